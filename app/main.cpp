@@ -1,0 +1,2 @@
+// The process entry of MorviCAD.
+int main() { return 0; }

@@ -1,0 +1,57 @@
+# Shared by scripts/run, scripts/test and scripts/bench-setup. Sourced, not run.
+set -euo pipefail
+
+MORVI_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+# What a fresh Debian 12 machine needs to build, test and run the program.
+MORVI_PACKAGES=(
+  cmake ninja-build g++ clang lld ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libfreetype-dev fonts-dejavu-core libcurl4-openssl-dev
+  xvfb xauth
+)
+
+morvi_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages of the given list that are not installed yet; quick
+# when nothing is missing.
+morvi_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then return 0; fi
+  echo "Installing: ${missing[*]}"
+  morvi_as_root apt-get update -qq
+  morvi_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# ccache settings that let a fresh clone elsewhere on this machine reuse the
+# objects of an earlier build.
+morvi_setup_ccache() {
+  export CCACHE_BASEDIR="$MORVI_ROOT"
+  export CCACHE_NOHASHDIR=true
+  if command -v ccache >/dev/null 2>&1; then
+    ccache --max-size=10G >/dev/null 2>&1 || true
+  fi
+}
+
+morvi_jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+morvi_build() {
+  local preset="$1"
+  shift
+  morvi_setup_ccache
+  cd "$MORVI_ROOT"
+  if [ ! -f "build/$preset/CMakeCache.txt" ]; then
+    cmake --preset "$preset" "$@"
+  fi
+  cmake --build --preset "$preset" -j "$(morvi_jobs)"
+}
