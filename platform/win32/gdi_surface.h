@@ -1,0 +1,91 @@
+#pragma once
+// Premultiplied ARGB32 pixel surfaces, and device contexts drawing into them.
+//
+// A pixel is a 32-bit word 0xAARRGGBB whose colour channels are already
+// multiplied by alpha (the layout of a 32-bit top-down DIB section). Window
+// surfaces, DIB sections and compatible bitmaps are all GdiSurface objects;
+// every DC draws into exactly one of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/win32/win32_types.h"
+
+namespace morvi::win32 {
+
+class GdiSurface {
+ public:
+  GdiSurface() = default;
+  GdiSurface(GdiSurface&& other) noexcept;
+  GdiSurface& operator=(GdiSurface&& other) noexcept;
+  GdiSurface(const GdiSurface&) = delete;
+  GdiSurface& operator=(const GdiSurface&) = delete;
+  ~GdiSurface();
+
+  // A zero-filled (transparent black) surface owning its pixels. Negative
+  // or absurd sizes give an empty surface rather than a huge allocation.
+  static GdiSurface allocate(int width, int height);
+  // A view of pixels owned elsewhere; strideBytes is the distance between
+  // rows and may be negative for bottom-up storage.
+  static GdiSurface borrow(std::uint32_t* firstRow, int width, int height,
+                           std::ptrdiff_t strideBytes);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::ptrdiff_t strideBytes() const { return stride_; }
+  bool empty() const { return width_ <= 0 || height_ <= 0 || pixels_ == nullptr; }
+  bool owning() const { return owned_ != nullptr; }
+
+  std::uint32_t* row(int y) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::byte*>(pixels_) + y * stride_);
+  }
+  const std::uint32_t* row(int y) const {
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::byte*>(pixels_) +
+                                                  y * stride_);
+  }
+  // Bounds-checked access for tests and slow paths; out of range reads 0 and
+  // out of range writes are ignored.
+  std::uint32_t pixel(int x, int y) const;
+  void setPixel(int x, int y, std::uint32_t argb);
+  void fill(std::uint32_t argb);
+
+ private:
+  std::unique_ptr<std::uint32_t[]> owned_;
+  std::uint32_t* pixels_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  std::ptrdiff_t stride_ = 0;
+};
+
+// Premultiplied pixel helpers.
+constexpr std::uint32_t makeArgb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) |
+         std::uint32_t{b};
+}
+constexpr std::uint8_t alphaOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 24); }
+constexpr std::uint8_t redOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 16); }
+constexpr std::uint8_t greenOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 8); }
+constexpr std::uint8_t blueOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb); }
+// An opaque pixel of a COLORREF.
+constexpr std::uint32_t opaqueArgbOf(COLORREF c) {
+  return makeArgb(255, GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// A DC over a surface the caller owns (a window's back buffer): drawing is
+// limited to `clip` (surface pixels, intersected with the surface bounds) and
+// logical (0,0) maps to `origin` in surface pixels. The surface must outlive
+// the DC; release it with DeleteDC (or releaseSurfaceDC, the same thing).
+HDC createSurfaceDC(GdiSurface& surface, const RECT& clip, POINT origin);
+BOOL releaseSurfaceDC(HDC dc);
+
+// The surface a DC currently draws into (a memory DC's selected bitmap, or
+// the surface it was created over); nullptr for an invalid handle or a memory
+// DC with no bitmap selected.
+GdiSurface* surfaceOfDC(HDC dc);
+// The pixels of a bitmap made by CreateDIBSection or CreateCompatibleBitmap;
+// nullptr for an invalid handle. Lets the window layer compose layered
+// windows from the bitmap they hand over.
+GdiSurface* surfaceOfBitmap(HBITMAP bitmap);
+
+}  // namespace morvi::win32
