@@ -5,14 +5,30 @@
 // multiplied by alpha (the layout of a 32-bit top-down DIB section). Window
 // surfaces, DIB sections and compatible bitmaps are all GdiSurface objects;
 // every DC draws into exactly one of them.
+//
+// As on Windows, GDI drawing (fills, lines, text) writes the colour with a
+// top byte of 0: the top byte of a GDI-drawn pixel is not alpha, and code
+// that hands GDI output to a layered window sets alpha itself. BitBlt copies
+// all four bytes; AlphaBlend and the anti-aliased path API treat it as
+// premultiplied alpha. A non-layered window's surface is shown opaque
+// whatever its top bytes hold.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "platform/win32/win32_types.h"
+#include "platform/win32/types.h"
 
 namespace morvi::win32 {
+
+// COLORREF is 0x00BBGGRR.
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
+         (static_cast<COLORREF>(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
+constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
+constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 class GdiSurface {
  public:
