@@ -1,0 +1,143 @@
+#include "geometry/intersection/elementary_enclosures.h"
+
+#include <stdexcept>
+
+#include "geometry/conical_surface.h"
+#include "geometry/cylindrical_surface.h"
+#include "geometry/intersection/patch_trig.h"
+#include "geometry/kernel_context.h"
+#include "geometry/planar_surface.h"
+#include "geometry/spherical_surface.h"
+#include "geometry/toroidal_surface.h"
+
+namespace morvi::geometry {
+namespace {
+
+constexpr double kFullTurn = 6.283185306179586;  // 2π − 1e-9
+
+// The frame of a placement as exact doubles, coordinate by coordinate.
+struct Frame {
+  double origin[3];
+  double x[3];
+  double y[3];
+  double axis[3];
+};
+
+Frame frameOf(const AxisPlacement3& p) {
+  const Point3& o = p.origin();
+  const Direction3& x = p.xDirection();
+  const Direction3& y = p.yDirection();
+  const Direction3& a = p.axis();
+  return {{o.x(), o.y(), o.z()}, {x.x(), x.y(), x.z()}, {y.x(), y.y(), y.z()}, {a.x(), a.y(), a.z()}};
+}
+
+bool inside(const ParameterDomain& domain, const PatchInterval& range) {
+  return domain.lower <= range.lo && range.hi <= domain.upper;
+}
+
+void throwOutsideDomain() { throw std::invalid_argument("Intersection rectangle is outside surface domain"); }
+
+// The radial direction cos u X + sin u Y over the u range, as y·S + x·C.
+PatchInterval radialOf(const Frame& f, int i, const PatchCosSin& u) {
+  return f.y[i] * u.sin + f.x[i] * u.cos;
+}
+
+// The angular direction −sin u X + cos u Y over the u range, as y·C − x·S.
+PatchInterval tangentOf(const Frame& f, int i, const PatchCosSin& u) {
+  return f.y[i] * u.cos - f.x[i] * u.sin;
+}
+
+}  // namespace
+
+void requireRectangleInAngularDomain(const SurfaceParameterDomain& domain, const PatchRectangle& rectangle) {
+  const bool anyAngle = topology::kernelContext().revision >= 17 && domain.u.width() >= kFullTurn;
+  if (!anyAngle && !inside(domain.u, rectangle.u)) throwOutsideDomain();
+  if (!inside(domain.v, rectangle.v)) throwOutsideDomain();
+}
+
+SurfaceEnclosure planeEnclosure(const PlanarSurface& plane, const PatchRectangle& r) {
+  const Frame f = frameOf(plane.placement());
+  SurfaceEnclosure e;
+  for (int i = 0; i < 3; ++i) {
+    e.point[i] = (f.x[i] * r.u + pointInterval(f.origin[i])) + f.y[i] * r.v;
+    e.derivativeU[i] = pointInterval(f.x[i]);
+    e.derivativeV[i] = pointInterval(f.y[i]);
+  }
+  return e;
+}
+
+SurfaceEnclosure cylinderEnclosure(const CylindricalSurface& cylinder, const PatchRectangle& r) {
+  requireRectangleInAngularDomain(cylinder.domain(), r);
+  const Frame f = frameOf(cylinder.placement());
+  const PatchCosSin u = angleCosSin(r.u);
+  const double radius = cylinder.radius();
+  SurfaceEnclosure e;
+  for (int i = 0; i < 3; ++i) {
+    const PatchInterval radial = radialOf(f, i, u);
+    e.point[i] = (radius * radial + pointInterval(f.origin[i])) + f.axis[i] * r.v;
+    e.derivativeU[i] = radius * tangentOf(f, i, u);
+    e.derivativeV[i] = f.axis[i] * PatchInterval{1.0, 1.0} + radial * PatchInterval{0.0, 0.0};
+  }
+  return e;
+}
+
+SurfaceEnclosure coneEnclosure(const ConicalSurface& cone, const PatchRectangle& r) {
+  requireRectangleInAngularDomain(cone.domain(), r);
+  const Frame f = frameOf(cone.placement());
+  const PatchCosSin u = angleCosSin(r.u);
+  const PatchCosSin alpha = angleCosSin(pointInterval(cone.semiAngle()));
+  const PatchInterval rho = topology::intervalProduct(r.v, alpha.sin) + pointInterval(cone.referenceRadius());
+  const PatchInterval h = topology::intervalProduct(r.v, alpha.cos);
+  SurfaceEnclosure e;
+  for (int i = 0; i < 3; ++i) {
+    const PatchInterval radial = radialOf(f, i, u);
+    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + h * pointInterval(f.axis[i]);
+    e.derivativeU[i] = rho * tangentOf(f, i, u);
+    e.derivativeV[i] = alpha.cos * pointInterval(f.axis[i]) + alpha.sin * radial;
+  }
+  return e;
+}
+
+SurfaceEnclosure sphereEnclosure(const SphericalSurface& sphere, const PatchRectangle& r) {
+  requireRectangleInAngularDomain(sphere.domain(), r);
+  const Frame f = frameOf(sphere.placement());
+  const PatchCosSin u = angleCosSin(r.u);
+  const PatchCosSin latitude = angleCosSin(r.v);
+  const PatchInterval rho = topology::intervalProduct(pointInterval(sphere.radius()), latitude.cos);
+  const PatchInterval z = topology::intervalProduct(pointInterval(sphere.radius()), latitude.sin);
+  const PatchInterval minusZ = -z;
+  SurfaceEnclosure e;
+  for (int i = 0; i < 3; ++i) {
+    const PatchInterval radial = radialOf(f, i, u);
+    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + z * pointInterval(f.axis[i]);
+    e.derivativeU[i] = rho * tangentOf(f, i, u);
+    e.derivativeV[i] = rho * pointInterval(f.axis[i]) + minusZ * radial;
+  }
+  return e;
+}
+
+SurfaceEnclosure torusEnclosure(const ToroidalSurface& torus, const PatchRectangle& r) {
+  const SurfaceParameterDomain& domain = torus.domain();
+  const bool anyAngle = topology::kernelContext().revision > 16 && domain.u.width() >= kFullTurn;
+  if (!anyAngle && !inside(domain.u, r.u)) throwOutsideDomain();
+  if (!inside(domain.v, r.v)) throwOutsideDomain();
+
+  const Frame f = frameOf(torus.placement());
+  const PatchCosSin u = angleCosSin(r.u);
+  const PatchCosSin v = angleCosSin(r.v);
+  const double minor = torus.minorRadius();
+  const PatchInterval rho = minor * v.cos + pointInterval(torus.majorRadius());
+  const PatchInterval h = minor * v.sin;
+  const PatchInterval g = minor * v.cos;
+  const PatchInterval m = -h;
+  SurfaceEnclosure e;
+  for (int i = 0; i < 3; ++i) {
+    const PatchInterval radial = u.cos * pointInterval(f.x[i]) + u.sin * pointInterval(f.y[i]);
+    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + h * pointInterval(f.axis[i]);
+    e.derivativeU[i] = rho * (u.cos * pointInterval(f.y[i]) - u.sin * pointInterval(f.x[i]));
+    e.derivativeV[i] = g * pointInterval(f.axis[i]) + m * radial;
+  }
+  return e;
+}
+
+}  // namespace morvi::geometry
