@@ -50,6 +50,9 @@ ClosestParameters refineClosest(const SplineInversionShape& shape, const Derivat
         const double bv = -dot(r, d.derivativeV);
         const double du = (bu * f - bv * h) / det;
         const double dv = (bv * g - bu * h) / det;
+        // Products of far-away coordinates can overflow; a non-finite step
+        // would carry the parameters out of the domain, so stop here.
+        if (!isFinite(du) || !isFinite(dv)) break;
         u = std::clamp(u + du, shape.domain.u.lower, shape.domain.u.upper);
         v = std::clamp(v + dv, shape.domain.v.lower, shape.domain.v.upper);
         if (std::fabs(du) <= 1e-13 && std::fabs(dv) <= 1e-13) break;

@@ -238,7 +238,8 @@ TEST(AnalyticSurfaceTest, KindIdentityAndCopiesUnderAnotherIdentity) {
         EXPECT_THROW_TEXT(surfaces[k].withId(SurfaceId(0, 3)), std::invalid_argument, "Surface identity must be valid");
     }
     const CylindricalSurface& source = std::get<CylindricalSurface>(surfaces[1].value());
-    const CylindricalSurface& copy = std::get<CylindricalSurface>(surfaces[1].withId(SurfaceId(4, 4)).value());
+    const AnalyticSurface renamed = surfaces[1].withId(SurfaceId(4, 4));
+    const CylindricalSurface& copy = std::get<CylindricalSurface>(renamed.value());
     EXPECT_EQ(copy.withId(sid), source);  // equal in everything but the identity
 }
 
