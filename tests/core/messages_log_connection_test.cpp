@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/messages/log_connection.h"
+#include "runtime/event_log.h"
 #include "runtime/log_catalogue_slot.h"
 
 namespace morvi::messages {
@@ -55,6 +56,42 @@ TEST_F(LogConnectionTest, EventCodesByNumberAndDisconnect) {
   disconnectApplicationLog();
   EXPECT_EQ(application::logCatalogueResolver(), nullptr);
   EXPECT_EQ(application::logEventCodeLookup(), nullptr);
+}
+
+// Entries pass through the event log exactly as the application log keeps
+// them: level and sentence replaced, number kept, code shown in the line.
+TEST_F(LogConnectionTest, EventLogEntriesAreResolvedThroughTheCatalogue) {
+  connectApplicationLog();
+  application::EventLog log;
+  using application::LogLevel;
+
+  const auto bare = log.append("t", false, LogLevel::information, "command", "workspace_not_found", {}, "");
+  EXPECT_EQ(bare.catalogueNumber, 12);
+  EXPECT_EQ(bare.level, LogLevel::error);
+  EXPECT_EQ(bare.message, "Workspace does not exist");
+  EXPECT_EQ(application::eventCodeText(bare), "E0012");
+  EXPECT_NE(application::formatLogLine(bare, "run").find("] E0012 Workspace does not exist\n"), std::string::npos);
+
+  const auto keyed = log.append("t", false, LogLevel::information, "Document",
+                                "Complete or cancel the active preview before Commit", {}, "transaction_active");
+  EXPECT_EQ(keyed.catalogueNumber, 1106);
+  EXPECT_EQ(application::eventCodeText(keyed), "E1106");
+
+  const auto information = log.append("t", false, LogLevel::warning, "workspace", "Workspace added", {}, "");
+  EXPECT_EQ(information.catalogueNumber, 1);
+  EXPECT_EQ(information.level, LogLevel::information);
+  EXPECT_EQ(application::eventCodeText(information), "I0001");
+
+  const auto uncatalogued = log.append("t", true, LogLevel::warning, "command", "workspace_not_found", {}, "");
+  EXPECT_EQ(uncatalogued.catalogueNumber, 0);
+  EXPECT_EQ(uncatalogued.level, LogLevel::warning);
+  EXPECT_EQ(uncatalogued.message, "workspace_not_found");
+  EXPECT_EQ(application::eventCodeText(uncatalogued), "");
+
+  disconnectApplicationLog();
+  const auto unresolved = log.append("t", false, LogLevel::information, "command", "workspace_not_found", {}, "");
+  EXPECT_EQ(unresolved.catalogueNumber, 0);
+  EXPECT_EQ(unresolved.message, "workspace_not_found");
 }
 
 }  // namespace
