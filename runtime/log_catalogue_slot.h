@@ -23,7 +23,8 @@ struct LogCatalogueResolution {
 };
 
 // Resolves a cleaned message with its key; defaultSeverity is the entry's level.
-// Must not throw and must be safe to call from any thread.
+// Must not throw and must be safe to call from any thread. It runs under the
+// log's mutex, so it must not write to the log itself.
 using LogCatalogueResolveFn = LogCatalogueResolution (*)(std::string_view message,
                                                          std::string_view key,
                                                          int defaultSeverity);
