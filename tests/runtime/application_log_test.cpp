@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "runtime/application_log.h"
+#include "runtime/log_catalogue_slot.h"
 #include "runtime/log_clock.h"
 #include "runtime/log_files.h"
 #include "tests/runtime/runtime_test_support.h"
@@ -116,6 +118,55 @@ TEST_F(ApplicationLogTest, EntriesBelowTheFileLevelStayInMemoryOnly) {
   EXPECT_EQ(file.find("quiet entry"), std::string::npos);
   EXPECT_EQ(file.find("chatty entry"), std::string::npos);
   EXPECT_EQ(file.find("Application run ended"), std::string::npos) << "information is below warning";
+}
+
+std::atomic<int> g_eventCodeLookups{0};
+
+LogCatalogueResolution resolveForLogTest(std::string_view message, std::string_view key, int severity) {
+  LogCatalogueResolution resolution;
+  resolution.severity = severity;
+  if (message == "combine_target_missing" || key == "boolean.combine_target_missing") {
+    resolution.recordNumber = 3009;
+    resolution.severity = 3;
+    resolution.message = "Combine target body is missing";
+  } else if (message == "session_restored") {
+    resolution.recordNumber = 12;
+    resolution.severity = 1;
+    resolution.message = "Session restored";
+  }
+  return resolution;
+}
+
+std::string eventCodeForLogTest(std::uint16_t number) {
+  ++g_eventCodeLookups;
+  return number == 3009 ? "E3009" : number == 12 ? "I0012" : "";
+}
+
+TEST_F(ApplicationLogTest, CataloguedEntriesCarryTheirCodeAndOnlyPassingEntriesAreFormatted) {
+  setLogCatalogueResolver(&resolveForLogTest, &eventCodeForLogTest);
+  configureLog("warning", 14);
+  ASSERT_TRUE(startLog());
+  g_eventCodeLookups = 0;
+  writeLog(LogLevel::information, "session", "session_restored");
+  EXPECT_EQ(g_eventCodeLookups.load(), 0) << "an entry below the file level is never formatted";
+  writeLog(LogLevel::information, "command", "combine_target_missing");
+  writeLog(LogLevel::warning, "command", "Target missing while combining", false, "boolean.combine_target_missing");
+  writeLog(LogLevel::warning, "command", "combine_target_missing", true);
+  EXPECT_GT(g_eventCodeLookups.load(), 0);
+  const auto snapshot = eventLogSnapshot();
+  setLogCatalogueResolver(nullptr, nullptr);
+  stopLog();
+
+  ASSERT_GE(snapshot.size(), 4u);
+  EXPECT_EQ(snapshot[snapshot.size() - 4].catalogueNumber, 12) << "resolved even though not written";
+  const std::string prefix = "2026-03-01T12:00:00.000+01:00 [error] [command] [run=" + logRunId() + "] ";
+  const auto lines = test::readLines(dayFile());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], prefix + "E3009 Combine target body is missing");
+  EXPECT_EQ(lines[1], prefix + "E3009 Combine target body is missing") << "found by its key";
+  EXPECT_EQ(lines[2], "2026-03-01T12:00:00.000+01:00 [warning] [command] [run=" + logRunId() +
+                          "] combine_target_missing");
+  EXPECT_EQ(test::readText(dayFile()).find("Session restored"), std::string::npos);
 }
 
 TEST_F(ApplicationLogTest, ConfigurationTakesOnlyKnownValues) {
