@@ -150,36 +150,42 @@ private:
     unsigned count_ = 0;
 };
 
-// Output with its own fill pointer so the hot loop never calls push_back;
-// the vector is trimmed to the decoded size on every exit.
+// Output with its own fill position so the hot loop never calls push_back;
+// the vector is trimmed to the decoded size on every exit. Its allocated
+// length runs ahead of the decoded size, by up to kSlack bytes past the limit,
+// so that matches may be copied in whole words.
 class Output {
 public:
+    static constexpr std::size_t kSlack = 16;
+
     Output(std::vector<std::uint8_t>& out, std::size_t limit, std::size_t initial)
         : out_(out), limit_(limit) {
         out_.clear();
-        out_.resize(std::min(initial, limit));
+        out_.resize(std::min(initial, limit) + kSlack);
     }
-    ~Output() { out_.resize(size_); }
+    ~Output() { out_.resize(size); }
 
-    std::size_t size() const { return size_; }
-    bool fits(std::size_t more) const { return more <= limit_ - size_; }
+    std::size_t room() const { return limit_ - size; }
 
-    // Makes room for `more` bytes; the caller checked the limit.
+    // Makes `more` bytes (and the slack) writable after the decoded ones; the
+    // caller checked that `more` is within room().
     std::uint8_t* reserve(std::size_t more) {
-        if (out_.size() - size_ < more) {
-            std::size_t grown = std::max(out_.size() * 2, size_ + more);
-            grown = std::min(std::max(grown, std::size_t{4096}), limit_);
-            out_.resize(grown);
+        if (out_.size() - size < more + kSlack) {
+            std::size_t grown = std::max(out_.size() * 2, size + more + kSlack);
+            grown = std::min(std::max(grown, std::size_t{4096}), limit_ + kSlack);
+            out_.resize(std::max(grown, size + more + kSlack));
         }
-        return out_.data() + size_;
+        return out_.data() + size;
     }
-    void advance(std::size_t n) { size_ += n; }
+    // Writable bytes already allocated after the decoded ones, slack excluded.
+    std::size_t allocatedAhead() const { return out_.size() - size - kSlack; }
     std::uint8_t* data() { return out_.data(); }
+
+    std::size_t size = 0;
 
 private:
     std::vector<std::uint8_t>& out_;
     std::size_t limit_;
-    std::size_t size_ = 0;
 };
 
 class Inflater {
@@ -239,11 +245,11 @@ const char* Inflater::storedBlock() {
     std::uint32_t nlen = 0;
     if (!bits_.read(16, len) || !bits_.read(16, nlen)) return "DEFLATE stored block is truncated";
     if ((len ^ 0xFFFFu) != nlen) return "DEFLATE stored block length is corrupt";
-    if (!out_.fits(len)) return "DEFLATE output exceeds its limit";
+    if (len > out_.room()) return "DEFLATE output exceeds its limit";
     if (bits_.bytesLeft() < len) return "DEFLATE stored block is truncated";
     std::uint8_t* dst = out_.reserve(len);
     bits_.copyBytes(len, dst);
-    out_.advance(len);
+    out_.size += len;
     return nullptr;
 }
 
@@ -304,57 +310,83 @@ const char* Inflater::dynamicTables() {
     return nullptr;
 }
 
+// Copies a match of `length` bytes from `distance` back; the source may
+// overlap the bytes being produced. Writes up to Output::kSlack bytes past the
+// end, which the caller has allocated.
+inline void copyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
+    const std::uint8_t* src = dst - distance;
+    if (distance >= 8) {
+        // Each eight-byte step reads only bytes written before it.
+        for (std::size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+        return;
+    }
+    if (distance == 1) {
+        std::memset(dst, *src, length);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
+}
+
 const char* Inflater::decodeBlock(const DecodeTable& literal, const DecodeTable& distance) {
+    // The loop works on local copies of the bit reader and the output
+    // position: stores through the output's byte pointer could alias the
+    // members, which would keep the compiler from holding them in registers.
+    BitReader bits = bits_;
+    std::size_t size = out_.size;
+    std::uint8_t* base = out_.data();
+    std::size_t allocated = out_.allocatedAhead() + size; // writable, slack excluded
+    const std::size_t limit = out_.room() + size;
+    const auto finish = [&](const char* failure) {
+        bits_ = bits;
+        out_.size = size;
+        return failure;
+    };
+    const auto makeRoom = [&](std::size_t more) {
+        out_.size = size;
+        base = out_.reserve(more) - size;
+        allocated = out_.allocatedAhead() + size;
+    };
     for (;;) {
-        if (bits_.available() < 48) bits_.refill();
-        const std::uint16_t entry = literal[bits_.peek() & (kTableSize - 1)];
+        // One refill covers a whole symbol: at most 15 + 5 + 15 + 13 = 48 bits,
+        // and a refill leaves at least 56 unless the input is about to end.
+        if (bits.available() < 48) bits.refill();
+        const std::uint16_t entry = literal[bits.peek() & (kTableSize - 1)];
         const unsigned len = entry & 15u;
-        if (len == 0 || len > bits_.available()) return "DEFLATE data is corrupt or truncated";
-        bits_.drop(len);
+        if (len == 0 || len > bits.available()) return finish("DEFLATE data is corrupt or truncated");
+        bits.drop(len);
         const unsigned symbol = entry >> 4;
         if (symbol < 256) {
-            if (!out_.fits(1)) return "DEFLATE output exceeds its limit";
-            *out_.reserve(1) = static_cast<std::uint8_t>(symbol);
-            out_.advance(1);
+            if (size == limit) return finish("DEFLATE output exceeds its limit");
+            if (size == allocated) makeRoom(1);
+            base[size++] = static_cast<std::uint8_t>(symbol);
             continue;
         }
-        if (symbol == kEndOfBlock) return nullptr;
-        if (symbol > 285) return "DEFLATE length code is invalid";
+        if (symbol == kEndOfBlock) return finish(nullptr);
+        if (symbol > 285) return finish("DEFLATE length code is invalid");
         const unsigned lc = symbol - 257;
-        // After a refill at most 15 + 5 + 15 + 13 bits are needed, all of them
-        // present unless the input is about to end; the reads below check.
         const unsigned lengthExtra = kLengthExtra[lc];
-        if (bits_.available() < lengthExtra) return "DEFLATE data is truncated";
+        if (bits.available() < lengthExtra) return finish("DEFLATE data is truncated");
         const std::size_t length =
-            kLengthBase[lc] + static_cast<std::size_t>(bits_.peek() & ((1u << lengthExtra) - 1));
-        bits_.drop(lengthExtra);
+            kLengthBase[lc] + static_cast<std::size_t>(bits.peek() & ((1u << lengthExtra) - 1));
+        bits.drop(lengthExtra);
 
-        if (bits_.available() < 15 + 13) bits_.refill();
-        const std::uint16_t dEntry = distance[bits_.peek() & (kTableSize - 1)];
+        const std::uint16_t dEntry = distance[bits.peek() & (kTableSize - 1)];
         const unsigned dLen = dEntry & 15u;
-        if (dLen == 0 || dLen > bits_.available()) return "DEFLATE distance code is invalid";
+        if (dLen == 0 || dLen > bits.available()) return finish("DEFLATE distance code is invalid");
         const unsigned dc = dEntry >> 4;
-        if (dc > 29) return "DEFLATE distance code is invalid";
-        bits_.drop(dLen);
+        if (dc > 29) return finish("DEFLATE distance code is invalid");
+        bits.drop(dLen);
         const unsigned distanceExtra = kDistanceExtra[dc];
-        if (bits_.available() < distanceExtra) return "DEFLATE data is truncated";
+        if (bits.available() < distanceExtra) return finish("DEFLATE data is truncated");
         const std::size_t dist =
-            kDistanceBase[dc] + static_cast<std::size_t>(bits_.peek() & ((1u << distanceExtra) - 1));
-        bits_.drop(distanceExtra);
+            kDistanceBase[dc] + static_cast<std::size_t>(bits.peek() & ((1u << distanceExtra) - 1));
+        bits.drop(distanceExtra);
 
-        if (dist > out_.size()) return "DEFLATE distance precedes the output";
-        if (!out_.fits(length)) return "DEFLATE output exceeds its limit";
-        std::uint8_t* dst = out_.reserve(length);
-        const std::uint8_t* src = dst - dist;
-        if (dist >= 8) {
-            // Eight-byte steps never read bytes this copy has yet to write.
-            std::size_t i = 0;
-            for (; i + 8 <= length; i += 8) std::memcpy(dst + i, src + i, 8);
-            for (; i < length; ++i) dst[i] = src[i];
-        } else {
-            for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
-        }
-        out_.advance(length);
+        if (dist > size) return finish("DEFLATE distance precedes the output");
+        if (length > limit - size) return finish("DEFLATE output exceeds its limit");
+        if (length > allocated - size) makeRoom(length);
+        copyMatch(base + size, dist, length);
+        size += length;
     }
 }
 
