@@ -75,8 +75,8 @@ bool invertMidpointMatrix(const double (&a)[3][3], double (&inverse)[3][3]) {
 // F = S1 − S2 over the box, points only.
 void residualOver(const AnalyticSurface& s1, const AnalyticSurface& s2, const ParameterBox& box,
                   PatchInterval (&f)[3]) {
-  const SurfaceEnclosure a = surfacePatchEnclosure(s1, {box[0], box[1]});
-  const SurfaceEnclosure b = surfacePatchEnclosure(s2, {box[2], box[3]});
+  const SurfaceEnclosure a = surfaceEnclosure(s1, {box[0], box[1]}, false);
+  const SurfaceEnclosure b = surfaceEnclosure(s2, {box[2], box[3]}, false);
   for (int k = 0; k < 3; ++k) f[k] = a.point[k] - b.point[k];
 }
 

@@ -31,6 +31,9 @@ namespace {
 
 PatchInterval blendCoordinate(const PatchInterval& p, const PatchInterval& q,
                               const PatchInterval& alpha, const PatchInterval& oneMinus) {
+  // Equal point ends (unit weights, the zero coordinates of profiles and
+  // heights) blend to themselves exactly: the clamp below would return them.
+  if (p.lo == p.hi && q.lo == q.hi && p.lo == q.lo) return p;
   const PatchInterval s = alpha * q + oneMinus * p;
   return {std::max(std::min(p.lo, q.lo), s.lo), std::min(std::max(p.hi, q.hi), s.hi)};
 }

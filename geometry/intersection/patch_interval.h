@@ -6,6 +6,7 @@
 // unit in the last place.
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "geometry/intersection/outward_rounding.h"

@@ -138,6 +138,16 @@ TEST(PatchArithmetic, EdgeValuesRoundOutwardBySmallestSteps) {
   EXPECT_EQ(topology::nextBelow(0.0), -kTiny);
   EXPECT_EQ(topology::nextAbove(0.0), kTiny);
   EXPECT_EQ(topology::nextAbove(-0.0), kTiny);
+  EXPECT_EQ(topology::nextBelow(-0.0), -kTiny);
+  const double max = std::numeric_limits<double>::max();
+  const double minNormal = std::numeric_limits<double>::min();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double x : {1.0, -1.0, 0.1, -3e-310, 3e-310, kTiny, -kTiny, minNormal, -minNormal, 1e300, -1e300, max,
+                         -max, 2.0, -2.0, 0.5}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(topology::nextBelow(x), std::nextafter(x, -inf));
+    EXPECT_EQ(topology::nextAbove(x), std::nextafter(x, inf));
+  }
 
   const PatchInterval zeroTimesHuge = topology::intervalProduct({0.0, 0.0}, {1e308, 1e308});
   EXPECT_EQ(zeroTimesHuge.lo, -kTiny);
