@@ -10,9 +10,16 @@ namespace {
 
 constexpr std::size_t kDisplayCacheCapacity = 32;
 
+// The key and the text are kept apart rather than joined with a line feed:
+// a joined form would let ("a\nb", "c") and ("a", "b\nc") share one entry.
 struct DisplayCacheEntry {
-  std::string cacheKey;
+  std::string key;
+  std::string text;
   std::string display;
+
+  bool holds(std::string_view wantedText, std::string_view wantedKey) const {
+    return key == wantedKey && text == wantedText;
+  }
 };
 
 // Thread-local, so panels on different threads never contend for a lock.
@@ -21,35 +28,25 @@ std::deque<DisplayCacheEntry>& threadDisplayCache() {
   return cache;
 }
 
-std::string makeCacheKey(std::string_view text, std::string_view key) {
-  std::string cacheKey;
-  cacheKey.reserve(key.size() + 1 + text.size());
-  cacheKey.append(key).push_back('\n');
-  cacheKey.append(text);
-  return cacheKey;
-}
-
 }  // namespace
 
 std::string displayText(std::string_view text, std::string_view key) {
   if (trimMessageText(text).empty()) return std::string(text);
 
-  std::string cacheKey = makeCacheKey(text, key);
   auto& cache = threadDisplayCache();
   for (const DisplayCacheEntry& entry : cache) {
-    if (entry.cacheKey == cacheKey) return entry.display;
+    if (entry.holds(text, key)) return entry.display;
   }
 
   std::string display = resolveMessage(text, key, 1).displayText();
   if (cache.size() >= kDisplayCacheCapacity) cache.pop_front();
-  cache.push_back({std::move(cacheKey), display});
+  cache.push_back({std::string(key), std::string(text), display});
   return display;
 }
 
 bool isDisplayTextCached(std::string_view text, std::string_view key) {
-  const std::string cacheKey = makeCacheKey(text, key);
   for (const DisplayCacheEntry& entry : threadDisplayCache()) {
-    if (entry.cacheKey == cacheKey) return true;
+    if (entry.holds(text, key)) return true;
   }
   return false;
 }

@@ -53,6 +53,16 @@ TEST(MessageDisplayText, KeyIsPartOfTheCacheEntry) {
   }).join();
 }
 
+// Keys and texts may both hold line feeds; a pair must never be answered
+// from another pair's entry.
+TEST(MessageDisplayText, PairsThatJoinToTheSameTextStayApart) {
+  std::thread([] {
+    EXPECT_EQ(displayText("added", "document.commit_preview_active\nWorkspace"), "added");
+    EXPECT_EQ(displayText("Workspace\nadded", "document.commit_preview_active"), "E1106 Workspace\nadded");
+    EXPECT_EQ(displayTextCacheSize(), 2u);
+  }).join();
+}
+
 TEST(MessageDisplayText, ThirtyThirdEntryEvictsTheOldestAndHitsDoNotRefresh) {
   // A fresh thread starts with an empty cache, whatever other tests did.
   std::thread([] {

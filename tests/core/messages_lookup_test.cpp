@@ -136,6 +136,46 @@ TEST(MessageFindRecord, KeyCodeAndTextStepsOnTheCatalogue) {
   }
 }
 
+TEST(MessageFindRecord, HostileTextsAndKeysFindNothingOrTheRightRecord) {
+  using namespace std::string_view_literals;
+  // An embedded NUL makes a different text, not a shorter one.
+  EXPECT_EQ(findRecord("Workspace added\0 twice"sv, ""), nullptr);
+  EXPECT_EQ(numberOf(findRecord("Workspace added\0"sv, "")), 0);
+  EXPECT_EQ(findRecord("workspace_not_found\0"sv, ""), nullptr);
+  // A key of punctuation alone, or one naming a record only up to a NUL.
+  EXPECT_EQ(findRecord("", "."), nullptr);
+  EXPECT_EQ(findRecord("", "document.commit_preview_active\0"sv), nullptr);
+  // Braces in the text are plain bytes.
+  EXPECT_EQ(findRecord("{reason}", ""), nullptr);
+  EXPECT_EQ(numberOf(findRecord("MorviCAD stays open: {reason}", "")), 1019);
+  EXPECT_EQ(findRecord("}}}{{{", ""), nullptr);
+  // Multi-byte text and a megabyte of filler.
+  EXPECT_EQ(findRecord("Arbeitsbereich hinzugef\xC3\xBCgt \xE2\x80\x94 \xF0\x9F\x98\x80", ""), nullptr);
+  const std::string huge(1 << 20, 'a');
+  EXPECT_EQ(findRecord(huge, ""), nullptr);
+  EXPECT_EQ(numberOf(findRecord("MorviCAD stays open: " + huge, "")), 1019);
+  const CataloguedMessage resolved = resolveMessage(huge, "", 2);
+  EXPECT_EQ(resolved.record, nullptr);
+  EXPECT_EQ(resolved.text.size(), huge.size());
+}
+
+TEST(MessageTemplateMatch, MalformedTemplatesNeverReadPastTheirEnds) {
+  struct Case {
+    std::string_view templ;
+    std::string_view text;
+    bool matched;
+  };
+  const Case cases[] = {
+      {"}", "}", true},         {"}", "x", false},       {"{", "{", true},
+      {"{}", "", true},         {"{}{}{}", "abc", true}, {"a}b{c", "a}b{c", true},
+      {"{a}}b", "x}b", true},   {"{a}}b", "xb", false},  {"x{", "x{", true},
+      {"x{", "xy", false},      {"{{a}", "q", true},     {"a{b}c{", "aZc{", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchTemplate(c.templ, c.text).matched, c.matched) << c.templ << " / " << c.text;
+  }
+}
+
 // Fixture rows: two sharing a code with templates of different strength, one
 // that only a short word identifies, one excluded, and a tie.
 const CatalogueRecord kFixture[] = {
