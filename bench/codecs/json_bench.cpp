@@ -45,7 +45,7 @@ void BM_JsonPrintOurs(benchmark::State& state) {
     const auto value = *morvi::ai::json::parse(text).value;
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::string out = morvi::ai::json::serialize(value, 17);
+        const std::string out = morvi::ai::json::serialize(value);
         size = out.size();
         benchmark::DoNotOptimize(out.data());
     }

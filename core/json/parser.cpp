@@ -49,10 +49,8 @@ bool Reader::parseValue(Value& out) {
     if (atEnd()) return fail("expected a JSON value");
     switch (peek()) {
     case '"': {
-        std::string text;
-        if (!parseString(text)) return false;
-        out = Value(std::move(text));
-        return true;
+        out = Value(std::string());
+        return parseString(*out.string());
     }
     case '[': return parseArray(out);
     case '{': return parseObject(out);
@@ -76,6 +74,36 @@ double convertOutOfRange(std::string_view digits) {
     static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string copy(digits);
     return strtod_l(copy.c_str(), nullptr, classic);
+}
+
+// Numbers with at most 15 significant digits and a decimal scale within
+// 10^22: both the digits and the power of ten are exact doubles, so one
+// multiplication or division gives the correctly rounded value, the same as
+// the full conversion. The text has already passed the grammar.
+bool fastDecimal(std::string_view text, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative) ++i;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int scale = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+        if (digits != 0) ++count;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+            if (digits != 0) ++count;
+            --scale;
+        }
+    }
+    if (i != text.size() || count > 15 || scale < -22) return false;
+    const double magnitude = scale == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[-scale];
+    value = negative ? -magnitude : magnitude;
+    return true;
 }
 
 bool Reader::parseNumber(Value& out) {
@@ -111,8 +139,12 @@ bool Reader::parseNumber(Value& out) {
         while (isDigit(p)) ++p;
     }
     s_.position = p;
-    // from_chars refuses a leading '+', never sees one here, and ignores locale.
     double value = 0;
+    if (fastDecimal(t.substr(start, p - start), value)) {
+        out = Value(value);
+        return true;
+    }
+    // from_chars refuses a leading '+', never sees one here, and ignores locale.
     const char* first = t.data() + start;
     const char* last = t.data() + p;
     const auto result = std::from_chars(first, last, value);
@@ -246,65 +278,68 @@ bool Reader::enterNested() {
     return true;
 }
 
+// Arrays and objects are built in place inside `out`: every element is
+// parsed straight into its final slot, with no temporary values to move.
 bool Reader::parseArray(Value& out) {
     if (!enterNested()) return false;
     ++s_.position;
-    Array items;
+    out = Value(Array());
+    Array& items = *out.array();
     skipWhitespace();
     if (!atEnd() && peek() == ']') {
         ++s_.position;
-    } else {
-        for (;;) {
-            skipWhitespace();
-            Value item;
-            if (!parseValue(item)) return false;
-            items.push_back(std::move(item));
-            skipWhitespace();
-            if (!atEnd() && peek() == ']') {
-                ++s_.position;
-                break;
-            }
-            if (atEnd() || peek() != ',') return fail("expected ',' or ']' in array");
+        --s_.depth;
+        return true;
+    }
+    for (;;) {
+        skipWhitespace();
+        if (!parseValue(items.emplace_back())) return false;
+        skipWhitespace();
+        if (!atEnd() && peek() == ']') {
             ++s_.position;
+            break;
         }
+        if (atEnd() || peek() != ',') return fail("expected ',' or ']' in array");
+        ++s_.position;
     }
     --s_.depth;
-    out = Value(std::move(items));
     return true;
 }
 
 bool Reader::parseObject(Value& out) {
     if (!enterNested()) return false;
     ++s_.position;
-    Object members;
+    out = Value(Object());
+    Object& members = *out.object();
     skipWhitespace();
     if (!atEnd() && peek() == '}') {
         ++s_.position;
-    } else {
-        for (;;) {
-            skipWhitespace();
-            if (atEnd() || peek() != '"') return fail("expected a string");
-            std::string key;
-            if (!parseString(key)) return false;
-            skipWhitespace();
-            if (atEnd() || peek() != ':') return fail("expected ':' in object");
+        --s_.depth;
+        return true;
+    }
+    std::string key;
+    for (;;) {
+        skipWhitespace();
+        if (atEnd() || peek() != '"') return fail("expected a string");
+        key.clear();
+        if (!parseString(key)) return false;
+        skipWhitespace();
+        if (atEnd() || peek() != ':') return fail("expected ':' in object");
+        ++s_.position;
+        skipWhitespace();
+        // A later member with the same name replaces the earlier one.
+        Value& slot = members[key];
+        slot = Value();
+        if (!parseValue(slot)) return false;
+        skipWhitespace();
+        if (!atEnd() && peek() == '}') {
             ++s_.position;
-            skipWhitespace();
-            Value item;
-            if (!parseValue(item)) return false;
-            // A later member with the same name replaces the earlier one.
-            members.insert_or_assign(std::move(key), std::move(item));
-            skipWhitespace();
-            if (!atEnd() && peek() == '}') {
-                ++s_.position;
-                break;
-            }
-            if (atEnd() || peek() != ',') return fail("expected ',' or '}' in object");
-            ++s_.position;
+            break;
         }
+        if (atEnd() || peek() != ',') return fail("expected ',' or '}' in object");
+        ++s_.position;
     }
     --s_.depth;
-    out = Value(std::move(members));
     return true;
 }
 

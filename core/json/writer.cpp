@@ -3,17 +3,80 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 namespace morvi::ai::json {
 namespace {
 
 int clampPrecision(int precision) { return std::clamp(precision, 1, 17); }
 
+// The %g layout of a decimal digit string (no trailing zeros) and its
+// decimal exponent: fixed notation for exponents from -4 to below the
+// precision, scientific with a signed exponent of at least two digits otherwise.
+void appendGeneralLayout(bool negative, std::string_view digits, int exponent, int precision, std::string& out) {
+    if (negative) out += '-';
+    const auto k = static_cast<int>(digits.size());
+    if (exponent < -4 || exponent >= precision) {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out.append(digits.substr(1));
+        }
+        out += 'e';
+        out += exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+        return;
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(digits);
+        return;
+    }
+    if (k <= exponent + 1) {
+        out.append(digits);
+        out.append(static_cast<std::size_t>(exponent + 1 - k), '0');
+        return;
+    }
+    out.append(digits.substr(0, static_cast<std::size_t>(exponent + 1)));
+    out += '.';
+    out.append(digits.substr(static_cast<std::size_t>(exponent + 1)));
+}
+
+// The shortest digits that read back to d, when there are at most `precision`
+// of them, are exactly what rounding d to `precision` digits gives: up to 15
+// digits the decimal grid is more than four units in the last place apart, so
+// the shortest form (within half a unit of d) is the nearest grid point. That
+// spares the much slower fixed-precision conversion for most numbers.
+bool appendShortestIfExact(double d, int precision, std::string& out) {
+    // Subnormals have fewer significant bits, so the argument needs normal numbers.
+    if (precision > 15 || (d != 0 && std::fabs(d) < std::numeric_limits<double>::min())) return false;
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const bool negative = text[0] == '-';
+    const std::size_t e = text.find('e');
+    char digits[24];
+    std::size_t count = 0;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (text[i] != '.') digits[count++] = text[i];
+    }
+    if (count > static_cast<std::size_t>(precision)) return false;
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    appendGeneralLayout(negative, std::string_view(digits, count), exponent, precision, out);
+    return true;
+}
+
 void writeNumber(double d, std::string& out, int precision) {
     if (!std::isfinite(d)) {
         out += "null";
         return;
     }
+    if (appendShortestIfExact(d, precision, out)) return;
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, precision);
     out.append(buffer, result.ptr);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -105,6 +108,29 @@ TEST(JsonWriterTest, FormatsNumbersAtTheGivenPrecision) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(serialize(Value(c.value), c.precision), c.text) << c.value << " at " << c.precision;
+    }
+}
+
+TEST(JsonWriterTest, NumbersMatchTheClassicGeneralConversionAtEveryPrecision) {
+    std::mt19937_64 rng(99);
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 0.1, 1e-5, 9.5, 99999.5, 0.000123456, 1e15, 1e16, 1e21, 1e22,
+                                  1e23, 123456.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                  0.30000000000000004, 9.999999999999999e14, 999999999999999.9};
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+        // Short decimals are the common case: integers and a few decimals.
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) /
+                         std::pow(10.0, static_cast<double>(rng() % 8)));
+    }
+    for (double d : values) {
+        for (int precision = 1; precision <= 17; ++precision) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.*g", precision, d); // the test runs in the "C" locale
+            ASSERT_EQ(serialize(Value(d), precision), expected) << "precision " << precision;
+        }
     }
 }
 
