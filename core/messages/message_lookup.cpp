@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace morvi::messages {
 namespace {
@@ -10,47 +9,76 @@ namespace {
 bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isTrailingSpace(char c) { return isLeadingSpace(c) || c == '.'; }
 
-struct TemplatePieces {
-  std::vector<std::string_view> pieces;
+// Walks the literal pieces of a template. A "{" opens a placeholder only when
+// a "}" closes it; an unmatched brace is literal text. Walking needs no
+// storage, so a pass over every record allocates nothing.
+class TemplatePieceCursor {
+ public:
+  explicit TemplatePieceCursor(std::string_view templ) : templ_(templ) {}
+
+  // The next piece, possibly empty; false once the template is used up.
+  bool next(std::string_view& piece) {
+    if (done_) return false;
+    const std::size_t open = templ_.find('{', position_);
+    const std::size_t close = open == std::string_view::npos ? open : templ_.find('}', open + 1);
+    if (close == std::string_view::npos) {
+      piece = templ_.substr(position_);
+      done_ = true;
+      return true;
+    }
+    if (open == 0) startsWithPlaceholder_ = true;
+    piece = templ_.substr(position_, open - position_);
+    position_ = close + 1;
+    if (position_ == templ_.size()) {
+      endsWithPlaceholder_ = true;
+      done_ = true;
+    }
+    return true;
+  }
+
+  bool startsWithPlaceholder() const { return startsWithPlaceholder_; }
+  bool endsWithPlaceholder() const { return endsWithPlaceholder_; }
+
+ private:
+  std::string_view templ_;
+  std::size_t position_ = 0;
+  bool done_ = false;
+  bool startsWithPlaceholder_ = false;
+  bool endsWithPlaceholder_ = false;
+};
+
+struct TemplateShape {
+  std::size_t pieces = 0;
+  std::size_t literalBytes = 0;
   bool startsWithPlaceholder = false;
   bool endsWithPlaceholder = false;
 };
 
-// A "{" opens a placeholder only when a "}" closes it; an unmatched brace is
-// literal text. The start and end flags follow the placeholders actually
-// found, so a stray brace at either end stays a literal byte to compare.
-TemplatePieces cutTemplate(std::string_view templ) {
-  TemplatePieces result;
-  std::size_t position = 0;
-  while (true) {
-    const std::size_t open = templ.find('{', position);
-    const std::size_t close = open == std::string_view::npos ? open : templ.find('}', open + 1);
-    if (close == std::string_view::npos) {
-      result.pieces.push_back(templ.substr(position));
-      return result;
-    }
-    if (open == 0) result.startsWithPlaceholder = true;
-    result.pieces.push_back(templ.substr(position, open - position));
-    position = close + 1;
-    if (position == templ.size()) {
-      result.endsWithPlaceholder = true;
-      return result;
-    }
+TemplateShape shapeOf(std::string_view templ) {
+  TemplateShape shape;
+  TemplatePieceCursor cursor(templ);
+  std::string_view piece;
+  while (cursor.next(piece)) {
+    ++shape.pieces;
+    shape.literalBytes += piece.size();
   }
+  shape.startsWithPlaceholder = cursor.startsWithPlaceholder();
+  shape.endsWithPlaceholder = cursor.endsWithPlaceholder();
+  return shape;
 }
 
-bool matchPieces(const TemplatePieces& cut, std::string_view text) {
+bool matchPieces(std::string_view templ, const TemplateShape& shape, std::string_view text) {
+  TemplatePieceCursor pieces(templ);
+  std::string_view piece;
   std::size_t cursor = 0;
-  const std::size_t last = cut.pieces.size() - 1;
-  for (std::size_t index = 0; index < cut.pieces.size(); ++index) {
-    const std::string_view piece = cut.pieces[index];
+  for (std::size_t index = 0; pieces.next(piece); ++index) {
     if (piece.empty()) continue;
-    if (index == 0 && !cut.startsWithPlaceholder) {
+    if (index == 0 && !shape.startsWithPlaceholder) {
       if (!text.starts_with(piece)) return false;
       cursor = piece.size();
       continue;
     }
-    if (index == last && !cut.endsWithPlaceholder) {
+    if (index + 1 == shape.pieces && !shape.endsWithPlaceholder) {
       if (text.size() < cursor + piece.size() || !text.ends_with(piece)) return false;
       cursor = text.size();
       continue;
@@ -101,17 +129,16 @@ std::string eventCode(const CatalogueRecord& record) {
 TemplateMatch matchTemplate(std::string_view templateText, std::string_view text) {
   const std::string_view templ = trimMessageText(templateText);
   const std::string_view subject = trimMessageText(text);
-  const TemplatePieces cut = cutTemplate(templ);
+  const TemplateShape shape = shapeOf(templ);
 
   TemplateMatch result;
-  for (const std::string_view piece : cut.pieces) result.score += piece.size();
-
-  const bool hasPlaceholder = cut.pieces.size() > 1 || cut.startsWithPlaceholder || cut.endsWithPlaceholder;
+  result.score = shape.literalBytes;
+  const bool hasPlaceholder = shape.pieces > 1 || shape.startsWithPlaceholder || shape.endsWithPlaceholder;
   if (!hasPlaceholder) {
-    result.matched = subject == cut.pieces.front();
+    result.matched = subject == templ;
     return result;
   }
-  result.matched = matchPieces(cut, subject);
+  result.matched = matchPieces(templ, shape, subject);
   return result;
 }
 
