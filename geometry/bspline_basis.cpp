@@ -25,11 +25,14 @@ std::size_t findKnotSpan(std::span<const double> knots, std::uint32_t degree, st
     return low;
 }
 
-BasisValues bsplineBasisFunctions(std::size_t span, std::uint32_t degree, std::span<const double> knots, double t) {
-    BasisValues values(static_cast<std::size_t>(degree) + 1);
-    double* n = values.data();
+namespace {
+
+// Runs the recurrence up to `degree` into `n`; when `lower` is given, copies
+// the row of degree - 1 into it on the way.
+void basisTriangle(std::size_t span, std::uint32_t degree, std::span<const double> knots, double t, double* n,
+                   double* lower) {
     n[0] = 1.0;
-    if (degree == 0) return values;
+    if (degree == 0) return;
 
     // left[j] and right[j] for j = 1 .. degree; kept inline like the values.
     double leftInline[BasisValues::inlineCapacity];
@@ -46,6 +49,9 @@ BasisValues bsplineBasisFunctions(std::size_t span, std::uint32_t degree, std::s
     }
 
     for (std::size_t j = 1; j <= degree; ++j) {
+        if (lower != nullptr && j == degree) {
+            for (std::size_t r = 0; r < degree; ++r) lower[r] = n[r];
+        }
         left[j] = t - knots[span + 1 - j];
         right[j] = knots[span + j] - t;
         double saved = 0.0;
@@ -57,7 +63,20 @@ BasisValues bsplineBasisFunctions(std::size_t span, std::uint32_t degree, std::s
         }
         n[j] = saved;
     }
+}
+
+}  // namespace
+
+BasisValues bsplineBasisFunctions(std::size_t span, std::uint32_t degree, std::span<const double> knots, double t) {
+    BasisValues values(static_cast<std::size_t>(degree) + 1);
+    basisTriangle(span, degree, knots, t, values.data(), nullptr);
     return values;
+}
+
+BasisPair bsplineBasisWithLowerDegree(std::size_t span, std::uint32_t degree, std::span<const double> knots, double t) {
+    BasisPair pair{BasisValues(static_cast<std::size_t>(degree) + 1), BasisValues(degree)};
+    basisTriangle(span, degree, knots, t, pair.full.data(), pair.lower.data());
+    return pair;
 }
 
 const KnotExpansionMessages surfaceKnotMessages{

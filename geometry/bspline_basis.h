@@ -39,6 +39,16 @@ private:
 [[nodiscard]] BasisValues bsplineBasisFunctions(std::size_t span, std::uint32_t degree, std::span<const double> knots,
                                                 double t);
 
+// The basis values of degree p and of degree p - 1 on the same span and knot
+// vector (the latter are the first rows of the same triangle), as used for a
+// point and its first derivative. degree must be at least 1.
+struct BasisPair {
+    BasisValues full;
+    BasisValues lower;
+};
+[[nodiscard]] BasisPair bsplineBasisWithLowerDegree(std::size_t span, std::uint32_t degree,
+                                                    std::span<const double> knots, double t);
+
 // Messages of the knot expansion, one set per kind of spline.
 struct KnotExpansionMessages {
     const char* inconsistent;  // counts of values and multiplicities

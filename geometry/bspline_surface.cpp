@@ -138,13 +138,51 @@ BSplineSurface::BSplineSurface(SurfaceId id, std::uint32_t degreeU, std::uint32_
 
 SurfaceDerivatives BSplineSurface::derivatives(double u, double v) const {
     if (!domain_.contains(u, v)) detail::throwOutOfRange("Surface parameters are outside their domains");
+    // The three net evaluations share one span search and one basis triangle
+    // per direction: the derivative nets' spans are one less on knot vectors
+    // without their first value, which gives the same basis values and so the
+    // same sums as evaluating each net on its own.
     const Nets& nets = *nets_;
-    const Point3 point = evaluateSurfaceNet(controlNet_, degreeU_, degreeV_, knotsU_, knotsV_, domain_, u, v);
-    const Point3 du =
-        evaluateSurfaceNet(nets.derivativeNetU, degreeU_ - 1, degreeV_, nets.derivativeKnotsU, knotsV_, domain_, u, v);
-    const Point3 dv =
-        evaluateSurfaceNet(nets.derivativeNetV, degreeU_, degreeV_ - 1, knotsU_, nets.derivativeKnotsV, domain_, u, v);
-    return {point, toVector(du), toVector(dv)};
+    const std::size_t p = degreeU_;
+    const std::size_t q = degreeV_;
+    const std::size_t su = findKnotSpan(knotsU_, degreeU_, controlNet_.size(), domain_.u.upper, u);
+    const std::size_t sv = findKnotSpan(knotsV_, degreeV_, controlNet_.front().size(), domain_.v.upper, v);
+    const BasisPair bu = bsplineBasisWithLowerDegree(su, degreeU_, knotsU_, u);
+    const BasisPair bv = bsplineBasisWithLowerDegree(sv, degreeV_, knotsV_, v);
+
+    double x = 0.0, y = 0.0, z = 0.0;
+    double ux = 0.0, uy = 0.0, uz = 0.0;
+    double vx = 0.0, vy = 0.0, vz = 0.0;
+    for (std::size_t i = 0; i <= p; ++i) {
+        const Point3* row = controlNet_[su - p + i].data() + (sv - q);
+        const Point3* rowV = nets.derivativeNetV[su - p + i].data() + (sv - q);
+        const double a = bu.full[i];
+        for (std::size_t j = 0; j <= q; ++j) {
+            const double w = a * bv.full[j];
+            x += w * row[j].x();
+            y += w * row[j].y();
+            z += w * row[j].z();
+        }
+        for (std::size_t j = 0; j < q; ++j) {
+            const double w = a * bv.lower[j];
+            vx += w * rowV[j].x();
+            vy += w * rowV[j].y();
+            vz += w * rowV[j].z();
+        }
+    }
+    for (std::size_t i = 0; i < p; ++i) {
+        const Point3* rowU = nets.derivativeNetU[su - p + i].data() + (sv - q);
+        const double a = bu.lower[i];
+        for (std::size_t j = 0; j <= q; ++j) {
+            const double w = a * bv.full[j];
+            ux += w * rowU[j].x();
+            uy += w * rowU[j].y();
+            uz += w * rowU[j].z();
+        }
+    }
+    // Control points are finite, so a non-finite term or partial sum can only
+    // come from overflow, and it stays non-finite to the end.
+    return {Point3(x, y, z), Vector3(ux, uy, uz), Vector3(vx, vy, vz)};
 }
 
 SurfaceEvaluation BSplineSurface::evaluate(double u, double v) const {

@@ -120,14 +120,51 @@ SurfaceDerivatives RationalBSplineSurface::derivatives(double u, double v) const
     const Nets& nets = *rationalNets_;
     const std::uint32_t p = base_.degreeU();
     const std::uint32_t q = base_.degreeV();
-    const HomogeneousPoint a = evaluateHomogeneousSurfaceNet(nets.homogeneousNet, p, q, base_.knotsU(), base_.knotsV(),
-                                                             domain, u, v);
+    // One span search and basis triangle per direction serve the homogeneous
+    // net and both derivative nets, with the sums of evaluating each net on
+    // its own (see the non-rational surface).
+    const std::size_t su = findKnotSpan(base_.knotsU(), p, base_.controlNet().size(), domain.u.upper, u);
+    const std::size_t sv = findKnotSpan(base_.knotsV(), q, base_.controlNet().front().size(), domain.v.upper, v);
+    const BasisPair bu = bsplineBasisWithLowerDegree(su, p, base_.knotsU(), u);
+    const BasisPair bv = bsplineBasisWithLowerDegree(sv, q, base_.knotsV(), v);
+    HomogeneousPoint a;
+    HomogeneousPoint au;
+    HomogeneousPoint av;
+    for (std::size_t i = 0; i <= p; ++i) {
+        const HomogeneousPoint* row = nets.homogeneousNet[su - p + i].data() + (sv - q);
+        const HomogeneousPoint* rowV = nets.derivativeNetV[su - p + i].data() + (sv - q);
+        const double c = bu.full[i];
+        for (std::size_t j = 0; j <= q; ++j) {
+            const double w = c * bv.full[j];
+            a.x += w * row[j].x;
+            a.y += w * row[j].y;
+            a.z += w * row[j].z;
+            a.w += w * row[j].w;
+        }
+        for (std::size_t j = 0; j < q; ++j) {
+            const double w = c * bv.lower[j];
+            av.x += w * rowV[j].x;
+            av.y += w * rowV[j].y;
+            av.z += w * rowV[j].z;
+            av.w += w * rowV[j].w;
+        }
+    }
+    requireFinite(a.x, a.y, a.z);
     if (!isFinite(a.w) || a.w <= minimumDenominator)
         detail::throwRuntimeError("Rational B-spline surface denominator is not safely positive");
-    const HomogeneousPoint au =
-        evaluateHomogeneousSurfaceNet(nets.derivativeNetU, p - 1, q, nets.derivativeKnotsU, base_.knotsV(), domain, u, v);
-    const HomogeneousPoint av =
-        evaluateHomogeneousSurfaceNet(nets.derivativeNetV, p, q - 1, base_.knotsU(), nets.derivativeKnotsV, domain, u, v);
+    for (std::size_t i = 0; i < p; ++i) {
+        const HomogeneousPoint* rowU = nets.derivativeNetU[su - p + i].data() + (sv - q);
+        const double c = bu.lower[i];
+        for (std::size_t j = 0; j <= q; ++j) {
+            const double w = c * bv.full[j];
+            au.x += w * rowU[j].x;
+            au.y += w * rowU[j].y;
+            au.z += w * rowU[j].z;
+            au.w += w * rowU[j].w;
+        }
+    }
+    requireFinite(au.x, au.y, au.z);
+    requireFinite(av.x, av.y, av.z);
 
     const double reciprocal = 1.0 / a.w;
     const Point3 point(a.x * reciprocal, a.y * reciprocal, a.z * reciprocal);

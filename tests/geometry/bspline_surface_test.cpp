@@ -95,6 +95,26 @@ TEST(BSplineSurfaceTest, DerivativesMatchFiniteDifferencesAndNormalIsTheirCross)
     }
 }
 
+TEST(BSplineSurfaceTest, DerivativesAreTheThreeNetEvaluations) {
+    // The shared-basis evaluation must give exactly the sums of evaluating
+    // each net on its own knots.
+    const BSplineSurface surface = multiSpanSurface();
+    const auto& nets = *surface.nets();
+    for (double u : {0.0, 0.4, 0.99, 1.0, 2.5}) {
+        for (double v : {-1.0, 0.0, 0.25, 2.0}) {
+            const SurfaceDerivatives d = surface.derivatives(u, v);
+            EXPECT_EQ(d.point, evaluateSurfaceNet(surface.controlNet(), 3, 2, surface.knotsU(), surface.knotsV(),
+                                                  surface.domain(), u, v));
+            EXPECT_EQ(toVector(evaluateSurfaceNet(nets.derivativeNetU, 2, 2, nets.derivativeKnotsU, surface.knotsV(),
+                                                  surface.domain(), u, v)),
+                      d.derivativeU);
+            EXPECT_EQ(toVector(evaluateSurfaceNet(nets.derivativeNetV, 3, 1, surface.knotsU(), nets.derivativeKnotsV,
+                                                  surface.domain(), u, v)),
+                      d.derivativeV);
+        }
+    }
+}
+
 TEST(BSplineSurfaceTest, UpperEndUsesTheLastSpan) {
     const BSplineSurface surface = multiSpanSurface();
     const auto& net = surface.controlNet();

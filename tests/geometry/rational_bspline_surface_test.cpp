@@ -75,6 +75,23 @@ TEST(RationalBSplineSurfaceTest, DerivativesMatchFiniteDifferences) {
     }
 }
 
+TEST(RationalBSplineSurfaceTest, DerivativesFollowTheHomogeneousNetEvaluations) {
+    const RationalBSplineSurface surface = rationalOf(variedWeights(2.0));
+    const auto& nets = *surface.rationalNets();
+    for (double u : {0.0, 0.5, 0.8, 1.0}) {
+        for (double v : {0.0, 1.0, 2.9, 3.0}) {
+            const HomogeneousPoint a = evaluateHomogeneousSurfaceNet(nets.homogeneousNet, 2, 2, surface.knotsU(),
+                                                                     surface.knotsV(), surface.domain(), u, v);
+            const HomogeneousPoint au = evaluateHomogeneousSurfaceNet(nets.derivativeNetU, 1, 2, nets.derivativeKnotsU,
+                                                                      surface.knotsV(), surface.domain(), u, v);
+            const SurfaceDerivatives d = surface.derivatives(u, v);
+            EXPECT_EQ(d.point, Point3(a.x * (1 / a.w), a.y * (1 / a.w), a.z * (1 / a.w)));
+            const double inverseSquared = 1 / (a.w * a.w);
+            EXPECT_EQ(d.derivativeU.x(), (au.x * a.w - a.x * au.w) * inverseSquared);
+        }
+    }
+}
+
 TEST(RationalBSplineSurfaceTest, QuarterCylinderIsExact) {
     // A quadratic arc of radius 2 swept along z.
     const double w = std::sqrt(0.5);
