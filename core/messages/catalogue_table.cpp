@@ -2168,7 +2168,7 @@ constexpr CatalogueRecord kRecords[] = {
     {8006, 3, "host_file.source_open_failed"sv, "source_open_failed"sv,
      "The selected file could not be opened"sv, false},
     {8007, 3, "host_file.source_read_failed"sv, "source_read_failed"sv,
-     "Native model could not be read"sv, false},
+     "The selected file could not be read completely"sv, false},
     {8008, 3, "host_file.source_size_failed"sv, "source_size_failed"sv,
      "The size of the selected file could not be read"sv, false},
     {8009, 3, "host_file.temporary_output_flush_failed"sv, "temporary_output_flush_failed"sv,
