@@ -14,6 +14,7 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
+#include "geometry/intersection/surface_enclosure.h"
 
 namespace morvi::geometry {
 namespace {
@@ -121,6 +122,54 @@ TEST(IntersectionChart, BoundsOfChartsAndBoxes) {
                                         "Empty bounds have no minimum");
   expectThrowWithText<std::invalid_argument>([&] { (void)surfaceBounds(ground, {{0, 1}, {1, 0}}); },
                                              "Invalid closed surface rectangle");
+}
+
+std::vector<AnalyticSurface> oneOfEachKind() {
+  const double pi = std::numbers::pi;
+  const AxisPlacement3 frame(Point3(1, 2, 3), Direction3(0, 0, 1), Direction3(1, 0, 0));
+  ControlNet net(3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) net[i].emplace_back(i, j, (i + j) % 2);
+  }
+  return {
+      PlanarSurface(kId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
+      CylindricalSurface(kId, frame, 2.0, {{0, 2 * pi}, {-1, 1}}),
+      ConicalSurface(kId, frame, 2.0, 0.3, {{0, 2 * pi}, {-1, 1}}),
+      SphericalSurface(kId, frame, 2.0, {{0, 2 * pi}, {-pi / 2, pi / 2}}),
+      ToroidalSurface(kId, frame, 3.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}}),
+      BSplineSurface(kId, 2, 2, net, {0, 1}, {3, 3}, {0, 1}, {3, 3}, false, false, false, false),
+      RationalBSplineSurface(kId, 2, 2, net, {0, 1}, {3, 3}, {0, 1}, {3, 3},
+                             std::vector<std::vector<double>>(3, std::vector<double>(3, 2.0)), false, false, false,
+                             false),
+      RevolutionSurface(kId, frame, ParameterLine(ParameterPoint2(1, 0), ParameterVector2{0.5, 1}, {0, 1}),
+                        {{0, 2 * pi}, {0, 1}}),
+  };
+}
+
+TEST(IntersectionChart, HostileRectanglesNeverYieldAnEnclosure) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const PatchRectangle hostile[] = {
+      {{nan, 0.5}, {0.1, 0.2}}, {{0.1, 0.2}, {0.1, nan}}, {{0.1, inf}, {0.1, 0.2}},
+      {{0.5, 0.1}, {0.1, 0.2}}, {{-1e308, 1e308}, {0.1, 0.2}}, {{0.1, 0.2}, {-inf, 0.2}},
+  };
+  const std::vector<AnalyticSurface> surfaces = oneOfEachKind();
+  for (const AnalyticSurface& surface : surfaces) {
+    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(surface.kind()));
+    EXPECT_TRUE(hasConservativePatchAdapter(surface));
+    EXPECT_NO_THROW((void)surfacePatchEnclosure(surface, {{0.1, 0.2}, {0.1, 0.2}}));
+    for (const PatchRectangle& r : hostile) {
+      expectThrowWithText<std::invalid_argument>([&] { (void)surfacePatchEnclosure(surface, r); },
+                                                 "Invalid closed surface rectangle");
+      expectThrowWithText<std::invalid_argument>([&] { (void)surfaceBounds(surface, r); },
+                                                 "Invalid closed surface rectangle");
+    }
+    // The dispatcher itself trusts its callers, but a NaN still never passes
+    // through as a number.
+    for (const PatchRectangle& r : {hostile[0], hostile[1], hostile[2]}) {
+      EXPECT_THROW((void)surfaceEnclosure(surface, r, true), std::exception);
+    }
+  }
 }
 
 TEST(IntersectionChart, IntervalVectorOperations) {

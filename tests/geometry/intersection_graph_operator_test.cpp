@@ -237,30 +237,36 @@ TEST_F(PlaneSphere, ConstructedBoxesGiveTheThreeOutcomes) {
 }
 
 TEST_F(PlaneSphere, RandomBoxesNeverGetAWrongAnswer) {
-  std::mt19937_64 rng(31);
-  std::uniform_real_distribution<double> unit(0, 1);
-  const std::vector<Root> roots = curve();
-  int certified = 0, excluded = 0;
-  for (int i = 0; i < 400; ++i) {
-    const double t = 2 * kPi * unit(rng);
-    const Root c = rootAt(t);
-    const double w = std::pow(10.0, -3 + 2.5 * unit(rng));
-    auto around = [&](double centre, double width, double lo, double hi) {
-      const double a = std::max(lo, centre - width * (0.2 + unit(rng)));
-      return PatchInterval{a, std::min(hi, std::max(a + width * 0.1, centre + width * (0.2 + unit(rng)) - 0.3 * w))};
-    };
-    const PatchRectangle r1{around(c[0], w, 0, 2 * kPi), around(c[1], w, -kPi / 2, kPi / 2)};
-    const PatchRectangle r2{around(c[2], 3 * w, -10, 10), around(c[3], 3 * w, -10, 10)};
-    const SurfaceIntersectionChart chart = certifyAnyGraphChart(sphere, r1, level, r2);
-    certified += chart.certified;
-    excluded += chart.excluded;
-    expectAnswerIsSound(chart, parameterBoxOf(r1, r2), roots,
-                        [&](std::uint32_t a, double v) { return rootsAt(a, v); });
-    if (HasFatalFailure()) return;
+  // Revision 0 leaves the axis order and the scaled norm out; from 16 on the
+  // mean-value form runs as well.
+  for (const std::uint32_t revision : {0u, 1u, 16u, 24u}) {
+    SCOPED_TRACE(testing::Message() << "revision " << revision);
+    topology::GeometryRevisionScope scope(revision);
+    std::mt19937_64 rng(31);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const std::vector<Root> roots = curve();
+    int certified = 0, excluded = 0;
+    for (int i = 0; i < 400; ++i) {
+      const double t = 2 * kPi * unit(rng);
+      const Root c = rootAt(t);
+      const double w = std::pow(10.0, -3 + 2.5 * unit(rng));
+      auto around = [&](double centre, double width, double lo, double hi) {
+        const double a = std::max(lo, centre - width * (0.2 + unit(rng)));
+        return PatchInterval{a, std::min(hi, std::max(a + width * 0.1, centre + width * (0.2 + unit(rng)) - 0.3 * w))};
+      };
+      const PatchRectangle r1{around(c[0], w, 0, 2 * kPi), around(c[1], w, -kPi / 2, kPi / 2)};
+      const PatchRectangle r2{around(c[2], 3 * w, -10, 10), around(c[3], 3 * w, -10, 10)};
+      const SurfaceIntersectionChart chart = certifyAnyGraphChart(sphere, r1, level, r2);
+      certified += chart.certified;
+      excluded += chart.excluded;
+      expectAnswerIsSound(chart, parameterBoxOf(r1, r2), roots,
+                          [&](std::uint32_t a, double v) { return rootsAt(a, v); });
+      if (HasFatalFailure()) return;
+    }
+    // The boxes are drawn so that both decisive answers occur.
+    EXPECT_GT(certified, 0);
+    EXPECT_GT(excluded, 0);
   }
-  // The boxes are drawn so that both decisive answers occur.
-  EXPECT_GT(certified, 0);
-  EXPECT_GT(excluded, 0);
 }
 
 // Cylinder of radius 1 about z (surface 1): (cos u1, sin u1, v1); cylinder of
@@ -309,6 +315,27 @@ TEST_F(CrossedCylinders, BranchesAreCertifiedSeparatelyAndFarBoxesExcluded) {
   EXPECT_FALSE(both.certified);
   EXPECT_FALSE(both.excluded);
 
+  // Contraction assumes a graph but must still keep every root of a box that
+  // holds two branches.
+  const PatchRectangle bothR1{{0.9, 1.1}, {-2.5, 2.5}};
+  const PatchRectangle bothR2{{0.2, 2 * kPi - 0.2}, {0.3, 0.7}};
+  const SurfaceIntersectionChart squeezed = applyGraphOperator(thin, bothR1, thick, bothR2, 0, true);
+  const ParameterBox bothBox = parameterBoxOf(bothR1, bothR2);
+  int kept = 0;
+  for (const Root& root : curve()) {
+    if (!inBox(bothBox, root)) continue;
+    ++kept;
+    if (squeezed.certified) {
+      ASSERT_TRUE(inBox(squeezed.box, root)) << "contraction lost a root of the second branch";
+    }
+  }
+  EXPECT_GT(kept, 0);
+
+  // An enclosure that refuses its rectangle becomes the reason.
+  const SurfaceIntersectionChart outside = certifyAnyGraphChart(thin, {{0.9, 1.1}, {4.0, 6.0}}, thick, r2);
+  EXPECT_FALSE(outside.certified);
+  EXPECT_EQ(outside.reason, "Intersection rectangle is outside surface domain");
+
   // The thin cylinder's points at heights 2.5 to 3 lie outside the thick one.
   const SurfaceIntersectionChart far = certifyAnyGraphChart(thin, {{0.9, 1.1}, {2.5, 3.0}}, thick, r2);
   EXPECT_TRUE(far.excluded);
@@ -316,35 +343,43 @@ TEST_F(CrossedCylinders, BranchesAreCertifiedSeparatelyAndFarBoxesExcluded) {
 }
 
 TEST_F(CrossedCylinders, RandomBoxesNeverGetAWrongAnswer) {
-  std::mt19937_64 rng(37);
-  std::uniform_real_distribution<double> unit(0, 1);
-  const std::vector<Root> roots = curve();
-  int certified = 0, excluded = 0;
-  for (int i = 0; i < 300; ++i) {
-    const Root c = rootAt(2 * kPi * unit(rng), unit(rng) < 0.5);
-    const double w = std::pow(10.0, -2.5 + 2.5 * unit(rng));
-    auto around = [&](double centre, double lo, double hi) {
-      const double a = std::max(lo, centre - w * (0.5 * unit(rng) + 0.05) - 0.2 * w);
-      return PatchInterval{a, std::min(hi, std::max(a + 0.01 * w, centre + w * unit(rng)))};
-    };
-    // Half of the boxes are moved off the branch across v1.
-    const double shift = (i % 2) ? 2.5 * w : 0.0;
-    const PatchRectangle r1{around(c[0], 0, 2 * kPi), around(c[1] + shift, -5, 5)};
-    const PatchRectangle r2{around(c[2], 0, 2 * kPi), around(c[3], -5, 5)};
-    // Graph over u1 only: the roots along u1 are known for every value.
-    const SurfaceIntersectionChart chart = certifyGraphChart(thin, r1, thick, r2, 0);
-    certified += chart.certified;
-    excluded += chart.excluded;
-    expectAnswerIsSound(chart, parameterBoxOf(r1, r2), roots, [](std::uint32_t a, double v) { return rootsAt(a, v); });
-    if (HasFatalFailure()) return;
-    // Any axis: exclusion and lost roots are still checked.
-    const SurfaceIntersectionChart anyAxis = certifyAnyGraphChart(thin, r1, thick, r2);
-    if (anyAxis.excluded) {
-      for (const Root& root : roots) ASSERT_FALSE(inBox(parameterBoxOf(r1, r2), root));
+  // Revision 0 leaves the axis order and the scaled norm out; from 16 on the
+  // mean-value form runs as well.
+  for (const std::uint32_t revision : {0u, 1u, 16u, 24u}) {
+    SCOPED_TRACE(testing::Message() << "revision " << revision);
+    topology::GeometryRevisionScope scope(revision);
+    std::mt19937_64 rng(37);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const std::vector<Root> roots = curve();
+    int certified = 0, excluded = 0;
+    for (int i = 0; i < 300; ++i) {
+      const Root c = rootAt(2 * kPi * unit(rng), unit(rng) < 0.5);
+      const double w = std::pow(10.0, -2.5 + 2.5 * unit(rng));
+      auto around = [&](double centre, double lo, double hi) {
+        const double a = std::max(lo, centre - w * (0.5 * unit(rng) + 0.05) - 0.2 * w);
+        return PatchInterval{a, std::min(hi, std::max(a + 0.01 * w, centre + w * unit(rng)))};
+      };
+      // Half of the boxes are moved off the branch across v1.
+      const double shift = (i % 2) ? 2.5 * w : 0.0;
+      const PatchRectangle r1{around(c[0], 0, 2 * kPi), around(c[1] + shift, -5, 5)};
+      const PatchRectangle r2{around(c[2], 0, 2 * kPi), around(c[3], -5, 5)};
+      // Graph over u1 only: the roots along u1 are known for every value.
+      const SurfaceIntersectionChart chart = certifyGraphChart(thin, r1, thick, r2, 0);
+      certified += chart.certified;
+      excluded += chart.excluded;
+      expectAnswerIsSound(chart, parameterBoxOf(r1, r2), roots, [](std::uint32_t a, double v) { return rootsAt(a, v); });
+      if (HasFatalFailure()) return;
+      // Any axis: exclusion and lost roots are still checked.
+      const SurfaceIntersectionChart anyAxis = certifyAnyGraphChart(thin, r1, thick, r2);
+      if (anyAxis.excluded) {
+        for (const Root& root : roots) {
+          ASSERT_FALSE(inBox(parameterBoxOf(r1, r2), root));
+        }
+      }
     }
+    EXPECT_GT(certified, 0);
+    EXPECT_GT(excluded, 0);
   }
-  EXPECT_GT(certified, 0);
-  EXPECT_GT(excluded, 0);
 }
 
 TEST(IntersectionGraphOperator, ContractionNormsAndAxisOrder) {
