@@ -108,15 +108,27 @@ std::uint32_t updateRegisterPortable(std::uint32_t reg, const std::uint8_t* p, s
 #ifdef MORVI_CRC32C_HAVE_SSE42
 
 // Three independent streams hide the three-cycle latency of the crc32
-// instruction; their registers are merged by shifting with a constant factor.
-constexpr std::size_t kStripe = 4096;
+// instruction; their registers are merged by shifting over the stripes that
+// follow them. The shifts are multiplications by constants, done through
+// byte tables so a merge costs a few lookups instead of a bit-serial product.
+constexpr std::size_t kStripe = 512;
 
-struct StripeFactors {
-    std::uint32_t shiftOne;
-    std::uint32_t shiftTwo;
-};
+using ShiftTables = std::array<std::array<std::uint32_t, 256>, 4>;
 
-constexpr StripeFactors kStripeFactors{powerForBytes(kStripe), powerForBytes(2 * kStripe)};
+constexpr ShiftTables makeShiftTables(std::uint32_t factor) {
+    ShiftTables tables{};
+    for (std::uint32_t j = 0; j < 4; ++j) {
+        for (std::uint32_t i = 0; i < 256; ++i) tables[j][i] = multiplyModulo(factor, i << (8 * j));
+    }
+    return tables;
+}
+
+constexpr ShiftTables kShiftOneStripe = makeShiftTables(powerForBytes(kStripe));
+constexpr ShiftTables kShiftTwoStripes = makeShiftTables(powerForBytes(2 * kStripe));
+
+inline std::uint32_t shiftWith(const ShiftTables& t, std::uint32_t v) {
+    return t[0][v & 0xFFu] ^ t[1][(v >> 8) & 0xFFu] ^ t[2][(v >> 16) & 0xFFu] ^ t[3][v >> 24];
+}
 
 __attribute__((target("sse4.2"))) std::uint32_t updateRegisterHardware(std::uint32_t reg,
                                                                       const std::uint8_t* p,
@@ -141,9 +153,8 @@ __attribute__((target("sse4.2"))) std::uint32_t updateRegisterHardware(std::uint
             b = _mm_crc32_u64(b, wb);
             c = _mm_crc32_u64(c, wc);
         }
-        reg = multiplyModulo(kStripeFactors.shiftTwo, static_cast<std::uint32_t>(a)) ^
-              multiplyModulo(kStripeFactors.shiftOne, static_cast<std::uint32_t>(b)) ^
-              static_cast<std::uint32_t>(c);
+        reg = shiftWith(kShiftTwoStripes, static_cast<std::uint32_t>(a)) ^
+              shiftWith(kShiftOneStripe, static_cast<std::uint32_t>(b)) ^ static_cast<std::uint32_t>(c);
         p += 3 * kStripe;
         n -= 3 * kStripe;
     }

@@ -84,8 +84,9 @@ TEST(Crc32cTest, CheckValueAndEmptyInput) {
 TEST(Crc32cTest, MatchesBitwiseDefinitionForEveryLengthAndAlignment) {
     const auto data = randomBytes(40000, 1);
     for (std::size_t offset = 0; offset < 9; ++offset) {
-        for (std::size_t length : {0, 1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 4095, 12287, 12288, 12289,
-                                   24576 + 13, 39000}) {
+        // Around the hardware path's three-stripe rounds (1,536 bytes) too.
+        for (std::size_t length : {0, 1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 1535, 1536, 1537, 3072 + 13,
+                                   4095, 12288, 39000}) {
             const auto span = std::span<const std::uint8_t>(data).subspan(offset, length);
             const std::uint32_t expected = referenceCrc(span);
             EXPECT_EQ(crc32c(span), expected) << "offset " << offset << " length " << length;

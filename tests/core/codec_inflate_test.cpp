@@ -231,6 +231,17 @@ TEST(InflateTest, AcceptsValidHandMadeBlocks) {
          StreamBuilder().dynamicStart(true, 0, 0).lengths(twoSymbolLengths()).cl(0)
              .bits(0, 1).bits(0, 1).bits(0, 1).bits(1, 1).finish(),
          "AAA"},
+        {"stored block after buffered bits",
+         // The stored bytes run past what the bit reader had buffered, so its
+         // buffer must not keep stale copies of them after the copy.
+         [] {
+             StreamBuilder b;
+             b.header(false, 1).fixedSymbol('A').fixedSymbol(256);
+             b.header(false, 0).bits(0, 3).bits(20, 16).bits(20 ^ 0xFFFF, 16);
+             for (char c : std::string("01\xFF" "3456789abcdefghij")) b.bits(static_cast<std::uint8_t>(c), 8);
+             return b.header(true, 1).fixedSymbol('B').fixedSymbol('C').fixedSymbol(256).finish();
+         }(),
+         "A01\xFF" "3456789abcdefghijBC"},
         {"stored then fixed",
          [] {
              StreamBuilder b;
