@@ -69,9 +69,11 @@ FontInstance::~FontInstance() {
 
 void FontInstance::setFontFolder(std::string folder) {
   FontSystem& fs = fontSystem();
+  // Instances close their faces under the lock, so they are released after it.
+  std::unordered_map<std::string, std::shared_ptr<const FontInstance>> dropped;
   std::lock_guard lock(fs.mutex);
   fs.folder = std::move(folder);
-  fs.cache.clear();
+  dropped.swap(fs.cache);
 }
 
 std::string FontInstance::fontFolder() {
@@ -110,6 +112,7 @@ std::shared_ptr<const FontInstance> FontInstance::forLogFont(const LOGFONTW& lf)
 
 std::shared_ptr<const FontInstance> FontInstance::get(const FontRequest& request) {
   FontSystem& fs = fontSystem();
+  std::unordered_map<std::string, std::shared_ptr<const FontInstance>> dropped;  // released unlocked
   std::lock_guard lock(fs.mutex);
   if (!fs.initialised) {
     fs.initialised = true;
@@ -182,7 +185,7 @@ std::shared_ptr<const FontInstance> FontInstance::get(const FontRequest& request
   m.maxCharWidth = static_cast<int>(std::ceil(face->max_advance_width * scale));
   m.underlinePosition = std::max(1, static_cast<int>(std::lround(-face->underline_position * scale)));
   m.underlineThickness = std::max(1, static_cast<int>(std::lround(face->underline_thickness * scale)));
-  if (fs.cache.size() >= kMaxCachedInstances) fs.cache.clear();
+  if (fs.cache.size() >= kMaxCachedInstances) dropped.swap(fs.cache);
   fs.cache.emplace(key, f);
   return f;
 }
