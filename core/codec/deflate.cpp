@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/codec/bit_writer.h"
 
@@ -57,7 +58,7 @@ template <typename Pos>
 class Matcher {
 public:
     Matcher(const std::uint8_t* data, std::size_t size)
-        : data_(data), size_(size), head_(kHashSize, 0), chain_(kWindow, 0) {}
+        : data_(data), size_(size), head_(kHashSize, 0), chain_(new Pos[kWindow]) {}
 
     void insert(std::size_t p) {
         if (size_ - p < 3) return;
@@ -98,7 +99,9 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::vector<Pos> head_;
-    std::vector<Pos> chain_;
+    // Not cleared: an entry is only read for a position that was inserted,
+    // and inserting writes it.
+    std::unique_ptr<Pos[]> chain_;
 };
 
 template <typename Pos>

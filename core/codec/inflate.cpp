@@ -225,7 +225,8 @@ const char* Inflater::run() {
             const FixedTables& fixed = fixedTables();
             failure = decodeBlock(fixed.literal, fixed.distance);
         } else if (type == 2) {
-            if (!tables_) tables_ = std::make_unique<DynamicTables>();
+            // Left uninitialised: every table is filled in full before use.
+            if (!tables_) tables_.reset(new DynamicTables);
             failure = dynamicTables();
             if (!failure) failure = decodeBlock(tables_->literal, tables_->distance);
         } else {
