@@ -60,6 +60,18 @@ TEST(TransformTest, InverseOfScaleAndOfRigidMotion) {
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(product.at(r, c), r == c ? 1.0 : 0.0, 1e-14);
 }
 
+TEST(TransformTest, OverflowInCompositionAndInversionIsRefused) {
+    // Constructible (an infinite determinant is above the threshold) but not
+    // invertible with finite numbers.
+    const Transform3 huge = Transform3::fromMatrix(diagonal(1e200, 1e200, 1e200));
+    EXPECT_THROW_TEXT(huge.inverse(), std::invalid_argument, "Transform is not invertible and right-handed");
+    EXPECT_THROW_TEXT(huge * huge, std::invalid_argument, "Transform values must be finite");
+    std::array<double, 16> farShrink = diagonal(0.5, 0.5, 0.5);
+    farShrink[3] = 1e308;
+    EXPECT_THROW_TEXT(Transform3::fromMatrix(farShrink).inverse(), std::invalid_argument,
+                      "Geometry coordinates must be finite");
+}
+
 TEST(TransformTest, CompositionAppliesTheRightOperandFirst) {
     const Transform3 shift = Transform3::fromMatrix(translation(1, 2, 3));
     const Transform3 quarterTurn = Transform3::fromMatrix({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
