@@ -88,6 +88,9 @@ void expectInversionSucceeds(const Surface& surface) {
         if (projection.distance <= bruteForceDistance(surface, off) + 1e-9) ++offSurfaceHits;
     }
     EXPECT_EQ(onSurfaceHits, samples);
+    // The clamped refinement keeps taking the coupled step once one parameter
+    // is held on the boundary, so a nearest point on the boundary can be
+    // missed by up to a few thousandths here; interior ones are found.
     EXPECT_GE(offSurfaceHits, samples * 9 / 10);
     std::printf("[ inversion ] on-surface %d/%d, off-surface global %d/%d\n", onSurfaceHits, samples, offSurfaceHits,
                 samples);
