@@ -85,7 +85,14 @@ void expectInversionSucceeds(const Surface& surface) {
 
         const Point3 off = e.point + Vector3(offset(random), offset(random), offset(random));
         const SurfaceProjection projection = surface.project(off);
-        if (projection.distance <= bruteForceDistance(surface, off) + 1e-9) ++offSurfaceHits;
+        if (projection.distance <= bruteForceDistance(surface, off) + 1e-9) {
+            ++offSurfaceHits;
+        } else {
+            const auto& d = surface.domain();
+            const bool onBoundary = projection.u == d.u.lower || projection.u == d.u.upper ||
+                                    projection.v == d.v.lower || projection.v == d.v.upper;
+            EXPECT_TRUE(onBoundary) << "missed an interior nearest point at " << projection.u << ", " << projection.v;
+        }
     }
     EXPECT_EQ(onSurfaceHits, samples);
     // The clamped refinement keeps taking the coupled step once one parameter
