@@ -71,7 +71,8 @@ CurveEvaluation BSplineCurve::evaluate(double t) const {
     const std::size_t n = controlPoints_.size();
     const std::size_t p = degree_;
     const std::size_t k = findKnotSpan(knots_, degree_, n, domain_.upper, t);
-    const BasisValues basis = bsplineBasisFunctions(k, degree_, knots_, t);
+    // The derivative uses the degree p - 1 row of the same triangle.
+    const auto [basis, lower] = bsplineBasisWithLowerDegree(k, degree_, knots_, t);
     double x = 0.0, y = 0.0, z = 0.0;
     for (std::size_t i = 0; i <= p; ++i) {
         const Point3& c = controlPoints_[k - p + i];
@@ -79,7 +80,6 @@ CurveEvaluation BSplineCurve::evaluate(double t) const {
         y += basis[i] * c.y();
         z += basis[i] * c.z();
     }
-    const BasisValues lower = bsplineBasisFunctions(k, degree_ - 1, knots_, t);
     double dx = 0.0, dy = 0.0, dz = 0.0;
     for (std::size_t i = 0; i < p; ++i) {
         const double delta = knots_[k + i + 1] - knots_[k - p + i + 1];

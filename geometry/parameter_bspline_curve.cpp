@@ -25,13 +25,13 @@ ParameterCurveEvaluation ParameterBSplineCurve::evaluate(double t) const {
     if (!domain_.contains(t)) detail::throwOutOfRange("P-curve parameter is outside its domain");
     const std::size_t p = degree_;
     const std::size_t k = findKnotSpan(knots_, degree_, controlPoints_.size(), domain_.upper, t);
-    const BasisValues basis = bsplineBasisFunctions(k, degree_, knots_, t);
+    // The derivative uses the degree p - 1 row of the same triangle.
+    const auto [basis, lower] = bsplineBasisWithLowerDegree(k, degree_, knots_, t);
     double u = 0.0, v = 0.0;
     for (std::size_t i = 0; i <= p; ++i) {
         u += basis[i] * controlPoints_[k - p + i].u;
         v += basis[i] * controlPoints_[k - p + i].v;
     }
-    const BasisValues lower = bsplineBasisFunctions(k, degree_ - 1, knots_, t);
     double du = 0.0, dv = 0.0;
     for (std::size_t i = 0; i < p; ++i) {
         const std::size_t j = k - p + i;

@@ -35,7 +35,8 @@ CurveEvaluation RationalBSplineCurve::evaluate(double t) const {
     const auto& knots = base_.knots();
     const std::size_t p = base_.degree();
     const std::size_t k = findKnotSpan(knots, base_.degree(), points.size(), domain.upper, t);
-    const BasisValues basis = bsplineBasisFunctions(k, base_.degree(), knots, t);
+    // The derivative uses the degree p - 1 row of the same triangle.
+    const auto [basis, lower] = bsplineBasisWithLowerDegree(k, base_.degree(), knots, t);
     const double scale = 1.0 / maximumWeight_;
 
     double ax = 0.0, ay = 0.0, az = 0.0, w = 0.0;
@@ -51,7 +52,6 @@ CurveEvaluation RationalBSplineCurve::evaluate(double t) const {
         detail::throwRuntimeError("Rational B-spline denominator is not safely positive");
     requireFinite(ax, ay, az);
 
-    const BasisValues lower = bsplineBasisFunctions(k, base_.degree() - 1, knots, t);
     double dx = 0.0, dy = 0.0, dz = 0.0, dw = 0.0;
     for (std::size_t i = 0; i < p; ++i) {
         const double delta = knots[k + i + 1] - knots[k - p + i + 1];

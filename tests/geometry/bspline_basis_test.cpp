@@ -8,6 +8,8 @@
 
 #include "geometry/bspline_basis.h"
 #include "geometry/bspline_surface.h"
+#include "geometry/parameter_bspline_curve.h"
+#include "geometry/rational_bspline_curve.h"
 #include "geometry/rational_bspline_surface.h"
 #include "spline_test_nets.h"
 
@@ -125,6 +127,25 @@ TEST(BSplineBasisTest, EvaluationAllocatesNothingUpToDegreeFifteen) {
             checksum += surface.derivatives(u, v).derivativeU.x();
             checksum += rational.derivatives(u, v).derivativeV.y();
         }
+    }
+    EXPECT_EQ(allocationsOnThisThread, before);
+
+    // Curves and p-curves of degree 15 too.
+    std::vector<Point3> polygon;
+    std::vector<ParameterPoint2> flat;
+    for (int i = 0; i < 18; ++i) {
+        polygon.emplace_back(i, i % 3, 0.5 * i);
+        flat.emplace_back(i, i % 4);
+    }
+    const BSplineCurve curve(CurveId(1, 3), degree, polygon, compact.values, compact.multiplicities, false, false);
+    const RationalBSplineCurve rationalCurve(CurveId(1, 4), degree, polygon, compact.values, compact.multiplicities,
+                                             std::vector<double>(18, 2.0), false, false);
+    const ParameterBSplineCurve pcurve(degree, flat, compact.values, compact.multiplicities, false, false);
+    before = allocationsOnThisThread;
+    for (double t : {0.0, 0.45, 1.0}) {
+        checksum += curve.evaluate(t).derivative.x();
+        checksum += rationalCurve.evaluate(t).point.y();
+        checksum += pcurve.evaluate(t).derivative.u;
     }
     EXPECT_EQ(allocationsOnThisThread, before);
 
