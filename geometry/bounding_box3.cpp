@@ -27,4 +27,13 @@ const Point3& BoundingBox3::maximum() const {
     return *maximum_;
 }
 
+bool BoundingBox3::disjointFrom(const BoundingBox3& other) const {
+    const Point3& low = minimum();
+    const Point3& high = maximum();
+    const Point3& otherLow = other.minimum();
+    const Point3& otherHigh = other.maximum();
+    return low.x() > otherHigh.x() || otherLow.x() > high.x() || low.y() > otherHigh.y() || otherLow.y() > high.y() ||
+           low.z() > otherHigh.z() || otherLow.z() > high.z();
+}
+
 }  // namespace morvi::geometry

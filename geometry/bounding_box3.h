@@ -15,6 +15,11 @@ public:
     [[nodiscard]] const Point3& minimum() const;
     [[nodiscard]] const Point3& maximum() const;
 
+    // True when the boxes are strictly apart on at least one axis. Both boxes
+    // need their corners: this box's minimum and maximum are read first, then
+    // the other's.
+    [[nodiscard]] bool disjointFrom(const BoundingBox3& other) const;
+
 private:
     std::optional<Point3> minimum_;
     std::optional<Point3> maximum_;

@@ -111,6 +111,35 @@ TEST(BoundingBoxTest, GrowsComponentWise) {
     expectNear(toVector(box.maximum()), 1, 5, 3, 0);
 }
 
+TEST(BoundingBoxTest, DisjointOnlyWhenStrictlyApartOnAnAxis) {
+    auto box = [](Point3 a, Point3 b) {
+        BoundingBox3 result;
+        result.include(a);
+        result.include(b);
+        return result;
+    };
+    const BoundingBox3 unit = box(Point3(0, 0, 0), Point3(1, 1, 1));
+    struct Case {
+        BoundingBox3 other;
+        bool disjoint;
+    };
+    const Case cases[] = {
+        {box(Point3(1, 0, 0), Point3(2, 1, 1)), false},                       // touching faces meet
+        {box(Point3(std::nextafter(1.0, 2.0), 0, 0), Point3(2, 1, 1)), true},  // just apart along x
+        {box(Point3(0, -3, 0), Point3(1, -0.5, 1)), true},                     // apart along y
+        {box(Point3(0.2, 0.2, 1.5), Point3(0.3, 0.3, 2)), true},               // apart along z
+        {box(Point3(0.2, 0.2, 0.2), Point3(0.3, 0.3, 0.3)), false},            // inside
+        {box(Point3(-5, -5, -5), Point3(5, 5, 5)), false},                     // around
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unit.disjointFrom(c.other), c.disjoint);
+        EXPECT_EQ(c.other.disjointFrom(unit), c.disjoint);
+    }
+    const BoundingBox3 empty;
+    EXPECT_THROW_TEXT(unit.disjointFrom(empty), std::logic_error, "Empty bounds have no minimum");
+    EXPECT_THROW_TEXT(empty.disjointFrom(unit), std::logic_error, "Empty bounds have no minimum");
+}
+
 TEST(LengthUnitTest, ConvertsThroughMillimetres) {
     EXPECT_EQ(convertLength(25.4, LengthUnit::millimetres, LengthUnit::inches), 1.0);
     EXPECT_EQ(convertLength(1, LengthUnit::metres, LengthUnit::millimetres), 1000.0);
