@@ -30,7 +30,10 @@ struct InstanceRecord {
 };
 
 // Decides about one record; true accepts it. Runs on whichever thread services
-// the server (its own thread after start(), the caller's in pollOnce()).
+// the server (its own thread after start(), the caller's in pollOnce()). A
+// handler on the server's thread may hand the record to another thread and
+// wait for its answer, but never to the thread that will call stop(): stop()
+// waits for the handler to return. The sender gives up after its own time-out.
 using InstanceRecordHandler = std::function<bool(const InstanceRecord&)>;
 
 // The socket file of the channel called `name` inside `folder`.

@@ -189,6 +189,13 @@ std::error_code ensureStoreFolder(const std::filesystem::path& file) {
   std::error_code error;
   std::filesystem::create_directories(folder.parent_path(), error);
   if (error) return error;
+  error = ensurePrivateFolder(folder);
+  if (error != std::errc::permission_denied) return error;
+  // A folder of this user that a loose umask left group- or world-writable is
+  // tightened rather than refused; a folder of another user stays refused.
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || status.st_uid != ::geteuid()) return error;
+  if (::chmod(folder.c_str(), 0700) != 0) return lastError();
   return ensurePrivateFolder(folder);
 }
 

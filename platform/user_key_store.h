@@ -40,7 +40,8 @@ class UserKeyStore {
   std::vector<std::pair<std::string, SecretValue>> readAll(std::error_code& error) const;
 
   // Stores or replaces one entry; creates the folder (0700) and the file (0600)
-  // when missing. The file is replaced atomically, under a lock that keeps two
+  // when missing. A folder of this user with a looser mode is tightened to
+  // 0700; one that belongs to another user is refused (permission_denied). The file is replaced atomically, under a lock that keeps two
   // processes from losing each other's changes. invalid_argument for a name
   // that is not a valid environment name or a value containing NUL.
   std::error_code write(std::string_view name, std::string_view value);

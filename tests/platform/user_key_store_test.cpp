@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -159,6 +160,22 @@ TEST(UserKeyStoreTest, UnusableFilesAreReportedAndNeverOverwritten) {
 
   UserKeyStore nowhere("");
   EXPECT_TRUE(nowhere.write("A", "1"));
+
+  // The store's folder must be private: a loose one of this user is tightened,
+  // one of another user refused.
+  TempDir other;
+  const auto looseFile = other / "loose" / "user-environment";
+  std::filesystem::create_directory(looseFile.parent_path());
+  ::chmod(looseFile.parent_path().c_str(), 0777);
+  EXPECT_FALSE(UserKeyStore(looseFile).write("A", "1"));
+  EXPECT_EQ(test::permissionBits(looseFile.parent_path()), 0700u);
+  if (::geteuid() == 0) {
+    const auto foreignFile = other / "foreign" / "user-environment";
+    std::filesystem::create_directory(foreignFile.parent_path());
+    ASSERT_EQ(::chown(foreignFile.parent_path().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(UserKeyStore(foreignFile).write("A", "1"), std::errc::permission_denied);
+    EXPECT_FALSE(std::filesystem::exists(foreignFile));
+  }
 }
 
 TEST(UserKeyStoreTest, ConcurrentWritersInTwoProcessesLoseNothing) {
