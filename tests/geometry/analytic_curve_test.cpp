@@ -121,6 +121,11 @@ TEST(TrimmedCurveTest, TrimRulesByBasisKind) {
                       "Periodic analytic curve domain cannot exceed one period");
     const TrimmedCurve piece(CurveId(2, 1), loop, {1, 6}, true);
     expectNear(piece.evaluate(6).point, 0.5, 0.5, 0, 1e-15);
+    // A trim of a periodic spline may reach past its domain, but evaluation
+    // there goes through the spline's own domain check.
+    const TrimmedCurve overhanging(CurveId(2, 1), loop, {8, 12}, true);
+    expectNear(overhanging.evaluate(9).point, 0, 0.5, 0, 1e-15);
+    EXPECT_THROW_TEXT(overhanging.evaluate(11), std::out_of_range, "Curve parameter is outside its domain");
 
     EXPECT_THROW_TEXT(TrimmedCurve(CurveId(0, 1), line, {0, 1}, true), std::invalid_argument, "Curve ID must be valid");
     EXPECT_THROW_TEXT(TrimmedCurve(curveId, line, {2, 1}, true), std::invalid_argument,
