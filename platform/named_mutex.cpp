@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <thread>
 
 #include "platform/clock.h"
@@ -17,14 +18,35 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
+enum class LockAttempt { taken, busy, failed };
+
+LockAttempt tryFlock(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt::taken;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? LockAttempt::busy : LockAttempt::failed;
+  }
+}
+
 }  // namespace
+
+// Which thread owns the mutex through this handle, and how often. The flock()
+// alone cannot tell threads apart: they share the open file description.
+// A moved-from handle has none.
+struct NamedMutex::Ownership {
+  std::mutex mutex;
+  int depth = 0;
+  std::thread::id owner;
+};
+
+NamedMutex::NamedMutex() : ownership_(std::make_unique<Ownership>()) {}
 
 NamedMutex::NamedMutex(NamedMutex&& other) noexcept
     : fd_(std::move(other.fd_)),
       lockFile_(std::move(other.lockFile_)),
       status_(other.status_),
       error_(other.error_),
-      depth_(std::exchange(other.depth_, 0)) {}
+      ownership_(std::move(other.ownership_)) {}
 
 NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
   if (this != &other) {
@@ -33,7 +55,7 @@ NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
     lockFile_ = std::move(other.lockFile_);
     status_ = other.status_;
     error_ = other.error_;
-    depth_ = std::exchange(other.depth_, 0);
+    ownership_ = std::move(other.ownership_);
   }
   return *this;
 }
@@ -70,46 +92,55 @@ NamedMutex NamedMutex::createIn(const std::filesystem::path& folder, std::string
     mutex.error_ = lastError();
     return mutex;
   }
-  const bool gotIt = mutex.lockOnce();
-  if (!gotIt && mutex.error_) {
+  const auto attempt = tryFlock(mutex.fd_.get());
+  if (attempt == LockAttempt::failed) {
+    mutex.error_ = lastError();
     mutex.fd_.reset();
     return mutex;
   }
-  mutex.status_ = gotIt ? CreateStatus::created : CreateStatus::alreadyExists;
-  if (gotIt && !takeOwnership) {
+  if (attempt == LockAttempt::busy) {
+    mutex.status_ = CreateStatus::alreadyExists;
+    return mutex;
+  }
+  mutex.status_ = CreateStatus::created;
+  if (takeOwnership) {
+    mutex.ownership_->depth = 1;
+    mutex.ownership_->owner = std::this_thread::get_id();
+  } else {
     // Only probed whether anyone held it; give it back at once.
     ::flock(mutex.fd_.get(), LOCK_UN);
-  } else if (gotIt) {
-    mutex.depth_ = 1;
   }
   return mutex;
 }
 
-bool NamedMutex::lockOnce() {
-  for (;;) {
-    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return false;
-    error_ = lastError();
-    return false;
-  }
+bool NamedMutex::owned() const {
+  if (!ownership_) return false;
+  std::lock_guard lock(ownership_->mutex);
+  return ownership_->depth > 0 && ownership_->owner == std::this_thread::get_id();
 }
 
 bool NamedMutex::wait(std::chrono::milliseconds timeout) {
-  if (!fd_) return false;
-  if (depth_ > 0) {
-    ++depth_;
-    return true;
-  }
-  const auto deadline = tickCount64() + static_cast<std::uint64_t>(
-                                            timeout.count() < 0 ? 0 : timeout.count());
+  if (!fd_ || !ownership_) return false;
+  const auto me = std::this_thread::get_id();
+  const auto deadline =
+      tickCount64() + static_cast<std::uint64_t>(timeout.count() < 0 ? 0 : timeout.count());
   for (;;) {
-    error_.clear();
-    if (lockOnce()) {
-      depth_ = 1;
-      return true;
+    {
+      std::lock_guard lock(ownership_->mutex);
+      if (ownership_->depth > 0 && ownership_->owner == me) {
+        ++ownership_->depth;
+        return true;
+      }
+      if (ownership_->depth == 0) {
+        const auto attempt = tryFlock(fd_.get());
+        if (attempt == LockAttempt::failed) return false;
+        if (attempt == LockAttempt::taken) {
+          ownership_->depth = 1;
+          ownership_->owner = me;
+          return true;
+        }
+      }
     }
-    if (error_) return false;
     const auto now = tickCount64();
     if (now >= deadline) return false;
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
@@ -118,14 +149,23 @@ bool NamedMutex::wait(std::chrono::milliseconds timeout) {
 }
 
 bool NamedMutex::release() {
-  if (depth_ == 0) return false;
-  if (--depth_ == 0) ::flock(fd_.get(), LOCK_UN);
+  if (!ownership_) return false;
+  std::lock_guard lock(ownership_->mutex);
+  if (ownership_->depth == 0 || ownership_->owner != std::this_thread::get_id()) return false;
+  if (--ownership_->depth == 0) {
+    ownership_->owner = {};
+    ::flock(fd_.get(), LOCK_UN);
+  }
   return true;
 }
 
 void NamedMutex::close() {
-  if (depth_ > 0 && fd_) ::flock(fd_.get(), LOCK_UN);
-  depth_ = 0;
+  if (ownership_) {
+    std::lock_guard lock(ownership_->mutex);
+    if (ownership_->depth > 0 && fd_) ::flock(fd_.get(), LOCK_UN);
+    ownership_->depth = 0;
+    ownership_->owner = {};
+  }
   fd_.reset();
 }
 

@@ -4,9 +4,15 @@
 // flock() on a handle's own open file description, so two handles conflict
 // whether they live in two processes or in one. The system releases the lock
 // when the owner exits or is killed.
+//
+// Ownership belongs to a thread, as with any mutex: the owning thread may take
+// it again (and release it as often), while another thread using the same
+// handle waits like any other waiter. Waiting, releasing and asking may happen
+// from several threads; close(), moves and destruction may not overlap them.
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,7 +29,7 @@ class NamedMutex {
     failed,         // no handle; see error()
   };
 
-  NamedMutex() = default;
+  NamedMutex();
   NamedMutex(NamedMutex&& other) noexcept;
   NamedMutex& operator=(NamedMutex&& other) noexcept;
   NamedMutex(const NamedMutex&) = delete;
@@ -42,9 +48,11 @@ class NamedMutex {
                              bool takeOwnership);
 
   CreateStatus status() const { return status_; }
+  // Why create() failed; empty otherwise.
   std::error_code error() const { return error_; }
   bool valid() const { return fd_.valid(); }
-  bool owned() const { return depth_ > 0; }
+  // Whether the calling thread owns the mutex through this handle.
+  bool owned() const;
   const std::filesystem::path& lockFile() const { return lockFile_; }
 
   // Takes ownership, polling until the time-out passes; true when owned. A
@@ -52,19 +60,20 @@ class NamedMutex {
   // it as often). A zero time-out only tries.
   bool wait(std::chrono::milliseconds timeout);
   bool tryLock() { return wait(std::chrono::milliseconds(0)); }
-  // Gives up one level of ownership; false when this handle did not own it.
+  // Gives up one level of ownership; false when the calling thread did not own
+  // it through this handle.
   bool release();
   // Releases every level and closes the handle.
   void close();
 
  private:
-  bool lockOnce();
+  struct Ownership;
 
   UniqueFd fd_;
   std::filesystem::path lockFile_;
   CreateStatus status_ = CreateStatus::failed;
   std::error_code error_;
-  int depth_ = 0;
+  std::unique_ptr<Ownership> ownership_;
 };
 
 // Owns a mutex for one scope; owns() says whether the wait succeeded.

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/kernel_object_folder.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/support/child_process.h"
@@ -107,6 +110,37 @@ TEST(NamedMutexTest, ClosingOrMovingAnOwningHandleBehaves) {
     EXPECT_FALSE(other.tryLock());
   }
   EXPECT_TRUE(other.tryLock()) << "the scope released it";
+}
+
+TEST(NamedMutexTest, OwnershipBelongsToTheThreadEvenThroughOneHandle) {
+  TempDir folder;
+  auto shared = NamedMutex::createIn(folder.path(), "Local\\threads", true);
+  ASSERT_TRUE(shared.owned());
+  std::atomic<bool> otherWaited{true};
+  std::atomic<bool> otherReleased{true};
+  std::atomic<bool> otherSawOwned{true};
+  std::thread([&] {
+    otherSawOwned = shared.owned();
+    otherWaited = shared.wait(50ms);
+    otherReleased = shared.release();
+  }).join();
+  EXPECT_FALSE(otherSawOwned);
+  EXPECT_FALSE(otherWaited) << "the handle's owner is another thread";
+  EXPECT_FALSE(otherReleased) << "only the owning thread may release";
+  EXPECT_TRUE(shared.owned());
+
+  // Once the owner lets go, a thread waiting on the same handle gets it.
+  std::atomic<bool> gotIt{false};
+  std::thread waiter([&] {
+    gotIt = shared.wait(10s);
+    if (gotIt) shared.release();
+  });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(shared.release());
+  waiter.join();
+  EXPECT_TRUE(gotIt);
+  EXPECT_FALSE(shared.owned());
+  EXPECT_TRUE(shared.tryLock());
 }
 
 TEST(NamedMutexTest, OwnerInAnotherProcessIsSeenAndFreedWhenItReleasesOrExits) {
