@@ -259,6 +259,49 @@ TEST(IntersectionExclusion, SeparatingDirectionsNeverSeparateTouchingPatches) {
   EXPECT_FALSE(patchesSeparated(bump, {{0.5, 1.5}, {0, 1}}, lid, unit, 0));
 }
 
+TEST(IntersectionExclusion, RandomSplinePatchesAreNeverSeparatedFromWhatTheyCross) {
+  std::mt19937_64 rng(43);
+  std::uniform_real_distribution<double> unit(0, 1);
+  topology::KernelFlagScope deep(&topology::KernelContext::deepPatchSeparation, true);
+  int separated = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    ControlNet net(5);
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 5; ++j) net[i].emplace_back(i + 0.3 * unit(rng), j + 0.3 * unit(rng), 2 * unit(rng) - 1);
+    }
+    const BSplineSurface spline(kId, 3, 3, net, {0, 0.5, 1}, {4, 1, 4}, {0, 0.5, 1}, {4, 1, 4}, false, false, false,
+                                false);
+    const AnalyticSurface surface = spline;
+    const PatchRectangle cell{{0.5 * (trial % 2), 0.5 * (trial % 2) + 0.5}, {0.0, 0.5}};
+    const double height = 2.4 * unit(rng) - 1.2;
+    const Direction3 normal(0.3 * (unit(rng) - 0.5), 0.3 * (unit(rng) - 0.5), 1.0);
+    const AnalyticSurface plane = PlanarSurface(kId, Point3(2, 2, height), normal, Direction3(1, 0, 0));
+    const Point3 centre(1 + 2 * unit(rng), 1 + 2 * unit(rng), 2 * unit(rng) - 1);
+    const double radius = 0.2 + 0.8 * unit(rng);
+    const AnalyticSurface ball = sphereAt(centre, radius);
+
+    bool below = false, above = false, inside = false, outside = false;
+    for (int i = 0; i <= 60; ++i) {
+      for (int j = 0; j <= 60; ++j) {
+        const Point3 p = spline.derivatives(cell.u.lo + 0.5 * i / 60, cell.v.lo + 0.5 * j / 60).point;
+        const double side = dot(p - Point3(2, 2, height), normal.vector());
+        (side <= 0 ? below : above) = true;
+        ((p - centre).length() <= radius ? inside : outside) = true;
+      }
+    }
+    const bool planeSeparated = patchesSeparated(surface, cell, plane, {{-50, 50}, {-50, 50}}, 6);
+    const bool ballSeparated = patchesSeparated(surface, cell, ball, kWholeSphere, 6);
+    if (below && above) {
+      EXPECT_FALSE(planeSeparated) << trial;
+    }
+    if (inside && outside) {
+      EXPECT_FALSE(ballSeparated) << trial;
+    }
+    separated += planeSeparated + ballSeparated;
+  }
+  EXPECT_GT(separated, 5);
+}
+
 TEST(IntersectionExclusion, DeepSeparationSplitsOnlyWhenAskedAndStaysSound) {
   const AnalyticSurface bump = dome();
   const PatchRectangle unit{{0, 1}, {0, 1}};
