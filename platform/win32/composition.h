@@ -1,0 +1,21 @@
+#pragma once
+// Composition of what the screen shows: top-level windows from the bottom
+// of the z-order up, each window's children over it, layered windows
+// blended with their per-pixel and constant alpha. Hidden, minimised and
+// cloaked windows, and layered windows that were never given a picture, are
+// not shown.
+
+#include "platform/win32/gdi_surface.h"
+#include "platform/win32/types.h"
+
+namespace morvi::win32 {
+
+// The pixels of a screen rectangle over an opaque black background. With a
+// presenter window given, only that unowned top-level window and the
+// windows it owns (directly or through other owned windows) take part.
+GdiSurface composeScreenArea(const RECT& area, HWND presenterWindow = nullptr);
+
+// Premultiplied source-over of one pixel with an extra constant alpha.
+std::uint32_t blendPremultiplied(std::uint32_t destination, std::uint32_t source, std::uint8_t constantAlpha);
+
+}  // namespace morvi::win32

@@ -1,0 +1,119 @@
+#include "tests/platform/win32_window_test_support.h"
+
+#include <algorithm>
+
+namespace morvi::win32::test {
+
+void MessageLog::add(const Logged& entry) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(entry);
+}
+
+void MessageLog::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+std::vector<Logged> MessageLog::entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+std::vector<UINT> MessageLog::messages(HWND window, const std::vector<UINT>& interesting) const {
+  std::lock_guard lock(mutex_);
+  std::vector<UINT> out;
+  for (const Logged& entry : entries_) {
+    if (window && entry.window != window) {
+      continue;
+    }
+    if (!interesting.empty() &&
+        std::find(interesting.begin(), interesting.end(), entry.message) == interesting.end()) {
+      continue;
+    }
+    out.push_back(entry.message);
+  }
+  return out;
+}
+
+std::vector<Logged> MessageLog::entriesOf(HWND window, UINT message) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Logged> out;
+  for (const Logged& entry : entries_) {
+    if (entry.window == window && entry.message == message) {
+      out.push_back(entry);
+    }
+  }
+  return out;
+}
+
+MessageLog& messageLog() {
+  static MessageLog log;
+  return log;
+}
+
+namespace {
+
+LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  messageLog().add(Logged{window, message, wParam, lParam, GetCurrentThreadId()});
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* spec = static_cast<const WindowSpec*>(create->lpCreateParams);
+    if (spec && spec->handler) {
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Handler(spec->handler)));
+    }
+  }
+  auto* handler = reinterpret_cast<Handler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  std::optional<LRESULT> answer;
+  if (handler) {
+    answer = (*handler)(window, message, wParam, lParam);
+  }
+  if (message == WM_NCDESTROY && handler) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    delete handler;
+  }
+  return answer ? *answer : DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void registerTestClasses() {
+  WNDCLASSEXW windowClass;
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = recordingProcedure;
+  windowClass.lpszClassName = "MorviTestWindow";
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  RegisterClassExW(&windowClass);
+  windowClass.style = 0;
+  windowClass.lpszClassName = "MorviTestPlain";
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_CROSS);
+  RegisterClassExW(&windowClass);
+}
+
+HWND createTestWindow(const WindowSpec& spec) {
+  return CreateWindowExW(spec.exStyle, spec.className, spec.title, spec.style, spec.rect.left, spec.rect.top,
+                         spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top, spec.parent, nullptr,
+                         nullptr, const_cast<WindowSpec*>(&spec));
+}
+
+std::vector<MSG> pumpAll(int limit) {
+  std::vector<MSG> out;
+  MSG msg;
+  while (limit-- > 0 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      out.push_back(msg);
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    out.push_back(msg);
+  }
+  return out;
+}
+
+void startHeadless(const headless::Options& options) {
+  headless::start(options);
+  registerTestClasses();
+  messageLog().clear();
+}
+
+}  // namespace morvi::win32::test
