@@ -25,6 +25,7 @@ struct BrokenDownTime {
 };
 
 // The given instant in the process's time zone (localtime_r and tm_gmtoff).
+// The zone comes from TZ as the process started, not from the environment map.
 BrokenDownTime localTime(std::chrono::system_clock::time_point when);
 BrokenDownTime utcTime(std::chrono::system_clock::time_point when);
 BrokenDownTime localTimeNow();
