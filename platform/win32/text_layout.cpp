@@ -29,7 +29,8 @@ std::u32string stripPrefixes(std::u32string_view text) {
 }
 
 // The longest prefix of `line` that fits with the ellipsis after it.
-TextLine withEndEllipsis(const FontInstance& font, const std::u32string& line, int maxWidth) {
+TextLine withEndEllipsis(const FontInstance& font, const TextLine& source, int maxWidth) {
+  const std::u32string& line = source.text;
   const int ellipsis = measureTextWidth(font, kEllipsis);
   std::u32string kept;
   int width = 0;
@@ -39,11 +40,13 @@ TextLine withEndEllipsis(const FontInstance& font, const std::u32string& line, i
     kept.push_back(c);
     width += a;
   }
+  const std::size_t shown = kept.size();
   kept.append(kEllipsis);
-  return {kept, width + ellipsis};
+  return {kept, width + ellipsis, source.sourceStart, shown};
 }
 
-void breakParagraph(const FontInstance& font, std::u32string_view para, int maxWidth, std::vector<TextLine>& out) {
+void breakParagraph(const FontInstance& font, std::u32string_view para, std::size_t paraStart, int maxWidth,
+                    std::vector<TextLine>& out) {
   // Greedy: words go on the line while they fit; a word wider than the
   // whole line stands alone on its own line.
   std::size_t pos = 0;
@@ -73,6 +76,8 @@ void breakParagraph(const FontInstance& font, std::u32string_view para, int maxW
     }
     line.text.assign(para.substr(pos, lineEnd - pos));
     line.width = widthAtEnd;
+    line.sourceStart = paraStart + pos;
+    line.sourceLength = lineEnd - pos;
     out.push_back(std::move(line));
     // Spaces at a break belong to neither line.
     pos = lineEnd;
@@ -137,27 +142,27 @@ TextLayout layoutText(const FontInstance& font, std::u32string_view input, const
   TextLayout layout;
   layout.lineHeight = font.metrics().height;
   const std::u32string text = options.prefix ? stripPrefixes(input) : std::u32string(input);
-  std::vector<std::u32string_view> paragraphs;
+  std::vector<std::pair<std::size_t, std::u32string_view>> paragraphs;  // start, text
   if (options.singleLine) {
-    paragraphs.push_back(text);
+    paragraphs.push_back({0, text});
   } else {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
       if (i < text.size() && text[i] != U'\n' && text[i] != U'\r') continue;
-      paragraphs.push_back(std::u32string_view(text).substr(start, i - start));
+      paragraphs.push_back({start, std::u32string_view(text).substr(start, i - start)});
       if (i + 1 < text.size() && text[i] == U'\r' && text[i + 1] == U'\n') ++i;
       start = i + 1;
     }
   }
-  for (std::u32string_view para : paragraphs) {
+  for (const auto& [start, para] : paragraphs) {
     if (options.wordBreak && !options.singleLine) {
-      breakParagraph(font, para, options.maxWidth, layout.lines);
+      breakParagraph(font, para, start, options.maxWidth, layout.lines);
     } else {
-      layout.lines.push_back({std::u32string(para), measureTextWidth(font, para)});
+      layout.lines.push_back({std::u32string(para), measureTextWidth(font, para), start, para.size()});
     }
   }
   for (TextLine& line : layout.lines) {
-    if (options.endEllipsis && line.width > options.maxWidth) line = withEndEllipsis(font, line.text, options.maxWidth);
+    if (options.endEllipsis && line.width > options.maxWidth) line = withEndEllipsis(font, line, options.maxWidth);
     layout.width = std::max(layout.width, line.width);
   }
   return layout;

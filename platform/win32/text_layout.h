@@ -32,6 +32,10 @@ struct TextLayoutOptions {
 struct TextLine {
   std::u32string text;
   int width = 0;
+  // The characters of the (prefix-processed) input the line shows, before
+  // any ellipsis: [sourceStart, sourceStart + sourceLength).
+  std::size_t sourceStart = 0;
+  std::size_t sourceLength = 0;
 };
 
 struct TextLayout {

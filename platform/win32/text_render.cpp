@@ -26,6 +26,8 @@ void fillLineRect(GdiSurface& surface, const Region& clip, int x0, int x1, int y
 void blendPixel(std::uint32_t& pixel, std::uint32_t argb, unsigned coverage, TextBlend blend) {
   if (coverage == 0) return;
   if (blend == TextBlend::Gdi) {
+    coverage = mul255(coverage, alphaOf(argb));
+    if (coverage == 0) return;
     std::uint32_t out = 0;
     for (int c = 0; c < 3; ++c) {
       const unsigned s = (argb >> (8 * c)) & 0xFF;

@@ -12,7 +12,7 @@ namespace morvi::win32 {
 class FontInstance;
 
 enum class TextBlend {
-  Gdi,         // colour mixed into the pixel by coverage, top byte 0 (GDI on a DIB)
+  Gdi,         // colour mixed into the pixel by coverage and alpha, top byte 0 (GDI on a DIB)
   SourceOver,  // premultiplied source-over with the colour's alpha (the path API)
 };
 
