@@ -2,9 +2,20 @@
 # one benchmark executable per area. Sources are globbed so that adding a file
 # never needs an edit here.
 
-# morvi_library(<folder> [DEPS <libs...>] [PUBLIC_LIBS <system libs...>])
+# morvi_library(<folder> [LOWER_LAYERS] [DEPS <libs...>] [PUBLIC_LIBS <system libs...>])
+# LOWER_LAYERS links every layer library defined before this one.
 function(morvi_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "LOWER_LAYERS" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  if(ARG_LOWER_LAYERS)
+    foreach(layer IN LISTS MORVI_LAYERS)
+      if(layer STREQUAL folder)
+        break()
+      endif()
+      if(TARGET morvi_${layer})
+        list(APPEND ARG_DEPS morvi_${layer})
+      endif()
+    endforeach()
+  endif()
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   set(_target morvi_${folder})
