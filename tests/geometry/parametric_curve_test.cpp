@@ -193,7 +193,8 @@ TEST(ParametricCurveTest, MirrorAndTransposeMapEveryPoint) {
     const ParameterCurveEvaluation start = circle.mirroredU(0).evaluate(0);
     EXPECT_EQ(start.point, ParameterPoint2(-2, 0));
     EXPECT_GT(start.derivative.v, 0);
-    const auto& mirroredCircle = std::get<ParameterCircle>(circle.mirroredU(0).value());
+    const ParametricCurve mirrored = circle.mirroredU(0);
+    const auto& mirroredCircle = std::get<ParameterCircle>(mirrored.value());
     EXPECT_EQ(mirroredCircle.centre(), ParameterPoint2(-1, 0));
 }
 
