@@ -12,6 +12,7 @@
 #include "geometry/bounding_box3.h"
 #include "geometry/intersection/cell_exclusion.h"
 #include "geometry/intersection/graph_operator.h"
+#include "geometry/intersection/intersection_nodes.h"
 #include "geometry/intersection/knot_crossing_mode.h"
 #include "geometry/intersection/surface_enclosure.h"
 #include "geometry/kernel_context.h"
@@ -79,6 +80,7 @@ public:
   void run() {
     prepareForms();
     pushInitialCells();
+    appendSeedCharts();
     while (!stack_.empty()) processTopCell();
     cover_.status = cover_.charts.empty() ? Status::empty : Status::covered;
     cover_.message = "Every parameter cell was excluded or covered by a certified graph";
@@ -114,6 +116,17 @@ private:
   void appendChart(SurfaceIntersectionChart chart) {
     if (cover_.charts.size() >= limits_.chartBudget) end(Status::budgetExceeded, "Intersection chart budget exceeded");
     cover_.charts.push_back(std::move(chart));
+  }
+
+  void appendSeedCharts() {
+    const PatchRectangle r1 = rectangle(input_, 0);
+    const PatchRectangle r2 = rectangle(input_, 1);
+    std::vector<SurfaceIntersectionChart> branchCharts;
+    cover_.nodes = seedIntersectionNodes(s1_, r1, s2_, r2, branchCharts);
+    if (cover_.charts.size() + branchCharts.size() > limits_.chartBudget) {
+      end(Status::budgetExceeded, "Intersection chart budget exceeded");
+    }
+    for (SurfaceIntersectionChart& c : branchCharts) cover_.charts.push_back(std::move(c));
   }
 
   void pollCancel() {

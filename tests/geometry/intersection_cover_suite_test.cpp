@@ -154,6 +154,60 @@ TEST(IntersectionCoverSeam, BranchAcrossACylinderSeam) {
   }
 }
 
+// Where two branches cross no graph chart can be certified; from revision 18
+// the crossing points known in closed form get covered boxes and branch
+// charts, so these covers become complete.
+TEST(IntersectionCoverNodes, CrossingBranchesAreCoveredFromRevision18) {
+  const Direction3 z(0, 0, 1);
+  const Direction3 x(1, 0, 0);
+  const Direction3 y(0, 1, 0);
+  const AxisPlacement3 zAxis = frame(Point3(0, 0, 0), z, x);
+  struct Case {
+    std::string name;
+    AnalyticSurface s1;
+    SurfaceParameterDomain r1;
+    AnalyticSurface s2;
+    SurfaceParameterDomain r2;
+    std::size_t nodes;
+  };
+  const SurfaceParameterDomain torusRect{{0, 2 * kPi}, {0, 2 * kPi}};
+  const AnalyticSurface torus = ToroidalSurface(kId, zAxis, 2, 0.5, {{0, 2 * kPi}, {0, 2 * kPi}});
+  std::vector<Case> cases;
+  cases.push_back({"crossed cylinders of equal radii", cylinder(frame(Point3(0, 0, 0), z, y), 1, -2, 2),
+                   {{0.5, 2 * kPi - 0.5}, {-2, 2}}, cylinder(frame(Point3(0, 0, 0), x, z), 1, -2, 2),
+                   {{0.5, 2 * kPi - 0.5}, {-2, 2}}, 1});  // the node at +y lies at the first cylinder's seam
+  cases.push_back({"plane tangent to a torus's inner equator", plane(Point3(1.5, 0, 0), x, y), {{-4, 4}, {-4, 4}},
+                   torus, torusRect, 2});  // at u = 0 and its copy 2 pi
+  cases.push_back({"torus first, plane second", torus, torusRect, plane(Point3(-1.5, 0, 0), x, y),
+                   {{-4, 4}, {-4, 4}}, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const topology::GeometryRevisionScope revision(17);
+      const SurfaceIntersectionCover cover = coverSurfaceIntersection(c.s1, c.r1, c.s2, c.r2, {}, {});
+      EXPECT_FALSE(cover.complete()) << "a crossing was covered without its node: " << cover.message;
+      EXPECT_TRUE(cover.nodes.empty());
+    }
+    const topology::GeometryRevisionScope revision(23);
+    const SurfaceIntersectionCover cover = coverSurfaceIntersection(c.s1, c.r1, c.s2, c.r2, {}, {});
+    ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
+    EXPECT_EQ(cover.nodes.size(), c.nodes);
+    const std::vector<Root> roots = testing::sampledIntersection(c.s1, c.r1, c.s2, c.r2);
+    testing::expectCoverHoldsEveryRoot(cover, roots);
+    for (const SurfaceIntersectionChart& chart : cover.charts) testing::expectChartIsSound(c.s1, c.s2, chart);
+    for (const SurfaceIntersectionNode& node : cover.nodes) {
+      const Root at{node.u1, node.v1, node.u2, node.v2};
+      EXPECT_TRUE(testing::rootInBox(at, node.coreBox));
+      EXPECT_TRUE(testing::rootInBox(at, node.coveredBox));
+      const auto p1 = testing::evaluateAt(c.s1, node.u1, node.v1);
+      const auto p2 = testing::evaluateAt(c.s2, node.u2, node.v2);
+      ASSERT_TRUE(p1 && p2);
+      EXPECT_LT((p1->point - p2->point).length(), 1e-12);
+      EXPECT_LT((p1->point - Point3(node.x, node.y, node.z)).length(), 1e-12);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Revisions, KnownIntersectionCover, ::testing::Values(1u, 16u, 23u));
 
 }  // namespace

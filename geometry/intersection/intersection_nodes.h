@@ -1,0 +1,36 @@
+#pragma once
+
+// Crossing points of intersection branches that are known in closed form: a
+// plane tangent to the inner equator of a ring torus, two cylinders of equal
+// radius whose axes cross, and a ring torus with a cylinder of its tube's
+// radius along its core circle. Each node gets a covered box and the charts
+// of the four half-branches that leave it.
+
+#include <vector>
+
+#include "geometry/intersection/intersection_node.h"
+
+namespace morvi::geometry {
+
+class AnalyticSurface;
+
+// Appends the branch charts to `charts`; from geometry revision 18 on.
+std::vector<SurfaceIntersectionNode> seedIntersectionNodes(const AnalyticSurface& surface1,
+                                                           const PatchRectangle& rectangle1,
+                                                           const AnalyticSurface& surface2,
+                                                           const PatchRectangle& rectangle2,
+                                                           std::vector<SurfaceIntersectionChart>& charts);
+
+std::vector<SurfaceIntersectionNode> equalCylinderNodes(const AnalyticSurface& surface1,
+                                                        const PatchRectangle& rectangle1,
+                                                        const AnalyticSurface& surface2,
+                                                        const PatchRectangle& rectangle2,
+                                                        std::vector<SurfaceIntersectionChart>& charts);
+
+std::vector<SurfaceIntersectionNode> torusCylinderNodes(const AnalyticSurface& surface1,
+                                                        const PatchRectangle& rectangle1,
+                                                        const AnalyticSurface& surface2,
+                                                        const PatchRectangle& rectangle2,
+                                                        std::vector<SurfaceIntersectionChart>& charts);
+
+}  // namespace morvi::geometry
