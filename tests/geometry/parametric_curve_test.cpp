@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -162,6 +163,14 @@ TEST(ParametricCurveTest, EvaluationRefusals) {
         EXPECT_THROW_TEXT(curves[k].evaluate(curves[k].domain().upper + 1e-9), std::out_of_range, messages[k]);
         EXPECT_THROW_TEXT(curves[k].evaluate(std::nan("")), std::out_of_range, messages[k]);
     }
+    // Weights of the smallest subnormal, halved by the basis, round to a zero denominator.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const ParameterRationalBSplineCurve vanishing(1, zigzag(4), {0, 1, 2, 3}, {2, 1, 1, 2}, {1, tiny, tiny, 1}, false,
+                                                  false);
+    EXPECT_THROW_TEXT(vanishing.evaluate(1.5), std::invalid_argument, "Rational P-curve denominator is not resolved");
+    const ParameterRationalBSplineCurve steep(1, {ParameterPoint2(-1e308, 0), ParameterPoint2(1e308, 0)}, {0, 1}, {2, 2},
+                                              {1, 1}, false, false);
+    EXPECT_THROW_TEXT(steep.evaluate(0.5), std::invalid_argument, "Rational P-curve derivative is not finite");
     const ParameterLine far(ParameterPoint2(1.7e308, 0), {1e154, 0}, {0, 1e155});
     EXPECT_THROW_TEXT(far.evaluate(1e155), std::invalid_argument, "Parameter-space point must be finite");
 }

@@ -160,8 +160,10 @@ TEST(DisplayContextTest, ScalesThenOrients) {
 
     EXPECT_THROW_TEXT(DocumentDisplayCoordinateContext(Transform3::fromMatrix(translation(0, 1, 0)), 1000),
                       std::invalid_argument, "Display orientation cannot translate document space");
-    EXPECT_THROW(DocumentDisplayCoordinateContext(Transform3::identity(), 0.0), std::invalid_argument);
-    EXPECT_THROW(DocumentDisplayCoordinateContext(Transform3::identity(), std::nan("")), std::invalid_argument);
+    // A scale without a finite positive reciprocal would map every point to garbage.
+    for (double scale : {0.0, -1.0, std::nan(""), double(INFINITY), 1e-320})
+        EXPECT_THROW_TEXT(DocumentDisplayCoordinateContext(Transform3::identity(), scale), std::invalid_argument,
+                          "Display scale must be finite and positive");
 }
 
 }  // namespace
