@@ -11,7 +11,8 @@ BasisValues::BasisValues(std::size_t count) : size_(count) {
 std::size_t findKnotSpan(std::span<const double> knots, std::uint32_t degree, std::size_t controlCount,
                          double domainUpper, double t) noexcept {
     if (t == domainUpper) return controlCount - 1;
-    if (controlCount - degree <= 1) return degree;
+    // n - p <= 1, written so that it cannot wrap for a malformed count.
+    if (controlCount <= static_cast<std::size_t>(degree) + 1) return degree;
     std::size_t low = degree;
     std::size_t high = controlCount;
     while (high - low > 1) {
