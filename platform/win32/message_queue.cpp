@@ -469,7 +469,8 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     return -1;
   }
   Retrieval result = retrieve(msg, window, filterMin, filterMax, true, true);
-  return result == Retrieval::Quit ? 0 : 1;
+  // A WM_QUIT posted like any other message ends a loop as well.
+  return result == Retrieval::Quit || msg->message == WM_QUIT ? 0 : 1;
 }
 
 BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
