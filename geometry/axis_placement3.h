@@ -14,13 +14,6 @@ public:
     // away from the axis by more than about 1e-12.
     AxisPlacement3(const Point3& origin, const Direction3& axis, const Direction3& referenceDirection);
 
-    // The placement's frame as given, for callers that have already built an
-    // orthonormal frame (the plane read back from storage).
-    static AxisPlacement3 fromOrthonormalFrame(const Point3& origin, const Direction3& axis,
-                                               const Direction3& xDirection, const Direction3& yDirection) {
-        return AxisPlacement3(origin, axis, xDirection, yDirection);
-    }
-
     [[nodiscard]] const Point3& origin() const noexcept { return origin_; }
     [[nodiscard]] const Direction3& axis() const noexcept { return axis_; }
     [[nodiscard]] const Direction3& xDirection() const noexcept { return xDirection_; }
@@ -32,6 +25,10 @@ public:
     friend bool operator==(const AxisPlacement3&, const AxisPlacement3&) = default;
 
 private:
+    // A plane builds its frame itself, and must reproduce a stored frame bit
+    // for bit; nothing else may bypass the construction rules.
+    friend class PlanarSurface;
+
     AxisPlacement3(const Point3& origin, const Direction3& axis, const Direction3& xDirection,
                    const Direction3& yDirection)
         : origin_(origin), axis_(axis), xDirection_(xDirection), yDirection_(yDirection) {}

@@ -6,20 +6,20 @@ namespace morvi::geometry {
 
 namespace {
 
-AxisPlacement3 planeFrame(const Point3& origin, const Direction3& normal, const Direction3& reference) {
-    const Vector3 across = reference.vector() - normal.vector() * dot(normal, reference);
-    if (across.length() <= 1e-12)
-        detail::throwInvalidArgument("Plane reference direction cannot be parallel to its normal");
-    const Direction3 x(across);
-    const Direction3 y(cross(normal, x));
-    return AxisPlacement3::fromOrthonormalFrame(origin, normal, x, y);
-}
-
 void requireValidId(SurfaceId id) {
     if (!id.isValid()) detail::throwInvalidArgument("Surface ID must be valid");
 }
 
 }  // namespace
+
+AxisPlacement3 PlanarSurface::planeFrame(const Point3& origin, const Direction3& normal, const Direction3& reference) {
+    const Vector3 across = reference.vector() - normal.vector() * dot(normal, reference);
+    if (across.length() <= 1e-12)
+        detail::throwInvalidArgument("Plane reference direction cannot be parallel to its normal");
+    const Direction3 x(across);
+    const Direction3 y(cross(normal, x));
+    return frameOf(origin, normal, x, y);
+}
 
 PlanarSurface::PlanarSurface(SurfaceId id, const Point3& origin, const Direction3& normal, const Direction3& reference)
     : id_(id), placement_((requireValidId(id), planeFrame(origin, normal, reference))) {}
@@ -29,7 +29,7 @@ PlanarSurface PlanarSurface::fromStoredFrame(SurfaceId id, const Point3& origin,
     PlanarSurface plane(id, origin, normal, xDirection);
     if (std::fabs(dot(xDirection, normal)) <= 3.552713678800501e-15) {
         const Direction3 y(cross(normal, xDirection));
-        plane.placement_ = AxisPlacement3::fromOrthonormalFrame(origin, normal, xDirection, y);
+        plane.placement_ = frameOf(origin, normal, xDirection, y);
     }
     return plane;
 }

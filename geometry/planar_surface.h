@@ -29,6 +29,11 @@ public:
 
 private:
     PlanarSurface(SurfaceId id, const AxisPlacement3& placement) : id_(id), placement_(placement) {}
+    static AxisPlacement3 planeFrame(const Point3& origin, const Direction3& normal, const Direction3& reference);
+    static AxisPlacement3 frameOf(const Point3& origin, const Direction3& normal, const Direction3& x,
+                                  const Direction3& y) {
+        return AxisPlacement3(origin, normal, x, y);
+    }
 
     SurfaceId id_;
     AxisPlacement3 placement_;
