@@ -225,6 +225,27 @@ void postKeyboardLocked(HWND target, UINT message, WPARAM wParam, LPARAM lParam,
 
 }  // namespace
 
+HWND WindowFromPoint(POINT point) { return hitTestAt(point).window; }
+
+HWND ChildWindowFromPoint(HWND parent, POINT clientPoint) {
+  Lock lock(sys().mutex);
+  Window* window = findWindow(parent);
+  if (!window) {
+    return nullptr;
+  }
+  RECT client = clientRectOf(*window);
+  if (!PtInRect(&client, clientPoint)) {
+    return nullptr;
+  }
+  for (HWND childHandle : window->children) {
+    Window* child = findWindow(childHandle);
+    if (child && PtInRect(&child->rect, clientPoint)) {
+      return childHandle;
+    }
+  }
+  return parent;
+}
+
 void injectMouseMove(int x, int y) {
   POINT screen{x, y};
   {

@@ -20,7 +20,7 @@ using test::WindowSpec;
 class Win32Message : public ::testing::Test {
  protected:
   void SetUp() override { test::startHeadless(); }
-  void TearDown() override { headless::start(); }
+  void TearDown() override { test::finishHeadless(); }
 };
 
 // A thread that owns a window and either pumps messages or blocks until

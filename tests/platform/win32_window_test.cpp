@@ -18,7 +18,7 @@ using test::WindowSpec;
 class Win32Window : public ::testing::Test {
  protected:
   void SetUp() override { test::startHeadless(); }
-  void TearDown() override { headless::start(); }
+  void TearDown() override { test::finishHeadless(); }
 };
 
 LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

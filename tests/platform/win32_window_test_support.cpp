@@ -110,6 +110,22 @@ std::vector<MSG> pumpAll(int limit) {
   return out;
 }
 
+void finishHeadless() {
+  std::vector<HWND> windows;
+  auto collect = [](HWND window, LPARAM context) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+    return 1;
+  };
+  EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(&windows));
+  for (size_t i = 0; i < windows.size(); ++i) {
+    EnumChildWindows(windows[i], collect, reinterpret_cast<LPARAM>(&windows));
+  }
+  for (HWND window : windows) {
+    delete reinterpret_cast<Handler*>(SetWindowLongPtrW(window, GWLP_USERDATA, 0));
+  }
+  headless::start();
+}
+
 void startHeadless(const headless::Options& options) {
   headless::start(options);
   registerTestClasses();

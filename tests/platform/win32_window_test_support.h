@@ -71,5 +71,8 @@ std::vector<MSG> pumpAll(int limit = 1000);
 
 // Starts the headless backend with a clean slate and registers the classes.
 void startHeadless(const headless::Options& options = {});
+// Ends a test: the test windows' handlers (which may refer to the test's
+// locals) are dropped, then the windows are destroyed.
+void finishHeadless();
 
 }  // namespace morvi::win32::test
