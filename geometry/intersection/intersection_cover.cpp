@@ -14,6 +14,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_nodes.h"
 #include "geometry/intersection/knot_crossing_mode.h"
+#include "geometry/intersection/revolution_plane_seed.h"
 #include "geometry/intersection/surface_enclosure.h"
 #include "geometry/kernel_context.h"
 
@@ -121,6 +122,9 @@ private:
   void appendSeedCharts() {
     const PatchRectangle r1 = rectangle(input_, 0);
     const PatchRectangle r2 = rectangle(input_, 1);
+    if (revision_ > 2) {
+      for (SurfaceIntersectionChart& c : seedRevolutionPlaneCharts(s1_, r1, s2_, r2)) appendChart(std::move(c));
+    }
     std::vector<SurfaceIntersectionChart> branchCharts;
     cover_.nodes = seedIntersectionNodes(s1_, r1, s2_, r2, branchCharts);
     if (cover_.charts.size() + branchCharts.size() > limits_.chartBudget) {

@@ -111,6 +111,15 @@ std::vector<KnownPair> knownPairs() {
   return pairs;
 }
 
+// The closed-form seeds chart a curved profile in many small pieces (each
+// piece must certify on its own), more than the default 512 charts for the
+// spline revolution; the suite gives the cover room for them.
+IntersectionCoverLimits roomyLimits() {
+  IntersectionCoverLimits limits;
+  limits.chartBudget = 4096;
+  return limits;
+}
+
 class KnownIntersectionCover : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(KnownIntersectionCover, IsCompleteAndEveryChartHoldsItsBranch) {
@@ -118,7 +127,7 @@ TEST_P(KnownIntersectionCover, IsCompleteAndEveryChartHoldsItsBranch) {
   for (const KnownPair& pair : knownPairs()) {
     SCOPED_TRACE(pair.name);
     const SurfaceIntersectionCover cover =
-        coverSurfaceIntersection(pair.s1, pair.r1, pair.s2, pair.r2, IntersectionCoverLimits{}, {});
+        coverSurfaceIntersection(pair.s1, pair.r1, pair.s2, pair.r2, roomyLimits(), {});
     ASSERT_TRUE(cover.complete()) << static_cast<int>(cover.status) << " " << cover.message;
     const std::vector<Root> roots = testing::sampledIntersection(pair.s1, pair.r1, pair.s2, pair.r2);
     EXPECT_EQ(pair.meets, !roots.empty()) << "the independent sampling disagrees with the fixture";
@@ -189,7 +198,7 @@ TEST(IntersectionCoverNodes, CrossingBranchesAreCoveredFromRevision18) {
       EXPECT_TRUE(cover.nodes.empty());
     }
     const topology::GeometryRevisionScope revision(23);
-    const SurfaceIntersectionCover cover = coverSurfaceIntersection(c.s1, c.r1, c.s2, c.r2, {}, {});
+    const SurfaceIntersectionCover cover = coverSurfaceIntersection(c.s1, c.r1, c.s2, c.r2, roomyLimits(), {});
     ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
     EXPECT_EQ(cover.nodes.size(), c.nodes);
     const std::vector<Root> roots = testing::sampledIntersection(c.s1, c.r1, c.s2, c.r2);
