@@ -35,9 +35,19 @@ inline double spanSample(double low, double high, int step) {
     return low + 0.5 * (high - low);
 }
 
+inline bool outside(const ParameterDomain& d, double t) { return t < d.lower || t > d.upper; }
+
+// Gauss-Newton on the squared distance, clamped to the domain. When the step
+// would carry exactly one parameter out of its interval, that parameter is
+// held on its bound and the other takes the one-dimensional step instead of
+// its share of the joint one: the joint step keeps pulling along the boundary
+// toward a point that is not the nearest one there. Inside the domain this is
+// plain Gauss-Newton.
 template <class Derivatives>
 ClosestParameters refineClosest(const SplineInversionShape& shape, const Derivatives& derivatives, const Point3& target,
                                 double u, double v) {
+    const ParameterDomain& uInterval = shape.domain.u;
+    const ParameterDomain& vInterval = shape.domain.v;
     for (int iteration = 0; iteration < 32; ++iteration) {
         const SurfaceDerivatives d = derivatives(u, v);
         const Vector3 r = d.point - target;
@@ -48,14 +58,28 @@ ClosestParameters refineClosest(const SplineInversionShape& shape, const Derivat
         if (!(det > 1e-24)) break;
         const double bu = -dot(r, d.derivativeU);
         const double bv = -dot(r, d.derivativeV);
-        const double du = (bu * f - bv * h) / det;
-        const double dv = (bv * g - bu * h) / det;
+        double du = (bu * f - bv * h) / det;
+        double dv = (bv * g - bu * h) / det;
         // Products of far-away coordinates can overflow; a non-finite step
         // would carry the parameters out of the domain, so stop here.
         if (!isFinite(du) || !isFinite(dv)) break;
-        u = std::clamp(u + du, shape.domain.u.lower, shape.domain.u.upper);
-        v = std::clamp(v + dv, shape.domain.v.lower, shape.domain.v.upper);
-        if (std::fabs(du) <= 1e-13 && std::fabs(dv) <= 1e-13) break;
+        bool uOut = outside(uInterval, u + du);
+        bool vOut = outside(vInterval, v + dv);
+        if (uOut && !vOut) {
+            dv = bv / f;
+            vOut = outside(vInterval, v + dv);
+        } else if (vOut && !uOut) {
+            du = bu / g;
+            uOut = outside(uInterval, u + du);
+        }
+        const double nextU = std::clamp(u + du, uInterval.lower, uInterval.upper);
+        const double nextV = std::clamp(v + dv, vInterval.lower, vInterval.upper);
+        // A parameter held on its bound has stopped once it sits there.
+        const double stepU = uOut ? nextU - u : du;
+        const double stepV = vOut ? nextV - v : dv;
+        u = nextU;
+        v = nextV;
+        if (std::fabs(stepU) <= 1e-13 && std::fabs(stepV) <= 1e-13) break;
     }
     const double distance = (derivatives(u, v).point - target).length();
     return {u, v, distance};

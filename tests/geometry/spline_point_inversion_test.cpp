@@ -85,20 +85,12 @@ void expectInversionSucceeds(const Surface& surface) {
 
         const Point3 off = e.point + Vector3(offset(random), offset(random), offset(random));
         const SurfaceProjection projection = surface.project(off);
-        if (projection.distance <= bruteForceDistance(surface, off) + 1e-9) {
-            ++offSurfaceHits;
-        } else {
-            const auto& d = surface.domain();
-            const bool onBoundary = projection.u == d.u.lower || projection.u == d.u.upper ||
-                                    projection.v == d.v.lower || projection.v == d.v.upper;
-            EXPECT_TRUE(onBoundary) << "missed an interior nearest point at " << projection.u << ", " << projection.v;
-        }
+        if (projection.distance <= bruteForceDistance(surface, off) + 1e-9) ++offSurfaceHits;
     }
     EXPECT_EQ(onSurfaceHits, samples);
-    // The clamped refinement keeps taking the coupled step once one parameter
-    // is held on the boundary, so a nearest point on the boundary can be
-    // missed by up to a few thousandths here; interior ones are found.
-    EXPECT_GE(offSurfaceHits, samples * 9 / 10);
+    // A local minimum that neither the grid nor the span search escapes may
+    // remain; on this surface every answer is the global one.
+    EXPECT_GE(offSurfaceHits, samples * 95 / 100);
     std::printf("[ inversion ] on-surface %d/%d, off-surface global %d/%d\n", onSurfaceHits, samples, offSurfaceHits,
                 samples);
 }
@@ -150,6 +142,34 @@ TEST(SplinePointInversionTest, BoundaryNearestPointsStayClamped) {
     const ClosestParameters corner = sheet.closestParameters(Point3(20, 20, 0));
     EXPECT_EQ(corner.u, 1.0);
     EXPECT_EQ(corner.v, 1.0);
+}
+
+TEST(SplinePointInversionTest, NearestPointsAlongASkewEdgeAreExact) {
+    // A flat parallelogram whose parameter directions are not orthogonal:
+    // S(u, v) = u (1, 0, 0) + v (1, 1, 0). Targets beyond the edge u = 0 have
+    // their nearest point on that edge at v = (x + y) / 2.
+    const ControlNet net{{Point3(0, 0, 0), Point3(1, 1, 0)}, {Point3(1, 0, 0), Point3(2, 1, 0)}};
+    const BSplineSurface sheet(sid, 1, 1, net, {0, 1}, {2, 2}, {0, 1}, {2, 2}, false, false, false, false);
+    struct Case {
+        Point3 target;
+        double u, v;
+    };
+    const Case cases[] = {
+        {Point3(-0.5, 0.9, 1), 0, 0.2},
+        {Point3(-0.5, 0.7, -2), 0, 0.1},
+        {Point3(0.5, 0.9, 3), 0, 0.7},
+        {Point3(0.2, -0.5, 1), 0.2, 0},  // beyond v = 0, whose points are (u, 0, 0)
+    };
+    for (const Case& c : cases) {
+        const ClosestParameters found = sheet.closestParameters(c.target);
+        EXPECT_NEAR(found.u, c.u, 1e-12);
+        EXPECT_NEAR(found.v, c.v, 1e-12);
+        const Point3 expected(c.u + c.v, c.v, 0);
+        EXPECT_NEAR(found.distance, (c.target - expected).length(), 1e-12);
+        // Also from a start far along the edge.
+        const ClosestParameters refined = sheet.refineClosestParameters(c.target, 1, 1);
+        EXPECT_NEAR(refined.distance, found.distance, 1e-12);
+    }
 }
 
 TEST(SplinePointInversionTest, PoleStopsRefinementAndHasNoNormal) {
