@@ -56,6 +56,22 @@ std::vector<geometry::ParameterPoint2> usePCurveStarts(const Brep& brep, const F
     return starts;
 }
 
+void expectLoopsJoin(const Brep& brep) {
+    for (const Loop& loop : brep.storage.loops) {
+        std::vector<std::pair<VertexId, VertexId>> ends;
+        for (const EdgeUseId& useId : loop.edgeUses) {
+            const EdgeUse* use = brep.findEdgeUse(useId);
+            ASSERT_NE(use, nullptr);
+            const Edge* edge = brep.findEdge(use->edge);
+            ASSERT_NE(edge, nullptr);
+            ends.emplace_back(use->orientation ? edge->start : edge->end, use->orientation ? edge->end : edge->start);
+        }
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            EXPECT_EQ(ends[i].second, ends[(i + 1) % ends.size()].first)
+                << "loop " << loop.id.value() << " position " << i;
+    }
+}
+
 BuiltCopy buildCopy(const std::function<NativeBodyCopy(BrepBuilder&)>& copy, bool solid) {
     BrepBuilder builder(21, {}, standardBrepLimits());
     BuiltCopy result{copy(builder), nullptr, {}};

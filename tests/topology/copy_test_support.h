@@ -22,6 +22,10 @@ void expectClosedParameterLoops(const Brep& brep, const FaceId& face, double tol
 // it takes (occurrence k for the k-th use of an edge).
 std::vector<geometry::ParameterPoint2> usePCurveStarts(const Brep& brep, const FaceId& face);
 
+// Every loop of the B-rep joins up: each use ends at the vertex where the
+// next one starts, cyclically.
+void expectLoopsJoin(const Brep& brep);
+
 // Copies into a fresh builder, adds the body and builds.
 struct BuiltCopy {
     NativeBodyCopy copy;
