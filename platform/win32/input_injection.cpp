@@ -301,8 +301,9 @@ void injectMouseButton(MouseButton button, bool down) {
     Window& window = windowOf(hit.window);
     MouseClick& last = sys().lastClick;
     std::uint64_t now = nowTick();
-    int slopX = GetSystemMetricsForDpi(SM_CXDOUBLECLK, 96) / 2;
-    int slopY = GetSystemMetricsForDpi(SM_CYDOUBLECLK, 96) / 2;
+    // Half of SM_CXDOUBLECLK / SM_CYDOUBLECLK (4 pixels) either way.
+    constexpr int slopX = 2;
+    constexpr int slopY = 2;
     bool isDouble = (window.windowClass->style & CS_DBLCLKS) && last.armed && last.window == hit.window &&
                     last.button == message && now - last.time <= GetDoubleClickTime() &&
                     std::abs(screen.x - last.point.x) <= slopX && std::abs(screen.y - last.point.y) <= slopY;
