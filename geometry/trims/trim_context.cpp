@@ -1,0 +1,44 @@
+#include "geometry/trims/trim_context.h"
+
+#include <cmath>
+
+#include "geometry/kernel_context.h"
+#include "geometry/trims/prepared_trim_curve.h"
+#include "geometry/trims/trim_error.h"
+
+namespace morvi::geometry {
+
+std::uint32_t trimRevision() noexcept {
+    const topology::KernelContext& c = topology::kernelContext();
+    return c.revisionActive ? c.revision : 0;
+}
+
+TrimContext::TrimContext(double toleranceValue, const TrimLimits& limitValues, std::function<bool()> cancelCallback)
+    : tolerance(toleranceValue), limits(limitValues), cancel(std::move(cancelCallback)) {}
+
+void TrimContext::validate() {
+    if (!std::isfinite(tolerance) || !(tolerance > 0.0) || limits.workBudget == 0 || limits.eventBudget == 0 ||
+        limits.subdivisionBudget == 0 || limits.maxSubdivisionDepth == 0 || limits.maxSubdivisionDepth > 128)
+        throw Error("trim_invalid", "Invalid trim tolerance or limits");
+    charge();
+}
+
+void TrimContext::charge() {
+    if (cancel && cancel()) throw Error("trim_cancelled", "Trim reconstruction cancelled");
+    const std::uint64_t before = workUsed++;
+    if (before >= limits.workBudget) throw Error("trim_budget", "Trim reconstruction work budget exceeded");
+}
+
+std::shared_ptr<Curve> TrimContext::preparedCurve(const ParametricCurve& curve, const ParameterDomain& range) {
+    for (const CacheEntry& entry : curves) {
+        if (entry.curve == &curve && entry.lower == range.lower && entry.upper == range.upper) return entry.prepared;
+    }
+    auto prepared = std::make_shared<Curve>(curve, range.lower, range.upper);
+    // Very large splines would pin too much memory for a small saving.
+    if (prepared->lifted() && prepared->controls().size() > largestCachedSpline) return prepared;
+    if (curves.size() >= cacheCapacity) curves.erase(curves.begin());
+    curves.push_back({&curve, range.lower, range.upper, prepared});
+    return prepared;
+}
+
+}  // namespace morvi::geometry

@@ -1,0 +1,66 @@
+#pragma once
+
+// Budgets, results and the per-call context shared by every native trim
+// computation.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/parameter_domain.h"
+
+namespace morvi::geometry {
+
+class Curve;
+class ParametricCurve;
+
+enum class TrimLocation : std::uint32_t { outside = 0, inside = 1, unresolved = 2 };
+
+struct TrimPointClassification {
+    TrimLocation location = TrimLocation::unresolved;
+    std::string code;
+    std::string message;
+};
+
+struct TrimLimits {
+    std::uint64_t workBudget = 200000;
+    std::uint64_t eventBudget = 4096;
+    std::uint64_t subdivisionBudget = 20000;
+    std::uint32_t maxSubdivisionDepth = 80;
+};
+
+// One per call of a trim entry point; passed by reference to every step.
+class TrimContext {
+public:
+    struct CacheEntry {
+        const ParametricCurve* curve = nullptr;
+        double lower = 0.0;
+        double upper = 0.0;
+        std::shared_ptr<Curve> prepared;
+    };
+    static constexpr std::size_t cacheCapacity = 64;
+    static constexpr std::size_t largestCachedSpline = 1024;
+
+    TrimContext(double tolerance, const TrimLimits& limits, std::function<bool()> cancel);
+
+    // Error "trim_invalid" for a bad tolerance or limits; then one charge.
+    void validate();
+    // One unit of work: cancellation first, then the budget.
+    void charge();
+    // The prepared curve of `curve` over `range`, from the cache or new.
+    std::shared_ptr<Curve> preparedCurve(const ParametricCurve& curve, const ParameterDomain& range);
+
+    double tolerance;
+    TrimLimits limits;
+    std::function<bool()> cancel;
+    std::uint64_t workUsed = 0;
+    std::vector<CacheEntry> curves;
+};
+
+// The geometry revision of the calling thread's kernel context (0 when none
+// is in force).
+[[nodiscard]] std::uint32_t trimRevision() noexcept;
+
+}  // namespace morvi::geometry
