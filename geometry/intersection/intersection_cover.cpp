@@ -122,19 +122,29 @@ private:
   void appendSeedCharts() {
     const PatchRectangle r1 = rectangle(input_, 0);
     const PatchRectangle r2 = rectangle(input_, 1);
+    const IntersectionCancel seedCancel = [this] { return cancelRequested(); };
     if (revision_ > 2) {
-      for (SurfaceIntersectionChart& c : seedRevolutionPlaneCharts(s1_, r1, s2_, r2)) appendChart(std::move(c));
+      for (SurfaceIntersectionChart& c : seedRevolutionPlaneCharts(s1_, r1, s2_, r2, seedCancel)) {
+        appendChart(std::move(c));
+      }
     }
     std::vector<SurfaceIntersectionChart> branchCharts;
-    cover_.nodes = seedIntersectionNodes(s1_, r1, s2_, r2, branchCharts);
+    cover_.nodes = seedIntersectionNodes(s1_, r1, s2_, r2, branchCharts, seedCancel);
     if (cover_.charts.size() + branchCharts.size() > limits_.chartBudget) {
       end(Status::budgetExceeded, "Intersection chart budget exceeded");
     }
     for (SurfaceIntersectionChart& c : branchCharts) cover_.charts.push_back(std::move(c));
   }
 
+  // Latched, so that a seed stopped by a cancel can never be followed by a
+  // cover that goes on as if the seed had finished.
+  bool cancelRequested() {
+    if (!cancelled_ && cancel_ && cancel_()) cancelled_ = true;
+    return cancelled_;
+  }
+
   void pollCancel() {
-    if (cancel_ && cancel_()) end(Status::cancelled, "Intersection cover cancelled");
+    if (cancelRequested()) end(Status::cancelled, "Intersection cover cancelled");
   }
 
   void spendWork(const ParameterBox& box) {
@@ -417,6 +427,7 @@ private:
   std::vector<Cell> stack_;
   ParameterBox hull_{};
   bool hullCertified_ = false;
+  bool cancelled_ = false;
 };
 
 void finishWithFailure(SurfaceIntersectionCover& cover, Status status, std::string message) {

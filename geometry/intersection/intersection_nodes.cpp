@@ -53,7 +53,8 @@ SurfaceIntersectionNode makeNode(const Roles& roles, double aU, double aV, doubl
 }
 
 bool acceptChart(const AnalyticSurface& s1, const AnalyticSurface& s2, const ParameterBox& box, std::uint32_t axis,
-                 std::vector<SurfaceIntersectionChart>& charts) {
+                 std::vector<SurfaceIntersectionChart>& charts, const std::function<bool()>& cancel) {
+  if (cancel && cancel()) return false;
   SurfaceIntersectionChart chart = certifyGraphChart(s1, {box[0], box[1]}, s2, {box[2], box[3]}, axis);
   if (!chart.certified || chart.excluded) return false;
   charts.push_back(std::move(chart));
@@ -64,7 +65,8 @@ bool acceptChart(const AnalyticSurface& s1, const AnalyticSurface& s2, const Par
 
 std::vector<SurfaceIntersectionNode> planeTorusNodes(const AnalyticSurface& s1, const PatchRectangle& r1,
                                                      const AnalyticSurface& s2, const PatchRectangle& r2,
-                                                     std::vector<SurfaceIntersectionChart>& charts) {
+                                                     std::vector<SurfaceIntersectionChart>& charts,
+                                                     const std::function<bool()>& cancel) {
   const bool torusFirst = s1.kind() == SurfaceKind::toroidal;
   const ToroidalSurface* torus = std::get_if<ToroidalSurface>(torusFirst ? &s1.value() : &s2.value());
   const PlanarSurface* plane = std::get_if<PlanarSurface>(torusFirst ? &s2.value() : &s1.value());
@@ -134,7 +136,7 @@ std::vector<SurfaceIntersectionNode> planeTorusNodes(const AnalyticSurface& s1, 
                 roles.box(clipped(std::min(uNear, uFar) - su, std::max(uNear, uFar) + su, A.u), vBox,
                           clipped(std::min(e0, e1) - sp, std::max(e0, e1) + sp, B.u),
                           clipped(std::min(f0, f1) - sp, std::max(f0, f1) + sp, B.v));
-            if (!acceptChart(s1, s2, box, roles.axisOf(1), charts)) break;
+            if (!acceptChart(s1, s2, box, roles.axisOf(1), charts, cancel)) break;
           }
         }
       }
@@ -149,7 +151,8 @@ std::vector<SurfaceIntersectionNode> planeTorusNodes(const AnalyticSurface& s1, 
 
 std::vector<SurfaceIntersectionNode> equalCylinderNodes(const AnalyticSurface& s1, const PatchRectangle& r1,
                                                         const AnalyticSurface& s2, const PatchRectangle& r2,
-                                                        std::vector<SurfaceIntersectionChart>& charts) {
+                                                        std::vector<SurfaceIntersectionChart>& charts,
+                                                        const std::function<bool()>& cancel) {
   const CylindricalSurface* a = std::get_if<CylindricalSurface>(&s1.value());
   const CylindricalSurface* b = std::get_if<CylindricalSurface>(&s2.value());
   if (!a || !b) return {};
@@ -233,7 +236,7 @@ std::vector<SurfaceIntersectionNode> equalCylinderNodes(const AnalyticSurface& s
                             clipped(std::min(va0, va1) - e, std::max(va0, va1) + e, A.v),
                             clipped(std::min(bu0, bu1) - e / R, std::max(bu0, bu1) + e / R, B.u),
                             clipped(std::min(bv0, bv1) - e, std::max(bv0, bv1) + e, B.v));
-              if (!acceptChart(s1, s2, box, 0, charts)) {
+              if (!acceptChart(s1, s2, box, 0, charts, cancel)) {
                 reach = std::min(reach, lastOuter);
                 break;
               }
@@ -275,7 +278,8 @@ std::vector<SurfaceIntersectionNode> equalCylinderNodes(const AnalyticSurface& s
 
 std::vector<SurfaceIntersectionNode> torusCylinderNodes(const AnalyticSurface& s1, const PatchRectangle& r1,
                                                         const AnalyticSurface& s2, const PatchRectangle& r2,
-                                                        std::vector<SurfaceIntersectionChart>& charts) {
+                                                        std::vector<SurfaceIntersectionChart>& charts,
+                                                        const std::function<bool()>& cancel) {
   const bool torusFirst = s1.kind() == SurfaceKind::toroidal;
   const ToroidalSurface* torus = std::get_if<ToroidalSurface>(torusFirst ? &s1.value() : &s2.value());
   const CylindricalSurface* cylinder = std::get_if<CylindricalSurface>(torusFirst ? &s2.value() : &s1.value());
@@ -345,7 +349,7 @@ std::vector<SurfaceIntersectionNode> torusCylinderNodes(const AnalyticSurface& s
                     {std::min(vNear, vFar), std::max(vNear, vFar)},
                     clipped(std::min(bu0, bu1) - slack * rhoN / r, std::max(bu0, bu1) + slack * rhoN / r, B.u),
                     clipped(std::min(bv0, bv1) - slack * rhoN, std::max(bv0, bv1) + slack * rhoN, B.v));
-                if (!acceptChart(s1, s2, box, roles.axisOf(1), charts)) {
+                if (!acceptChart(s1, s2, box, roles.axisOf(1), charts, cancel)) {
                   reach = std::min(reach, lastOuter);
                   break;
                 }
@@ -373,15 +377,16 @@ std::vector<SurfaceIntersectionNode> torusCylinderNodes(const AnalyticSurface& s
 
 std::vector<SurfaceIntersectionNode> seedIntersectionNodes(const AnalyticSurface& s1, const PatchRectangle& r1,
                                                            const AnalyticSurface& s2, const PatchRectangle& r2,
-                                                           std::vector<SurfaceIntersectionChart>& charts) {
+                                                           std::vector<SurfaceIntersectionChart>& charts,
+                                                        const std::function<bool()>& cancel) {
   if (topology::kernelContext().revision < 18) return {};
   if (s1.kind() == SurfaceKind::planar || s2.kind() == SurfaceKind::planar) {
-    return planeTorusNodes(s1, r1, s2, r2, charts);
+    return planeTorusNodes(s1, r1, s2, r2, charts, cancel);
   }
   if (s1.kind() == SurfaceKind::cylindrical && s2.kind() == SurfaceKind::cylindrical) {
-    return equalCylinderNodes(s1, r1, s2, r2, charts);
+    return equalCylinderNodes(s1, r1, s2, r2, charts, cancel);
   }
-  return torusCylinderNodes(s1, r1, s2, r2, charts);
+  return torusCylinderNodes(s1, r1, s2, r2, charts, cancel);
 }
 
 }  // namespace morvi::geometry

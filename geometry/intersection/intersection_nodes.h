@@ -6,6 +6,7 @@
 // radius along its core circle. Each node gets a covered box and the charts
 // of the four half-branches that leave it.
 
+#include <functional>
 #include <vector>
 
 #include "geometry/intersection/intersection_node.h"
@@ -15,22 +16,26 @@ namespace morvi::geometry {
 class AnalyticSurface;
 
 // Appends the branch charts to `charts`; from geometry revision 18 on.
+// `cancel`, when given and true, ends the branch marches early.
 std::vector<SurfaceIntersectionNode> seedIntersectionNodes(const AnalyticSurface& surface1,
                                                            const PatchRectangle& rectangle1,
                                                            const AnalyticSurface& surface2,
                                                            const PatchRectangle& rectangle2,
-                                                           std::vector<SurfaceIntersectionChart>& charts);
+                                                           std::vector<SurfaceIntersectionChart>& charts,
+                                                           const std::function<bool()>& cancel = {});
 
 std::vector<SurfaceIntersectionNode> equalCylinderNodes(const AnalyticSurface& surface1,
                                                         const PatchRectangle& rectangle1,
                                                         const AnalyticSurface& surface2,
                                                         const PatchRectangle& rectangle2,
-                                                        std::vector<SurfaceIntersectionChart>& charts);
+                                                        std::vector<SurfaceIntersectionChart>& charts,
+                                                        const std::function<bool()>& cancel = {});
 
 std::vector<SurfaceIntersectionNode> torusCylinderNodes(const AnalyticSurface& surface1,
                                                         const PatchRectangle& rectangle1,
                                                         const AnalyticSurface& surface2,
                                                         const PatchRectangle& rectangle2,
-                                                        std::vector<SurfaceIntersectionChart>& charts);
+                                                        std::vector<SurfaceIntersectionChart>& charts,
+                                                        const std::function<bool()>& cancel = {});
 
 }  // namespace morvi::geometry

@@ -45,8 +45,9 @@ class RevolutionPlaneSeed {
 public:
   RevolutionPlaneSeed(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2,
                       const PatchRectangle& r2, const PlanarSurface& plane, bool planeFirst, Revolution form,
-                      PatchRectangle window)
-      : s1_(s1),
+                      PatchRectangle window, const std::function<bool()>& cancel)
+      : cancel_(cancel),
+        s1_(s1),
         r1_(r1),
         s2_(s2),
         r2_(r2),
@@ -79,6 +80,12 @@ public:
 
 private:
   const AnalyticSurface& revolutionSurface() const { return planeFirst_ ? s2_ : s1_; }
+
+  // Latched: once asked to stop, every later emission returns at once.
+  bool stopped() {
+    if (!stopped_ && cancel_ && cancel_()) stopped_ = true;
+    return stopped_;
+  }
 
   bool planeCoordinates(double u, double v, double& s, double& t) const {
     const Vector3 offset = toVector(form_.pointAt(u, v)) - plane_.origin;
@@ -177,6 +184,7 @@ private:
   }
 
   void emit(double lo, double hi, double branch, unsigned depth) {
+    if (stopped()) return;
     Range u, s, t;
     std::optional<double> previous;
     for (int j = 0; j <= 8; ++j) {
@@ -264,6 +272,7 @@ private:
   }
 
   void emitTube(double lo, double hi, double reference, unsigned depth) {
+    if (stopped()) return;
     const auto& torus = std::get<ToroidalSurface>(revolutionSurface().value());
     Range v, s, t;
     for (int j = 0; j <= 8; ++j) {
@@ -344,6 +353,8 @@ private:
 
   static constexpr double kPi() { return std::numbers::pi; }
 
+  const std::function<bool()>& cancel_;
+  bool stopped_ = false;
   const AnalyticSurface& s1_;
   const PatchRectangle r1_;
   const AnalyticSurface& s2_;
@@ -364,7 +375,8 @@ private:
 std::vector<SurfaceIntersectionChart> seedRevolutionPlaneCharts(const AnalyticSurface& surface1,
                                                                 const PatchRectangle& rectangle1,
                                                                 const AnalyticSurface& surface2,
-                                                                const PatchRectangle& rectangle2) {
+                                                                const PatchRectangle& rectangle2,
+                                                                const std::function<bool()>& cancel) {
   const PlanarSurface* plane = std::get_if<PlanarSurface>(&surface1.value());
   const bool planeFirst = plane != nullptr;
   if (!plane) plane = std::get_if<PlanarSurface>(&surface2.value());
@@ -374,7 +386,8 @@ std::vector<SurfaceIntersectionChart> seedRevolutionPlaneCharts(const AnalyticSu
   const PatchRectangle& given = planeFirst ? rectangle2 : rectangle1;
   const PatchRectangle window{intersectionOf(given.u, form->domain.u), intersectionOf(given.v, form->domain.v)};
   if (!(window.u.lo < window.u.hi) || !(window.v.lo < window.v.hi)) return {};
-  RevolutionPlaneSeed seed(surface1, rectangle1, surface2, rectangle2, *plane, planeFirst, std::move(*form), window);
+  RevolutionPlaneSeed seed(surface1, rectangle1, surface2, rectangle2, *plane, planeFirst, std::move(*form), window,
+                           cancel);
   if (!seed.recognise()) return {};
   return seed.run();
 }

@@ -145,6 +145,21 @@ TEST(IntersectionCoverLimits, CancelIsHonouredAtStartAndInsideTheLoop) {
   }
 }
 
+// The closed-form seeds run before the first cell; a cancel that arrives
+// while they work must end the cover there, and a callback that has said
+// true once is never asked again.
+TEST(IntersectionCoverLimits, CancelReachesIntoTheSeeds) {
+  const topology::GeometryRevisionScope revision(23);
+  const AnalyticSurface torus = ToroidalSurface(kId, kZAxis, 2, 0.5, {{0, 2 * kPi}, {0, 2 * kPi}});
+  const AnalyticSurface tangent = PlanarSurface(kId, Point3(1.5, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
+  int polls = 0;
+  const SurfaceIntersectionCover cover = coverSurfaceIntersection(
+      tangent, {{-4, 4}, {-4, 4}}, torus, {{0, 2 * kPi}, {0, 2 * kPi}}, {}, [&] { return ++polls >= 3; });
+  EXPECT_EQ(cover.status, Status::cancelled);
+  EXPECT_EQ(cover.workUsed, 0u) << "a cell was processed after the cancel";
+  EXPECT_EQ(polls, 3);
+}
+
 TEST(IntersectionCoverLimits, SeparatedSplinesAreDroppedByTheSpaceTestAlone) {
   // 2 x 3 spans against 3 x 1: six by three initial cells, all apart in space.
   const AnalyticSurface low = flatSheet(0, 2, 3);

@@ -1,0 +1,24 @@
+#pragma once
+
+// The benchmark pairs built as this kernel's surfaces, with the intersection
+// points sampled once by Newton iteration for the branch-miss counts.
+
+#include <cstddef>
+#include <vector>
+
+#include "geometry/analytic_surface.h"
+#include "tests/geometry/intersection_cover_roots.h"
+
+namespace morvi::bench {
+
+struct BuiltPair {
+  geometry::AnalyticSurface first;
+  geometry::SurfaceParameterDomain firstRectangle;
+  geometry::AnalyticSurface second;
+  geometry::SurfaceParameterDomain secondRectangle;
+  std::vector<geometry::testing::Root> truth;
+};
+
+const BuiltPair& builtPair(std::size_t index);
+
+}  // namespace morvi::bench
