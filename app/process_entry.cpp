@@ -1,0 +1,97 @@
+#include "app/process_entry.h"
+
+#include <exception>
+#include <string>
+
+#include "app/application_run.h"
+#include "app/boolean_reproduction.h"
+#include "app/instance_hand_over.h"
+#include "core/messages/log_connection.h"
+#include "platform/named_mutex.h"
+#include "platform/user_key_store.h"
+#include "platform/win32/monitor.h"
+#include "runtime/application_log.h"
+#include "runtime/command_line.h"
+#include "runtime/legacy_import.h"
+#include "runtime/model_hand_over.h"
+#include "windows/main_window_shell.h"
+
+namespace morvi::application {
+namespace {
+
+void logLifecycle(LogLevel level, std::string_view message) { writeLog(level, "lifecycle", message, true); }
+
+// A second instance: hands over what it was given and ends.
+int runAsSecondInstance(const StartRequest& request) {
+  logLifecycle(LogLevel::information, "An existing application instance is already starting or running");
+  if (request.mode == StartMode::legacyImport) return 6;
+  const HandOverOutcome outcome = handOverToRunningInstance(kInstanceChannelName, request.modelPath);
+  if (outcome.windowFound && request.modelPath && !outcome.modelAccepted) {
+    logLifecycle(LogLevel::warning, "The running instance did not accept the model to open");
+  }
+  return 0;
+}
+
+int runNormalStart(const StartRequest& request, win32::HINSTANCE instance, int showCommand) {
+  if (request.modelPath) windows::pendingModelPaths().push_back(*request.modelPath);
+  win32::SetProcessDpiAwarenessContext(win32::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  int exitCode = 1;
+  try {
+    exitCode = runApplication(instance, showCommand);
+  } catch (const std::exception& error) {
+    writeLog(LogLevel::error, "lifecycle", std::string("Unhandled exception: ") + error.what(), true);
+    exitCode = 1;
+  } catch (...) {
+    logLifecycle(LogLevel::error, "Unhandled non-standard exception");
+    exitCode = 1;
+  }
+  logLifecycle(LogLevel::information, "Process exiting with code " + std::to_string(exitCode));
+  return exitCode;
+}
+
+}  // namespace
+
+std::string_view buildArchitecture() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "x64";
+#elif defined(__aarch64__)
+  return "arm64";
+#else
+  return "unknown";
+#endif
+}
+
+int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE instance, int showCommand) {
+  startLog();
+  messages::connectApplicationLog();
+  setBooleanReproductionFolder(logFolder() / "booleans");
+  logLifecycle(LogLevel::information, std::string("Process started; architecture=") + std::string(buildArchitecture()));
+  platform::applyUserKeysToEnvironment(platform::UserKeyStore(platform::UserKeyStore::defaultFile()));
+
+  const StartRequest request = parseStartRequest(arguments);
+  if (!request.ignoredArguments.empty()) {
+    logLifecycle(LogLevel::warning, "Ignored " + std::to_string(request.ignoredArguments.size()) +
+                                        " command-line argument(s) that are not an existing model path");
+  }
+
+  platform::NamedMutex guard = platform::NamedMutex::create(kSingleInstanceMutexName, true);
+  const bool guarded = guard.status() != platform::NamedMutex::CreateStatus::failed;
+  if (!guarded) {
+    logLifecycle(LogLevel::warning,
+                 "Single-instance guard could not be created; error=" + std::to_string(guard.error().value()));
+  }
+
+  int exitCode = 0;
+  if (guard.status() == platform::NamedMutex::CreateStatus::alreadyExists) {
+    exitCode = runAsSecondInstance(request);
+  } else if (request.mode == StartMode::legacyImport) {
+    exitCode = guarded ? runLegacyDataImport(request.replaceExisting) : 4;
+  } else {
+    exitCode = runNormalStart(request, instance, showCommand);
+  }
+  guard.close();
+  stopLog();
+  return exitCode;
+}
+
+}  // namespace morvi::application

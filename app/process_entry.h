@@ -1,0 +1,23 @@
+#pragma once
+// The process entry: starts the log, reads the command line, keeps one
+// interactive instance per user session, and then hands the work to the
+// running instance, runs the legacy data import, or runs the application.
+// Every outcome becomes the exit code.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win32/types.h"
+
+namespace morvi::application {
+
+inline constexpr std::string_view kSingleInstanceMutexName = "Local\\MorviCAD.SingleInstance";
+
+// The processor architecture named in the start line.
+std::string_view buildArchitecture();
+
+// `arguments` are the program's arguments without its name.
+int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE instance, int showCommand);
+
+}  // namespace morvi::application

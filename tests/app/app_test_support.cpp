@@ -1,0 +1,79 @@
+#include "tests/app/app_test_support.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/environment.h"
+#include "runtime/application_log.h"
+
+namespace morvi::test {
+
+ScopedVariable::ScopedVariable(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), previous_(platform::environmentValue(name_)) {
+  if (value) {
+    platform::setEnvironmentValue(name_, std::string_view(*value));
+  } else {
+    platform::setEnvironmentValue(name_, std::nullopt);
+  }
+}
+
+ScopedVariable::~ScopedVariable() {
+  if (previous_) {
+    platform::setEnvironmentValue(name_, std::string_view(*previous_));
+  } else {
+    platform::setEnvironmentValue(name_, std::nullopt);
+  }
+}
+
+PrivateFolders::PrivateFolders() {
+  std::filesystem::create_directories(root_.path() / "data");
+  std::filesystem::create_directories(root_.path() / "run");
+  std::filesystem::create_directories(root_.path() / "config");
+  ::chmod((root_.path() / "run").c_str(), 0700);
+  data_.emplace("LOCALAPPDATA", (root_.path() / "data").string());
+  runtime_.emplace("XDG_RUNTIME_DIR", (root_.path() / "run").string());
+  config_.emplace("XDG_CONFIG_HOME", (root_.path() / "config").string());
+}
+
+std::vector<std::string> PrivateFolders::environment() const {
+  return {"LOCALAPPDATA=" + (root_.path() / "data").string(), "XDG_RUNTIME_DIR=" + (root_.path() / "run").string(),
+          "XDG_CONFIG_HOME=" + (root_.path() / "config").string()};
+}
+
+std::vector<std::string> PrivateFolders::logLines() const {
+  std::vector<std::string> lines;
+  std::error_code error;
+  const auto folder = dataFolder() / "logs";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+void PrivateFolders::writeSettings(const std::string& text) const {
+  std::filesystem::create_directories(dataFolder());
+  std::ofstream(dataFolder() / "settings.xml", std::ios::binary) << text;
+}
+
+std::vector<std::string> eventMessages() {
+  std::vector<std::string> messages;
+  for (const auto& record : application::eventLogSnapshot()) messages.push_back(record.message);
+  return messages;
+}
+
+bool containsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts) {
+  std::size_t next = 0;
+  for (const auto& line : lines) {
+    if (next < texts.size() && line.find(texts[next]) != std::string::npos) ++next;
+  }
+  return next == texts.size();
+}
+
+}  // namespace morvi::test

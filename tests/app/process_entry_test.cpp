@@ -1,0 +1,221 @@
+// The process entry across real processes: the running instance and a second
+// one that hands its model over, the guard held by an instance without a
+// window yet, the legacy import, and a run that cannot begin or throws. Each
+// process is this test executable started in a child role with private
+// data, runtime and configuration folders.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/process_entry.h"
+#include "platform/kernel_object_folder.h"
+#include "platform/instance_channel.h"
+#include "platform/named_mutex.h"
+#include "platform/win32/headless.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/window.h"
+#include "platform/win32/window_messages.h"
+#include "runtime/application_log.h"
+#include "runtime/model_hand_over.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/child_process.h"
+#include "windows/main_window.h"
+
+namespace morvi::application {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace win32;
+
+// The parent asks a child to end by creating this file in the child's folder.
+std::filesystem::path quitFile(const std::vector<std::string>& args) { return std::filesystem::path(args.at(0)) / "quit"; }
+
+HWND waitForMainWindow() {
+  for (int i = 0; i < 3000; ++i) {
+    if (HWND window = FindWindowW(windows::kMainWindowClassName, nullptr)) return window;
+    std::this_thread::sleep_for(5ms);
+  }
+  return nullptr;
+}
+
+bool channelListening() {
+  std::error_code error;
+  const auto folder = platform::kernelObjectFolder(error);
+  return !error && std::filesystem::exists(platform::instanceChannelSocketPath(folder, kInstanceChannelName));
+}
+
+bool eventLogHas(std::string_view text) {
+  for (const auto& record : eventLogSnapshot()) {
+    if (record.message.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A running instance: says "ready" once its window listens for hand-overs,
+// reports the first model it is handed, and closes its window when asked.
+MORVI_TEST_CHILD(runningInstance) {
+  headless::start();
+  std::thread watcher([args] {
+    const HWND window = waitForMainWindow();
+    while (!channelListening()) std::this_thread::sleep_for(5ms);
+    test::childSay("ready");
+    bool reported = false;
+    while (!std::filesystem::exists(quitFile(args))) {
+      if (!reported && eventLogHas("opening models is not available yet: ")) {
+        test::childSay("received");
+        reported = true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  const int code = runProcessEntry({}, nullptr, SW_SHOWNORMAL);
+  watcher.join();
+  return code;
+}
+
+// Any start of the program with the given arguments (after the folder).
+MORVI_TEST_CHILD(entryWith) {
+  headless::start();
+  return runProcessEntry(std::vector<std::string>(args.begin() + 1, args.end()), nullptr, SW_SHOWNORMAL);
+}
+
+// A start whose main window class is already taken, so the run cannot begin.
+MORVI_TEST_CHILD(classTaken) {
+  headless::start();
+  WNDCLASSEXW taken;
+  taken.lpfnWndProc = &DefWindowProcW;
+  taken.lpszClassName = windows::kMainWindowClassName;
+  if (RegisterClassExW(&taken) == 0) return 90;
+  return runProcessEntry(std::vector<std::string>(args.begin() + 1, args.end()), nullptr, SW_SHOWNORMAL);
+}
+
+// An instance that holds the guard but has no window yet.
+MORVI_TEST_CHILD(guardOnly) {
+  auto guard = platform::NamedMutex::create(kSingleInstanceMutexName, true);
+  if (guard.status() != platform::NamedMutex::CreateStatus::created) return 91;
+  test::childSay("held");
+  while (!std::filesystem::exists(quitFile(args))) std::this_thread::sleep_for(5ms);
+  return 0;
+}
+
+constexpr UINT kBreakMessage = WM_APP + 0x77;
+LRESULT throwingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kBreakMessage) throw std::runtime_error("window procedure broke on purpose");
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A run during which a window of the user-interface thread throws from its
+// procedure once the main window exists.
+MORVI_TEST_CHILD(throwingRun) {
+  headless::start();
+  WNDCLASSEXW breakingClass;
+  breakingClass.lpfnWndProc = &throwingProcedure;
+  breakingClass.lpszClassName = "MorviTestBreaking";
+  if (RegisterClassExW(&breakingClass) == 0) return 92;
+  const HWND breaking = CreateWindowExW(0, "MorviTestBreaking", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        nullptr, nullptr);
+  if (breaking == nullptr) return 93;
+  std::thread breaker([breaking] {
+    waitForMainWindow();
+    PostMessageW(breaking, kBreakMessage, 0, 0);
+  });
+  const int code = runProcessEntry({}, nullptr, SW_SHOWNORMAL);
+  breaker.join();
+  return code;
+}
+
+class ProcessEntryTest : public testing::Test {
+ protected:
+  test::ChildProcess start(const std::string& child, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), folders_.root().string());
+    return test::ChildProcess::start(child, args, folders_.environment());
+  }
+  std::filesystem::path makeModelFile(const std::string& name) const {
+    const auto path = folders_.root() / name;
+    std::ofstream(path) << "model";
+    return path;
+  }
+  void askToQuit() const { std::ofstream(folders_.root() / "quit") << "quit"; }
+
+  test::PrivateFolders folders_;
+};
+
+TEST_F(ProcessEntryTest, SecondInstanceHandsItsModelToTheRunningWindowAndExitsWithZero) {
+  const auto model = makeModelFile("bracket.mrv");
+  auto first = start("runningInstance");
+  ASSERT_EQ(first.readLine(), "ready");
+
+  auto second = start("entryWith", {model.string()});
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(first.readLine(), "received") << "the running window got the path through WM_COPYDATA";
+
+  auto import = start("entryWith", {"--import-legacy-data"});
+  EXPECT_EQ(import.wait(), 6) << "no import while another instance runs";
+
+  askToQuit();
+  EXPECT_EQ(first.wait(), 0);
+  const auto lines = folders_.logLines();
+  EXPECT_TRUE(test::containsInOrder(lines, {"[lifecycle]", "Process started; architecture=x64"}));
+  EXPECT_TRUE(test::containsInOrder(
+      lines, {"Creating an empty initial workspace; session restoration may replace it", "Main window created",
+              "An existing application instance is already starting or running",
+              "opening models is not available yet: " + model.string(), "Main window destroyed",
+              "Process exiting with code 0", "Application run ended"}));
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("did not accept"), std::string::npos) << line;
+  }
+}
+
+TEST_F(ProcessEntryTest, SecondInstanceBeforeTheRunningWindowExistsDropsThePath) {
+  const auto model = makeModelFile("early.mrv");
+  auto holder = start("guardOnly");
+  ASSERT_EQ(holder.readLine(), "held");
+  auto second = start("entryWith", {model.string()});
+  EXPECT_EQ(second.wait(), 0);
+  askToQuit();
+  EXPECT_EQ(holder.wait(), 0);
+  const auto lines = folders_.logLines();
+  EXPECT_TRUE(test::containsInOrder(lines, {"An existing application instance is already starting or running",
+                                            "Application run ended"}));
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("did not accept"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Process exiting"), std::string::npos) << "a second instance writes no exit line";
+  }
+}
+
+TEST_F(ProcessEntryTest, RunThatCannotBeginExitsWithOneAfterLoggingWhy) {
+  auto child = start("classTaken", {"--replace-existing", "loose.txt", "/no/such/model.mrv"});
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_TRUE(test::containsInOrder(
+      folders_.logLines(),
+      {"Process started; architecture=x64",
+       "Ignored 3 command-line argument(s) that are not an existing model path",
+       "Window-class registration failed; error=1410", "Process exiting with code 1", "Application run ended"}));
+}
+
+TEST_F(ProcessEntryTest, ExceptionLeavingTheRunIsLoggedAndExitsWithOne) {
+  auto child = start("throwingRun");
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_TRUE(test::containsInOrder(folders_.logLines(),
+                                    {"Main window created", "Unhandled exception: window procedure broke on purpose",
+                                     "Process exiting with code 1", "Application run ended"}));
+}
+
+TEST_F(ProcessEntryTest, LegacyImportAsTheOnlyInstanceReturnsTheImportCodeWithoutWindows) {
+  auto child = start("entryWith", {"--import-legacy-data", "--replace-existing"});
+  EXPECT_EQ(child.wait(), 5) << "nothing to import in an empty folder";
+  const auto lines = folders_.logLines();
+  EXPECT_TRUE(test::containsInOrder(lines, {"Process started; architecture=x64", "Application run ended"}));
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("Main window created"), std::string::npos);
+    EXPECT_EQ(line.find("Process exiting"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace morvi::application
