@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -300,14 +301,15 @@ TEST(BrepBuilderTest, SeamsArePlacedOnBuildOnlyWhenAsked) {
     ASSERT_NE(kept, nullptr);
     EXPECT_NE(kept->findBody(body), nullptr);
 
-    NormaliserProbe::replacement = testing::makeSphere(4);
+    NormaliserProbe::replacement = testing::makeBox(4, 5, 6, 7).brep;
     BrepBuilder rewritten(4, {}, testing::generousLimits());
     testing::addBox(rewritten, 1, 1, 1, false);
     rewritten.placeSeamsOnBuild = true;
     const auto result = rewritten.build().brep;
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->storage.faces.size(), 1u) << "the normalised B-rep replaced the working one";
-    EXPECT_EQ(result->storage.surfaces.front().kind(), geometry::SurfaceKind::spherical);
+    double largest = 0.0;
+    for (const Vertex& v : result->storage.vertices) largest = std::max(largest, v.position.z());
+    EXPECT_EQ(largest, 7.0) << "the normalised B-rep replaced the working one";
     installBrepSeamNormaliser(nullptr);
     NormaliserProbe::replacement.reset();
 }

@@ -147,7 +147,7 @@ std::shared_ptr<const Brep> makeSphere(std::uint64_t idNamespace, double radius)
     const FaceId face = builder.addFace(sphere, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
     const ShellId shell = builder.addShell({face}, std::nullopt, ShellRole::outer, true);
     builder.addBody({shell}, true);
-    return buildOrThrow(builder);
+    return makeBrep(builder.brep().storage);
 }
 
 }  // namespace morvi::topology::testing

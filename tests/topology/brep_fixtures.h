@@ -28,6 +28,8 @@ struct BoxFixture {
 
 [[nodiscard]] BrepLimits generousLimits();
 
+// The box and the cylinder are valid solids and are published through the
+// builder's validation.
 // A box of six planar faces over [0, sx] x [0, sy] x [0, sz]; every record
 // gets the instance number of its identity value when `withInstances` is set.
 [[nodiscard]] BoxFixture makeBox(std::uint64_t idNamespace = 7, double sx = 2.0, double sy = 3.0, double sz = 4.0,
@@ -35,7 +37,8 @@ struct BoxFixture {
 // A closed cylinder of radius r and height h about the z axis.
 [[nodiscard]] CylinderFixture makeClosedCylinder(std::uint64_t idNamespace = 9, double radius = 2.0,
                                                  double height = 5.0);
-// A sphere face bounded by its seam meridian used twice.
+// A sphere face bounded by its seam meridian used twice, published without
+// validation: it serves the copies' seam handling, not the checks.
 [[nodiscard]] std::shared_ptr<const Brep> makeSphere(std::uint64_t idNamespace = 11, double radius = 3.0);
 
 // Adds the box's entities to `builder` and returns its body (shared by the

@@ -79,7 +79,8 @@ TEST(BrepTest, CopyAssignmentDropsTheMemoAndMoveCarriesIt) {
     const auto memo = box.brep->memo();
     ASSERT_NE(memo, nullptr);
 
-    Brep copy;
+    Brep copy(*testing::makeSphere());
+    copy.replaceMemo(memo);
     copy = *box.brep;
     EXPECT_EQ(copy.memo(), nullptr);
     EXPECT_TRUE(copy.indexed());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace morvi::topology::testing {
 
@@ -72,12 +73,21 @@ void expectLoopsJoin(const Brep& brep) {
     }
 }
 
-BuiltCopy buildCopy(const std::function<NativeBodyCopy(BrepBuilder&)>& copy, bool solid) {
+BuiltCopy buildCopy(const std::function<NativeBodyCopy(BrepBuilder&)>& copy, bool solid,
+                    CopyPublication publication) {
     BrepBuilder builder(21, {}, standardBrepLimits());
     BuiltCopy result{copy(builder), nullptr, {}};
     result.body = builder.addBody(result.copy.shells, solid);
+    if (!builder.diagnostics().empty()) throw std::runtime_error(builder.diagnostics().front().detail);
+    if (publication == CopyPublication::unchecked) {
+        result.brep = makeBrep(builder.brep().storage);
+        return result;
+    }
     BrepBuildResult built = builder.build();
-    if (!built.brep) throw std::runtime_error("copy did not build");
+    if (!built.brep) {
+        const std::string reason = built.report.diagnostics.empty() ? "" : built.report.diagnostics.front().detail;
+        throw std::runtime_error("copy failed validation: " + reason);
+    }
     result.brep = built.brep;
     return result;
 }

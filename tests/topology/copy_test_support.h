@@ -26,13 +26,18 @@ std::vector<geometry::ParameterPoint2> usePCurveStarts(const Brep& brep, const F
 // next one starts, cyclically.
 void expectLoopsJoin(const Brep& brep);
 
-// Copies into a fresh builder, adds the body and builds.
+// Copies into a fresh builder, adds the body and builds it. A copy whose
+// source is valid is built through the kernel's validation; copies made to
+// probe topology alone (moved vertices, rejoined seams of sketch geometry)
+// are published as they are.
+enum class CopyPublication { validated, unchecked };
 struct BuiltCopy {
     NativeBodyCopy copy;
     std::shared_ptr<const Brep> brep;
     BodyId body;
 };
-BuiltCopy buildCopy(const std::function<NativeBodyCopy(BrepBuilder&)>& copy, bool solid = true);
+BuiltCopy buildCopy(const std::function<NativeBodyCopy(BrepBuilder&)>& copy, bool solid = true,
+                    CopyPublication publication = CopyPublication::validated);
 
 SolidUnionOperand operandOf(const std::shared_ptr<const Brep>& brep, const BodyId& body,
                             const geometry::Transform3& placement = geometry::Transform3::identity());

@@ -169,7 +169,7 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     BrepBuilder source(5, {}, standardBrepLimits());
     const ShellId emptyShell = source.addShell({}, std::nullopt, ShellRole::outer, true);
     const BodyId emptyBody = source.addBody({emptyShell}, false);
-    const auto emptyBrep = source.build().brep;
+    const auto emptyBrep = makeBrep(source.brep().storage);
     ASSERT_NE(emptyBrep, nullptr);
     {
         BrepBuilder builder(3, {}, standardBrepLimits());
@@ -192,7 +192,7 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     const std::set<FaceId> two{faces[0], faces[2]};
     const auto partial = buildCopy(
         [&](BrepBuilder& b) { return appendNativeBodyFaces(b, operandOf(box.brep, box.body), two, plenty, {}); },
-        false);
+        false, testing::CopyPublication::unchecked);
     EXPECT_EQ(partial.brep->storage.faces.size(), 2u);
     EXPECT_EQ(partial.brep->storage.edges.size(), 7u) << "the shared edge is copied once";
     EXPECT_EQ(partial.brep->storage.vertices.size(), 6u);
@@ -288,10 +288,12 @@ TEST(NativeBodyCopyTest, SphereSeamUsesKeepTheirPCurves) {
     const auto sphere = testing::makeSphere();
     const BodyId body = sphere->storage.bodies.front().id;
     const SolidUnionOperand operand = operandOf(sphere, body);
-    const auto flipped = buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plenty, {}); });
+    const auto unchecked = testing::CopyPublication::unchecked;
+    const auto flipped = buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plenty, {}); },
+                                   true, unchecked);
     const auto mirrored = buildCopy([&](BrepBuilder& b) {
         return appendMirroredNativeBody(b, operand, Point3(1, 0, 0), Direction3(1, 1, 0), plenty, {});
-    });
+    }, true, unchecked);
     const auto source = testing::usePCurveStarts(*sphere, sphere->storage.faces[0].id);
     ASSERT_EQ(source.size(), 2u);
     const double twoPi = 2 * std::numbers::pi;

@@ -126,7 +126,8 @@ TEST(NativeBodySubstitutionTest, VertexSplitsBridgeConsecutiveUses) {
     const VertexId to(7, 5000);
     NativeBodySubstitution split;
     split.vertexSplits.push_back({v0, to, Point3(0, 0.5, 0), {moved}});
-    const auto built = buildCopy([&](BrepBuilder& b) { return substituted(b, box, split); });
+    const auto built = buildCopy([&](BrepBuilder& b) { return substituted(b, box, split); }, true,
+                                 testing::CopyPublication::unchecked);
     const Brep& copy = *built.brep;
     testing::expectLoopsJoin(copy);
     EXPECT_EQ(copy.storage.vertices.size(), 9u);
@@ -195,7 +196,7 @@ SeamSource makeSeamSource(const std::vector<std::string>& loopTokens) {
     const LoopId loop = builder.addLoop(std::move(uses));
     s.face = builder.addFace(s.surface, {builder.addFaceBound(loop, FaceBoundRole::outer, false)}, true);
     s.body = builder.addBody({builder.addShell({s.face}, std::nullopt, ShellRole::outer, true)}, false);
-    s.brep = builder.build().brep;
+    s.brep = makeBrep(builder.brep().storage);  // sketch geometry: only its topology matters here
     return s;
 }
 
@@ -218,7 +219,7 @@ TEST(NativeBodySubstitutionTest, SeamPiecesRejoinIntoOneEdgeAndTheHoleBecomesAnI
     ASSERT_NE(s.brep, nullptr);
     const auto built = buildCopy([&](BrepBuilder& b) {
         return appendSubstitutedNativeBody(b, operandOf(s.brep, s.body), rejoinOf(s), plenty, {});
-    }, false);
+    }, false, testing::CopyPublication::unchecked);
     const Brep& copy = *built.brep;
     testing::expectLoopsJoin(copy);
     ASSERT_EQ(built.copy.faces.size(), 1u);
@@ -326,7 +327,7 @@ TEST(NativeBodySubstitutionTest, MakersReplacementsAndExtraPCurvesTakeEffect) {
 
     const auto built = buildCopy([&](BrepBuilder& b) {
         return appendSubstitutedNativeBody(b, operandOf(cylinder.brep, cylinder.body), sub, plenty, {});
-    });
+    }, true, testing::CopyPublication::unchecked);
     EXPECT_EQ(calls["surface"], 1);
     EXPECT_EQ(calls["curve"], 1);
     const Brep& copy = *built.brep;

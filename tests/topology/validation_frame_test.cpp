@@ -5,7 +5,10 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "brep_fixtures.h"
 #include "geometry/kernel_context.h"
@@ -233,6 +236,27 @@ TEST_F(ValidationFrameTest, CacheIsRefilledOnlyWhenLinearOrAngularToleranceChang
     EXPECT_EQ(StageProbe::seenCache, nullptr) << "an imported uncertainty validates without the cache";
     EXPECT_TRUE(cache.state().hasTable(BrepValidationCacheSlot::pCurveResults));
     EXPECT_EQ(cache.state().angular, 1e-8);
+}
+
+// Threads validating one shared B-rep at once each get a whole report; the
+// memo slot is only ever swapped under the B-rep's mutex.
+TEST(ValidationFrameKernelTest, ConcurrentValidationsOfOneBrepAgree) {
+    const auto brep = testing::makeClosedCylinder().brep;
+    brep->replaceMemo(nullptr);
+    std::vector<std::thread> threads;
+    std::atomic<int> valid{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&brep, &valid, t] {
+            BrepValidationPolicy policy;
+            policy.tolerance.sewing = 1e-4 * (1 + t % 2);  // two keys take turns in the slot
+            for (int i = 0; i < 200; ++i) valid += validateBrep(*brep, policy).valid ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(valid.load(), 6 * 200);
+    const auto memo = brep->memo();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->report.valid);
 }
 
 TEST(ValidationFrameKernelTest, SnapshotFollowsTheRevisionScopeAndTheKernelTableRunsOnItsOwn) {
