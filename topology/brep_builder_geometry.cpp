@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep_builder.h"
-#include "topology/pcurve_bounds.h"
 #include "topology/spline_sizes.h"
 
 namespace morvi::topology {
@@ -298,7 +298,7 @@ void BrepBuilder::fitCylinderDomains() {
         double a = 0.0, b = 0.0, d = 0.0, c = 0.0;
         for (const PCurve& pCurve : brep_.storage.pCurves) {
             if (pCurve.surface != cylinder->id()) continue;
-            const geometry::SurfaceParameterDomain box = pCurveParameterBounds(pCurve.curve, pCurve.curve.domain());
+            const geometry::SurfaceParameterDomain box = geometry::parameterBounds(pCurve.curve, pCurve.curve.domain());
             if (!any) {
                 a = box.u.lower, b = box.u.upper, d = box.v.lower, c = box.v.upper;
                 any = true;

@@ -7,7 +7,6 @@
 
 #include "brep_fixtures.h"
 #include "topology/brep_builder.h"
-#include "topology/pcurve_bounds.h"
 
 namespace morvi::topology {
 namespace {
@@ -230,13 +229,14 @@ TEST(BuilderGeometryTest, CylinderDomainsFitTheirPCurves) {
     }
 }
 
-// Every sample of the p-curve over the range lies in its box; the box of a
-// line is not much larger than the segment's.
-TEST(BuilderGeometryTest, PCurveBoundsContainThePCurve) {
+// Whatever the kind of its p-curves, a fitted cylinder's axial domain holds
+// every point they reach, and its angular domain every one up to a whole
+// number of turns.
+TEST(BuilderGeometryTest, FittedCylinderDomainsContainEveryPCurveKind) {
     const geometry::ParametricCurve curves[] = {
-        ParameterLine(ParameterPoint2(1, -2), {0.5, 3}, {-1, 4}),
-        geometry::ParameterCircle(ParameterPoint2(1, 1), {2, 0}, {0, 2}, {0.3, 5.9}),
-        geometry::ParameterEllipse(ParameterPoint2(-1, 2), {3, 1}, {-0.5, 1}, {-2, 3}),
+        ParameterLine(ParameterPoint2(1, -2), {0.5, 3}, {-1, 0.5}),
+        geometry::ParameterCircle(ParameterPoint2(2, 1), {1, 0}, {0, 1}, {0.3, 5.9}),
+        geometry::ParameterEllipse(ParameterPoint2(3, 2), {1, 0.2}, {-0.25, 1}, {-2, 3}),
         geometry::ParameterBSplineCurve(2, {ParameterPoint2(0, 0), ParameterPoint2(1, 4), ParameterPoint2(2, -3),
                                             ParameterPoint2(3, 1)},
                                         {0, 0.5, 1}, {3, 1, 3}, false, false),
@@ -245,31 +245,21 @@ TEST(BuilderGeometryTest, PCurveBoundsContainThePCurve) {
     };
     for (const auto& curve : curves) {
         SCOPED_TRACE(curve.kind());
+        BrepBuilder builder(2, {}, testing::generousLimits());
+        builder.addCylinder(frame(), 1.0, {{0.5, 1.0}, {0.0, 0.1}});
+        builder.addPCurve(EdgeId(2, 50), SurfaceId(2, 1), curve);
+        builder.fitCylinderDomains();
+        ASSERT_TRUE(builder.diagnostics().empty());
+        const auto& fitted = std::get<geometry::CylindricalSurface>(builder.brep().storage.surfaces[0].value());
         const geometry::ParameterDomain domain = curve.domain();
-        for (const geometry::ParameterDomain range :
-             {domain, geometry::ParameterDomain{std::lerp(domain.lower, domain.upper, 0.2),
-                                                std::lerp(domain.lower, domain.upper, 0.7)}}) {
-            const geometry::SurfaceParameterDomain box = pCurveParameterBounds(curve, range);
-            for (int i = 0; i <= 200; ++i) {
-                const auto p = curve.evaluate(std::lerp(range.lower, range.upper, i / 200.0)).point;
-                EXPECT_LE(box.u.lower, p.u);
-                EXPECT_GE(box.u.upper, p.u);
-                EXPECT_LE(box.v.lower, p.v);
-                EXPECT_GE(box.v.upper, p.v);
-            }
+        for (int i = 0; i <= 200; ++i) {
+            const auto p = curve.evaluate(std::lerp(domain.lower, domain.upper, i / 200.0)).point;
+            EXPECT_LE(fitted.domain().v.lower, p.v);
+            EXPECT_GE(fitted.domain().v.upper, p.v);
+            const double turns = std::floor((p.u - fitted.domain().u.lower) / (2 * pi));
+            EXPECT_LE(p.u - 2 * pi * turns, fitted.domain().u.upper + 1e-9);
         }
     }
-    const auto lineBox = pCurveParameterBounds(curves[0], {0, 2});
-    EXPECT_NEAR(lineBox.u.lower, 1.0, 1e-12);
-    EXPECT_NEAR(lineBox.u.upper, 2.0, 1e-12);
-    EXPECT_NEAR(lineBox.v.upper, 4.0, 1e-12);
-    const auto arcBox = pCurveParameterBounds(curves[1], {0.3, 5.9});
-    EXPECT_NEAR(arcBox.u.lower, -1.0, 1e-12) << "the leftmost point at angle pi is inside the range";
-
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const geometry::ParameterDomain bad : {geometry::ParameterDomain{-2, 0}, geometry::ParameterDomain{1, 1},
-                                                geometry::ParameterDomain{nan, 1}, geometry::ParameterDomain{0, 4.5}})
-        EXPECT_THROW((void)pCurveParameterBounds(curves[0], bad), std::invalid_argument);
 }
 
 }  // namespace
