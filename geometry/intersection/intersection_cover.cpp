@@ -11,6 +11,7 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/bounding_box3.h"
 #include "geometry/intersection/cell_exclusion.h"
+#include "geometry/intersection/cylinder_seeds.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_nodes.h"
 #include "geometry/intersection/knot_crossing_mode.h"
@@ -127,6 +128,13 @@ private:
       for (SurfaceIntersectionChart& c : seedRevolutionPlaneCharts(s1_, r1, s2_, r2, seedCancel)) {
         appendChart(std::move(c));
       }
+    }
+    for (SurfaceIntersectionChart& c : seedCrossedCylinderCharts(s1_, r1, s2_, r2, seedCancel)) {
+      appendChart(std::move(c));
+    }
+    for (SurfaceIntersectionChart& c : seedConeCylinderCharts(s1_, r1, s2_, r2, seedCancel)) appendChart(std::move(c));
+    for (SurfaceIntersectionChart& c : seedRuledSplineCylinderCharts(s1_, r1, s2_, r2, seedCancel)) {
+      appendChart(std::move(c));
     }
     std::vector<SurfaceIntersectionChart> branchCharts;
     cover_.nodes = seedIntersectionNodes(s1_, r1, s2_, r2, branchCharts, seedCancel);
