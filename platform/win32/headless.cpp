@@ -40,6 +40,7 @@ RECT virtualScreenLocked() {
 
 void start(const Options& options) {
   installBackend(std::make_unique<HeadlessBackend>());
+  installSettingsChangeBroadcast();
   destroyThreadWindows(GetCurrentThreadId());
   Lock lock(sys().mutex);
   std::erase_if(sys().classes, [](const auto& entry) { return entry.second->windowCount == 0; });

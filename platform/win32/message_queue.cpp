@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/settings_change.h"
 #include "platform/win32/input.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/window_messages.h"
@@ -222,6 +223,21 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageTimeoutW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeoutMs, DWORD_PTR* result) {
+  if (handle == HWND_BROADCAST) {
+    // Every top-level window gets its own time-out; the answer is nobody's.
+    std::vector<HWND> targets;
+    {
+      Lock lock(sys().mutex);
+      targets = sys().topLevels;
+    }
+    for (HWND target : targets) {
+      SendMessageTimeoutW(target, message, wParam, lParam, flags, timeoutMs, nullptr);
+    }
+    if (result) {
+      *result = 0;
+    }
+    return 1;
+  }
   Lock lock(sys().mutex);
   bool ok = false;
   std::int64_t timeout = (flags & SMTO_NOTIMEOUTIFNOTHUNG) ? -1 : static_cast<std::int64_t>(timeoutMs);
@@ -638,6 +654,14 @@ BOOL KillTimer(HWND handle, UINT_PTR id) {
 }
 
 namespace detail {
+
+void installSettingsChangeBroadcast() {
+  platform::setSettingsChangeBroadcaster([](std::string_view area) {
+    std::string text(area);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 2000, nullptr);
+  });
+}
 
 void dropTimersOfWindowLocked(HWND handle) {
   for (auto& [id, queue] : sys().queues) {

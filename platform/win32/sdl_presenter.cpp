@@ -622,6 +622,7 @@ bool startSdlPresenter() {
   SDL_StartTextInput();
   gPresenter = presenter.get();
   installBackend(std::move(presenter));
+  installSettingsChangeBroadcast();
   return true;
 }
 

@@ -244,6 +244,9 @@ void destroyThreadWindows(DWORD threadId);
 void afterPresentableChange(HWND window);  // tells the backend (lock not held)
 void resetInputStateLocked();
 void dropTimersOfWindowLocked(HWND window);
+// Lets the platform's settings-change broadcast reach the top-level windows
+// as WM_SETTINGCHANGE.
+void installSettingsChangeBroadcast();
 std::string lowerAscii(std::string_view text);
 
 // Surfaces and painting

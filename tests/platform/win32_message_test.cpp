@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/settings_change.h"
 #include "tests/platform/win32_window_test_support.h"
 
 namespace morvi::win32 {
@@ -341,6 +342,31 @@ TEST_F(Win32Message, TimersFollowTheVirtualClockAtLowPriorityAndCoalesce) {
   DestroyWindow(window);
   headless::advanceClock(1000);
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "timers die with their window";
+}
+
+TEST_F(Win32Message, SettingsChangeBroadcastReachesEveryTopLevelWindow) {
+  std::vector<std::string> areas;
+  WindowSpec spec;
+  spec.handler = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_SETTINGCHANGE) {
+      areas.emplace_back(reinterpret_cast<const char*>(lParam));
+    }
+    return std::nullopt;
+  };
+  createTestWindow(spec);
+  createTestWindow(spec);
+  WindowSpec childSpec = spec;
+  childSpec.style = WS_CHILD;
+  childSpec.parent = createTestWindow(WindowSpec{});
+  createTestWindow(childSpec);
+  platform::broadcastSettingsChange("Environment");
+  EXPECT_EQ(areas, (std::vector<std::string>{"Environment", "Environment"})) << "top-level windows only";
+  DWORD_PTR result = 5;
+  EXPECT_EQ(SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Policy"),
+                                SMTO_ABORTIFHUNG, 100, &result),
+            1);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(areas.size(), 4u);
 }
 
 }  // namespace
