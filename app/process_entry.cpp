@@ -32,8 +32,12 @@ int runAsSecondInstance(const StartRequest& request) {
   return 0;
 }
 
-int runNormalStart(const StartRequest& request, win32::HINSTANCE instance, int showCommand) {
+int runNormalStart(const StartRequest& request, win32::HINSTANCE instance, int showCommand,
+                   WindowSystemStarter startWindowSystem) {
   if (request.modelPath) windows::pendingModelPaths().push_back(*request.modelPath);
+  if (startWindowSystem != nullptr) {
+    writeLog(LogLevel::information, "startup", std::string("Window system backend=") + startWindowSystem(), true);
+  }
   win32::SetProcessDpiAwarenessContext(win32::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   int exitCode = 1;
   try {
@@ -61,7 +65,8 @@ std::string_view buildArchitecture() {
 #endif
 }
 
-int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE instance, int showCommand) {
+int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE instance, int showCommand,
+                    WindowSystemStarter startWindowSystem) {
   startLog();
   messages::connectApplicationLog();
   setBooleanReproductionFolder(logFolder() / "booleans");
@@ -87,7 +92,7 @@ int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE 
   } else if (request.mode == StartMode::legacyImport) {
     exitCode = guarded ? runLegacyDataImport(request.replaceExisting) : 4;
   } else {
-    exitCode = runNormalStart(request, instance, showCommand);
+    exitCode = runNormalStart(request, instance, showCommand, startWindowSystem);
   }
   guard.close();
   stopLog();

@@ -17,7 +17,13 @@ inline constexpr std::string_view kSingleInstanceMutexName = "Local\\MorviCAD.Si
 // The processor architecture named in the start line.
 std::string_view buildArchitecture();
 
-// `arguments` are the program's arguments without its name.
-int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE instance, int showCommand);
+// Installs the window system's backend for a run and names it.
+using WindowSystemStarter = const char* (*)();
+
+// `arguments` are the program's arguments without its name. A run that shows
+// windows first starts the window system with `startWindowSystem`; without
+// one it keeps the backend already installed.
+int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE instance, int showCommand,
+                    WindowSystemStarter startWindowSystem = nullptr);
 
 }  // namespace morvi::application

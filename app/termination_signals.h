@@ -1,0 +1,13 @@
+#pragma once
+// Interrupt, termination and hang-up signals close the main window the way
+// its close button does, so that the run ends through its normal steps and
+// the log keeps its exit lines. Before the main window exists a signal ends
+// the process as it would have without this.
+
+namespace morvi::application {
+
+// Must be called on the main thread before any other thread starts, so that
+// every thread inherits the blocked signals and only the watcher takes them.
+void closeMainWindowOnTermination();
+
+}  // namespace morvi::application
