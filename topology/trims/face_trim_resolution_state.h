@@ -1,0 +1,67 @@
+#pragma once
+
+// The working state of one face trim resolution, shared by its passes.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "topology/trims/native_face_trims.h"
+
+namespace morvi::geometry {
+class AnalyticSurface;
+}
+
+namespace morvi::topology {
+
+class Brep;
+
+// The resolution's own failure: a sentence and a status code.
+class Failure : public std::runtime_error {
+public:
+    Failure(std::string failureCode, const std::string& message)
+        : std::runtime_error(message), code(std::move(failureCode)) {}
+    std::string code;
+};
+
+struct FaceTrimWork {
+    std::uint64_t count = 0;
+    std::uint64_t limit = 0;
+    std::function<bool()> cancel;
+
+    void charge() {
+        const std::uint64_t before = count++;
+        if (before >= limit) throw Failure("trim_budget", "Native face trim preparation work budget exceeded");
+        if (cancel && cancel()) throw Failure("trim_cancelled", "Native face trim preparation cancelled");
+    }
+};
+
+struct FaceTrimResolution {
+    const Brep& brep;
+    const geometry::AnalyticSurface& surface;
+    FaceTrimWork& work;
+    std::uint64_t occurrenceBudget;
+    double projectionErrorBudget;
+    double junctionGap;
+    double junctionTolerance;
+    NativeFaceTrims& trims;
+    std::map<std::uint64_t, std::size_t> sourcePosition;  // occurrence index -> position in trims.sources
+    std::uint64_t nextIndex = 1;
+};
+
+// The vertex an occurrence starts (or ends) at, through its source.
+[[nodiscard]] VertexId occurrenceVertex(const FaceTrimResolution& state, const geometry::NativeTrimOccurrence& occurrence,
+                                        bool atStart);
+
+// Closes the gaps of `loop` at surface poles (and, with a positive junction
+// gap, at collapsed junctions) with straight connectors.
+void connectPoleGaps(FaceTrimResolution& state, geometry::NativeTrimLoop& loop);
+
+// Upper bound of the L1 distance from `vertex` to the surface over the
+// rectangle [u0, u1] x [v0, v1].
+[[nodiscard]] double enclosureDistance(const geometry::AnalyticSurface& surface, double u0, double u1, double v0,
+                                       double v1, const geometry::Point3& vertex);
+
+}  // namespace morvi::topology

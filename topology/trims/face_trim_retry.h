@@ -1,0 +1,32 @@
+#pragma once
+
+// The second, gap-closing resolution pass of a face's trims and the one-call
+// classification of a (u, v) point on a B-rep face.
+
+#include <cstdint>
+#include <functional>
+
+#include "geometry/parameter_point2.h"
+#include "geometry/trims/trim_context.h"
+#include "topology/trims/native_face_trims.h"
+
+namespace morvi::topology {
+
+class Brep;
+
+// From revision 14 on, resolves the face once more with the collapsed-
+// junction test on when the strict result has an L1 gap above half the
+// tolerance; otherwise returns `first` unchanged.
+[[nodiscard]] NativeFaceTrims retryNativeFaceTrims(NativeFaceTrims first, const Brep& brep, const FaceId& face,
+                                                   double tolerance, double junctionTolerance,
+                                                   std::uint64_t occurrenceBudget, std::function<bool()> cancel,
+                                                   std::uint64_t workBudget, double projectionErrorBudget);
+
+// Strict resolution, retry, then trim point classification; never throws.
+[[nodiscard]] geometry::TrimPointClassification classifyNativeFacePoint(const Brep& brep, const FaceId& face,
+                                                                        const geometry::ParameterPoint2& point,
+                                                                        double tolerance,
+                                                                        const geometry::TrimLimits& limits,
+                                                                        std::function<bool()> cancel);
+
+}  // namespace morvi::topology
