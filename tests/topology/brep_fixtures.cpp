@@ -99,31 +99,41 @@ CylinderFixture makeClosedCylinder(std::uint64_t idNamespace, double radius, dou
     BrepBuilder builder(idNamespace, {}, generousLimits());
     const AxisPlacement3 bottomFrame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
     const AxisPlacement3 topFrame(Point3(0, 0, height), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const double halfTurn = std::numbers::pi;
+    // Each rim is two half circles, so that no edge starts and ends at one
+    // vertex.
     const VertexId low = builder.addVertex(Point3(radius, 0, 0));
+    const VertexId lowHalf = builder.addVertex(Point3(-radius, 0, 0));
     const VertexId high = builder.addVertex(Point3(radius, 0, height));
-    const EdgeId bottom = builder.addEdge(builder.addCircle(bottomFrame, radius, {0.0, twoPi}), low, low);
-    const EdgeId top = builder.addEdge(builder.addCircle(topFrame, radius, {0.0, twoPi}), high, high);
+    const VertexId highHalf = builder.addVertex(Point3(-radius, 0, height));
+    const EdgeId bottomA = builder.addEdge(builder.addCircle(bottomFrame, radius, {0.0, halfTurn}), low, lowHalf);
+    const EdgeId bottomB = builder.addEdge(builder.addCircle(bottomFrame, radius, {halfTurn, twoPi}), lowHalf, low);
+    const EdgeId topA = builder.addEdge(builder.addCircle(topFrame, radius, {0.0, halfTurn}), high, highHalf);
+    const EdgeId topB = builder.addEdge(builder.addCircle(topFrame, radius, {halfTurn, twoPi}), highHalf, high);
     const EdgeId seam = builder.addEdge(builder.addLine(Point3(radius, 0, 0), Direction3(0, 0, 1), {0.0, height}),
                                         low, high);
     const SurfaceId cylinder = builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {0.0, height}});
-    // The band runs the bottom circle forward (u 0 to 2 pi), up the seam at
-    // u = 2 pi, the top circle backward, and down the seam at u = 0: the
-    // seam's first use has occurrence 0 at u = 2 pi.
-    builder.addPCurve(bottom, cylinder, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, twoPi}));
-    builder.addPCurve(top, cylinder, ParameterLine(ParameterPoint2(0, height), {1, 0}, {0.0, twoPi}));
+    // The band runs the bottom rim forward (u 0 to 2 pi), up the seam at
+    // u = 2 pi, the top rim backward, and down the seam at u = 0: the seam's
+    // first use has occurrence 0 at u = 2 pi.
+    builder.addPCurve(bottomA, cylinder, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, halfTurn}));
+    builder.addPCurve(bottomB, cylinder, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {halfTurn, twoPi}));
+    builder.addPCurve(topA, cylinder, ParameterLine(ParameterPoint2(0, height), {1, 0}, {0.0, halfTurn}));
+    builder.addPCurve(topB, cylinder, ParameterLine(ParameterPoint2(0, height), {1, 0}, {halfTurn, twoPi}));
     builder.addPCurve(seam, cylinder, ParameterLine(ParameterPoint2(twoPi, 0), {0, 1}, {0.0, height}));
     builder.addPCurve(seam, cylinder, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, height}));
-    const LoopId bandLoop = builder.addLoop({builder.addEdgeUse(bottom, true), builder.addEdgeUse(seam, true),
-                                             builder.addEdgeUse(top, false), builder.addEdgeUse(seam, false)});
+    const LoopId bandLoop = builder.addLoop({builder.addEdgeUse(bottomA, true), builder.addEdgeUse(bottomB, true),
+                                             builder.addEdgeUse(seam, true), builder.addEdgeUse(topB, false),
+                                             builder.addEdgeUse(topA, false), builder.addEdgeUse(seam, false)});
     const FaceId band =
         builder.addFace(cylinder, {builder.addFaceBound(bandLoop, FaceBoundRole::outer, true)}, true);
 
     const SurfaceId bottomPlane = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0));
-    const LoopId bottomLoop = builder.addLoop({builder.addEdgeUse(bottom, false)});
+    const LoopId bottomLoop = builder.addLoop({builder.addEdgeUse(bottomB, false), builder.addEdgeUse(bottomA, false)});
     const FaceId bottomCap =
         builder.addFace(bottomPlane, {builder.addFaceBound(bottomLoop, FaceBoundRole::outer, true)}, true);
     const SurfaceId topPlane = builder.addPlane(Point3(0, 0, height), Direction3(0, 0, 1), Direction3(1, 0, 0));
-    const LoopId topLoop = builder.addLoop({builder.addEdgeUse(top, true)});
+    const LoopId topLoop = builder.addLoop({builder.addEdgeUse(topA, true), builder.addEdgeUse(topB, true)});
     const FaceId topCap =
         builder.addFace(topPlane, {builder.addFaceBound(topLoop, FaceBoundRole::outer, true)}, true);
 

@@ -344,7 +344,7 @@ TEST(NativeBodySubstitutionTest, MakersReplacementsAndExtraPCurvesTakeEffect) {
         for (const PCurve& p : copy.storage.pCurves) seamPCurves += p.edge == EdgeId(entry.id.namespaceWord, entry.id.value);
     }
     EXPECT_EQ(seamPCurves, 1u) << "the seam's own p-curves go with its replaced curve; the added one stays";
-    EXPECT_EQ(copy.storage.pCurves.size(), 3u);
+    EXPECT_EQ(copy.storage.pCurves.size(), 5u);
 
     NativeBodySubstitution replaced;
     replaced.replacedEdges[cylinder.seam] = {cylinder.seam, true};
