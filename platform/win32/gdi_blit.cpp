@@ -76,10 +76,14 @@ struct Stretcher {
     }
     double acc[4] = {0, 0, 0, 0};
     double total = 0;
-    for (int py = static_cast<int>(std::floor(y0)); py < static_cast<int>(std::ceil(y1)); ++py) {
+    // Only source pixels that exist are visited, however far the box reaches.
+    const int pyStart = static_cast<int>(std::max<double>(std::floor(y0), img->top));
+    const int pyEnd = static_cast<int>(std::min<double>(std::ceil(y1), img->top + img->height));
+    const int pxStart = static_cast<int>(std::max<double>(std::floor(x0), img->left));
+    const int pxEnd = static_cast<int>(std::min<double>(std::ceil(x1), img->left + img->width));
+    for (int py = pyStart; py < pyEnd; ++py) {
       const double wy = std::min<double>(py + 1, y1) - std::max<double>(py, y0);
-      for (int px = static_cast<int>(std::floor(x0)); px < static_cast<int>(std::ceil(x1)); ++px) {
-        if (!img->has(px, py)) continue;
+      for (int px = pxStart; px < pxEnd; ++px) {
         const double w = wy * (std::min<double>(px + 1, x1) - std::max<double>(px, x0));
         if (w <= 0) continue;
         const std::uint32_t p = img->at(px, py);

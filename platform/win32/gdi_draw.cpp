@@ -48,12 +48,7 @@ void fillRasterized(const DrawTarget& t, const CoverageRasterizer& raster, FillR
 template <typename Shape>
 void drawFramedShape(DrawContext& c, RECT r, Shape shape) {
   const DcState& s = c.dc->state;
-  const POINT o = c.target.origin;
-  r = normalised(r);
-  r.left += o.x;
-  r.right += o.x;
-  r.top += o.y;
-  r.bottom += o.y;
+  r = logicalToDevice(c.target, normalised(r));
   const bool hasPen = s.pen != nullptr && s.pen->style != PS_NULL && s.pen->width >= 0;
   const bool hasBrush = s.brush != nullptr && !s.brush->hollow;
   if (!hasPen) {
@@ -69,19 +64,45 @@ void drawFramedShape(DrawContext& c, RECT r, Shape shape) {
   fillDeviceRegion(c.target, outer.combined(inner, RegionOp::Diff), gdiPixelOf(penColourOf(*c.dc, *s.pen)));
 }
 
-// Bresenham from a to b, the end point excluded as GDI draws lines.
+// Bresenham from a to b, the end point excluded as GDI draws lines. Long
+// lines are first cut to the clip box so that only pixels that can be drawn
+// are walked.
 void drawThinLine(const DrawTarget& t, POINT a, POINT b, std::uint32_t pixel) {
   if (!t.valid()) return;
-  long long x = a.x, y = a.y;
-  const long long dx = std::llabs(static_cast<long long>(b.x) - a.x);
-  const long long dy = -std::llabs(static_cast<long long>(b.y) - a.y);
-  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  long long err = dx + dy;
   const RECT box = t.clip.bounds();
-  // Long lines far outside the surface are walked only while they can still
-  // reach it.
-  long long steps = std::max(dx, -dy);
-  if (steps > (1LL << 26)) return;
+  long long ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  bool includeEnd = false;
+  const long long span = std::max(std::llabs(bx - ax), std::llabs(by - ay));
+  if (span > 4096) {
+    // Parametric clip to the box grown by one pixel (Liang-Barsky).
+    double t0 = 0, t1 = 1;
+    const double dx = static_cast<double>(bx - ax), dy = static_cast<double>(by - ay);
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(ax - (box.left - 1)), static_cast<double>(box.right - ax),
+                         static_cast<double>(ay - (box.top - 1)), static_cast<double>(box.bottom - ay)};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return;
+        continue;
+      }
+      const double r = q[i] / p[i];
+      if (p[i] < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return;
+    const long long nax = std::llround(static_cast<double>(ax) + t0 * dx);
+    const long long nay = std::llround(static_cast<double>(ay) + t0 * dy);
+    const long long nbx = std::llround(static_cast<double>(ax) + t1 * dx);
+    const long long nby = std::llround(static_cast<double>(ay) + t1 * dy);
+    // The true end point is still excluded; a cut end is drawn.
+    includeEnd = t1 < 1;
+    ax = nax; ay = nay; bx = nbx; by = nby;
+  }
+  long long x = ax, y = ay;
+  const long long dx = std::llabs(bx - ax), dy = -std::llabs(by - ay);
+  const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+  long long err = dx + dy;
+  long long steps = std::max(dx, -dy) + (includeEnd ? 1 : 0);
   while (steps-- > 0) {
     if (x >= box.left && x < box.right && y >= box.top && y < box.bottom &&
         t.clip.contains(static_cast<int>(x), static_cast<int>(y))) {
@@ -99,10 +120,9 @@ void drawPenPolyline(DrawContext& c, const POINT* pts, int count, bool closed) {
   const std::uint32_t pixel = gdiPixelOf(penColourOf(*c.dc, *s.pen));
   const POINT o = c.target.origin;
   if (s.pen->width <= 1) {
-    for (int i = 0; i + 1 < count; ++i) {
-      drawThinLine(c.target, {pts[i].x + o.x, pts[i].y + o.y}, {pts[i + 1].x + o.x, pts[i + 1].y + o.y}, pixel);
-    }
-    if (closed) drawThinLine(c.target, {pts[count - 1].x + o.x, pts[count - 1].y + o.y}, {pts[0].x + o.x, pts[0].y + o.y}, pixel);
+    auto device = [&](const POINT& p) { return POINT{saturatedSum(p.x, o.x), saturatedSum(p.y, o.y)}; };
+    for (int i = 0; i + 1 < count; ++i) drawThinLine(c.target, device(pts[i]), device(pts[i + 1]), pixel);
+    if (closed) drawThinLine(c.target, device(pts[count - 1]), device(pts[0]), pixel);
     return;
   }
   // Wide GDI pens have round ends and joins.
@@ -121,11 +141,8 @@ void drawPenPolyline(DrawContext& c, const POINT* pts, int count, bool closed) {
 }  // namespace
 
 RECT logicalToDevice(const DrawTarget& t, RECT r) {
-  r.left += t.origin.x;
-  r.right += t.origin.x;
-  r.top += t.origin.y;
-  r.bottom += t.origin.y;
-  return r;
+  return RECT{saturatedSum(r.left, t.origin.x), saturatedSum(r.top, t.origin.y), saturatedSum(r.right, t.origin.x),
+              saturatedSum(r.bottom, t.origin.y)};
 }
 
 void fillDeviceRegion(const DrawTarget& t, const Region& region, std::uint32_t pixel) {
@@ -329,11 +346,14 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
 }
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
-  return newRegion(Region::roundRect(left, top, right, bottom, width, height));
+  Region r = Region::roundRect(left, top, right, bottom, width, height);
+  // An empty result from a non-empty box means the shape was too large to build.
+  if (r.empty() && left != right && top != bottom) return nullptr;
+  return newRegion(std::move(r));
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-  return newRegion(Region::ellipse(left, top, right, bottom));
+  return CreateRoundRectRgn(left, top, right, bottom, extentOf(left, right), extentOf(top, bottom));
 }
 
 int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {

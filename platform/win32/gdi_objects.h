@@ -127,6 +127,13 @@ void forEachClippedSpan(const Region& clip, int y, int x0, int x1, F&& f) {
   }
 }
 
+// Coordinates after adding an offset, kept inside the range regions use.
+constexpr int saturatedSum(long long a, long long b) {
+  const long long v = a + b;
+  constexpr long long kLimit = 1LL << 30;
+  return static_cast<int>(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
+}
+
 // The GDI pixel of a colour: the colour with a top byte of 0.
 constexpr std::uint32_t gdiPixelOf(COLORREF c) {
   return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);

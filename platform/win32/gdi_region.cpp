@@ -8,6 +8,13 @@ namespace morvi::win32 {
 namespace {
 
 const std::vector<Span> kNoSpans;
+constexpr int kMaxCurvedExtent = 1 << 16;
+// Region coordinates stay well inside int so that offsets cannot overflow.
+constexpr long long kCoordinateLimit = 1LL << 30;
+
+int clampedAdd(int v, int d) {
+  return static_cast<int>(std::clamp(static_cast<long long>(v) + d, -kCoordinateLimit, kCoordinateLimit));
+}
 
 std::vector<Span> combineSpans(const std::vector<Span>& a, const std::vector<Span>& b, RegionOp op) {
   // Sweep the sorted end points of both lists, tracking whether each side is
@@ -90,16 +97,23 @@ Region Region::fromRows(int top, const std::vector<std::vector<Span>>& rows) {
 }
 
 Region Region::ellipse(int left, int top, int right, int bottom) {
-  return roundRect(left, top, right, bottom, right - left, bottom - top);
+  return roundRect(left, top, right, bottom, extentOf(left, right), extentOf(top, bottom));
 }
 
 Region Region::roundRect(int left, int top, int right, int bottom, int w, int h) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
-  if (right - left <= 0 || bottom - top <= 0) return {};
-  w = std::clamp(std::abs(w), 0, right - left);
-  h = std::clamp(std::abs(h), 0, bottom - top);
-  if (w < 2 || h < 2) return fromRect(left, top, right, bottom);
+  const long long width = static_cast<long long>(right) - left;
+  const long long height = static_cast<long long>(bottom) - top;
+  if (width <= 0 || height <= 0) return {};
+  const long long cornerW = std::min(std::llabs(static_cast<long long>(w)), width);
+  const long long cornerH = std::min(std::llabs(static_cast<long long>(h)), height);
+  if (cornerW < 2 || cornerH < 2) return fromRect(left, top, right, bottom);
+  // Curved shapes are built row by row; absurd sizes are refused rather
+  // than allocated.
+  if (width > kMaxCurvedExtent || height > kMaxCurvedExtent) return {};
+  w = static_cast<int>(cornerW);
+  h = static_cast<int>(cornerH);
   const double rx = w / 2.0;
   const double ry = h / 2.0;
   // Corner ellipse centres; rows between them are full width.
@@ -170,9 +184,9 @@ Region Region::combined(const Region& other, RegionOp op) const {
 
 void Region::offset(int dx, int dy) {
   for (RegionBand& b : bands_) {
-    b.top += dy;
-    b.bottom += dy;
-    for (Span& s : b.spans) { s.x0 += dx; s.x1 += dx; }
+    b.top = clampedAdd(b.top, dy);
+    b.bottom = clampedAdd(b.bottom, dy);
+    for (Span& s : b.spans) { s.x0 = clampedAdd(s.x0, dx); s.x1 = clampedAdd(s.x1, dx); }
   }
 }
 

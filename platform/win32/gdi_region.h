@@ -24,6 +24,13 @@ struct RegionBand {
 
 enum class RegionOp { And, Or, Xor, Diff };
 
+// |b - a| without overflow, at most INT_MAX.
+constexpr int extentOf(int a, int b) {
+  const long long d = static_cast<long long>(b) - a;
+  const long long m = d < 0 ? -d : d;
+  return m > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(m);
+}
+
 class Region {
  public:
   Region() = default;
@@ -34,6 +41,7 @@ class Region {
   // as CreateEllipticRgn makes them.
   static Region ellipse(int left, int top, int right, int bottom);
   // A rectangle whose corners are quarter ellipses of width w and height h.
+  // Curved shapes wider or taller than 65536 pixels give an empty region.
   static Region roundRect(int left, int top, int right, int bottom, int w, int h);
 
   bool empty() const { return bands_.empty(); }

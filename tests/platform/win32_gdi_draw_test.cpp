@@ -279,12 +279,20 @@ TEST(GdiLines, LinesExcludeTheirEndPointAndNullPensDrawNothing) {
   EXPECT_EQ(c.at(5, 8), 0x000000FFu);
   EXPECT_EQ(c.at(5, 9), 0x000000FFu);
   EXPECT_EQ(c.at(5, 6), 0u);
-  SelectObject(c.dc, GetStockObject(BLACK_PEN));
-  DeleteObject(red);
-  DeleteObject(wide);
-  // Points far outside the surface cost nothing and draw nothing.
+  // Points far outside the surface cost nothing and draw nothing; a long
+  // line crossing the surface still draws where it crosses.
+  SelectObject(c.dc, red);
+  EXPECT_TRUE(DeleteObject(wide));
   MoveToEx(c.dc, -2000000000, -2000000000, nullptr);
   EXPECT_TRUE(LineTo(c.dc, 2000000000, -2000000000));
+  const int before = c.countEqual(kRed);
+  MoveToEx(c.dc, -2000000000, 2, nullptr);
+  EXPECT_TRUE(LineTo(c.dc, 2000000000, 2));
+  EXPECT_EQ(c.countEqual(kRed), before + 10);
+  EXPECT_EQ(c.at(0, 2), kRed);
+  EXPECT_EQ(c.at(9, 2), kRed);
+  SelectObject(c.dc, GetStockObject(BLACK_PEN));
+  EXPECT_TRUE(DeleteObject(red));
 }
 
 TEST(GdiLines, FocusRectangleInvertsAlternatePixelsAndUndoesItself) {
@@ -375,7 +383,13 @@ TEST(GdiRegions, RoundRectRegionRingAsTheFeatureTreeOutlineBuildsIt) {
   HRGN none = CreateRoundRectRgn(5, 5, 5, 9, 4, 4);
   RECT box;
   EXPECT_EQ(GetRgnBox(none, &box), NULLREGION);
-  for (HRGN r : {outer, inner, ring, square, none}) DeleteObject(r);
+  // Curved regions too large to build are refused instead of exhausting memory.
+  EXPECT_EQ(CreateRoundRectRgn(0, 0, 100000000, 100000000, 50, 50), nullptr);
+  EXPECT_EQ(CreateEllipticRgn(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), nullptr);
+  HRGN wide = CreateRectRgn(INT32_MIN, 0, INT32_MAX, 1);
+  EXPECT_TRUE(PtInRegion(wide, 0, 0));
+  EXPECT_NE(OffsetRgn(wide, INT32_MAX, 0), RGN_ERROR) << "offsets saturate instead of overflowing";
+  for (HRGN r : {outer, inner, ring, square, none, wide}) DeleteObject(r);
 }
 
 TEST(GdiBlits, AlphaBlendOnPremultipliedPixels) {
@@ -425,6 +439,10 @@ TEST(GdiBlits, StretchBltScalesMirrorsAndAverages) {
   Canvas one(1, 1);
   SetStretchBltMode(one.dc, HALFTONE);
   ASSERT_TRUE(StretchBlt(one.dc, 0, 0, 1, 1, src.dc, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(one.at(0, 0), 0x00808080u) << std::hex << one.at(0, 0);
+  // A source rectangle reaching far beyond the bitmap averages only the
+  // pixels that exist.
+  ASSERT_TRUE(StretchBlt(one.dc, 0, 0, 1, 1, src.dc, 0, 0, 1000000000, 1000000000, SRCCOPY));
   EXPECT_EQ(one.at(0, 0), 0x00808080u) << std::hex << one.at(0, 0);
 }
 
