@@ -163,9 +163,10 @@ TEST_F(ProcessEntryTest, SecondInstanceHandsItsModelToTheRunningWindowAndExitsWi
   EXPECT_TRUE(test::containsInOrder(lines, {"[lifecycle]", "Process started; architecture=x64"}));
   EXPECT_TRUE(test::containsInOrder(
       lines, {"Creating an empty initial workspace; session restoration may replace it", "Main window created",
-              "An existing application instance is already starting or running",
               "opening models is not available yet: " + model.string(), "Main window destroyed",
               "Process exiting with code 0", "Application run ended"}));
+  // Each process has its own writer, so only the running instance's lines keep their order.
+  EXPECT_TRUE(test::containsInOrder(lines, {"An existing application instance is already starting or running"}));
   for (const auto& line : lines) {
     EXPECT_EQ(line.find("did not accept"), std::string::npos) << line;
   }
