@@ -64,7 +64,20 @@ void serveIncomingSends(Lock& lock, ThreadQueue& queue) {
     }
     ++queue.receivedSendDepth;
     lock.unlock();
-    LRESULT result = callProcedure(send->window, send->message, send->wParam, send->lParam);
+    LRESULT result = 0;
+    try {
+      result = callProcedure(send->window, send->message, send->wParam, send->lParam);
+    } catch (...) {
+      // The exception belongs to this thread's loop; the sender must not
+      // wait for an answer that will never come.
+      lock.lock();
+      --queue.receivedSendDepth;
+      send->done = true;
+      if (send->sender) {
+        wakeQueue(*send->sender);
+      }
+      throw;
+    }
     lock.lock();
     --queue.receivedSendDepth;
     send->result = result;

@@ -543,5 +543,58 @@ TEST_F(Win32Input, MonitorsAndPerMonitorDpi) {
   EXPECT_EQ(MulDiv(1, 1, 0), -1);
 }
 
+TEST_F(Win32Input, HostileArgumentsAreRefusedWithoutHarm) {
+  HWND window = createTestWindow(popupAt(RECT{0, 0, 100, 100}));
+  test::pumpAll();
+  messageLog().clear();
+  for (int key : {0, -1, 255, 256, 100000}) {
+    injectKey(key, true);
+    EXPECT_EQ(GetKeyState(key), 0) << key;
+    EXPECT_EQ(GetAsyncKeyState(key), 0) << key;
+  }
+  PenSample mouseAsPen;
+  mouseAsPen.pointerId = 1;  // the mouse's own pointer number
+  injectPen(mouseAsPen);
+  injectCharacters(std::string_view("\xFF\xC0\x80\xED\xA0\x80", 6));  // invalid, overlong, surrogate
+  test::pumpAll();
+  std::vector<WPARAM> units;
+  for (const auto& entry : messageLog().entriesOf(window, WM_CHAR)) {
+    units.push_back(entry.wParam);
+  }
+  EXPECT_EQ(units, std::vector<WPARAM>(6, 0xFFFD));
+  EXPECT_TRUE(messageLog().entriesOf(window, WM_KEYDOWN).empty());
+  EXPECT_TRUE(messageLog().entriesOf(window, WM_POINTERDOWN).empty());
+
+  char buffer[8] = "x";
+  EXPECT_EQ(DragQueryFileW(reinterpret_cast<HDROP>(0x1234), 0, buffer, 8), 0u);
+  EXPECT_EQ(GetKeyNameTextW(0, nullptr, 10), 0);
+  EXPECT_EQ(GetWindowTextW(window, nullptr, 10), 0);
+  EXPECT_TRUE(SetWindowTextW(window, nullptr));
+  EXPECT_EQ(GetWindowTextLengthW(window), 0);
+  EXPECT_EQ(LoadCursorW(nullptr, "not a resource number"), nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+  EXPECT_FALSE(GetCursorPos(nullptr));
+  EXPECT_EQ(TranslateMessage(nullptr), 0);
+  EXPECT_EQ(DispatchMessageW(nullptr), 0);
+  MSG foreign{reinterpret_cast<HWND>(0x7777770), WM_APP, 0, 0, 0, {}};
+  EXPECT_EQ(DispatchMessageW(&foreign), 0);
+
+  // A window of absurd size neither allocates nor breaks composition.
+  WindowSpec huge = popupAt(RECT{0, 0, 2000000000, 2000000000});
+  huge.handler = [](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_PAINT) {
+      PAINTSTRUCT paint;
+      BeginPaint(w, &paint);
+      EndPaint(w, &paint);
+      return 0;
+    }
+    return std::nullopt;
+  };
+  HWND big = createTestWindow(huge);
+  ASSERT_NE(big, nullptr);
+  test::pumpAll();
+  EXPECT_EQ(headless::screenshot().pixel(10, 10) >> 24, 0xFFu);
+}
+
 }  // namespace
 }  // namespace morvi::win32

@@ -369,5 +369,37 @@ TEST_F(Win32Message, SettingsChangeBroadcastReachesEveryTopLevelWindow) {
   EXPECT_EQ(areas.size(), 4u);
 }
 
+TEST_F(Win32Message, AnExceptionInTheReceiverReleasesACrossThreadSender) {
+  std::atomic<HWND> window{nullptr};
+  std::atomic<bool> caught{false};
+  std::thread receiver([&] {
+    WindowSpec spec;
+    spec.style = WS_POPUP;
+    spec.handler = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_APP) {
+        throw std::runtime_error("procedure failed");
+      }
+      return std::nullopt;
+    };
+    HWND created = createTestWindow(spec);
+    window = created;
+    MSG msg;
+    try {
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&msg);
+      }
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+    DestroyWindow(created);
+  });
+  while (!window.load()) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(SendMessageW(window.load(), WM_APP, 0, 0), 0);
+  receiver.join();
+  EXPECT_TRUE(caught.load()) << "the exception leaves the receiver's own loop";
+}
+
 }  // namespace
 }  // namespace morvi::win32
