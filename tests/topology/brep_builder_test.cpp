@@ -241,6 +241,32 @@ TEST(BrepBuilderTest, EditContinuesTheSourceNamespaceAndChargesWhatItHolds) {
     EXPECT_EQ(refused.report.diagnostics[0].detail, "B-rep candidate exceeds its configured limits");
 }
 
+// A published B-rep is shared, never changed: an edit works on its own copy,
+// and the source's records stay where they were.
+TEST(BrepBuilderTest, EditingAPublishedBrepLeavesTheSourceUnchanged) {
+    const auto box = testing::makeBox(7, 1, 1, 1, true);
+    const Vertex* firstVertex = box.brep->findVertex(box.brep->storage.vertices.front().id);
+    const auto memo = box.brep->memo();
+    const std::shared_ptr<const Brep> shared = box.brep;
+    EXPECT_EQ(shared.use_count(), 2);
+
+    BrepBuilder edit = BrepBuilder::editBrep(*box.brep, {}, testing::generousLimits());
+    const VertexId added = edit.addVertex(Point3(9, 9, 9));
+    const BodyId secondBody = edit.addBody({box.shell}, true);
+    const BrepBuildResult built = edit.build();
+    ASSERT_NE(built.brep, nullptr);
+    EXPECT_NE(built.brep->findVertex(added), nullptr);
+    EXPECT_NE(built.brep->findBody(secondBody), nullptr);
+    EXPECT_EQ(built.brep->storage.vertices.size(), 9u);
+
+    EXPECT_EQ(box.brep->storage.vertices.size(), 8u);
+    EXPECT_EQ(box.brep->findVertex(added), nullptr);
+    EXPECT_EQ(box.brep->findBody(secondBody), nullptr);
+    EXPECT_EQ(box.brep->findVertex(box.brep->storage.vertices.front().id), firstVertex);
+    EXPECT_EQ(box.brep->memo(), memo);
+    EXPECT_EQ(built.brep->findVertex(firstVertex->id)->stepInstance, firstVertex->stepInstance);
+}
+
 bool failingStage(const Brep&, BrepValidationReport& report, const BrepValidationPolicy&, BrepValidationCacheState*) {
     report.addDiagnostic(2, static_cast<std::uint16_t>(BrepDiagnosticCode::curveEndpointMismatch), {}, {},
                          "Curve minimum endpoint does not agree with edge start vertex");
