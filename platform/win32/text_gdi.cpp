@@ -232,7 +232,7 @@ int DrawTextW(HDC handle, const char* text, int length, RECT* rect, UINT format)
   if ((format & DT_CALCRECT) != 0) {
     rect->right = rect->left + layout.width;
     rect->bottom = rect->top + height;
-    return result;
+    return height;
   }
   const DrawTarget t = drawTargetOf(*dc);
   if (!t.valid()) return result;

@@ -337,6 +337,10 @@ TEST(TextDraw, HostileArgumentsFailWithoutDrawing) {
   RECT calc{0, 0, 0, 0};
   EXPECT_EQ(DrawTextW(c.dc, "", 0, &calc, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
   EXPECT_EQ(calc.right, 0);
+  // Measuring a centred line gives its height, not an offset into a box.
+  calc = RECT{0, 0, 0, 0};
+  EXPECT_EQ(DrawTextW(c.dc, "Hg", 2, &calc, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER), tm.tmHeight);
+  EXPECT_EQ(calc.bottom, tm.tmHeight);
   EXPECT_EQ(c.ink().right, 0);
 }
 
