@@ -165,6 +165,37 @@ TEST(NativeBodyCopyTest, BudgetAndCancellationStopTheCopyWithTheirCodes) {
               "union_budget: Native body copy budget exceeded");
 }
 
+// Spline geometry is charged by size: a curve its control points and then
+// its distinct knot values (a trimmed curve those of its spline basis), a
+// surface the length of each control-net row.
+TEST(NativeBodyCopyTest, SplineGeometryIsChargedBySize) {
+    BrepBuilder source(5, {}, standardBrepLimits());
+    const VertexId a = source.addVertex(Point3(0, 0, 0));
+    const VertexId b = source.addVertex(Point3(3, 0, 0));
+    const std::vector<Point3> points{Point3(0, 0, 0), Point3(1, 1, 0), Point3(2, 1, 0), Point3(3, 0, 0)};
+    const CurveId spline = source.addBSplineCurve(2, points, {0, 0.5, 1}, {3, 1, 3}, false, false);
+    const CurveId trimmed = source.addTrimmedCurve(
+        geometry::BSplineCurve(CurveId(5, 99), 2, points, {0, 0.5, 1}, {3, 1, 3}, false, false), {0, 1}, false);
+    const EdgeId there = source.addEdge(spline, a, b);
+    const EdgeId back = source.addEdge(trimmed, b, a);
+    const SurfaceId surface = source.addBSplineSurface(
+        1, 2, {{Point3(0, 0, 0), Point3(0, 1, 1), Point3(0, 2, 0)}, {Point3(3, 0, 0), Point3(3, 1, 1), Point3(3, 2, 0)}},
+        {0, 1}, {2, 2}, {0, 1}, {3, 3}, false, false, false, false);
+    const LoopId loop = source.addLoop({source.addEdgeUse(there, true), source.addEdgeUse(back, true)});
+    const FaceId face = source.addFace(surface, {source.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
+    const BodyId body = source.addBody({source.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
+    ASSERT_TRUE(source.diagnostics().empty());
+    const auto brep = makeBrep(source.brep().storage);
+
+    // Collection 10; curves (1 + 4 + 3) twice; surface 1 + 3 + 3; two
+    // vertices, two edges, two uses, a loop, a bound, a face and a shell.
+    const std::uint64_t units = 10 + 2 * 8 + 7 + 2 + 2 + 2 + 1 + 1 + 1 + 1;
+    BrepBuilder exact(3, {}, standardBrepLimits());
+    EXPECT_EQ(appendNativeBody(exact, operandOf(brep, body), false, units, {}).workUnits, units);
+    BrepBuilder shortOne(3, {}, standardBrepLimits());
+    EXPECT_THROW((void)appendNativeBody(shortOne, operandOf(brep, body), false, units - 1, {}), NativeBodyCopyError);
+}
+
 TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     BrepBuilder source(5, {}, standardBrepLimits());
     const ShellId emptyShell = source.addShell({}, std::nullopt, ShellRole::outer, true);
