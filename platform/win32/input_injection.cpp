@@ -424,10 +424,11 @@ void injectCharacters(std::string_view utf8) {
 }
 
 void injectPen(const PenSample& sample) {
-  if (sample.pointerId <= 1) {
-    return;  // 1 is the mouse
+  if (sample.pointerId <= 1 || sample.pointerId > 0xFFFF) {
+    return;  // 1 is the mouse; pointer numbers fit the low word of wParam
   }
   HWND target = nullptr;
+  HWND previousTarget = nullptr;
   bool wasInContact = false;
   bool known = false;
   {
@@ -436,14 +437,18 @@ void injectPen(const PenSample& sample) {
     known = it != sys().pens.end();
     if (known) {
       wasInContact = (it->second.flags & POINTER_FLAG_INCONTACT) != 0;
+      previousTarget = findWindow(it->second.target) ? it->second.target : nullptr;
       // A pen in contact keeps delivering to the window it touched down on.
-      if (wasInContact && it->second.target && findWindow(it->second.target)) {
-        target = it->second.target;
+      if (wasInContact) {
+        target = previousTarget;
       }
     }
   }
-  if (!target) {
+  if (!target && !(wasInContact && !sample.inContact)) {
     target = hitTestAt(sample.point).window;
+  }
+  if (!target && wasInContact) {
+    target = previousTarget;
   }
   Lock lock(sys().mutex);
   PenState& pen = sys().pens[sample.pointerId];
@@ -452,6 +457,28 @@ void injectPen(const PenSample& sample) {
   if (sample.inContact) flags |= POINTER_FLAG_INCONTACT | POINTER_FLAG_FIRSTBUTTON;
   if (sample.barrelButton) flags |= POINTER_FLAG_SECONDBUTTON;
   if (!known) flags |= POINTER_FLAG_NEW;
+  pen.known = true;
+  pen.point = sample.point;
+  pen.target = target;
+  pen.time = messageTime();
+  pen.frame++;
+  auto post = [&](HWND to, UINT message, DWORD messageFlags) {
+    if (!to || !findWindow(to)) {
+      return;
+    }
+    WPARAM wParam = MAKEWPARAM(static_cast<int>(sample.pointerId), static_cast<int>(messageFlags & 0xFFFF));
+    InputMessage input;
+    input.msg = MSG{to, message, wParam, MAKELPARAM(sample.point.x, sample.point.y), pen.time, sample.point};
+    input.hitTest = HTCLIENT;
+    postInputLocked(*windowOf(to).queue, std::move(input), false);
+  };
+  // Hovering from one window to another leaves the first and enters the second.
+  if (!wasInContact && previousTarget != target) {
+    post(previousTarget, WM_POINTERLEAVE, flags);
+  }
+  if (sample.inRange && (!known || (!wasInContact && previousTarget != target))) {
+    post(target, WM_POINTERENTER, flags);
+  }
   UINT message = WM_POINTERUPDATE;
   if (sample.inContact && !wasInContact) {
     message = WM_POINTERDOWN;
@@ -462,20 +489,12 @@ void injectPen(const PenSample& sample) {
   } else {
     flags |= POINTER_FLAG_UPDATE;
   }
-  pen.known = true;
   pen.flags = flags;
-  pen.point = sample.point;
-  pen.target = target;
-  pen.time = messageTime();
-  pen.frame++;
-  if (target && findWindow(target)) {
-    WPARAM wParam = MAKEWPARAM(static_cast<int>(sample.pointerId), static_cast<int>(flags & 0xFFFF));
-    InputMessage input;
-    input.msg = MSG{target, message, wParam, MAKELPARAM(sample.point.x, sample.point.y), pen.time, sample.point};
-    input.hitTest = HTCLIENT;
-    postInputLocked(*windowOf(target).queue, std::move(input), false);
+  if (sample.inRange || message != WM_POINTERUPDATE) {
+    post(target, message, flags);
   }
   if (!sample.inRange) {
+    post(target, WM_POINTERLEAVE, flags & ~POINTER_FLAG_INRANGE);
     sys().pens.erase(sample.pointerId);
   }
 }

@@ -444,8 +444,10 @@ TEST_F(Win32Input, PenInputArrivesAsPointerMessagesAndPromotesToMouse) {
   pen.inRange = false;
   injectPen(pen);
   test::pumpAll();
-  EXPECT_EQ(messageLog().messages(window, {WM_POINTERUPDATE, WM_POINTERDOWN, WM_POINTERUP}),
-            (std::vector<UINT>{WM_POINTERUPDATE, WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP}));
+  EXPECT_EQ(messageLog().messages(window, {WM_POINTERENTER, WM_POINTERUPDATE, WM_POINTERDOWN, WM_POINTERUP, WM_POINTERLEAVE}),
+            (std::vector<UINT>{WM_POINTERENTER, WM_POINTERUPDATE, WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP,
+                               WM_POINTERLEAVE}))
+      << "the contact keeps the pen with its window even outside it";
   auto down = messageLog().entriesOf(window, WM_POINTERDOWN).at(0);
   EXPECT_EQ(GET_POINTERID_WPARAM(down.wParam), 7);
   EXPECT_NE(HIWORD(down.wParam) & POINTER_FLAG_INCONTACT, 0);
