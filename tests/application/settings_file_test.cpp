@@ -1,0 +1,141 @@
+// The settings values read at start-up: the start-up display mode and the
+// diagnostics group, from well-formed, odd and hostile file texts.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "application/settings_file.h"
+#include "application/settings_markup.h"
+#include "platform/environment.h"
+#include "tests/support/temp_dir.h"
+
+namespace morvi::settings {
+namespace {
+
+using namespace std::string_literals;
+
+struct Expected {
+  std::string mode = "fullscreen";
+  std::string level = "information";
+  unsigned days = 14;
+};
+
+TEST(SettingsFileTest, ReadsTheStartupValuesOverTheDefaults) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"as written by the program",
+       R"(<?xml version="1.0" encoding="utf-8"?>
+<morviCadSettings version="56">
+  <display appearanceMode="dark" startupDisplayMode="windowed" floorEnabled="true"/>
+  <diagnostics fileLoggingLevel="verbose" logRetentionDays="30"/>
+</morviCadSettings>)",
+       {"windowed", "verbose", 30}},
+      {"maximized", R"(<display startupDisplayMode="maximized"/>)", {"maximized", "information", 14}},
+      {"values outside the sets keep the defaults",
+       R"(<display startupDisplayMode="Windowed"/><diagnostics fileLoggingLevel="debug" logRetentionDays="20"/>)",
+       {}},
+      {"retention clamped above", R"(<diagnostics logRetentionDays="365"/>)", {"fullscreen", "information", 90}},
+      {"retention clamped below", R"(<diagnostics logRetentionDays="0"/>)", {"fullscreen", "information", 1}},
+      {"negative retention gives the lower bound", R"(<diagnostics logRetentionDays="-7"/>)",
+       {"fullscreen", "information", 1}},
+      {"retention read like strtoll", R"(<diagnostics logRetentionDays="  +7 days"/>)",
+       {"fullscreen", "information", 7}},
+      {"retention that overflows is ignored", R"(<diagnostics logRetentionDays="99999999999999999999999"/>)", {}},
+      {"retention without a number", R"(<diagnostics logRetentionDays="seven"/>)", {}},
+      {"first element of the name wins", R"(<display startupDisplayMode="windowed"/><display startupDisplayMode="maximized"/>)",
+       {"windowed", "information", 14}},
+      {"element names match as prefixes", R"(<displayGroup startupDisplayMode="maximized"/>)",
+       {"maximized", "information", 14}},
+      {"attributes are looked up only inside the start tag",
+       R"(<display x="1"/><other startupDisplayMode="windowed"/>)", {}},
+      {"entities are undone", R"(<display startupDisplayMode="&#119;indowed"/><diagnostics fileLoggingLevel="&amp;error"/>)",
+       {}},
+      {"unterminated start tag", R"(<display startupDisplayMode="windowed")", {}},
+      {"unterminated value", R"(<display startupDisplayMode="windowed/>)", {}},
+      {"NUL bytes inside the text", "<display startupDisplayMode=\"win\0dowed\"/><diagnostics fileLoggingLevel=\"error\"/>"s,
+       {"fullscreen", "error", 14}},
+      {"binary noise", std::string(300, '\xFF') + "<<<\"\"\"===>>>" + std::string(50, '\0'), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ApplicationSettings settings = readSettingsText(c.text);
+    EXPECT_EQ(settings.display.startupDisplayMode, c.expected.mode);
+    EXPECT_EQ(settings.fileLoggingLevel, c.expected.level);
+    EXPECT_EQ(settings.logRetentionDays, c.expected.days);
+  }
+}
+
+TEST(SettingsFileTest, MarkupReaderFindsTagsAndValuesByteForByte) {
+  EXPECT_EQ(findStartTag("a <b x=\"1\"> <c>", "b"), "<b x=\"1\">");
+  EXPECT_EQ(findStartTag("<b x=\"1\"", "b"), "");
+  EXPECT_EQ(findStartTag("", "b"), "");
+  EXPECT_EQ(attributeValue("<b ax=\"1\" x=\"2\">", "x"), "1") << "no attribute boundary is checked";
+  EXPECT_EQ(attributeValue("<b x=\"\">", "x"), "");
+  EXPECT_EQ(attributeValue("<b x=\"open>", "x"), std::nullopt);
+  EXPECT_EQ(attributeValue("<b y=\"1\">", "x"), std::nullopt);
+  // Each entity is undone in its own pass, so an escaped ampersand never starts another entity.
+  EXPECT_EQ(unescapeMarkup("&quot;&apos;&lt;&gt;&amp;"), "\"'<>&");
+  EXPECT_EQ(unescapeMarkup("&amp;lt;"), "&lt;");
+  EXPECT_EQ(unescapeMarkup("&&amp;&amp"), "&&&amp");
+  EXPECT_EQ(readInteger("9223372036854775807"), 9223372036854775807LL);
+  EXPECT_EQ(readInteger("-9223372036854775808"), std::numeric_limits<long long>::min());
+  EXPECT_EQ(readInteger("9223372036854775808"), std::nullopt);
+  EXPECT_EQ(readInteger("-9223372036854775809"), std::nullopt);
+  EXPECT_EQ(readInteger("\t\n 12abc"), 12);
+  EXPECT_EQ(readInteger("- 1"), std::nullopt);
+  EXPECT_EQ(readInteger("+"), std::nullopt);
+  EXPECT_EQ(readInteger(""), std::nullopt);
+}
+
+class SettingsFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = platform::environmentValue("LOCALAPPDATA");
+    platform::setEnvironmentValue("LOCALAPPDATA", std::string_view(root_.path().string()));
+    std::filesystem::create_directories(root_.path() / "MorviCAD");
+  }
+  void TearDown() override {
+    if (previous_) {
+      platform::setEnvironmentValue("LOCALAPPDATA", std::string_view(*previous_));
+    } else {
+      platform::setEnvironmentValue("LOCALAPPDATA", std::nullopt);
+    }
+  }
+  test::TempDir root_;
+  std::optional<std::string> previous_;
+};
+
+TEST_F(SettingsFolderTest, FileInTheDataFolderIsReadAndAnUnreadableOneGivesDefaults) {
+  const auto file = root_.path() / "MorviCAD" / "settings.xml";
+  EXPECT_EQ(settingsFilePath(), file);
+  EXPECT_EQ(readSettingsFile().display.startupDisplayMode, "fullscreen") << "no file";
+
+  std::ofstream(file, std::ios::binary) << R"(<morviCadSettings><display startupDisplayMode="windowed"/></morviCadSettings>)";
+  EXPECT_EQ(readSettingsFile().display.startupDisplayMode, "windowed");
+
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(readSettingsFile().display.startupDisplayMode, "fullscreen") << "a folder in its place";
+  std::filesystem::remove(file);
+
+  // A file too large to be settings is not read at all.
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << R"(<display startupDisplayMode="windowed"/>)";
+    out.seekp(static_cast<std::streamoff>(kMaxSettingsFileBytes));
+    out << ' ';
+  }
+  EXPECT_EQ(readSettingsFile().display.startupDisplayMode, "fullscreen");
+}
+
+}  // namespace
+}  // namespace morvi::settings
