@@ -85,11 +85,11 @@ void windowPosChanged(HWND handle, const WINDOWPOS* position) {
            : window->showState == ShowState::Maximized ? SIZE_MAXIMIZED
                                                        : SIZE_RESTORED;
   }
-  if (!(position->flags & SWP_NOMOVE)) {
-    SendMessageW(handle, WM_MOVE, 0, MAKELPARAM(position->x, position->y));
-  }
   if (!(position->flags & SWP_NOSIZE) || (position->flags & SWP_FRAMECHANGED)) {
     SendMessageW(handle, WM_SIZE, kind, MAKELPARAM(position->cx, position->cy));
+  }
+  if (!(position->flags & SWP_NOMOVE)) {
+    SendMessageW(handle, WM_MOVE, 0, MAKELPARAM(position->x, position->y));
   }
 }
 

@@ -318,16 +318,15 @@ BOOL ShowWindow(HWND handle, int command) {
   if (hide || !wasVisible) {
     SendMessageW(handle, WM_SHOWWINDOW, hide ? 0 : 1, 0);
   }
-  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (hide ? SWP_HIDEWINDOW : SWP_SHOWWINDOW);
+  // Activation happens inside the move, before WM_WINDOWPOSCHANGED, as the
+  // system orders it.
+  UINT flags = SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE) | (hide ? SWP_HIDEWINDOW : SWP_SHOWWINDOW);
   if (!changeRect) {
     flags |= SWP_NOMOVE | SWP_NOSIZE;
   } else {
     flags |= SWP_FRAMECHANGED;
   }
   SetWindowPos(handle, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top, flags);
-  if (activate) {
-    setActiveWindow(handle, WA_ACTIVE);
-  }
   if (deactivate || hide) {
     Lock lock(sys().mutex);
     HWND focus = sys().focus;

@@ -95,8 +95,9 @@ TEST_F(Win32Window, CreationSendsItsMessagesInOrderWithTheCreationParameter) {
   EXPECT_EQ(seenParameters[1], &spec);
   EXPECT_NE(userDataAtCreate, 0);
 
-  std::vector<UINT> expected = {WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE,  WM_SIZE,      WM_MOVE,
-                                WM_SHOWWINDOW,    WM_ACTIVATE, WM_SETFOCUS};
+  std::vector<UINT> expected = {WM_GETMINMAXINFO, WM_NCCREATE,          WM_CREATE,   WM_SIZE,
+                                WM_MOVE,          WM_SHOWWINDOW,        WM_WINDOWPOSCHANGING,
+                                WM_ACTIVATE,      WM_SETFOCUS,          WM_WINDOWPOSCHANGED};
   EXPECT_EQ(messageLog().messages(window, expected), expected);
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(GetActiveWindow(), window);
