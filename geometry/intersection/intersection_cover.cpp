@@ -11,6 +11,7 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/bounding_box3.h"
 #include "geometry/intersection/cell_exclusion.h"
+#include "geometry/intersection/closed_form_meeting.h"
 #include "geometry/intersection/cylinder_seeds.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_nodes.h"
@@ -80,6 +81,7 @@ public:
 
   // Returns normally only for the two complete endings that keep the charts.
   void run() {
+    if (revision_ > 15 && answerInClosedForm()) return;
     prepareForms();
     pushInitialCells();
     appendSeedCharts();
@@ -89,6 +91,26 @@ public:
   }
 
 private:
+  bool answerInClosedForm() {
+    bool seamConflict = false;
+    OptionalCharts closed = closedFormMeetingCharts(s1_, rectangle(input_, 0), s2_, rectangle(input_, 1), seamConflict);
+    if (closed) {
+      if (closed->size() > limits_.chartBudget) end(Status::budgetExceeded, "Intersection chart budget exceeded");
+      cover_.charts = std::move(*closed);
+      cover_.closedForm = true;
+      cover_.workUsed = cover_.charts.size() + 1;
+      cover_.message = "The surfaces meet only in the straight lines of their closed form";
+      cover_.status = cover_.charts.empty() ? Status::empty : Status::covered;
+      return true;
+    }
+    if (seamConflict) {
+      end(Status::unresolved,
+          "Intersection regularity or a domain event remains unresolved: two seams meet on the circle the "
+          "surfaces share");
+    }
+    return false;
+  }
+
   static PatchRectangle rectangle(const ParameterBox& box, int surface) {
     return surface == 0 ? PatchRectangle{box[0], box[1]} : PatchRectangle{box[2], box[3]};
   }

@@ -188,11 +188,17 @@ TEST(RevolutionPlaneSeed, OverflowingOffsetIsRefused) {
                                                   {{0, 2 * kPi}, {-2, 2}});
   EXPECT_THROW_TEXT(seedRevolutionPlaneCharts(far, {{-1, 1}, {-1, 1}}, near, {{0, 2 * kPi}, {-2, 2}}),
                     std::invalid_argument, "Geometry coordinates must be finite");
+  // From revision 16 the closed form meets the overflow first; before, the
+  // cylinder form prepared ahead of the seeds does.
   const SurfaceIntersectionCover cover =
       coverSurfaceIntersection(far, {{-1, 1}, {-1, 1}}, near, {{0, 2 * kPi}, {-2, 2}}, {}, {});
-  // The cylinder form is prepared before the seeds run and overflows first.
-  EXPECT_EQ(cover.status, IntersectionCoverStatus::numericalBreakdown) << cover.message;
-  EXPECT_TRUE(cover.charts.empty());
+  EXPECT_EQ(cover.status, IntersectionCoverStatus::invalidInput) << cover.message;
+  EXPECT_EQ(cover.message, "Geometry coordinates must be finite");
+  const topology::GeometryRevisionScope older(15);
+  const SurfaceIntersectionCover old =
+      coverSurfaceIntersection(far, {{-1, 1}, {-1, 1}}, near, {{0, 2 * kPi}, {-2, 2}}, {}, {});
+  EXPECT_EQ(old.status, IntersectionCoverStatus::numericalBreakdown) << old.message;
+  EXPECT_TRUE(old.charts.empty());
 }
 
 }  // namespace
