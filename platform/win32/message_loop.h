@@ -29,10 +29,6 @@ constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 constexpr UINT SMTO_NOTIMEOUTIFNOTHUNG = 0x0008;
 constexpr UINT SMTO_ERRORONEXIT = 0x0020;
 
-constexpr DWORD QS_ALLINPUT = 0x04FF;
-constexpr DWORD WAIT_OBJECT_0 = 0;
-constexpr DWORD WAIT_TIMEOUT = 258;
-constexpr DWORD INFINITE = 0xFFFFFFFF;
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
@@ -48,14 +44,11 @@ BOOL InSendMessage();
 // Positive for a message, 0 for WM_QUIT, -1 for an invalid window filter.
 BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Blocks until something is queued for the calling thread (or it is woken).
 BOOL WaitMessage();
-// Waits until the calling thread has a message or the time passes.
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs,
-                                DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 DWORD GetMessageTime();
-DWORD GetQueueStatus(UINT flags);
 
 // Timers
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);

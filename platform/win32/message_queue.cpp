@@ -512,49 +512,21 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 }
 
 BOOL WaitMessage() {
-  MsgWaitForMultipleObjects(0, nullptr, 0, INFINITE, QS_ALLINPUT);
-  return 1;
-}
-
-DWORD MsgWaitForMultipleObjects(DWORD, const HANDLE*, BOOL, DWORD timeoutMs, DWORD) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  MSG msg;
-  while (true) {
-    if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      return WAIT_OBJECT_0;
-    }
-    Lock lock(sys().mutex);
-    auto queue = currentQueueLocked();
-    if (!queue->posted.empty() || !queue->input.empty() || !queue->incomingSends.empty() || queue->quitPosted) {
-      continue;
-    }
-    std::int64_t remaining = -1;
-    if (timeoutMs != INFINITE) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        return WAIT_TIMEOUT;
-      }
-      remaining = left.count();
-    }
-    queue->waiting = true;
-    backend().waitForMessages(lock, *queue, remaining);
-    queue->waiting = false;
+  Lock lock(sys().mutex);
+  auto queue = currentQueueLocked();
+  serveIncomingSends(lock, *queue);
+  if (!queue->posted.empty() || !queue->input.empty() || queue->quitPosted) {
+    return 1;
   }
+  queue->waiting = true;
+  backend().waitForMessages(lock, *queue, -1);
+  queue->waiting = false;
+  return 1;
 }
 
 DWORD GetMessageTime() {
   Lock lock(sys().mutex);
   return currentQueueLocked()->lastMessageTime;
-}
-
-DWORD GetQueueStatus(UINT) {
-  Lock lock(sys().mutex);
-  auto queue = currentQueueLocked();
-  DWORD status = 0;
-  if (!queue->posted.empty()) status |= 0x0008;   // QS_POSTMESSAGE
-  if (!queue->input.empty()) status |= 0x0007;    // key and mouse input
-  if (!queue->incomingSends.empty()) status |= 0x0040;  // QS_SENDMESSAGE
-  return status;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {

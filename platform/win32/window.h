@@ -226,7 +226,6 @@ HWND GetParent(HWND window);
 HWND SetParent(HWND window, HWND newParent);
 HWND GetAncestor(HWND window, UINT flags);
 HWND GetWindow(HWND window, UINT relation);
-HWND GetDesktopWindow();
 
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM context);

@@ -615,8 +615,6 @@ HWND GetWindow(HWND handle, UINT relation) {
   }
 }
 
-HWND GetDesktopWindow() { return nullptr; }
-
 LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
   Lock lock(sys().mutex);
   Window* window = findWindow(handle);
