@@ -28,10 +28,21 @@ std::u32string stripPrefixes(std::u32string_view text) {
   return out;
 }
 
-// The longest prefix of `line` that fits with the ellipsis after it.
+// The longest prefix of `line` that fits with the ellipsis after it. In a
+// box too narrow for the whole ellipsis, only the dots that fit remain.
 TextLine withEndEllipsis(const FontInstance& font, const TextLine& source, int maxWidth) {
   const std::u32string& line = source.text;
   const int ellipsis = measureTextWidth(font, kEllipsis);
+  if (ellipsis > maxWidth) {
+    std::u32string dots;
+    int width = 0;
+    for (char32_t c : kEllipsis) {
+      if (width + font.advance(c) > maxWidth) break;
+      dots.push_back(c);
+      width += font.advance(c);
+    }
+    return {dots, width, source.sourceStart, 0};
+  }
   std::u32string kept;
   int width = 0;
   for (char32_t c : line) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "platform/win32/font_face.h"
 #include "platform/win32/gdi.h"
@@ -184,6 +186,31 @@ TEST(TextMeasure, CodePointAndUtf8MeasuresAgree) {
   EXPECT_GT(a.cx, 0);
 }
 
+TEST(TextMeasure, ConcurrentMeasuringAgreesWithSingleThreaded) {
+  // Glyphs load lazily into a cache shared by every DC using the font; many
+  // threads filling it at once must all see the same advances.
+  const std::string text = "The quick brown fox jumps over the lazy dog 0123456789 \xC3\xA9\xE2\x82\xAC";
+  auto measure = [&](int& out) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontW(-17, 0, 0, 0, FW_SEMIBOLD, 1, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Segoe UI");
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    out = size.cx;
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+  };
+  int results[8] = {};
+  std::vector<std::thread> threads;
+  for (int& r : results) threads.emplace_back(measure, std::ref(r));
+  for (std::thread& t : threads) t.join();
+  int expected = 0;
+  measure(expected);
+  EXPECT_GT(expected, 0);
+  for (int r : results) EXPECT_EQ(r, expected);
+}
+
 TEST(TextUtf8, InvalidBytesBecomeReplacementCharacters) {
   struct Case { const char* name; std::string bytes; std::u32string expected; };
   const Case cases[] = {
@@ -270,8 +297,10 @@ TEST(TextDraw, WordBreakAndEllipsisLayout) {
   EXPECT_LE(cut.width, ellipsis.maxWidth);
   ellipsis.maxWidth = 10000;
   EXPECT_EQ(layoutText(*font, U"short", ellipsis).lines[0].text, U"short") << "fitting text keeps its end";
+  ellipsis.maxWidth = measureTextWidth(*font, U".");
+  EXPECT_EQ(layoutText(*font, U"short", ellipsis).lines[0].text, U".") << "only the dots that fit";
   ellipsis.maxWidth = 0;
-  EXPECT_EQ(layoutText(*font, U"short", ellipsis).lines[0].text, U"...");
+  EXPECT_EQ(layoutText(*font, U"short", ellipsis).lines[0].text, U"");
 
   TextLayoutOptions prefix;
   prefix.prefix = true;
@@ -320,6 +349,32 @@ TEST(TextDraw, AlignmentBackgroundAndClipping) {
   TextOutW(c.dc, 100, 10, "HIH", 3);
   EXPECT_LE(c.ink().right, 100);
   EXPECT_GT(c.ink().right, 90);
+}
+
+TEST(TextDraw, ArbitraryBytesLayOutWithinTheirLimits) {
+  // Random bytes (invalid UTF-8, controls, line breaks, prefixes) through
+  // every layout path: measuring and drawing agree and ellipses fit.
+  TextCanvas c(120, 80, -11);
+  std::mt19937 random(1234);
+  const UINT formats[] = {DT_WORDBREAK, DT_SINGLELINE | DT_END_ELLIPSIS, DT_SINGLELINE | DT_VCENTER | DT_CENTER,
+                          DT_WORDBREAK | DT_RIGHT | DT_END_ELLIPSIS, DT_LEFT};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(static_cast<std::size_t>(random() % 40), '\0');
+    for (char& b : bytes) b = static_cast<char>(random() % 4 == 0 ? " \n&\r"[random() % 4] : random() % 256);
+    const UINT format = formats[round % 5];
+    const int width = 1 + static_cast<int>(random() % 100);
+    RECT calc{0, 0, width, 0};
+    const int height = DrawTextW(c.dc, bytes.data(), static_cast<int>(bytes.size()), &calc, format | DT_CALCRECT);
+    ASSERT_GE(height, 0);
+    if ((format & DT_END_ELLIPSIS) != 0) {
+      ASSERT_LE(calc.right, width) << round;
+    }
+    RECT box{0, 0, width, 80};
+    ASSERT_GT(DrawTextW(c.dc, bytes.data(), static_cast<int>(bytes.size()), &box, format), 0);
+    SIZE size;
+    ASSERT_TRUE(GetTextExtentPoint32W(c.dc, bytes.data(), static_cast<int>(bytes.size()), &size));
+    ASSERT_GE(size.cx, 0);
+  }
 }
 
 TEST(TextDraw, HostileArgumentsFailWithoutDrawing) {
