@@ -305,5 +305,43 @@ TEST_F(Win32Paint, DcsOfADestroyedWindowAreReleased) {
   EXPECT_EQ(ReleaseDC(nullptr, screenDc), 1);
 }
 
+LRESULT defaultOnlyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(Win32Paint, TheDefaultProcedureErasesWithTheClassBrush) {
+  struct Case {
+    const char* className;
+    HBRUSH brush;
+    std::uint32_t expected;
+  };
+  HBRUSH solid = CreateSolidBrush(RGB(10, 20, 30));
+  const Case cases[] = {
+      {"MorviSolidBackground", solid, 0x0A141Eu},
+      {"MorviStockWhite", static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 0xFFFFFFu},
+      {"MorviSystemWindowColour", reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(5 + 1)), 0xFFFFFFu},
+  };
+  int x = 0;
+  for (const Case& c : cases) {
+    WNDCLASSEXW description;
+    description.lpfnWndProc = defaultOnlyProcedure;
+    description.lpszClassName = c.className;
+    description.hbrBackground = c.brush;
+    ASSERT_NE(RegisterClassExW(&description), 0) << c.className;
+    HWND window = CreateWindowExW(0, c.className, "", WS_POPUP | WS_VISIBLE, x, 0, 40, 40, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    x += 50;
+  }
+  test::pumpAll();
+  GdiSurface screen = headless::screenshot();
+  x = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(rgbOf(screen.pixel(x + 20, 20)), c.expected) << c.className;
+    x += 50;
+  }
+  DeleteObject(solid);
+}
+
 }  // namespace
 }  // namespace morvi::win32
