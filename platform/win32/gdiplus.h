@@ -351,6 +351,9 @@ class Bitmap : public Image {
   Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
   Status GetPixel(INT x, INT y, Color* colour) const;  // straight colour
   Status SetPixel(INT x, INT y, const Color& colour);
+  // A new bitmap owning a copy of `area` converted to `format`; null when
+  // the area is not inside this bitmap or the format is unknown.
+  std::unique_ptr<Bitmap> Clone(const Rect& area, PixelFormat format) const;
 };
 
 // ---- Text --------------------------------------------------------------------

@@ -416,6 +416,27 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& colour) {
   return Ok;
 }
 
+std::unique_ptr<Bitmap> Bitmap::Clone(const Rect& area, PixelFormat format) const {
+  if (status_ != Ok || !knownFormat(format) || area.Width <= 0 || area.Height <= 0 || area.X < 0 || area.Y < 0 ||
+      static_cast<long long>(area.X) + area.Width > surface_.width() ||
+      static_cast<long long>(area.Y) + area.Height > surface_.height()) {
+    return nullptr;
+  }
+  auto copy = std::make_unique<Bitmap>(area.Width, area.Height, format);
+  if (copy->GetLastStatus() != Ok) return nullptr;
+  const TargetKind from = targetKindOf(format_);
+  for (INT y = 0; y < area.Height; ++y) {
+    for (INT x = 0; x < area.Width; ++x) {
+      const ARGB straight = storedToStraight(from, surface_.pixel(area.X + x, area.Y + y));
+      std::uint32_t stored = straight;
+      if (format == PixelFormat32bppPARGB) stored = premultiply(straight);
+      else if (format == PixelFormat32bppRGB) stored = straight | 0xFF000000u;
+      copy->surface_.setPixel(x, y, stored);
+    }
+  }
+  return copy;
+}
+
 Status Region::GetBounds(RectF* rect, const Graphics*) const {
   if (rect == nullptr) return InvalidParameter;
   if (rects_.empty()) {

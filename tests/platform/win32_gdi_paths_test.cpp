@@ -257,6 +257,25 @@ TEST_F(PathTest, DrawImageScalesAndBlends) {
   EXPECT_GT(green, 0u);
 }
 
+TEST_F(PathTest, CloneConvertsStraightPixelsToPremultiplied) {
+  std::vector<std::uint32_t> straight = {0x80FF0000, 0xFF00FF00, 0x00123456, 0x40FFFFFF};
+  Bitmap decoded(2, 2, 8, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(straight.data()));
+  std::unique_ptr<Bitmap> clone = decoded.Clone(Rect(0, 0, 2, 2), PixelFormat32bppPARGB);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->surface().pixel(0, 0), 0x80800000u);
+  EXPECT_EQ(clone->surface().pixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(clone->surface().pixel(0, 1), 0u) << "fully transparent pixels lose their colour";
+  EXPECT_EQ(clone->surface().pixel(1, 1), 0x40404040u);
+  Color back;
+  ASSERT_EQ(clone->GetPixel(0, 0, &back), Ok);
+  EXPECT_EQ(back.GetValue(), 0x80FF0000u);
+  std::unique_ptr<Bitmap> corner = decoded.Clone(Rect(1, 1, 1, 1), PixelFormat32bppPARGB);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->surface().pixel(0, 0), 0x40404040u);
+  EXPECT_EQ(decoded.Clone(Rect(1, 1, 2, 2), PixelFormat32bppPARGB), nullptr);
+  EXPECT_EQ(decoded.Clone(Rect(0, 0, 2, 2), 0x1234), nullptr);
+}
+
 TEST_F(PathTest, StringsDrawInsideTheirMeasuredBounds) {
   Canvas c(200, 40);
   Font font("Segoe UI", 14, FontStyleBold, UnitPixel);
