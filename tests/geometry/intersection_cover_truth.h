@@ -36,11 +36,29 @@ inline std::string describeRoot(const Root& x) {
 }
 
 // Every sampled root lies in some chart's box or some node's covered box.
-inline void expectCoverHoldsEveryRoot(const SurfaceIntersectionCover& cover, const std::vector<Root>& roots) {
+// `periods` (0 for none) lets a root on a seam count when its copy one turn
+// over is held: a curve on a seam is charted once, on the far side.
+inline void expectCoverHoldsEveryRoot(const SurfaceIntersectionCover& cover, const std::vector<Root>& roots,
+                                      const std::array<double, 4>& periods = {0, 0, 0, 0}) {
+  const auto heldAt = [&](const Root& x) {
+    for (const SurfaceIntersectionChart& c : cover.charts) {
+      if (rootInBox(x, c.box)) return true;
+    }
+    for (const SurfaceIntersectionNode& n : cover.nodes) {
+      if (rootInBox(x, n.coveredBox)) return true;
+    }
+    return false;
+  };
   for (const Root& x : roots) {
-    bool held = false;
-    for (const SurfaceIntersectionChart& c : cover.charts) held = held || rootInBox(x, c.box);
-    for (const SurfaceIntersectionNode& n : cover.nodes) held = held || rootInBox(x, n.coveredBox);
+    bool held = heldAt(x);
+    for (int k = 0; k < 4 && !held; ++k) {
+      if (periods[k] == 0) continue;
+      for (double shift : {periods[k], -periods[k]}) {
+        Root copy = x;
+        copy[k] += shift;
+        held = held || heldAt(copy);
+      }
+    }
     ASSERT_TRUE(held) << "root " << describeRoot(x) << " lies in no chart of " << cover.charts.size();
   }
 }
