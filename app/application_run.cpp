@@ -143,8 +143,10 @@ int MainWindowRun::loop(KeyPreTranslation preTranslate) {
 }
 
 void MainWindowRun::release() {
-  // The channel goes first: a record still being delivered must not find the
-  // window half gone.
+  // Stopping the channel waits for a record being delivered. That never waits
+  // on this thread: the loop ends only after WM_DESTROY, a send issued before
+  // then was served by GetMessageW ahead of the quit message, and one issued
+  // after finds no window and fails at once.
   channel_.reset();
   startupWindow_.reset();
   scene_.reset();
