@@ -185,6 +185,12 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_SYSCOMMAND:
       return syscommand(handle, wParam);
+    case WM_CANCELMODE:
+      // Whatever mouse mode the window was in ends with its capture.
+      if (GetCapture() == handle) {
+        ReleaseCapture();
+      }
+      return 0;
     case WM_SYSKEYDOWN:
       if (wParam == static_cast<WPARAM>(VK_F1 + 3) && (lParam & (1 << 29))) {
         // Alt+F4 closes the top-level window.

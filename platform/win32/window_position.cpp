@@ -382,6 +382,14 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
   if (wasDisabled == !enable) {
     return wasDisabled ? 1 : 0;
   }
+  if (!enable) {
+    // A disabled window leaves any mouse mode and cannot keep the focus.
+    SendMessageW(handle, WM_CANCELMODE, 0, 0);
+    HWND focus = GetFocus();
+    if (focus && (focus == handle || IsChild(handle, focus))) {
+      SetFocus(nullptr);
+    }
+  }
   SendMessageW(handle, WM_ENABLE, enable ? 1 : 0, 0);
   return wasDisabled ? 1 : 0;
 }

@@ -104,6 +104,17 @@ TEST_F(Win32Input, CaptureTakesTheMouseUntilReleased) {
   EXPECT_EQ(messageLog().entriesOf(b, WM_CAPTURECHANGED).size(), 1u);
   EXPECT_EQ(GetCapture(), nullptr);
 
+  SetCapture(b);
+  SetFocus(b);
+  messageLog().clear();
+  EnableWindow(b, 0);
+  EXPECT_EQ(messageLog().messages(b, {WM_CANCELMODE, WM_CAPTURECHANGED, WM_KILLFOCUS, WM_ENABLE}),
+            (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED, WM_KILLFOCUS, WM_ENABLE}))
+      << "disabling ends the mouse mode and takes the focus away";
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(WindowFromPoint(POINT{250, 50}), nullptr) << "disabled windows take no mouse input";
+
   SetCapture(a);
   DestroyWindow(a);
   EXPECT_EQ(GetCapture(), nullptr) << "a destroyed window loses capture";
