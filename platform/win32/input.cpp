@@ -61,6 +61,9 @@ void setActiveWindow(HWND handle, WORD how) {
   if (focusAfterActivation(handle)) {
     SetFocus(nullptr);
   }
+  if (previous && IsWindow(previous)) {
+    afterPresentableChange(previous);
+  }
   if (handle) {
     afterPresentableChange(handle);
   }

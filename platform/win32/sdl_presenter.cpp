@@ -38,6 +38,7 @@ struct Presented {
   bool shown = false;
   bool fullScreen = false;
   bool topmost = false;
+  bool active = false;
   ShowState state = ShowState::Normal;
 };
 
@@ -55,6 +56,7 @@ struct WindowFacts {
   bool cloaked = false;
   ShowState state = ShowState::Normal;
   bool coversMonitor = false;
+  bool active = false;  // the active window is this one or one it owns
 };
 
 WindowFacts factsOf(HWND handle) {
@@ -74,6 +76,7 @@ WindowFacts factsOf(HWND handle) {
   facts.visible = (window->style & WS_VISIBLE) != 0;
   facts.cloaked = window->cloaked;
   facts.state = window->showState;
+  facts.active = sys().active && rootOwnerOf(sys().active) == handle;
   const Monitor& monitor = monitorForRectLocked(window->rect);
   facts.coversMonitor = !(window->style & WS_CAPTION) && window->rect.left == monitor.rect.left &&
                         window->rect.top == monitor.rect.top && window->rect.right == monitor.rect.right &&
@@ -424,13 +427,21 @@ class SdlPresenter final : public Backend {
         cursorDirty_ = false;
       }
     }
+    std::set<HWND> roots;
     for (HWND handle : syncs) {
       WindowFacts facts = factsOf(handle);
-      if (facts.exists && !facts.presentable) {
-        presents.insert(facts.rootOwner);
+      if (!facts.exists && !presented_.count(handle)) {
+        // A destroyed pop-up: its owner is no longer known, so every
+        // presented window is shown afresh.
+        for (const auto& [root, unused] : presented_) {
+          presents.insert(root);
+        }
         continue;
       }
-      sync(handle, facts);
+      roots.insert(facts.exists && !facts.presentable ? facts.rootOwner : handle);
+    }
+    for (HWND handle : roots) {
+      sync(handle, factsOf(handle));
       presents.insert(handle);
     }
     for (HWND handle : presents) {
@@ -521,6 +532,10 @@ class SdlPresenter final : public Backend {
       SDL_ShowWindow(window);
       presented.shown = true;
     }
+    if (facts.active && !presented.active) {
+      SDL_RaiseWindow(window);
+    }
+    presented.active = facts.active;
     if (facts.state == ShowState::Maximized && presented.state != ShowState::Maximized) {
       SDL_MaximizeWindow(window);
     } else if (facts.state == ShowState::Minimized && presented.state != ShowState::Minimized) {
