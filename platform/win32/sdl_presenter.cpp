@@ -162,6 +162,15 @@ class SdlPresenter final : public Backend {
 
   void setPresenterThreadId(DWORD id) { presenterThreadId_ = id; }
 
+  std::uint32_t windowIdOf(HWND handle) {
+    if (!onPresenterThread()) {
+      return 0;
+    }
+    flushPending();
+    auto it = presented_.find(handle);
+    return it == presented_.end() ? 0 : SDL_GetWindowID(it->second.window);
+  }
+
   std::optional<std::uint32_t> presentedPixel(HWND handle, int x, int y) {
     if (!onPresenterThread()) {
       return std::nullopt;
@@ -657,6 +666,13 @@ std::optional<std::uint32_t> presentedPixel(HWND window, int x, int y) {
     return std::nullopt;
   }
   return gPresenter->presentedPixel(window, x, y);
+}
+
+std::uint32_t sdlWindowIdOf(HWND window) {
+  if (!gPresenter || std::string_view(backendName()) != "sdl") {
+    return 0;
+  }
+  return gPresenter->windowIdOf(window);
 }
 
 }  // namespace morvi::win32

@@ -24,5 +24,7 @@ const char* startWindowSystem();
 // window's SDL window (0xAARRGGBB); none when the window has no SDL window
 // or the point is outside it. For smoke tests and diagnostics.
 std::optional<std::uint32_t> presentedPixel(HWND window, int x, int y);
+// The SDL window id of an unowned top-level window; 0 when it has none.
+std::uint32_t sdlWindowIdOf(HWND window);
 
 }  // namespace morvi::win32

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/message_loop.h"
@@ -31,6 +34,44 @@ namespace {
 
 int gTimerTicks = 0;
 std::string gPresented;
+std::vector<std::string> gInput;
+
+// Real SDL events, pushed into SDL's queue as the display would deliver them.
+void pushSdlInput(std::uint32_t windowId) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = windowId;
+  event.motion.x = 7;
+  event.motion.y = 9;
+  SDL_PushEvent(&event);
+  event = SDL_Event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.windowID = windowId;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = SDL_PRESSED;
+  event.button.x = 7;
+  event.button.y = 9;
+  SDL_PushEvent(&event);
+  event = SDL_Event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = windowId;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = SDL_SCANCODE_A;
+  SDL_PushEvent(&event);
+  event = SDL_Event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = windowId;
+  std::snprintf(event.text.text, sizeof(event.text.text), "a");
+  SDL_PushEvent(&event);
+}
+
+void pushSdlClose(std::uint32_t windowId) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = windowId;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
+}
 
 LRESULT smokeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -51,10 +92,26 @@ LRESULT smokeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         char text[32];
         std::snprintf(text, sizeof(text), "%08x", pixel ? *pixel : 0u);
         gPresented = pixel ? text : "none";
+        pushSdlInput(sdlWindowIdOf(window));
+      } else if (gTimerTicks == 5) {
+        // Posted messages go before input, so the close comes once the
+        // input has been taken.
         KillTimer(window, 1);
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        pushSdlClose(sdlWindowIdOf(window));
       }
       return 0;
+    case WM_LBUTTONDOWN:
+      gInput.push_back("down " + std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)));
+      return 0;
+    case WM_KEYDOWN:
+      gInput.push_back("key " + std::to_string(wParam));
+      return 0;
+    case WM_CHAR:
+      gInput.push_back("char " + std::to_string(wParam));
+      return 0;
+    case WM_CLOSE:
+      gInput.push_back("close");
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -90,6 +147,11 @@ MORVI_TEST_CHILD(sdlWindowRoundTrip) {
     ++dispatched;
   }
   test::childSay("presented " + gPresented);
+  std::string input;
+  for (const std::string& item : gInput) {
+    input += (input.empty() ? "" : "; ") + item;
+  }
+  test::childSay("input " + input);
   test::childSay(IsWindow(window) ? "still open" : "closed");
   return dispatched > 0 ? static_cast<int>(msg.wParam) : 5;
 }
@@ -170,6 +232,8 @@ TEST(Win32SdlSmoke, OpensPresentsAndClosesARealWindow) {
   auto child = test::ChildProcess::start("sdlWindowRoundTrip", {},
                                          {"DISPLAY=" + server.display(), "MORVI_HEADLESS=0", "SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(child.readLine(std::chrono::seconds(60)), "presented ff00ff00");
+  // One character for the key: from text input, not also from the key.
+  EXPECT_EQ(child.readLine(std::chrono::seconds(10)), "input down 7,9; key 65; char 97; close");
   EXPECT_EQ(child.readLine(std::chrono::seconds(10)), "closed");
   EXPECT_EQ(child.wait(std::chrono::seconds(60)), 0);
 }
