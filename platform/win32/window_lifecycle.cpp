@@ -183,6 +183,12 @@ HWND CreateWindowExW(DWORD exStyle, const char* className, const char* windowNam
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  {
+    Lock relock(sys().mutex);
+    if (Window* window = findWindow(handle)) {
+      window->nonClientCreated = true;
+    }
+  }
   if (SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(handle);
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -272,7 +278,14 @@ BOOL DestroyWindow(HWND handle) {
   }
 
   for (HWND member : tree) {
-    if (IsWindow(member)) {
+    bool created = false;
+    {
+      Lock lock(sys().mutex);
+      Window* window = findWindow(member);
+      created = window && window->nonClientCreated;
+    }
+    // A window whose WM_NCCREATE was refused gets only WM_NCDESTROY.
+    if (created) {
       SendMessageW(member, WM_DESTROY, 0, 0);
     }
   }

@@ -123,6 +123,7 @@ struct Window {
   bool eraseNeeded = false;
   bool internalPaint = false;
   bool destroying = false;
+  bool nonClientCreated = false;  // WM_NCCREATE accepted; WM_DESTROY is due at the end
   bool cloaked = false;
   bool acceptFiles = false;
   std::vector<HDC> openDcs;  // DCs handed out over the surface, released at destruction

@@ -117,8 +117,10 @@ TEST_F(Win32Window, RefusedCreationReturnsNoWindowAndCleansUp) {
     const char* what;
     UINT refusedMessage;
     LRESULT refusal;
+    size_t destroyMessages;
   };
-  for (const Case& c : {Case{"WM_NCCREATE returns FALSE", WM_NCCREATE, 0}, Case{"WM_CREATE returns -1", WM_CREATE, -1}}) {
+  for (const Case& c : {Case{"WM_NCCREATE returns FALSE", WM_NCCREATE, 0, 0},
+                        Case{"WM_CREATE returns -1", WM_CREATE, -1, 1}}) {
     messageLog().clear();
     HWND seen = nullptr;
     WindowSpec spec;
@@ -136,6 +138,7 @@ TEST_F(Win32Window, RefusedCreationReturnsNoWindowAndCleansUp) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), WM_NCDESTROY) << c.what;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_SIZE), 0) << c.what;
+    EXPECT_EQ(messageLog().entriesOf(seen, WM_DESTROY).size(), c.destroyMessages) << c.what;
   }
   EXPECT_NE(UnregisterClassW("MorviTestWindow", nullptr), 0) << "no window of the class may remain";
 }
