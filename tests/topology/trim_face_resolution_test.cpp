@@ -431,6 +431,49 @@ TEST(NativeFaceTrimRetry, SecondPassOnlyFromRevision14AndAboveHalfTheTolerance) 
               geometry::TrimLocation::inside);
 }
 
+TEST(NativeFaceTrimResolution, CollapsedJunctionConnectorsNeedAGapAboveTheirThreshold) {
+    GapFace g = gapFace();
+    const auto brep = g.builder.build();
+    const auto connectors = [&](double junctionGap, double junctionTolerance) {
+        const NativeFaceTrims trims = resolve(*brep, g.face, 100, 100000, junctionGap, junctionTolerance);
+        EXPECT_TRUE(trims.ready()) << trims.message;
+        return trims.sources.size() - 4;
+    };
+    EXPECT_EQ(connectors(0.0, 1.0), 0u) << "a zero gap switches the test off";
+    EXPECT_EQ(connectors(g.gap, 1.0), 0u) << "a gap equal to the threshold is not tested";
+    EXPECT_EQ(connectors(std::nextafter(g.gap, 0.0), 1.0), 1u);
+    EXPECT_EQ(connectors(std::nextafter(g.gap, 0.0), 1e-9), 0u) << "the junction does not collapse within 1e-9";
+}
+
+TEST(NativeFaceTrimResolution, PoleTestHoldsOnlyWhereADomainSideCollapses) {
+    // Two pieces of a cylinder face ending on its u = 0 side at different v,
+    // forced to share one vertex: the side does not collapse, so no
+    // connector is made and the gap stays open.
+    FaceTrimBuilder b;
+    const geometry::CylindricalSurface cylinder(b.nextId<SurfaceId>(), trimtest::worldPlacement(), 1.0,
+                                                {{0.0, pi}, {0.0, 2.0}});
+    b.addSurface(cylinder);
+    const VertexId shared = b.vertexAt(trimtest::surfacePoint(cylinder, 0.0, 0.5));
+    const VertexId other = b.vertexAt(trimtest::surfacePoint(cylinder, 1.0, 1.0));
+    const EdgeId first = b.addEdge(shared, other);
+    const EdgeId second = b.addEdge(other, shared);
+    b.addPCurve(first, cylinder.id(), 0, trimtest::uvSegment(0.0, 1.5, 1.0, 1.0).curve);
+    b.addPCurve(second, cylinder.id(), 0, trimtest::uvSegment(1.0, 1.0, 0.0, 0.5).curve);
+    const FaceId face = b.addFace(cylinder.id(), {b.addBound({b.addUse(first), b.addUse(second)}, FaceBoundRole::outer)});
+    const auto brep = b.build();
+    const NativeFaceTrims trims = resolve(*brep, face);
+    ASSERT_TRUE(trims.ready()) << trims.message;
+    EXPECT_EQ(trims.sources.size(), 2u);
+
+    // On the sphere, one end off the latitude range: no connector either.
+    PoleFace p = poleFace();
+    p.builder.storage.pCurves[1].curve = trimtest::uvSegment(1, 0, 1, pi / 2 + 0.5).curve;
+    const auto offRange = p.builder.build();
+    const NativeFaceTrims open = resolve(*offRange, p.face);
+    ASSERT_TRUE(open.ready()) << open.message;
+    EXPECT_EQ(open.sources.size(), 3u);
+}
+
 TEST(NativeFaceTrimResolution, BodyIndexGivesTheSameResultsAndCharges) {
     PoleFace p = poleFace();
     // Unrelated p-curves elsewhere in the body cost one charge each.
