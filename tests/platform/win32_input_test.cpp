@@ -67,6 +67,22 @@ TEST_F(Win32Input, MouseGoesToTheWindowUnderTheCursorInClientCoordinates) {
   EXPECT_EQ(WindowFromPoint(POINT{500, 500}), nullptr);
   EXPECT_EQ(ChildWindowFromPoint(back, POINT{150, 150}), child);
 
+  // The wheel goes to the window under the cursor, in screen coordinates;
+  // a child leaving it to the default procedure passes it to its parent.
+  messageLog().clear();
+  injectMouseWheel(-240);
+  injectMouseWheel(120, /*horizontal=*/true);
+  test::pumpAll();
+  auto wheels = messageLog().entriesOf(child, WM_MOUSEWHEEL);
+  ASSERT_EQ(wheels.size(), 1u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].wParam), -240);
+  EXPECT_EQ(GET_KEYSTATE_WPARAM(wheels[0].wParam), MK_SHIFT | MK_LBUTTON);
+  EXPECT_EQ(GET_X_LPARAM(wheels[0].lParam), 150);
+  EXPECT_EQ(messageLog().entriesOf(back, WM_MOUSEWHEEL).size(), 1u);
+  EXPECT_EQ(messageLog().entriesOf(back, WM_MOUSEHWHEEL).size(), 1u);
+  injectMouseButton(MouseButton::Left, false);
+  injectKey(VK_SHIFT, false);
+
   // Moves are coalesced: only the last position of a run is delivered.
   messageLog().clear();
   for (int x = 10; x < 20; ++x) {
