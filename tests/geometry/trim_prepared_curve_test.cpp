@@ -99,7 +99,7 @@ TEST(PreparedTrimCurve, LiftBudgetsOnControlsAndKnots) {
     std::vector<ParameterPoint2> controls;
     for (int i = 0; i < 100000; ++i) controls.emplace_back(i * 1e-3, std::sin(i * 1e-3));
     const ParametricCurve largest = ParameterBSplineCurve(4, controls, values, multiplicities, false, false);
-    EXPECT_NO_THROW(liftTrimCurve(largest));
+    EXPECT_NO_THROW((void)liftTrimCurve(largest));
 
     const auto degreeOne = [](std::size_t count) {
         std::vector<ParameterPoint2> points;
@@ -112,7 +112,7 @@ TEST(PreparedTrimCurve, LiftBudgetsOnControlsAndKnots) {
         }
         return ParametricCurve(ParameterBSplineCurve(1, points, knots, mult, false, false));
     };
-    EXPECT_NO_THROW(liftTrimCurve(degreeOne(20001)));
+    EXPECT_NO_THROW((void)liftTrimCurve(degreeOne(20001)));
     expectTrimError([&] { (void)liftTrimCurve(degreeOne(20002)); }, "trim_budget",
                     "Native UV curve lift exceeds its control-point or knot budget", "knots");
     expectTrimError([&] { (void)liftTrimCurve(degreeOne(100001)); }, "trim_budget",
