@@ -78,7 +78,9 @@ OptionalCharts coaxialMeetingCharts(const AnalyticSurface& a, const PatchRectang
   const std::uint32_t revision = topology::kernelContext().revision;
 
   std::vector<SurfaceIntersectionChart> charts;
-  for (const auto& [rho, z] : meeting.points) {
+  for (const auto& meetingPoint : meeting.points) {
+    const double rho = meetingPoint.first;
+    const double z = meetingPoint.second;
     if (rho < -1e-9) continue;
     if (rho < 1e-6) return std::nullopt;
     bool onEdge = false;

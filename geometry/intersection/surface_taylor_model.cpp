@@ -225,7 +225,9 @@ SurfaceTaylorModel evaluateModel(const AnalyticSurface& surface, const Series& u
           return {coordinate(o.x(), X.x(), Y.x()), coordinate(o.y(), X.y(), Y.y()), coordinate(o.z(), X.z(), Y.z())};
         } else if constexpr (std::is_same_v<Kind, CylindricalSurface>) {
           const AxisPlacement3& f = s.placement();
-          const auto [C, S] = taylorCosSin(u);
+          const std::array<Series, 2> cosSin = taylorCosSin(u);
+          const Series& C = cosSin[0];
+          const Series& S = cosSin[1];
           const double r = s.radius();
           const Point3& o = f.origin();
           const Vector3 X = f.xDirection().vector();
