@@ -51,6 +51,18 @@ std::vector<std::string> splitCommandLine(int argc, const char* const* argv) {
   return arguments;
 }
 
+std::vector<std::string> absoluteModelArguments(std::vector<std::string> arguments,
+                                                const fs::path& workingFolder) {
+  if (workingFolder.empty() || !workingFolder.is_absolute()) return arguments;
+  for (std::string& argument : arguments) {
+    if (argument.empty() || argument.front() == '/' || argument.front() == '-') continue;
+    if (argument.find('\0') != std::string::npos) continue;
+    if (recognisedExtensionOf(argument).empty()) continue;
+    argument = (workingFolder / argument).native();
+  }
+  return arguments;
+}
+
 StartRequest parseStartRequest(const std::vector<std::string>& arguments) {
   StartRequest request;
   if (!arguments.empty() && arguments.front() == kImportLegacyDataOption) {

@@ -30,6 +30,13 @@ inline constexpr std::size_t kMaxModelPathUnits = 32767;
 // The arguments of main without the program name.
 std::vector<std::string> splitCommandLine(int argc, const char* const* argv);
 
+// Shells here pass model paths as the user typed them, often relative to the
+// working folder; the start request and the hand-over take only absolute
+// paths, so a relative argument with a model extension is made absolute
+// against the given folder before parsing. Other arguments are unchanged.
+std::vector<std::string> absoluteModelArguments(std::vector<std::string> arguments,
+                                                const std::filesystem::path& workingFolder);
+
 StartRequest parseStartRequest(const std::vector<std::string>& arguments);
 
 // The path in lexically normal form when it is absolute, well-formed UTF-8 of

@@ -154,6 +154,20 @@ TEST_F(CommandLineTest, StartRequestFromArguments) {
   }
 }
 
+TEST_F(CommandLineTest, RelativeModelArgumentsResolveAgainstTheWorkingFolder) {
+  const std::vector<std::string> typed = {"models/part.MRV", "-v", "note.txt", "", at("models/second.mrv"),
+                                          "../x.osv"};
+  const auto resolved = absoluteModelArguments(typed, dir_.path());
+  EXPECT_EQ(resolved, (std::vector<std::string>{at("models/part.MRV"), "-v", "note.txt", "",
+                                                at("models/second.mrv"), at("../x.osv")}));
+  const StartRequest request = parseStartRequest(resolved);
+  ASSERT_TRUE(request.modelPath.has_value());
+  EXPECT_EQ(request.modelPath->string(), at("models/part.MRV"));
+  // Without a usable working folder nothing is guessed.
+  EXPECT_EQ(absoluteModelArguments(typed, fs::path()), typed);
+  EXPECT_EQ(absoluteModelArguments(typed, "relative/folder"), typed);
+}
+
 TEST(SplitCommandLine, DropsTheProgramName) {
   const char* argv[] = {"/usr/bin/morvicad", "--import-legacy-data", "a b", "", nullptr};
   EXPECT_EQ(splitCommandLine(4, argv), (std::vector<std::string>{"--import-legacy-data", "a b", ""}));
