@@ -133,10 +133,62 @@ std::optional<TrimRootEnclosure> krawczykTrimStep(Curve& a, Curve& b, const Trim
     return TrimRootEnclosure{result[0], result[1]};
 }
 
-TrimRootEnclosure refineTrimRootAcrossKnots(Curve&, Curve&, const TrimRootEnclosure& root, TrimContext&) {
-    // The kernel context carries no knot-refinement flag yet, so the flag is
-    // clear and certified roots stay as they are.
-    return root;
+namespace {
+
+thread_local bool knotRefinement = false;
+
+std::vector<PatchInterval> piecesAtSpanStarts(const Curve& curve, const PatchInterval& x) {
+    std::vector<PatchInterval> pieces;
+    double start = x.lo;
+    for (const PatchInterval& span : curve.spans()) {
+        if (span.lo > x.lo && span.lo < x.hi) {
+            pieces.push_back({start, span.lo});
+            start = span.lo;
+        }
+    }
+    pieces.push_back({start, x.hi});
+    return pieces;
+}
+
+}  // namespace
+
+TrimKnotRefinementScope::TrimKnotRefinementScope(bool enabled) noexcept : previous_(knotRefinement) {
+    knotRefinement = enabled;
+}
+
+TrimKnotRefinementScope::~TrimKnotRefinementScope() { knotRefinement = previous_; }
+
+bool trimKnotRefinementEnabled() noexcept { return knotRefinement; }
+
+TrimRootEnclosure refineTrimRootAcrossKnots(Curve& a, Curve& b, const TrimRootEnclosure& root, TrimContext& context) {
+    if (!knotRefinement) return root;
+    const std::vector<PatchInterval> piecesA = piecesAtSpanStarts(a, root.first);
+    const std::vector<PatchInterval> piecesB = piecesAtSpanStarts(b, root.second);
+    const std::size_t pairs = piecesA.size() * piecesB.size();
+    if (pairs < 2 || pairs > 64) return root;
+    std::optional<TrimRootEnclosure> result;
+    for (const PatchInterval& pa : piecesA) {
+        for (const PatchInterval& pb : piecesB) {
+            TrimRootEnclosure box{pa, pb};
+            bool dropped = false;
+            for (int step = 0; step < 24; ++step) {
+                context.charge();
+                bool empty = false;
+                const std::optional<TrimRootEnclosure> next = krawczykTrimStep(a, b, box, false, false, &empty);
+                if (!next) {
+                    if (!empty) return root;
+                    dropped = true;
+                    break;
+                }
+                if (sameBox(*next, box)) break;
+                box = *next;
+            }
+            if (dropped) continue;
+            result = result ? TrimRootEnclosure{hull(result->first, box.first), hull(result->second, box.second)}
+                            : box;
+        }
+    }
+    return result ? *result : root;
 }
 
 std::optional<std::vector<TrimRootEnclosure>> analyticTrimRoots(Curve& a, Curve& b, TrimContext& context) {

@@ -33,8 +33,25 @@ struct TrimRootEnclosure {
                                                                 bool certify, bool relaxed,
                                                                 bool* provenEmpty = nullptr);
 
-// Narrows a root across knot spans while the kernel context asks for it.
+// Narrows a root cut at the knot spans inside it, piece pair by piece pair,
+// while knot refinement is switched on for the calling thread.
 [[nodiscard]] TrimRootEnclosure refineTrimRootAcrossKnots(Curve& a, Curve& b, const TrimRootEnclosure& root,
                                                           TrimContext& context);
+
+// Switches knot refinement of certified trim roots on or off for the calling
+// thread while it lives. The per-thread kernel context has no field for it,
+// so the trim module keeps the flag itself.
+class TrimKnotRefinementScope {
+public:
+    explicit TrimKnotRefinementScope(bool enabled) noexcept;
+    ~TrimKnotRefinementScope();
+    TrimKnotRefinementScope(const TrimKnotRefinementScope&) = delete;
+    TrimKnotRefinementScope& operator=(const TrimKnotRefinementScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+[[nodiscard]] bool trimKnotRefinementEnabled() noexcept;
 
 }  // namespace morvi::geometry

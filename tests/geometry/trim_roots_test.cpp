@@ -251,6 +251,33 @@ TEST(TrimRootEnclosures, BudgetsOfPairsCandidatesAndRoots) {
     EXPECT_EQ(message, "Trim reconstruction work budget exceeded");
 }
 
+TEST(TrimRootEnclosures, KnotRefinementDropsEmptyPiecesOnlyWhenSwitchedOn) {
+    const ParametricCurve w = wave();
+    const double level = w.evaluate(2.25).point.v;
+    const double u = w.evaluate(2.25).point.u;
+    Pair pair(w, trimtest::segment(-1, level, 7, level));
+    TrimContext context(tolerance, {}, {});
+    const double s = (u + 1.0) / 8.0;
+    // The wave peaks at its knot t = 2; the piece before the knot stays above
+    // the line.
+    const TrimRootEnclosure wide{{1.99, 2.3}, {s - 0.01, s + 0.01}};
+    EXPECT_FALSE(trimKnotRefinementEnabled());
+    const TrimRootEnclosure same = refineTrimRootAcrossKnots(pair.ca, pair.cb, wide, context);
+    EXPECT_EQ(same.first.lo, 1.99);
+    EXPECT_EQ(same.first.hi, 2.3);
+    TrimKnotRefinementScope on(true);
+    const TrimRootEnclosure refined = refineTrimRootAcrossKnots(pair.ca, pair.cb, wide, context);
+    EXPECT_GE(refined.first.lo, 2.0) << "the piece before the knot holds no root";
+    EXPECT_LE(refined.first.hi, 2.3);
+    EXPECT_TRUE(contains(refined.first, 2.25) || std::fabs(refined.first.lo - 2.25) < 1e-9);
+    EXPECT_TRUE(refined.second.lo >= wide.second.lo && refined.second.hi <= wide.second.hi);
+    // A root inside one span is left as it is.
+    const TrimRootEnclosure inner{{2.22, 2.28}, {s - 0.01, s + 0.01}};
+    const TrimRootEnclosure kept = refineTrimRootAcrossKnots(pair.ca, pair.cb, inner, context);
+    EXPECT_EQ(kept.first.lo, 2.22);
+    EXPECT_EQ(kept.first.hi, 2.28);
+}
+
 TEST(TrimRootEnclosures, KrawczykStepProvesEmptyBoxesAndRefusesUncertainOnes) {
     Pair crossing(trimtest::segment(0, 0, 2, 2), trimtest::segment(0, 2, 2, 0));
     bool empty = false;
