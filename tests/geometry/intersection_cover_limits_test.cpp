@@ -245,6 +245,46 @@ TEST(IntersectionCoverLimits, ChartAndDepthLimitsEndTheCover) {
   EXPECT_EQ(cells.message, "Intersection cover subdivision budget exceeded");
 }
 
+// Coincident planes never resolve; a rectangle one representable step wide
+// in the first parameter has no midpoint to split at.
+TEST(IntersectionCoverLimits, SplitWithoutAMidpointIsParameterResolution) {
+  const AnalyticSurface a = PlanarSurface(kId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+  const AnalyticSurface b = PlanarSurface(kId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+  const SurfaceIntersectionCover cover =
+      coverSurfaceIntersection(a, {{0.5, std::nextafter(0.5, 1.0)}, {0, 1}}, b, {{0, 1}, {0, 1}}, {}, {});
+  EXPECT_EQ(cover.status, Status::numericalBreakdown);
+  EXPECT_EQ(cover.message, "Intersection cover reached parameter resolution");
+  EXPECT_TRUE(cover.charts.empty());
+}
+
+// From revision 16 a plane along a cylinder is answered by its closed form:
+// the work is the chart count plus one, also when the answer is empty.
+TEST(IntersectionCoverLimits, ClosedFormAnswersCountTheirCharts) {
+  const topology::GeometryRevisionScope revision(23);
+  const AnalyticSurface cylinder = CylindricalSurface(kId, kZAxis, 1, {{0, 2 * kPi}, {-2, 2}});
+  const SurfaceParameterDomain c{{0, 2 * kPi}, {-2, 2}};
+  const SurfaceParameterDomain p{{-3, 3}, {-3, 3}};
+  const AnalyticSurface along = PlanarSurface(kId, Point3(0.5, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
+  const SurfaceIntersectionCover lines = coverSurfaceIntersection(along, p, cylinder, c, {}, {});
+  EXPECT_EQ(lines.status, Status::covered);
+  EXPECT_TRUE(lines.closedForm);
+  EXPECT_EQ(lines.workUsed, lines.charts.size() + 1);
+  EXPECT_EQ(lines.message, "The surfaces meet only in the straight lines of their closed form");
+  testing::expectCoverHoldsEveryRoot(lines, testing::sampledIntersection(along, p, cylinder, c));
+  const AnalyticSurface away = PlanarSurface(kId, Point3(1.1, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
+  const SurfaceIntersectionCover none = coverSurfaceIntersection(away, p, cylinder, c, {}, {});
+  EXPECT_EQ(none.status, Status::empty);
+  EXPECT_TRUE(none.closedForm);
+  EXPECT_EQ(none.workUsed, 1u);
+  IntersectionCoverLimits oneChart;
+  oneChart.chartBudget = 1;
+  const SurfaceIntersectionCover crowded = coverSurfaceIntersection(along, p, cylinder, c, oneChart, {});
+  EXPECT_EQ(crowded.status, Status::budgetExceeded);
+  EXPECT_EQ(crowded.message, "Intersection chart budget exceeded");
+  const topology::GeometryRevisionScope old(15);
+  EXPECT_FALSE(coverSurfaceIntersection(along, p, cylinder, c, {}, {}).closedForm);
+}
+
 TEST(IntersectionCoverLimits, OverflowingGeometryIsNumericalBreakdown) {
   ControlNet net{{Point3(0, 0, -1e300), Point3(0, 1e300, 1e300)}, {Point3(1e300, 0, 1e300), Point3(1e300, 1e300, -1e300)}};
   const AnalyticSurface huge = BSplineSurface(kId, 1, 1, net, {0, 1}, {2, 2}, {0, 1}, {2, 2}, false, false, false,
