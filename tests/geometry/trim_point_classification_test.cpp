@@ -244,6 +244,28 @@ TEST(TrimPointClassification, RayThroughAVertexMovesToTheNextRayAndAllFiveFail) 
     EXPECT_EQ(result.message, "All deterministic winding rays meet unresolved trim vertices");
 }
 
+TEST(TrimPointClassification, HostileMagnitudesEndInResultsNotCrashes) {
+    std::uint64_t index = 0;
+    const std::vector<NativeTrimLoop> huge{
+        trimtest::polygonLoop({{-1e150, -1e150}, {1e150, -1e150}, {1e150, 1e150}, {-1e150, 1e150}}, false, index)};
+    const TrimPointClassification centre = classify(huge, 0.0, 0.0);
+    if (centre.location == TrimLocation::unresolved) {
+        EXPECT_EQ(centre.code, "trim_invalid");
+        EXPECT_TRUE(centre.message == "Patch product overflow" || centre.message == "Non-finite patch arithmetic")
+            << centre.message;
+    } else {
+        EXPECT_EQ(centre.location, TrimLocation::inside);
+    }
+    const std::vector<NativeTrimLoop> square = squareWithHole();
+    const TrimPointClassification farAway = classify(square, 1.7e308, -1.7e308);
+    EXPECT_NE(farAway.location, TrimLocation::inside) << farAway.message;
+    // Loop points come from rounded enclosures, so a subnormal tolerance is
+    // finer than any closure can be shown to be; a tolerance of 1e-13 is not.
+    EXPECT_EQ(classify(square, 0.5, 0.5, {}, {}, 1e-320).code, "trim_open_loop");
+    EXPECT_EQ(classify(square, 0.5, 0.5, {}, {}, 1e-13).location, TrimLocation::inside);
+    EXPECT_EQ(classify(square, 2.0, 2.0, {}, {}, 1e-13).location, TrimLocation::outside);
+}
+
 // Faces of every curve kind with holes: the certified answer must agree with
 // an independent dense polygon winding wherever it is inside or outside, and
 // must never answer for points within the tolerance of a trim.
