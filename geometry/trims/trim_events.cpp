@@ -115,18 +115,18 @@ std::vector<NativeTrimCrossing> mergedEvents(const EventSearch& search, std::vec
     for (NativeTrimCrossing& event : events) {
         if (!merged.empty()) {
             NativeTrimCrossing& last = merged.back();
+            bool atVertex = false;
             if (trimRevision() >= 21 && last.curveParameter.hi >= event.curveParameter.lo) {
                 const ParameterPoint2 lastPoint = pointOf(search.curve, midpointOf(last.curveParameter));
                 const ParameterPoint2 eventPoint = pointOf(search.curve, midpointOf(event.curveParameter));
-                if (occurrenceEndNear(search.loops, last.occurrence, lastPoint, reach) &&
-                    occurrenceEndNear(search.loops, event.occurrence, eventPoint, reach)) {
-                    last.curveParameter = hull(last.curveParameter, event.curveParameter);
-                    last.hits.insert(last.hits.end(), event.hits.begin(), event.hits.end());
-                    continue;
-                }
-            } else if (event.curveParameter.hi - event.curveParameter.lo == 0.0 &&
-                       last.curveParameter.lo == event.curveParameter.lo &&
-                       last.curveParameter.hi == event.curveParameter.hi) {
+                atVertex = occurrenceEndNear(search.loops, last.occurrence, lastPoint, reach) &&
+                           occurrenceEndNear(search.loops, event.occurrence, eventPoint, reach);
+                if (atVertex) last.curveParameter = hull(last.curveParameter, event.curveParameter);
+            }
+            const bool samePoint = event.curveParameter.hi - event.curveParameter.lo == 0.0 &&
+                                   last.curveParameter.lo == event.curveParameter.lo &&
+                                   last.curveParameter.hi == event.curveParameter.hi;
+            if (atVertex || samePoint) {
                 last.hits.insert(last.hits.end(), event.hits.begin(), event.hits.end());
                 continue;
             }
