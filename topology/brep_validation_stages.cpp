@@ -1,12 +1,12 @@
 #include "topology/brep_validation_stages.h"
 
+#include "topology/validation/kernel_stages.h"
+
 namespace morvi::topology {
 
 namespace {
 
-// Each stage is entered here as its checks land; until then its slot is
-// empty and the runner passes over it.
-constexpr BrepValidationStageTable kernelStages{};
+constexpr const BrepValidationStageTable& kernelStages = kernelValidationStageTable;
 
 thread_local const BrepValidationStageTable* overrideStages = nullptr;
 

@@ -235,8 +235,9 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
 // roles; a second flip restores the source's values.
 TEST(NativeBodyCopyTest, FlippingInvertsTheBodyAndFlippingTwiceRestoresIt) {
     const auto box = testing::makeBox();
+    // Alone, an inverted solid has no outer shell; it is published as a sheet.
     const auto once = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), true, plenty, {}); });
+        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), true, plenty, {}); }, false);
     const auto twice = buildCopy(
         [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(once.brep, once.body), true, plenty, {}); });
     EXPECT_EQ(once.brep->findShell(once.copy.shells[0])->role, ShellRole::inner);
@@ -271,13 +272,16 @@ TEST(NativeBodyCopyTest, FlippingInvertsTheBodyAndFlippingTwiceRestoresIt) {
 }
 
 // Each use of a seam edge must keep its own p-curve: a copy that reverses the
-// loops renumbers the seam's occurrences the other way round.
+// loops renumbers the seam's occurrences the other way round. Every copy here
+// is published through the kernel's validation, which refuses a band whose
+// seam uses took each other's p-curves.
 TEST(NativeBodyCopyTest, SeamUsesKeepTheirPCurvesInFlippedAndMirroredCopies) {
     const auto cylinder = testing::makeClosedCylinder();
     testing::expectClosedParameterLoops(*cylinder.brep, cylinder.band);
     const SolidUnionOperand operand = operandOf(cylinder.brep, cylinder.body);
 
-    const auto flipped = buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plenty, {}); });
+    const auto flipped =
+        buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plenty, {}); }, false);
     const auto mirrored = buildCopy([&](BrepBuilder& b) {
         return appendMirroredNativeBody(b, operand, Point3(0, 0, 0), Direction3(0, 1, 0), plenty, {});
     });
