@@ -103,13 +103,16 @@ BrepStorage boxStorage(double sx, double sy, double sz) {
     return builder.brep().storage;
 }
 
-BrepStorage splineTopBoxStorage(double sx, double sy, double sz) {
+BrepStorage splineTopBoxStorage(double sx, double sy, double sz, double bump) {
     BrepBuilder builder = newBuilder();
     const ShellId shell = addBlock(builder, Point3(0, 0, 0), Point3(sx, sy, sz), ShellRole::outer, true);
     builder.addBody({shell}, true);
-    const SurfaceId patch = builder.addBSplineSurface(
-        1, 1, {{Point3(0, 0, sz), Point3(0, sy, sz)}, {Point3(sx, 0, sz), Point3(sx, sy, sz)}}, {0.0, 1.0}, {2, 2},
-        {0.0, 1.0}, {2, 2}, false, false, false, false);
+    std::vector<std::vector<Point3>> net(3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            net[static_cast<std::size_t>(i)].emplace_back(sx * i / 2.0, sy * j / 2.0, sz + (i == 1 && j == 1 ? bump : 0.0));
+    const SurfaceId patch =
+        builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3}, false, false, false, false);
     BrepStorage storage = builder.brep().storage;
     storage.faces[1].surface = patch;
     return storage;
@@ -124,30 +127,52 @@ BrepStorage boxWithVoidStorage(double lo, bool voidOutward) {
     return builder.brep().storage;
 }
 
-BrepStorage closedCylinderStorage(double radius, double height, bool withPCurves) {
-    BrepBuilder builder = newBuilder();
-    const AxisPlacement3 bottomFrame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
-    const AxisPlacement3 topFrame(Point3(0, 0, height), Direction3(0, 0, 1), Direction3(1, 0, 0));
-    const Point3 lowPoint(radius, 0, 0);
-    const Point3 highPoint(radius, 0, height);
+namespace {
+
+ShellId addClosedCylinder(BrepBuilder& builder, double radius, double z0, double height, bool withPCurves,
+                          double domainMargin, ShellRole role, bool outward) {
+    const double z1 = z0 + height;
+    const AxisPlacement3 bottomFrame(Point3(0, 0, z0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const AxisPlacement3 topFrame(Point3(0, 0, z1), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const Point3 lowPoint(radius, 0, z0);
+    const Point3 highPoint(radius, 0, z1);
     const VertexId low = builder.addVertex(lowPoint);
     const VertexId high = builder.addVertex(highPoint);
     const EdgeId bottom = builder.addEdge(builder.addCircle(bottomFrame, radius, {0.0, twoPi}), low, low);
     const EdgeId top = builder.addEdge(builder.addCircle(topFrame, radius, {0.0, twoPi}), high, high);
-    const SurfaceId cylinder = builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {0.0, height}});
+    const SurfaceId cylinder =
+        builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {-domainMargin, height + domainMargin}});
     const Band band = addBand(builder, cylinder, bottom, top, low, high, lowPoint, highPoint);
     if (withPCurves) {
-        const Loop& loop = *builder.brep().findLoop(builder.brep().findFaceBound(
-            builder.brep().findFace(band.face)->bounds.front())->loop);
-        const EdgeId seam = builder.brep().findEdgeUse(loop.edgeUses[1])->edge;
+        const Brep& brep = builder.brep();
+        const Loop& loop = *brep.findLoop(brep.findFaceBound(brep.findFace(band.face)->bounds.front())->loop);
+        const EdgeId seam = brep.findEdgeUse(loop.edgeUses[1])->edge;
         builder.addPCurve(bottom, cylinder, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, twoPi}));
         builder.addPCurve(top, cylinder, ParameterLine(ParameterPoint2(0, height), {1, 0}, {0.0, twoPi}));
         builder.addPCurve(seam, cylinder, ParameterLine(ParameterPoint2(twoPi, 0), {0, 1}, {0.0, height}));
         builder.addPCurve(seam, cylinder, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, height}));
     }
-    const FaceId bottomCap = addDisc(builder, bottom, Point3(0, 0, 0), Direction3(0, 0, -1), false);
-    const FaceId topCap = addDisc(builder, top, Point3(0, 0, height), Direction3(0, 0, 1), true);
-    builder.addBody({builder.addShell({band.face, bottomCap, topCap}, std::nullopt, ShellRole::outer, true)}, true);
+    const FaceId bottomCap = addDisc(builder, bottom, Point3(0, 0, z0), Direction3(0, 0, -1), false);
+    const FaceId topCap = addDisc(builder, top, Point3(0, 0, z1), Direction3(0, 0, 1), true);
+    return builder.addShell({band.face, bottomCap, topCap}, std::nullopt, role, outward);
+}
+
+}  // namespace
+
+BrepStorage closedCylinderStorage(double radius, double height, bool withPCurves, double domainMargin) {
+    BrepBuilder builder = newBuilder();
+    builder.addBody({addClosedCylinder(builder, radius, 0.0, height, withPCurves, domainMargin, ShellRole::outer, true)},
+                    true);
+    return builder.brep().storage;
+}
+
+BrepStorage cylinderWithVoidStorage(double radius, double height, double voidRadius, double voidBottom,
+                                    double voidHeight) {
+    BrepBuilder builder = newBuilder();
+    const ShellId outer = addClosedCylinder(builder, radius, 0.0, height, true, 0.0, ShellRole::outer, true);
+    const ShellId inner =
+        addClosedCylinder(builder, voidRadius, voidBottom, voidHeight, true, 0.0, ShellRole::inner, false);
+    builder.addBody({outer, inner}, true);
     return builder.brep().storage;
 }
 

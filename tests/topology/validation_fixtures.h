@@ -15,9 +15,10 @@ namespace morvi::topology::validation_testing {
 // one four-use loop counter-clockwise seen from outside; one outer shell.
 [[nodiscard]] BrepStorage boxStorage(double sx = 2.0, double sy = 3.0, double sz = 4.0);
 
-// The box above with its top face (face 1) moved onto a bilinear B-spline
-// patch spanning the same square.
-[[nodiscard]] BrepStorage splineTopBoxStorage(double sx = 2.0, double sy = 3.0, double sz = 4.0);
+// The box above with its top face (face 1) moved onto a biquadratic B-spline
+// patch over the same square, its middle raised by `bump` (the volume grows
+// by sx sy bump / 9).
+[[nodiscard]] BrepStorage splineTopBoxStorage(double sx = 2.0, double sy = 3.0, double sz = 4.0, double bump = 0.0);
 
 // A cube [0, 4]^3 holding a void block [lo, lo + 1]^3. The void shell's faces
 // face away from the void's inside, so the void is sound when `voidOutward`
@@ -26,8 +27,15 @@ namespace morvi::topology::validation_testing {
 
 // A closed cylinder about z: faces band, bottom cap, top cap; the band's loop
 // runs bottom circle, seam up, top circle back, seam down. P-curves on the
-// band when asked (bottom, top, seam at 2 pi, seam at 0).
-[[nodiscard]] BrepStorage closedCylinderStorage(double radius = 2.0, double height = 5.0, bool withPCurves = true);
+// band when asked (bottom, top, seam at 2 pi, seam at 0). The surface's
+// height domain reaches `domainMargin` beyond the band at both ends.
+[[nodiscard]] BrepStorage closedCylinderStorage(double radius = 2.0, double height = 5.0, bool withPCurves = true,
+                                                double domainMargin = 0.0);
+
+// A closed cylinder on z = 0 holding a cylindrical void (its shell built like
+// a solid's, read inward): exact volume pi (r^2 h - rv^2 hv).
+[[nodiscard]] BrepStorage cylinderWithVoidStorage(double radius, double height, double voidRadius, double voidBottom,
+                                                  double voidHeight);
 
 // A cylinder of radius r cut below by z = 0 and above by the oblique plane
 // z = h + slope * x; its exact volume is pi r^2 h. No p-curves.
