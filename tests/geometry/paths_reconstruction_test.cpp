@@ -286,3 +286,70 @@ TEST(IntersectionPathWorkers, ResultDoesNotDependOnTheNumberOfWorkers) {
 
 }  // namespace
 }  // namespace morvi::geometry
+
+namespace morvi::geometry {
+namespace {
+
+// The circle where z = 0.5 cuts a unit sphere whose axis lies along x: a
+// loop inside both parameter domains, a graph over no single parameter.
+KnownPair loopInsideBothDomains() {
+  return {"loop inside both domains", PlanarSurface(kId, Point3(0, 0, 0.5), kZ, kX), {{-1.5, 1.5}, {-1.5, 1.5}},
+          SphericalSurface(kId, frame(Point3(0, 0, 0), kX, kY), 1, kFullSphere), kFullSphere};
+}
+
+TEST(IntersectionAtlas, AClosedLoopIsTracedAsOneClosedPath) {
+  for (std::uint32_t r : {0u, 1u, 23u}) {
+    SCOPED_TRACE("revision " + std::to_string(r));
+    const topology::GeometryRevisionScope revision(r);
+    const KnownPair pair = loopInsideBothDomains();
+    const SurfaceIntersectionCover cover = coverOf(pair);
+    ASSERT_TRUE(cover.complete()) << cover.message;
+    const IntersectionPaths result = reconstructIntersectionPaths(pair.s1, pair.s2, cover, 1e-6, counterIds(), {}, {});
+    ASSERT_EQ(result.code, "intersection_paths_ready") << result.message;
+    ASSERT_EQ(result.paths.size(), 1u);
+    const OrderedIntersectionPath& path = result.paths[0];
+    EXPECT_EQ(path.graphAxis, 4u);
+    EXPECT_TRUE(path.closed);
+    EXPECT_EQ(path.nodes.front().id, path.nodes.back().id);
+    EXPECT_EQ(path.nodes.front().id, 1u) << "the seed is made first";
+    expectSoundPaths(pair, result, 1e-6);
+  }
+}
+
+// More than half of the loop: an open arc that turns back in every
+// parameter. It is walked both ways from its seed, which ends up inside
+// (unless merging, from revision 1 on, absorbs it).
+TEST(IntersectionAtlas, AnOpenArcIsWalkedBothWaysFromAnInnerSeed) {
+  for (std::uint32_t r : {0u, 23u}) {
+    SCOPED_TRACE("revision " + std::to_string(r));
+    const topology::GeometryRevisionScope revision(r);
+    KnownPair pair = loopInsideBothDomains();
+    pair.r1 = {{-1.5, 1.5}, {-0.5, 1.5}};
+    const SurfaceIntersectionCover cover = coverOf(pair);
+    ASSERT_TRUE(cover.complete()) << cover.message;
+    const IntersectionPaths result = reconstructIntersectionPaths(pair.s1, pair.s2, cover, 1e-6, counterIds(), {}, {});
+    ASSERT_EQ(result.code, "intersection_paths_ready") << result.message;
+    ASSERT_EQ(result.paths.size(), 1u);
+    const OrderedIntersectionPath& path = result.paths[0];
+    EXPECT_EQ(path.graphAxis, 4u);
+    EXPECT_FALSE(path.closed);
+    EXPECT_NE(path.nodes.front().id, path.nodes.back().id);
+    // Both ends lie on the rectangle's edge y = -0.5.
+    EXPECT_NEAR(path.nodes.front().firstParameter.v, -0.5, 1e-9);
+    EXPECT_NEAR(path.nodes.back().firstParameter.v, -0.5, 1e-9);
+    expectSoundPaths(pair, result, 1e-6);
+    if (r != 0) continue;
+    std::size_t seedAt = path.nodes.size();
+    for (std::size_t k = 0; k < path.nodes.size(); ++k) {
+      if (path.nodes[k].id == 1) seedAt = k;
+    }
+    ASSERT_LT(seedAt, path.nodes.size());
+    EXPECT_GT(seedAt, 0u);
+    EXPECT_LT(seedAt + 1, path.nodes.size());
+    EXPECT_EQ(path.segments[seedAt - 1].endNode, 1u);
+    EXPECT_EQ(path.segments[seedAt].startNode, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace morvi::geometry
