@@ -2,6 +2,8 @@
 
 #include "topology/validation/kernel_stages.h"
 
+#include "topology/validation/kernel_stages.h"
+
 namespace morvi::topology {
 
 namespace {
