@@ -2,8 +2,6 @@
 
 #include "topology/validation/kernel_stages.h"
 
-#include "topology/validation/kernel_stages.h"
-
 namespace morvi::topology {
 
 namespace {
