@@ -271,3 +271,32 @@ TEST(ValidationBodies, SheetWithAHoleInsideItsFacePasses) {
 
 }  // namespace
 }  // namespace morvi::topology
+
+namespace morvi::topology {
+namespace {
+
+using namespace validation_testing;
+
+TEST(ValidationBodies, KernelValidationRunsTheseStagesWithAndWithoutACache) {
+    const auto sound = publish(closedCylinderStorage(2, 3, true));
+    const BrepValidationReport plain = validateBrep(*sound, BrepValidationPolicy{});
+    EXPECT_TRUE(plain.valid);
+    EXPECT_EQ(plain.stage, 8);
+    ASSERT_EQ(plain.bodyVolumes.size(), 1u);
+    EXPECT_NEAR(plain.bodyVolumes[0].volume, 12 * std::numbers::pi, 1e-9);
+    EXPECT_EQ(plain.edgeUses.size(), 3u);
+
+    BrepStorage brokenStorage = closedCylinderStorage(2, 3, true);
+    brokenStorage.pCurves[1].curve =
+        geometry::ParameterLine(geometry::ParameterPoint2(0, 3.5), {1, 0}, {0.0, 2 * std::numbers::pi});
+    const auto broken = publish(brokenStorage);
+    BrepValidationCache cache;
+    const BrepValidationReport first = validateBrepWithCache(*broken, BrepValidationPolicy{}, cache);
+    const BrepValidationReport second = validateBrepWithCache(*broken, BrepValidationPolicy{}, cache);
+    EXPECT_FALSE(first.valid);
+    EXPECT_EQ(first.stage, 8);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace morvi::topology

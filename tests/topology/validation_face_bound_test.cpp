@@ -170,6 +170,19 @@ TEST(ValidationFaceBounds, HoleWithinToleranceOfALongEdgeIsAcceptedAsWritten) {
               std::vector<std::string>{holeOutside});
 }
 
+TEST(ValidationFaceBounds, HoleClearOfAShortEdgeLooksTouchingUntilTestedExactly) {
+    // Near a 2.8 mm edge the tolerant test's band is 3.5 tolerances wide: a
+    // hole 5 tolerances clear of it looks touching. The exact test of planar
+    // faces (revision 15 on) measures the distance and accepts it.
+    const double clearance = 2e-4 + 5e-5;
+    const double offset = clearance / std::sqrt(2.0);
+    const Hole hole{Point3(1e-3 - offset, 1e-3 - offset, 0), 2e-4, std::numbers::pi / 4};
+    const BrepStorage triangle = planarSheet({Point3(0, 0, 0), Point3(2e-3, 0, 0), Point3(0, 2e-3, 0)}, {hole});
+    EXPECT_TRUE(faceFindings(triangle).diagnostics.empty());
+    const KernelFlagScope beforeExactTest(&KernelContext::revisionFlag15c, false);
+    EXPECT_EQ(detailsOf(faceFindings(triangle)), std::vector<std::string>{holeOutside});
+}
+
 TEST(ValidationFaceBounds, CurvedFacesUseTheirPCurvesOrTheirDevelopedProjection) {
     EXPECT_TRUE(faceFindings(closedCylinderStorage(2, 3, true)).diagnostics.empty());
     EXPECT_TRUE(faceFindings(closedCylinderStorage(2, 3, false)).diagnostics.empty());
