@@ -491,6 +491,14 @@ TEST(SurfacePairContact, LimitsCancelAndFarSurfaces) {
     EXPECT_EQ(r.status, SurfacePairStatus::invalidInput) << ratio;
     EXPECT_EQ(r.message, "Invalid intersection limits");
   }
+  const SurfacePairIntersection hostile =
+      intersectSurfacePair(s.a, {{0, kNaN}, {0, 1}}, s.b, kSphereRectangle, {}, [] { return true; });
+  EXPECT_EQ(hostile.status, SurfacePairStatus::invalidInput) << "rectangles are checked before anything else";
+  EXPECT_EQ(hostile.message, "Curve parameter domain must be finite and increasing");
+  const SurfacePairIntersection outside =
+      intersectSurfacePair(flatSheet(0, 2, 2), {{0, 2}, {0, 1}}, s.a, kSphereRectangle, {}, {});
+  EXPECT_EQ(outside.status, SurfacePairStatus::invalidInput);
+  EXPECT_EQ(outside.message, "Intersection rectangle is outside surface domain");
   const SurfacePairIntersection cancelled =
       intersectSurfacePair(s.a, kSphereRectangle, s.b, kSphereRectangle, {}, [] { return true; });
   EXPECT_EQ(cancelled.status, SurfacePairStatus::cancelled);
