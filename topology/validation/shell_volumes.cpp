@@ -1,5 +1,6 @@
 #include "topology/validation/shell_volumes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -108,8 +109,30 @@ bool isPeriodicInV(const geometry::AnalyticSurface& surface) {
     return surface.kind() == geometry::SurfaceKind::toroidal;
 }
 
+// Sub-intervals of the eight-point rule along one piece: on analytic
+// surfaces the density is a low-degree trigonometric polynomial in the
+// angles, which the rule integrates to rounding over a sixteenth of a turn;
+// spline surfaces and curves get the full count.
+std::size_t piecesAlong(const geometry::AnalyticSurface& surface, double angleSpan, bool curved) {
+    const geometry::SurfaceKind kind = surface.kind();
+    if (kind == geometry::SurfaceKind::bspline || kind == geometry::SurfaceKind::rationalBSpline ||
+        kind == geometry::SurfaceKind::revolution || curved)
+        return 16;
+    const double eighthOfATurn = std::numbers::pi / 4;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(angleSpan / eighthOfATurn)), 2, 16);
+}
+
+// The angular extent a straight parameter piece sweeps on the surface.
+double angularSpan(const geometry::AnalyticSurface& surface, const PlanePoint& a, const PlanePoint& b) {
+    const double du = std::abs(b.u - a.u);
+    const geometry::SurfaceKind kind = surface.kind();
+    const bool angularV = kind == geometry::SurfaceKind::spherical || kind == geometry::SurfaceKind::toroidal;
+    return angularV ? std::max(du, std::abs(b.v - a.v)) : du;
+}
+
 // The bound's nodes through its p-curves.
-bool walkPCurves(const std::vector<BoundParameterPiece>& pieces, ParameterLoop& loop) {
+bool walkPCurves(const geometry::AnalyticSurface& surface, const std::vector<BoundParameterPiece>& pieces,
+                 ParameterLoop& loop) {
     for (const BoundParameterPiece& piece : pieces) {
         const geometry::ParametricCurve& pcurve = *piece.pcurve;
         const geometry::ParameterDomain domain = pcurve.domain();
@@ -117,9 +140,10 @@ bool walkPCurves(const std::vector<BoundParameterPiece>& pieces, ParameterLoop& 
         const geometry::ParameterCurveEvaluation start = at(piece.from);
         const geometry::ParameterCurveEvaluation end = at(piece.to);
         loop.pieceEnds.push_back({{start.point.u, start.point.v}, {end.point.u, end.point.v}});
-        // Straight in the parameters is not straight on the surface: the
-        // density varies along the piece however it is drawn.
-        forEachGaussNode(piece.from, piece.to, 16, [&](double t, double w) {
+        const PlanePoint from{start.point.u, start.point.v};
+        const PlanePoint to{end.point.u, end.point.v};
+        const std::size_t count = piecesAlong(surface, angularSpan(surface, from, to), pcurve.kind() != 0);
+        forEachGaussNode(piece.from, piece.to, count, [&](double t, double w) {
             const geometry::ParameterCurveEvaluation e = at(t);
             loop.nodes.push_back({e.point.u, e.point.v, e.derivative.u * w, e.derivative.v * w});
         });
@@ -142,7 +166,12 @@ bool walkCurves(const geometry::AnalyticSurface& surface, const std::vector<Boun
         const geometry::AnalyticCurve& curve = *piece.curve;
         const geometry::CurveEvaluation start = curve.evaluate(piece.from);
         samples.push_back({start.point, start.derivative, 0.0, 1});
-        forEachGaussNode(piece.from, piece.to, 16, [&](double t, double w) {
+        // A conic's parameter is its angle; other curves get the full count.
+        const geometry::CurveKind kind = curve.kind();
+        const bool conic = kind == geometry::CurveKind::circular || kind == geometry::CurveKind::elliptical;
+        const std::size_t count = piecesAlong(surface, conic ? std::abs(piece.to - piece.from) : 0.0,
+                                              !conic && kind != geometry::CurveKind::straightLine);
+        forEachGaussNode(piece.from, piece.to, count, [&](double t, double w) {
             const geometry::CurveEvaluation e = curve.evaluate(t);
             samples.push_back({e.point, e.derivative, w, 0});
         });
@@ -242,7 +271,7 @@ ShellVolume curvedFaceFlux(const Brep& brep, const Face& face, const geometry::A
     bool windsV = false;
     for (std::size_t i = 0; i < boundPieces.size(); ++i) {
         if (everyPieceHasPCurve)
-            walkPCurves(boundPieces[i], loops[i]);
+            walkPCurves(surface, boundPieces[i], loops[i]);
         else
             walkCurves(surface, boundPieces[i], loops[i]);
         addPoleJumps(surface, loops[i]);
