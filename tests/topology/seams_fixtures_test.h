@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "topology/brep_entities.h"
+
+// Bodies whose periodic faces carry seams in the shapes the seam passes
+// handle. Published through makeBrep by the tests themselves.
+namespace morvi::topology::seams_testing {
+
+// A cylinder of radius 2 and height 3 about z with a flat between the
+// angles 1 and 2: the curved part is two faces on two equal cylinder
+// surfaces, F1 over u in [0, 1] and F2 over u in [2, 2 pi], meeting along the
+// generator at angle 0 (p-curves at u = 0 and u = 2 pi). `secondNamespace`
+// gives F2 and its own records another identity namespace; `turn` turns F2's
+// surface frame about the axis by that angle (its p-curves stay).
+struct FlattedCylinder {
+    BrepStorage storage;
+    FaceId first;
+    FaceId second;
+    FaceId flat;
+    EdgeId splitSeam;
+    EdgeId generator1;
+    EdgeId generator2;
+    VertexId seamBottom;
+    VertexId seamTop;
+};
+[[nodiscard]] FlattedCylinder flattedCylinder(std::uint64_t idNamespace = 41, std::uint64_t secondNamespace = 0,
+                                              double turn = 0.0);
+
+// A full cylinder band (radius 2, height 3) closed by two discs, bounded only
+// by its two rim circles (no seam edge). The bottom circle's vertex sits at
+// angle `bottomAngle`, the top one's at `topAngle`.
+struct SeamlessBand {
+    BrepStorage storage;
+    FaceId band;
+    EdgeId bottom;
+    EdgeId top;
+};
+[[nodiscard]] SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idNamespace = 51);
+
+}  // namespace morvi::topology::seams_testing
