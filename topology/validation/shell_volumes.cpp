@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <string_view>
 #include <variant>
 
 #include "geometry/analytic_surface.h"
@@ -514,9 +515,11 @@ ShellVolume refinedShellVolume(const Brep& brep, const Shell& shell) {
             part = surface->kind() == geometry::SurfaceKind::planar
                        ? planarFaceFlux(brep, *face, *reference)
                        : curvedFaceFlux(brep, *face, *surface, groups, *reference);
-        } catch (const std::out_of_range&) {
-            // A bound that leaves its surface's domain cannot be followed in
-            // its parameters; the caller falls back to sampling.
+        } catch (const std::exception& error) {
+            // A bound that cannot be followed in its surface's parameters (a
+            // defect the final stage reports) leaves the caller to sample it;
+            // coordinates that left the finite range end the validation.
+            if (std::string_view(error.what()) == "Geometry coordinates must be finite") throw;
             return {};
         }
         if (!part.ok) return {};
