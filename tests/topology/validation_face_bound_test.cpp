@@ -9,6 +9,7 @@
 #include "topology/brep_validation.h"
 #include "topology/validation/face_bound_check.h"
 #include "topology/validation/kernel_stages.h"
+#include "topology/validation/parameter_lift.h"
 #include "validation_fixtures.h"
 
 namespace morvi::topology {
@@ -267,6 +268,79 @@ TEST(ValidationFaceBounds, LiftedPolygonMissingFromTheMapIsAnError) {
     report.tolerance = 1e-5;
     const LiftedBoundPolygons lifted;
     EXPECT_THROW(checkFaceBounds(*brep, brep->storage.faces[0], {}, report, nullptr, &lifted), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace morvi::topology
+
+namespace morvi::topology {
+namespace {
+
+std::pair<PlanePoint, PlanePoint> extent(const BoundPolygon& polygon) {
+    PlanePoint lo{1e300, 1e300};
+    PlanePoint hi{-1e300, -1e300};
+    for (const PlanePoint& p : polygon) {
+        lo = {std::min(lo.u, p.u), std::min(lo.v, p.v)};
+        hi = {std::max(hi.u, p.u), std::max(hi.v, p.v)};
+    }
+    return {lo, hi};
+}
+
+TEST(ValidationFaceBounds, PCurvePolygonsAreDevelopedIntoLengths) {
+    const auto torus = publish(torusStorage(10, 2));
+    const PCurveGroups groups = groupPCurvesByEdgeAndSurface(*torus);
+    const Face& face = torus->storage.faces[0];
+    const FaceBound& bound = torus->storage.faceBounds[0];
+    const std::optional<BoundPolygon> scaled = pcurveBoundPolygon(*torus, face, bound, groups, nullptr);
+    ASSERT_TRUE(scaled.has_value());
+    EXPECT_EQ(scaled->size(), 32u);
+    const auto [lo, hi] = extent(*scaled);
+    EXPECT_NEAR(lo.u, 0.0, 1e-12);
+    EXPECT_NEAR(hi.u, 8 * twoPi, 1e-12);
+    EXPECT_NEAR(hi.v, 2 * twoPi, 1e-12);
+    {
+        const KernelFlagScope beforeRevision18(&KernelContext::revisionFlag18, false);
+        const auto [rawLo, rawHi] = extent(*pcurveBoundPolygon(*torus, face, bound, groups, nullptr));
+        EXPECT_NEAR(rawHi.u, twoPi, 1e-12);
+        EXPECT_NEAR(rawHi.v, twoPi, 1e-12);
+    }
+    const auto cylinder = publish(closedCylinderStorage(5, 3, true));
+    const auto [cLo, cHi] = extent(*pcurveBoundPolygon(*cylinder, cylinder->storage.faces[0],
+                                                       cylinder->storage.faceBounds[0],
+                                                       groupPCurvesByEdgeAndSurface(*cylinder), nullptr, 4));
+    EXPECT_NEAR(cHi.u, 5 * twoPi, 1e-12);
+    EXPECT_NEAR(cHi.v, 3.0, 1e-12);
+
+    // A use whose p-curve occurrence is missing cannot be sampled.
+    BrepStorage oneSeamCurve = closedCylinderStorage(5, 3, true);
+    oneSeamCurve.pCurves.pop_back();
+    const auto missing = publish(oneSeamCurve);
+    EXPECT_FALSE(pcurveBoundPolygon(*missing, missing->storage.faces[0], missing->storage.faceBounds[0],
+                                    groupPCurvesByEdgeAndSurface(*missing), nullptr)
+                     .has_value());
+}
+
+TEST(ValidationFaceBounds, ProjectionKeepsAnglesContinuousAcrossTheSeam) {
+    const geometry::AnalyticSurface cylinder = geometry::CylindricalSurface(
+        SurfaceId(1, 1), AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 2,
+        {{0.0, twoPi}, {0.0, 5.0}});
+    std::vector<Point3> arc;
+    for (int k = -3; k <= 3; ++k) arc.emplace_back(2 * std::cos(0.1 * k), 2 * std::sin(0.1 * k), 1.0);
+    const BoundPolygon developed = projectToFaceParameters(arc, cylinder);
+    ASSERT_EQ(developed.size(), 7u);
+    for (std::size_t i = 1; i < developed.size(); ++i) EXPECT_NEAR(developed[i].u - developed[i - 1].u, 0.2, 1e-12);
+    EXPECT_NEAR(developed[0].u, 2 * (twoPi - 0.3), 1e-12);
+
+    const display::ParameterLift lift = display::liftPolylinesToParameterSpace(cylinder, {arc, arc}, true);
+    ASSERT_TRUE(lift.ok);
+    EXPECT_EQ(lift.scaleU, 2.0);
+    EXPECT_EQ(lift.scaleV, 1.0);
+    ASSERT_EQ(lift.parameters.size(), 2u);
+    EXPECT_NEAR(lift.parameters[1][6].u - lift.parameters[1][0].u, 0.6, 1e-12);
+
+    const geometry::AnalyticSurface plane =
+        geometry::PlanarSurface(SurfaceId(1, 2), Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    EXPECT_FALSE(display::liftPolylinesToParameterSpace(plane, {arc}, true).ok);
 }
 
 }  // namespace
