@@ -12,6 +12,7 @@
 
 #include "geometry/analytic_surface.h"
 #include "geometry/intersection/intersection_cover.h"
+#include "geometry/intersection/intersection_error_bounds.h"
 #include "geometry/kernel_context.h"
 #include "geometry/parameter_bspline_curve.h"
 #include "tests/geometry/intersection_cover_truth.h"
@@ -214,6 +215,123 @@ TEST(IntersectionCoverNodes, CrossingBranchesAreCoveredFromRevision18) {
       EXPECT_LT((p1->point - p2->point).length(), 1e-12);
       EXPECT_LT((p1->point - Point3(node.x, node.y, node.z)).length(), 1e-12);
     }
+  }
+}
+
+double middle(const PatchInterval& x) { return (x.lo + x.hi) / 2; }
+
+// A Hermite cubic through the chart's branch at both ends of [a, b], from the
+// Taylor enclosures there (or the chord between Newton points when those
+// cannot be formed), and the certified bound of that fit.
+struct ChartFit {
+  SpaceCubic space;
+  ParameterCubic first;
+  ParameterCubic second;
+  double a;
+  double b;
+};
+
+ChartFit fitChart(const AnalyticSurface& s1, const AnalyticSurface& s2, const SurfaceIntersectionChart& chart) {
+  const PatchInterval& g = chart.box[chart.graphAxis];
+  ChartFit fit{{Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0)},
+               {ParameterPoint2(0, 0), ParameterPoint2(0, 0), ParameterPoint2(0, 0), ParameterPoint2(0, 0)},
+               {ParameterPoint2(0, 0), ParameterPoint2(0, 0), ParameterPoint2(0, 0), ParameterPoint2(0, 0)},
+               g.lo + (g.hi - g.lo) / 64, g.hi - (g.hi - g.lo) / 64};
+  const double h = fit.b - fit.a;
+  ParameterTaylorSet start{}, end{};
+  CurveTaylorEnclosure p0{}, p1{};
+  try {
+    p0 = graphTaylorEnclosure(s1, s2, chart, {fit.a, fit.a}, &start, 4);
+    p1 = graphTaylorEnclosure(s1, s2, chart, {fit.b, fit.b}, &end, 4);
+  } catch (const std::runtime_error&) {
+    // The chord between the two end points, found by Newton iteration.
+    for (double at : {fit.a, fit.b}) {
+      Root x{};
+      for (int k = 0; k < 4; ++k) x[k] = middle(chart.box[k]);
+      x[chart.graphAxis] = at;
+      const std::optional<Root> r = testing::newtonRoot(s1, s2, x, static_cast<int>(chart.graphAxis));
+      ParameterTaylorSet& set = at == fit.a ? start : end;
+      CurveTaylorEnclosure& point = at == fit.a ? p0 : p1;
+      if (!r) return fit;
+      const auto e = testing::evaluateAt(s1, (*r)[0], (*r)[1]);
+      const double xyz[3] = {e->point.x(), e->point.y(), e->point.z()};
+      for (int c = 0; c < 3; ++c) point[c * 5] = {xyz[c], xyz[c]};
+      for (int k = 0; k < 4; ++k) set[k * 5] = {(*r)[k], (*r)[k]};
+    }
+    const double slope[3] = {(middle(p1[0]) - middle(p0[0])) / h, (middle(p1[5]) - middle(p0[5])) / h,
+                             (middle(p1[10]) - middle(p0[10])) / h};
+    for (int c = 0; c < 3; ++c) p0[c * 5 + 1] = p1[c * 5 + 1] = {slope[c], slope[c]};
+    for (int k = 0; k < 4; ++k) {
+      const double rate = (middle(end[k * 5]) - middle(start[k * 5])) / h;
+      start[k * 5 + 1] = end[k * 5 + 1] = {rate, rate};
+    }
+  }
+  const auto point = [&](const CurveTaylorEnclosure& e, int order) {
+    return Vector3(middle(e[order]), middle(e[5 + order]), middle(e[10 + order]));
+  };
+  const Vector3 P0 = point(p0, 0), P1 = point(p1, 0);
+  const Vector3 D0 = point(p0, 1) * (h / 3), D1 = point(p1, 1) * (h / 3);
+  const auto at = [](const Vector3& v) { return Point3(v.x(), v.y(), v.z()); };
+  fit.space = {at(P0), at(P0 + D0), at(P1 - D1), at(P1)};
+  const auto parameter = [&](int u, int v) {
+    const auto q = [&](const ParameterTaylorSet& set, int k, int order) { return middle(set[k * 5 + order]); };
+    return ParameterCubic{ParameterPoint2(q(start, u, 0), q(start, v, 0)),
+                          ParameterPoint2(q(start, u, 0) + q(start, u, 1) * h / 3, q(start, v, 0) + q(start, v, 1) * h / 3),
+                          ParameterPoint2(q(end, u, 0) - q(end, u, 1) * h / 3, q(end, v, 0) - q(end, v, 1) * h / 3),
+                          ParameterPoint2(q(end, u, 0), q(end, v, 0))};
+  };
+  fit.first = parameter(0, 1);
+  fit.second = parameter(2, 3);
+  return fit;
+}
+
+Point3 cubicAt(const SpaceCubic& c, double t) {
+  const double s = 1 - t;
+  const double w[4] = {s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t};
+  double x = 0, y = 0, z = 0;
+  for (int k = 0; k < 4; ++k) {
+    x += w[k] * c[k].x();
+    y += w[k] * c[k].y();
+    z += w[k] * c[k].z();
+  }
+  return Point3(x, y, z);
+}
+
+// The fit of each chart's branch gets a certified bound that holds the true
+// curve, and the surface images of the fitted parameter curves.
+TEST(KnownIntersectionCurveFits, CertifiedBoundsHoldTheTrueCurve) {
+  const topology::GeometryRevisionScope revision(23);
+  for (const KnownPair& pair : knownPairs()) {
+    if (!pair.meets) continue;
+    SCOPED_TRACE(pair.name);
+    const SurfaceIntersectionCover cover =
+        coverSurfaceIntersection(pair.s1, pair.r1, pair.s2, pair.r2, roomyLimits(), {});
+    ASSERT_TRUE(cover.complete());
+    bool someBound = false;
+    for (std::size_t i = 0; i < cover.charts.size(); i += 1 + cover.charts.size() / 24) {
+      const SurfaceIntersectionChart& chart = cover.charts[i];
+      const ChartFit fit = fitChart(pair.s1, pair.s2, chart);
+      double bound = 0;
+      try {
+        bound = cubicErrorBound(pair.s1, pair.s2, chart, fit.a, fit.b, fit.space, fit.first, fit.second);
+      } catch (const std::runtime_error&) {
+        continue;  // no bound for this piece is an honest answer
+      }
+      someBound = true;
+      for (int j = 0; j <= 8; ++j) {
+        const double t = j / 8.0;
+        Root x{};
+        for (int k = 0; k < 4; ++k) x[k] = middle(chart.box[k]);
+        x[chart.graphAxis] = fit.a + t * (fit.b - fit.a);
+        const std::optional<Root> r = testing::newtonRoot(pair.s1, pair.s2, x, static_cast<int>(chart.graphAxis));
+        if (!r || !testing::rootInBox(*r, chart.box)) continue;
+        const auto onCurve = testing::evaluateAt(pair.s1, (*r)[0], (*r)[1]);
+        const Point3 fitted = cubicAt(fit.space, t);
+        EXPECT_LE((onCurve->point - fitted).length(), bound + 1e-12)
+            << "chart " << i << " t " << t << " bound " << bound;
+      }
+    }
+    EXPECT_TRUE(someBound) << "no chart of the cover could be bounded";
   }
 }
 
