@@ -422,9 +422,9 @@ IntersectionCurveFit fitIntersectionCurve(const AnalyticSurface& firstSurface, c
                      limits.maxEvaluations != 0 && limits.maxDepth != 0 && std::isfinite(limits.tangentAngle) &&
                      limits.tangentAngle > 0.0 && limits.tangentAngle < kHalfPi;
   if (!valid) return fitResult("intersection_fit_invalid", "Invalid curve identity, tolerance or fit budget");
-  if (cancel && cancel()) return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");
-  const GraphTaylorMemoScope memo;
   try {
+    if (cancel && cancel()) return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");
+    const GraphTaylorMemoScope memo;
     return fitGraphChart(firstSurface, secondSurface, chart, id, tolerance, limits, cancel);
   } catch (const std::exception& error) {
     return fitResult("intersection_fit_unresolved", error.what());

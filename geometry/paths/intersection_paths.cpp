@@ -161,6 +161,15 @@ OrderedIntersectionPath monotonePath(RunContext& run, const std::vector<SurfaceI
   OrderedIntersectionPath path;
   path.graphAxis = axis;
   path.closed = false;
+  if (pieces.empty()) {
+    // Every chart is a single value of the axis: the branch is one point,
+    // kept as a lone node rather than read past the end of the pieces.
+    const SurfaceIntersectionChart root = pointRoot(run.first, run.second, axisCharts.front(),
+                                                    axisCharts.front().box[axis].lo);
+    if (!root.certified) throw PathFailure{"intersection_path_endpoint", root.reason};
+    path.nodes.push_back(makeIntersectionPathNode(run.first, run.second, root, run.state.takeNodeId()));
+    return path;
+  }
   path.nodes = monotoneNodes(run.first, run.second, pieces, axis, run.state);
 
   // Identities come from the calling thread before any fit starts.
@@ -251,8 +260,8 @@ IntersectionPaths reconstructIntersectionPaths(const AnalyticSurface& firstSurfa
     return failedPaths("intersection_paths_invalid", "A complete cover and positive limits are required");
   }
   CancelLatch latch(std::move(cancel));
-  if (latch()) return failedPaths("intersection_cancelled", kCancelledMessage);
   try {
+    if (latch()) return failedPaths("intersection_cancelled", kCancelledMessage);
     return reconstruct(firstSurface, secondSurface, cover, tolerance, curveIds, limits, latch);
   } catch (const PathFailure& failure) {
     return failedPaths(failure.code, failure.message);

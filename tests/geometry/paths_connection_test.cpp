@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,28 @@ TEST(IntersectionPathRequests, FitToleranceShareFollowsTheRevision) {
   }
   const topology::GeometryRevisionScope revision(10);
   EXPECT_EQ(pathFitTolerance(1.0), 0.25);
+}
+
+// Callbacks that throw, and a chart that is a single point, end in a status
+// like any other failure: nothing escapes.
+TEST(IntersectionPathRequests, HostileCallbacksAndPointBranches) {
+  const topology::GeometryRevisionScope revision(23);
+  const SurfaceIntersectionCover cover = coverOf({circleBox(0.3, 0.6)});
+  const std::function<bool()> throwingCancel = [] () -> bool { throw std::runtime_error("cancel broke"); };
+  expectFailedPaths(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, counterIds(), {},
+                                                 throwingCancel),
+                    "intersection_path_failure", "cancel broke");
+  const std::function<CurveId()> throwingIds = [] () -> CurveId { throw std::length_error("no more ids"); };
+  expectFailedPaths(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, throwingIds, {}, {}),
+                    "intersection_path_failure", "no more ids");
+
+  // A box that is a single longitude holds one point, which no graph chart
+  // certifies: the cover is refused rather than turned into a path.
+  SurfaceIntersectionChart point = circleBox(0.3, 0.6);
+  point.box[2] = {0.45, 0.45};
+  expectFailedPaths(
+      reconstructIntersectionPaths(cuttingPlane(), unitSphere(), coverOf({point}), 1e-6, counterIds(), {}, {}),
+      "intersection_uncertified_chart", "A local intersection chart could not be certified");
 }
 
 }  // namespace

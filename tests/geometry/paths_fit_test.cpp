@@ -198,6 +198,8 @@ TEST(IntersectionCurveFit, FailuresComeBackAsCodesWithoutACurve) {
        "Intersection curve fit cancelled"},
       {"cancelled on entry", chart, {}, [] { return true; }, "intersection_fit_cancelled",
        "Intersection curve fit cancelled"},
+      {"cancel that throws", chart, {}, []() -> bool { throw std::runtime_error("cancel broke"); },
+       "intersection_fit_unresolved", "cancel broke"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
