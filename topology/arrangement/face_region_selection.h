@@ -1,0 +1,61 @@
+#pragma once
+
+// Which split face regions a union, subtraction or intersection keeps: each
+// region's witness is certified inside its face's trims, lifted to 3-D and
+// classified against every other operand. Never throws.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "geometry/parameter_point2.h"
+#include "topology/brep_ids.h"
+#include "topology/brep_validation_policy.h"
+#include "topology/classification/solid_classification.h"
+#include "topology/solid_union_operand.h"
+
+namespace morvi::topology {
+
+class Brep;
+
+// For subtract the first operand is the target and the others are tools.
+enum class SolidBooleanOperation : std::uint32_t { unite = 0, subtract = 1, intersect = 2 };
+
+struct NativeBooleanFaceRegion {
+    // Non-zero and unique within one call.
+    std::uint64_t key = 0;
+    // One of the operands' identities.
+    IdentityWords operand;
+    std::shared_ptr<const Brep> brep;
+    FaceId face;
+    geometry::ParameterPoint2 witness{0.0, 0.0};
+    // Parameter-space tolerance of the face's trims.
+    double tolerance = 0.0;
+};
+
+struct SelectedFaceRegion {
+    std::uint64_t key = 0;
+    // The face enters the result with its sense inverted (subtraction tools).
+    bool reversed = false;
+};
+
+struct BooleanFaceSelection {
+    // Ascending key order; empty on failure.
+    std::vector<SelectedFaceRegion> regions;
+    std::string code;
+    std::string message;
+};
+
+using PreparedSolidMap = std::map<IdentityWords, PreparedNativeSolid>;
+
+// `prepared` (may be null) is only read, so concurrent calls may share it.
+[[nodiscard]] BooleanFaceSelection selectNativeBooleanFaceRegions(
+    SolidBooleanOperation operation, std::span<const SolidUnionOperand> operands,
+    std::span<const NativeBooleanFaceRegion> regions, BrepValidationPolicy policy, SolidClassificationLimits limits,
+    std::function<bool()> cancel, const PreparedSolidMap* prepared);
+
+}  // namespace morvi::topology
