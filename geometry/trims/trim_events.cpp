@@ -174,12 +174,21 @@ void findEvents(OrderedTrimEvents& result, const ParametricCurve& curve, std::sp
         });
         if (!known) appendEvent(search.events, std::move(event), context);
     }
-    std::stable_sort(search.events.begin(), search.events.end(),
-                     [](const NativeTrimCrossing& a, const NativeTrimCrossing& b) {
-                         if (a.curveParameter.lo != b.curveParameter.lo)
-                             return a.curveParameter.lo < b.curveParameter.lo;
-                         return a.occurrence < b.occurrence;
-                     });
+    // Sorted by position through an index, so equal keys keep their order
+    // without the temporary buffer of a stable sort.
+    std::vector<std::size_t> order(search.events.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const NativeTrimCrossing& a = search.events[x];
+        const NativeTrimCrossing& b = search.events[y];
+        if (a.curveParameter.lo != b.curveParameter.lo) return a.curveParameter.lo < b.curveParameter.lo;
+        if (a.occurrence != b.occurrence) return a.occurrence < b.occurrence;
+        return x < y;
+    });
+    std::vector<NativeTrimCrossing> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(std::move(search.events[i]));
+    search.events = std::move(sorted);
     std::vector<NativeTrimCrossing> events = mergedEvents(search, std::move(search.events));
 
     std::vector<ClassifiedTrimInterval> intervals;
