@@ -41,6 +41,7 @@ TEST(ValidationBodies, SoundBodiesOfEverySurfaceKindPassWithTheirExactVolumes) {
         {"box", [] { return boxStorage(2, 3, 4); }, 24.0},
         {"cylinder with seam and p-curves", [] { return closedCylinderStorage(2, 3, true); }, 12 * pi},
         {"cylinder without p-curves", [] { return closedCylinderStorage(2, 3, false); }, 12 * pi},
+        {"cylinder of revolution", [] { return revolvedCylinderStorage(2, 3); }, 12 * pi},
         {"cone frustum", [&] { return frustumStorage(r0, slant, semi); }, pi / 3 * h * (r0 * r0 + r0 * r1 + r1 * r1)},
         {"sphere", [] { return sphereStorage(3); }, 4.0 / 3.0 * pi * 27},
         {"torus", [] { return torusStorage(5, 1); }, 2 * pi * pi * 5 * 1},

@@ -130,7 +130,7 @@ BrepStorage boxWithVoidStorage(double lo, bool voidOutward) {
 namespace {
 
 ShellId addClosedCylinder(BrepBuilder& builder, double radius, double z0, double height, bool withPCurves,
-                          double domainMargin, ShellRole role, bool outward) {
+                          double domainMargin, ShellRole role, bool outward, bool revolved = false) {
     const double z1 = z0 + height;
     const AxisPlacement3 bottomFrame(Point3(0, 0, z0), Direction3(0, 0, 1), Direction3(1, 0, 0));
     const AxisPlacement3 topFrame(Point3(0, 0, z1), Direction3(0, 0, 1), Direction3(1, 0, 0));
@@ -140,8 +140,14 @@ ShellId addClosedCylinder(BrepBuilder& builder, double radius, double z0, double
     const VertexId high = builder.addVertex(highPoint);
     const EdgeId bottom = builder.addEdge(builder.addCircle(bottomFrame, radius, {0.0, twoPi}), low, low);
     const EdgeId top = builder.addEdge(builder.addCircle(topFrame, radius, {0.0, twoPi}), high, high);
+    // Revolved: the profile is the line at the radius, read by height.
     const SurfaceId cylinder =
-        builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {-domainMargin, height + domainMargin}});
+        revolved ? builder.addRevolutionSurface(
+                       bottomFrame,
+                       ParameterLine(ParameterPoint2(radius, -domainMargin), {0, 1},
+                                     {-domainMargin, height + domainMargin}),
+                       {{0.0, twoPi}, {-domainMargin, height + domainMargin}})
+                 : builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {-domainMargin, height + domainMargin}});
     const Band band = addBand(builder, cylinder, bottom, top, low, high, lowPoint, highPoint);
     if (withPCurves) {
         const Brep& brep = builder.brep();
@@ -163,6 +169,12 @@ BrepStorage closedCylinderStorage(double radius, double height, bool withPCurves
     BrepBuilder builder = newBuilder();
     builder.addBody({addClosedCylinder(builder, radius, 0.0, height, withPCurves, domainMargin, ShellRole::outer, true)},
                     true);
+    return builder.brep().storage;
+}
+
+BrepStorage revolvedCylinderStorage(double radius, double height) {
+    BrepBuilder builder = newBuilder();
+    builder.addBody({addClosedCylinder(builder, radius, 0.0, height, true, 0.0, ShellRole::outer, true, true)}, true);
     return builder.brep().storage;
 }
 

@@ -32,6 +32,10 @@ namespace morvi::topology::validation_testing {
 [[nodiscard]] BrepStorage closedCylinderStorage(double radius = 2.0, double height = 5.0, bool withPCurves = true,
                                                 double domainMargin = 0.0);
 
+// The closed cylinder with its band on a surface of revolution of the line
+// at the radius (profile parameter = height), with p-curves.
+[[nodiscard]] BrepStorage revolvedCylinderStorage(double radius, double height);
+
 // A closed cylinder on z = 0 holding a cylindrical void (its shell built like
 // a solid's, read inward): exact volume pi (r^2 h - rv^2 hv).
 [[nodiscard]] BrepStorage cylinderWithVoidStorage(double radius, double height, double voidRadius, double voidBottom,
