@@ -4,27 +4,9 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "platform/environment.h"
 #include "runtime/application_log.h"
 
 namespace morvi::test {
-
-ScopedVariable::ScopedVariable(std::string name, std::optional<std::string> value)
-    : name_(std::move(name)), previous_(platform::environmentValue(name_)) {
-  if (value) {
-    platform::setEnvironmentValue(name_, std::string_view(*value));
-  } else {
-    platform::setEnvironmentValue(name_, std::nullopt);
-  }
-}
-
-ScopedVariable::~ScopedVariable() {
-  if (previous_) {
-    platform::setEnvironmentValue(name_, std::string_view(*previous_));
-  } else {
-    platform::setEnvironmentValue(name_, std::nullopt);
-  }
-}
 
 PrivateFolders::PrivateFolders() {
   std::filesystem::create_directories(root_.path() / "data");

@@ -7,22 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvi::test {
-
-// Sets (or removes) a variable of the process environment map for one scope.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, std::optional<std::string> value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 // LOCALAPPDATA, XDG_RUNTIME_DIR and XDG_CONFIG_HOME pointed at folders of
 // one temporary folder, so that nothing reaches the user's own instance.

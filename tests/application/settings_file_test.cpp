@@ -10,7 +10,7 @@
 
 #include "application/settings_file.h"
 #include "application/settings_markup.h"
-#include "platform/environment.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvi::settings {
@@ -98,20 +98,9 @@ TEST(SettingsFileTest, MarkupReaderFindsTagsAndValuesByteForByte) {
 
 class SettingsFolderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = platform::environmentValue("LOCALAPPDATA");
-    platform::setEnvironmentValue("LOCALAPPDATA", std::string_view(root_.path().string()));
-    std::filesystem::create_directories(root_.path() / "MorviCAD");
-  }
-  void TearDown() override {
-    if (previous_) {
-      platform::setEnvironmentValue("LOCALAPPDATA", std::string_view(*previous_));
-    } else {
-      platform::setEnvironmentValue("LOCALAPPDATA", std::nullopt);
-    }
-  }
+  void SetUp() override { std::filesystem::create_directories(root_.path() / "MorviCAD"); }
   test::TempDir root_;
-  std::optional<std::string> previous_;
+  test::ScopedVariable dataFolder_{"LOCALAPPDATA", root_.path().string()};
 };
 
 TEST_F(SettingsFolderTest, FileInTheDataFolderIsReadAndAnUnreadableOneGivesDefaults) {

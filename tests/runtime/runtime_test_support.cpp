@@ -5,7 +5,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/environment.h"
 
 namespace morvi::test {
 namespace {
@@ -19,23 +18,6 @@ application::LogClockReading pinnedReading() {
 }
 
 }  // namespace
-
-ScopedVariable::ScopedVariable(std::string name, std::optional<std::string> value)
-    : name_(std::move(name)), previous_(platform::environmentValue(name_)) {
-  if (value) {
-    platform::setEnvironmentValue(name_, std::string_view(*value));
-  } else {
-    platform::setEnvironmentValue(name_, std::nullopt);
-  }
-}
-
-ScopedVariable::~ScopedVariable() {
-  if (previous_) {
-    platform::setEnvironmentValue(name_, std::string_view(*previous_));
-  } else {
-    platform::setEnvironmentValue(name_, std::nullopt);
-  }
-}
 
 PinnedLogClock::PinnedLogClock(application::LocalTimeReading local,
                                std::chrono::system_clock::time_point now) {

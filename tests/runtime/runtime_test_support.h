@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the runtime tests: environment variables set in the
-// process environment map for one scope, and a pinned clock for the log.
+// Shared helpers of the runtime tests: a pinned clock for the log, and
+// whole-file readers and writers (scoped environment variables come along).
 
 #include <chrono>
 #include <filesystem>
@@ -9,22 +9,9 @@
 #include <vector>
 
 #include "runtime/log_clock.h"
+#include "tests/support/scoped_variable.h"
 
 namespace morvi::test {
-
-// Sets (or removes, with none) a variable of the process environment map and
-// puts the previous value back at the end of the scope.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, std::optional<std::string> value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 // Pins the log's clock to a local date and time; the reading's instant is the
 // real present unless given. Restores the system clock at the end of the scope.

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/environment.h"
 #include "platform/win32/dwm.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/message_loop.h"
@@ -16,6 +15,7 @@
 #include "platform/win32/window.h"
 #include "platform/win32/window_messages.h"
 #include "runtime/application_log.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
 #include "viewport/render_scene.h"
 #include "windows/application_state.h"
@@ -45,8 +45,6 @@ void pumpQueued() {
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous_ = platform::environmentValue("LOCALAPPDATA");
-    platform::setEnvironmentValue("LOCALAPPDATA", std::string_view(root_.path().string()));
     headless::start();
     WNDCLASSEXW mainClass;
     mainClass.lpfnWndProc = &windowProcedure;
@@ -60,11 +58,6 @@ class MainWindowTest : public testing::Test {
   void TearDown() override {
     headless::start();
     application::configureLog("information", 14);
-    if (previous_) {
-      platform::setEnvironmentValue("LOCALAPPDATA", std::string_view(*previous_));
-    } else {
-      platform::setEnvironmentValue("LOCALAPPDATA", std::nullopt);
-    }
   }
 
   HWND createMain(MainWindowCreateParams* params, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE) {
@@ -77,7 +70,7 @@ class MainWindowTest : public testing::Test {
   }
 
   test::TempDir root_;
-  std::optional<std::string> previous_;
+  test::ScopedVariable dataFolder_{"LOCALAPPDATA", root_.path().string()};
 };
 
 TEST_F(MainWindowTest, CreationTakesTheSceneAndConfiguresTheLogFromTheSettings) {
