@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -25,7 +26,7 @@ void plantDefect(BrepStorage& s, std::mt19937& random) {
     identities.emplace_back(21, 123456789);
     identities.emplace_back(0, 0);
     const auto [ns, value] = identities[pick(identities.size())];
-    switch (pick(12)) {
+    switch (pick(15)) {
         case 0: s.edges[pick(s.edges.size())].curve = CurveId(ns, value); break;
         case 1: s.edges[pick(s.edges.size())].end = VertexId(ns, value); break;
         case 2: s.edgeUses[pick(s.edgeUses.size())].edge = EdgeId(ns, value); break;
@@ -47,6 +48,22 @@ void plantDefect(BrepStorage& s, std::mt19937& random) {
         case 10: {
             if (!s.pCurves.empty()) s.pCurves.erase(s.pCurves.begin() + static_cast<std::ptrdiff_t>(pick(s.pCurves.size())));
             else s.edges.erase(s.edges.begin() + static_cast<std::ptrdiff_t>(pick(s.edges.size())));
+            break;
+        }
+        case 11: {
+            Vertex& vertex = s.vertices[pick(s.vertices.size())];
+            const double size = std::pow(10.0, std::uniform_real_distribution<double>(-7, 1)(random));
+            vertex.position = vertex.position + geometry::Vector3(size, -size / 2, size / 3);
+            break;
+        }
+        case 12: s.faces[pick(s.faces.size())].surface = s.faces[pick(s.faces.size())].surface; break;
+        case 13: {
+            if (s.pCurves.empty()) break;
+            PCurve& pcurve = s.pCurves[pick(s.pCurves.size())];
+            const geometry::ParameterDomain domain = pcurve.curve.domain();
+            std::uniform_real_distribution<double> any(-10, 10);
+            pcurve.curve = geometry::ParameterLine(geometry::ParameterPoint2(any(random), any(random)),
+                                                   {any(random), any(random)}, domain);
             break;
         }
         default: {
