@@ -6,6 +6,7 @@
 
 #include "geometry/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
+#include "geometry/intersection/knot_crossing_mode.h"
 #include "geometry/kernel_context.h"
 
 namespace morvi::geometry {
@@ -82,10 +83,11 @@ SurfaceIntersectionCover budgetedIntersectionCover(const AnalyticSurface& surfac
   return cover;
 }
 
-SurfaceIntersectionChart refineIntersectionChart(const AnalyticSurface& surface1, const AnalyticSurface& surface2,
-                                                 const SurfaceIntersectionChart& chart, const PatchInterval& range,
-                                                 std::uint32_t iterations) {
-  if (chart.graphAxis >= 4) return uncertified(chart, "Invalid graph axis");
+namespace {
+
+SurfaceIntersectionChart refineOnce(const AnalyticSurface& surface1, const AnalyticSurface& surface2,
+                                    const SurfaceIntersectionChart& chart, const PatchInterval& range,
+                                    std::uint32_t iterations) {
   const int axis = static_cast<int>(chart.graphAxis);
   SurfaceIntersectionChart current =
       applyGraphOperator(surface1, chart.rectangle1(), surface2, chart.rectangle2(), axis, false);
@@ -110,6 +112,21 @@ SurfaceIntersectionChart refineIntersectionChart(const AnalyticSurface& surface1
     current = std::move(step);
   }
   return current;
+}
+
+}  // namespace
+
+SurfaceIntersectionChart refineIntersectionChart(const AnalyticSurface& surface1, const AnalyticSurface& surface2,
+                                                 const SurfaceIntersectionChart& chart, const PatchInterval& range,
+                                                 std::uint32_t iterations) {
+  if (chart.graphAxis >= 4) return uncertified(chart, "Invalid graph axis");
+  SurfaceIntersectionChart refined = refineOnce(surface1, surface2, chart, range, iterations);
+  // The cover certifies probes that reach across a spline's knots with the
+  // enclosures that split at knots; such a chart can only be refined the
+  // same way.
+  if (refined.certified || refined.reason != "Patch crosses an interior knot" || knotCrossingModeOn()) return refined;
+  const KnotCrossingModeScope knots(true);
+  return refineOnce(surface1, surface2, chart, range, iterations);
 }
 
 }  // namespace morvi::geometry

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/analytic_surface.h"
+#include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/intersection_cover.h"
 #include "geometry/intersection/intersection_error_bounds.h"
 #include "geometry/kernel_context.h"
@@ -161,6 +162,39 @@ TEST(IntersectionCoverSeam, BranchAcrossACylinderSeam) {
     EXPECT_EQ(cover.status, IntersectionCoverStatus::unresolved) << "revision " << r << ": " << cover.message;
     EXPECT_EQ(cover.message.rfind("Intersection regularity or a domain event remains unresolved at [", 0), 0u);
     EXPECT_TRUE(cover.charts.empty());
+  }
+}
+
+// A branch lying exactly on a spline's interior knot line is pressed against
+// the inner edge of both cells beside the knot; the cover charts it with
+// probes that reach across the knot.
+TEST(IntersectionCoverKnots, BranchAlongAnInteriorKnotIsChartedAcrossIt) {
+  ControlNet flat(3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 2; ++j) flat[i].emplace_back(1.5 * i, 3.0 * j, 0.0);
+  }
+  const AnalyticSurface floor =
+      BSplineSurface(kId, 1, 1, flat, {0, 0.5, 1}, {2, 1, 2}, {0, 1}, {2, 2}, false, false, false, false);
+  const ControlNet upright{{Point3(1.5, -0.5, -1), Point3(1.5, 3.5, -1)}, {Point3(1.5, -0.5, 1), Point3(1.5, 3.5, 1)}};
+  const AnalyticSurface wall =
+      BSplineSurface(kId, 1, 1, upright, {0, 1}, {2, 2}, {0, 1}, {2, 2}, false, false, false, false);
+  const SurfaceParameterDomain unit{{0, 1}, {0, 1}};
+  for (std::uint32_t r : {16u, 23u}) {
+    const topology::GeometryRevisionScope revision(r);
+    const SurfaceIntersectionCover cover = coverSurfaceIntersection(floor, unit, wall, unit, {}, {});
+    ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
+    EXPECT_TRUE(cover.reachesBeyondCell);
+    testing::expectCoverHoldsEveryRoot(cover, testing::sampledIntersection(floor, unit, wall, unit));
+    for (const SurfaceIntersectionChart& chart : cover.charts) {
+      testing::expectChartIsSound(floor, wall, chart);
+      // Such charts can be pinned to one graph value like any other.
+      const PatchInterval& g = chart.box[chart.graphAxis];
+      const double w = (g.lo + g.hi) / 2;
+      const SurfaceIntersectionChart pinned = refineIntersectionChart(floor, wall, chart, {w, w}, 48);
+      ASSERT_TRUE(pinned.certified) << pinned.reason;
+      EXPECT_NEAR(pinned.box[0].lo, 0.5, 1e-9);
+      EXPECT_NEAR(pinned.box[0].hi, 0.5, 1e-9);
+    }
   }
 }
 

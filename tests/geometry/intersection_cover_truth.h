@@ -16,6 +16,7 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/bounding_box3.h"
 #include "geometry/intersection/intersection_cover.h"
+#include "geometry/intersection/knot_crossing_mode.h"
 #include "tests/geometry/intersection_cover_roots.h"
 
 namespace morvi::geometry::testing {
@@ -76,7 +77,12 @@ inline void expectChartIsSound(const AnalyticSurface& s1, const AnalyticSurface&
   ASSERT_FALSE(chart.excluded);
   ASSERT_LT(chart.graphAxis, 4u);
   const int g = static_cast<int>(chart.graphAxis);
-  const BoundingBox3 space = chartSpaceBounds(s1, s2, chart);
+  // Charts certified by probes across a knot need the enclosures that split
+  // at knots; they enclose any box.
+  const BoundingBox3 space = [&] {
+    const KnotCrossingModeScope knots(true);
+    return chartSpaceBounds(s1, s2, chart);
+  }();
   int free[3];
   for (int k = 0, n = 0; k < 4; ++k) {
     if (k != g) free[n++] = k;
