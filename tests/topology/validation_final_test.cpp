@@ -5,6 +5,7 @@
 
 #include "geometry/kernel_context.h"
 #include "topology/brep_validation.h"
+#include "topology/validation/face_geometry_checks.h"
 #include "topology/validation/final_checks.h"
 #include "topology/validation/kernel_stages.h"
 #include "validation_fixtures.h"

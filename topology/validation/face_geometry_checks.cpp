@@ -1,3 +1,5 @@
+#include "topology/validation/face_geometry_checks.h"
+
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -6,7 +8,6 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/surface_axis_functions.h"
 #include "topology/brep_validation.h"
-#include "topology/validation/final_checks.h"
 
 namespace morvi::topology {
 

@@ -9,6 +9,7 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/kernel_context.h"
 #include "topology/brep_validation.h"
+#include "topology/validation/face_geometry_checks.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/surface_near.h"
 

@@ -37,14 +37,4 @@ void checkPCurveBetweenSamples(const FinalStageValues& values, const Brep& brep,
 [[nodiscard]] double tangentAllowance(const geometry::AnalyticCurve& curve, double t, double epsilon, double minimum);
 void appendKnotSpanMidpoints(double a, double b, const std::vector<double>& knots, std::vector<double>& parameters);
 
-// Vertices, edges and (planar faces) the outer bound's turning against the
-// face's surface.
-void checkFaceGeometryAgreement(const FinalStageValues& values, const Brep& brep, const Face& face,
-                                BrepValidationReport& report);
-[[nodiscard]] bool pointOutsideSurface(const geometry::Point3& point, const geometry::AnalyticSurface& surface,
-                                       double epsilon);
-[[nodiscard]] bool edgeOutsideSurface(const geometry::AnalyticCurve& curve, const geometry::AnalyticSurface& surface,
-                                      double epsilon);
-[[nodiscard]] double torusMinimumAxisDistance(const geometry::ToroidalSurface& torus);
-
 }  // namespace morvi::topology
