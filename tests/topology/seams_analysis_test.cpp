@@ -11,6 +11,7 @@
 #include "seams_fixtures_test.h"
 #include "topology/brep.h"
 #include "topology/seams/seam_analysis.h"
+#include "topology/seams/seam_free_faces.h"
 #include "validation_fixtures.h"
 
 namespace morvi::topology {
@@ -273,6 +274,57 @@ TEST(SeamAnalysis, TrimOccurrencesFollowTheBoundAndRefuseBrokenLoops) {
         }
         // The whole-B-rep analysis skips what it cannot find instead.
         EXPECT_NO_THROW((void)analyseFacePeriodicity(*brep));
+    }
+}
+
+TEST(SeamFreeFaces, FullBandLosesItsSeamAndKeepsItsRimsAsBounds) {
+    const auto brep = vt::publish(vt::closedCylinderStorage(2.0, 5.0));
+    const Edge seam = seamOf(brep->storage);
+    const Face& band = brep->storage.faces.front();
+    const std::shared_ptr<const Brep> unseamed = unseamPeriodicFaces(*brep);
+    ASSERT_NE(unseamed, nullptr);
+    const Face* face = unseamed->findFace(band.id);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->surface, band.surface);
+    EXPECT_EQ(face->sameSense, band.sameSense);
+    ASSERT_EQ(face->bounds.size(), 2u);
+    const FaceBound* outer = unseamed->findFaceBound(face->bounds[0]);
+    const FaceBound* inner = unseamed->findFaceBound(face->bounds[1]);
+    EXPECT_EQ(outer->role, FaceBoundRole::outer);
+    EXPECT_EQ(inner->role, FaceBoundRole::inner);
+    // Each bound is one rim circle, used in the direction the old loop ran it.
+    const PCurveIndex index = indexPCurves(*brep);
+    const FaceBandCycles cycles = *faceBandCycles(*brep, band, {seam.id}, index);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Loop* loop = unseamed->findLoop(unseamed->findFaceBound(face->bounds[i])->loop);
+        ASSERT_EQ(loop->edgeUses.size(), 1u);
+        const EdgeUse* use = unseamed->findEdgeUse(loop->edgeUses[0]);
+        EXPECT_EQ(use->edge, cycles.cycles[i][0].edge);
+        EXPECT_EQ(use->orientation, cycles.cycles[i][0].orientation);
+    }
+    EXPECT_EQ(unseamed->findEdge(seam.id), nullptr);
+    for (const PCurve& pcurve : unseamed->storage.pCurves) EXPECT_NE(pcurve.edge, seam.id);
+    EXPECT_EQ(unseamed->storage.pCurves.size(), brep->storage.pCurves.size() - 2);
+    EXPECT_TRUE(analyseFacePeriodicity(*unseamed).seamEdges.empty());
+}
+
+TEST(SeamFreeFaces, NothingToChangeGivesNull) {
+    EXPECT_EQ(unseamPeriodicFaces(*vt::publish(vt::boxStorage())), nullptr);
+    // Seam edges without p-curves: the band cycles cannot be traced.
+    EXPECT_EQ(unseamPeriodicFaces(*vt::publish(vt::closedCylinderStorage(2.0, 5.0, false))), nullptr);
+    // A sphere's seam meridian leaves no cycle that winds around.
+    EXPECT_EQ(unseamPeriodicFaces(*vt::publish(vt::sphereStorage(3.0))), nullptr);
+}
+
+TEST(SeamFreeFaces, ExhaustedNamespaceEndsTheWholeOperation) {
+    BrepStorage s = vt::closedCylinderStorage(2.0, 5.0);
+    s.vertices.push_back(Vertex{VertexId(s.faces.front().id.namespaceWord(), std::numeric_limits<std::uint64_t>::max()),
+                                geometry::Point3(0, 0, 0), std::nullopt});
+    try {
+        (void)unseamPeriodicFaces(*vt::publish(s));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Seam placement exhausted its identities");
     }
 }
 
