@@ -276,26 +276,21 @@ TEST(IntersectionPathRequests, BudgetsIdentitiesAndFitFailuresKeepTheirCodes) {
   ASSERT_EQ(reference.code, "intersection_paths_ready") << reference.message;
   ASSERT_EQ(reference.paths.size(), 1u);
   const std::uint64_t pieces = reference.paths[0].segments.size();
-  ASSERT_GE(pieces, 1u);
+  ASSERT_GE(pieces, 2u);
 
   IntersectionPathLimits exact;
   exact.segmentBudget = pieces;
   EXPECT_EQ(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, counterIds(), exact, {}).code,
             "intersection_paths_ready");
-  if (pieces > 1) {
-    IntersectionPathLimits short1;
-    short1.segmentBudget = pieces - 1;
-    expectFailedPaths(
-        reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, counterIds(), short1, {}),
-        "intersection_path_budget", "Native path segment budget exceeded");
-  }
+  IntersectionPathLimits short1;
+  short1.segmentBudget = pieces - 1;
+  expectFailedPaths(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, counterIds(), short1, {}),
+                    "intersection_path_budget", "Native path segment budget exceeded");
 
   const std::function<CurveId()> repeating = [] { return CurveId(7, 1); };
   const std::function<CurveId()> invalid = [] { return CurveId(0, 1); };
-  if (pieces > 1) {
-    expectFailedPaths(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, repeating, {}, {}),
-                      "intersection_path_identity", "Curve identities must be valid and unique");
-  }
+  expectFailedPaths(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, repeating, {}, {}),
+                    "intersection_path_identity", "Curve identities must be valid and unique");
   expectFailedPaths(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, invalid, {}, {}),
                     "intersection_path_identity", "Curve identities must be valid and unique");
 
