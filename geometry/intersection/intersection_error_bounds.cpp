@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "geometry/analytic_surface.h"
 #include "geometry/intersection/budgeted_cover.h"
+#include "geometry/intersection/knot_crossing_mode.h"
 #include "geometry/intersection/surface_enclosure.h"
 
 namespace morvi::geometry {
@@ -379,14 +381,15 @@ double surfaceCubicDeviationBound(const CubicBoundContext& context, const Analyt
   return endpointDeviationBound(context.space, context.halfLength, point, velocity);
 }
 
-double cubicErrorBound(const AnalyticSurface& s, const AnalyticSurface& t, const SurfaceIntersectionChart& chart,
-                       double a, double b, const SpaceCubic& cubic, const ParameterCubic& onS,
-                       const ParameterCubic& onT) {
-  if (!(b > a)) throw std::invalid_argument("Cubic error bound requires a positive interval");
-  try {
-    return hermiteErrorBound(s, t, chart, a, b, cubic, onS, onT);
-  } catch (const std::runtime_error&) {
-  }
+namespace {
+
+bool crossesKnot(const std::invalid_argument& error) {
+  return std::string_view(error.what()) == "Patch crosses an interior knot";
+}
+
+double meanValueBound(const AnalyticSurface& s, const AnalyticSurface& t, const SurfaceIntersectionChart& chart,
+                      double a, double b, const SpaceCubic& cubic, const ParameterCubic& onS,
+                      const ParameterCubic& onT) {
   const SurfaceIntersectionChart ranged = refineIntersectionChart(s, t, chart, {a, b}, 24);
   if (!ranged.certified) throw std::runtime_error("Cubic error graph could not be certified");
   const double m = intervalMidpoint({a, b});
@@ -415,6 +418,34 @@ double cubicErrorBound(const AnalyticSurface& s, const AnalyticSurface& t, const
   }
   const double space = endpointDeviationBound(context.space, context.halfLength, point, pathVelocity);
   return std::max({space, surfaceCubicDeviationBound(context, s, onS), surfaceCubicDeviationBound(context, t, onT)});
+}
+
+}  // namespace
+
+double cubicErrorBound(const AnalyticSurface& s, const AnalyticSurface& t, const SurfaceIntersectionChart& chart,
+                       double a, double b, const SpaceCubic& cubic, const ParameterCubic& onS,
+                       const ParameterCubic& onT) {
+  if (!(b > a)) throw std::invalid_argument("Cubic error bound requires a positive interval");
+  bool acrossKnot = false;
+  try {
+    return hermiteErrorBound(s, t, chart, a, b, cubic, onS, onT);
+  } catch (const std::runtime_error&) {
+  } catch (const std::invalid_argument& error) {
+    // A chart certified across a spline knot: the Taylor model cannot cross
+    // the knot, but the mean value bound can with the enclosures that split
+    // at knots.
+    if (!crossesKnot(error)) throw;
+    acrossKnot = true;
+  }
+  if (!acrossKnot) {
+    try {
+      return meanValueBound(s, t, chart, a, b, cubic, onS, onT);
+    } catch (const std::invalid_argument& error) {
+      if (!crossesKnot(error) || knotCrossingModeOn()) throw;
+    }
+  }
+  const KnotCrossingModeScope knots(true);
+  return meanValueBound(s, t, chart, a, b, cubic, onS, onT);
 }
 
 }  // namespace morvi::geometry

@@ -277,7 +277,7 @@ ChartFit fitChart(const AnalyticSurface& s1, const AnalyticSurface& s2, const Su
   try {
     p0 = graphTaylorEnclosure(s1, s2, chart, {fit.a, fit.a}, &start, 4);
     p1 = graphTaylorEnclosure(s1, s2, chart, {fit.b, fit.b}, &end, 4);
-  } catch (const std::runtime_error&) {
+  } catch (const std::exception&) {
     // The chord between the two end points, found by Newton iteration.
     for (double at : {fit.a, fit.b}) {
       Root x{};
@@ -366,6 +366,39 @@ TEST(KnownIntersectionCurveFits, CertifiedBoundsHoldTheTrueCurve) {
       }
     }
     EXPECT_TRUE(someBound) << "no chart of the cover could be bounded";
+  }
+}
+
+// Charts certified across a spline knot get fit bounds too, from the mean
+// value form with the enclosures that split at knots.
+TEST(IntersectionCoverKnots, FitsOfChartsAcrossAKnotAreBounded) {
+  ControlNet flat(3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 2; ++j) flat[i].emplace_back(1.5 * i, 3.0 * j, 0.0);
+  }
+  const AnalyticSurface floor =
+      BSplineSurface(kId, 1, 1, flat, {0, 0.5, 1}, {2, 1, 2}, {0, 1}, {2, 2}, false, false, false, false);
+  const ControlNet upright{{Point3(1.5, -0.5, -1), Point3(1.5, 3.5, -1)}, {Point3(1.5, -0.5, 1), Point3(1.5, 3.5, 1)}};
+  const AnalyticSurface wall =
+      BSplineSurface(kId, 1, 1, upright, {0, 1}, {2, 2}, {0, 1}, {2, 2}, false, false, false, false);
+  const SurfaceParameterDomain unit{{0, 1}, {0, 1}};
+  const topology::GeometryRevisionScope revision(23);
+  const SurfaceIntersectionCover cover = coverSurfaceIntersection(floor, unit, wall, unit, {}, {});
+  ASSERT_TRUE(cover.reachesBeyondCell);
+  for (const SurfaceIntersectionChart& chart : cover.charts) {
+    const ChartFit fit = fitChart(floor, wall, chart);
+    const double bound = cubicErrorBound(floor, wall, chart, fit.a, fit.b, fit.space, fit.first, fit.second);
+    EXPECT_TRUE(std::isfinite(bound));
+    for (int j = 0; j <= 8; ++j) {
+      const double t = j / 8.0;
+      Root x{};
+      for (int k = 0; k < 4; ++k) x[k] = middle(chart.box[k]);
+      x[chart.graphAxis] = fit.a + t * (fit.b - fit.a);
+      const std::optional<Root> r = testing::newtonRoot(floor, wall, x, static_cast<int>(chart.graphAxis));
+      ASSERT_TRUE(r);
+      const auto onCurve = testing::evaluateAt(floor, (*r)[0], (*r)[1]);
+      EXPECT_LE((onCurve->point - cubicAt(fit.space, t)).length(), bound + 1e-12);
+    }
   }
 }
 
