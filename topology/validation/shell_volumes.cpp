@@ -112,7 +112,7 @@ bool isPeriodicInV(const geometry::AnalyticSurface& surface) {
 
 // Sub-intervals of the eight-point rule along one piece: on analytic
 // surfaces the density is a low-degree trigonometric polynomial in the
-// angles, which the rule integrates to rounding over a sixteenth of a turn;
+// angles, which the rule integrates to rounding over an eighth of a turn;
 // spline surfaces and curves get the full count.
 std::size_t piecesAlong(const geometry::AnalyticSurface& surface, double angleSpan, bool curved) {
     const geometry::SurfaceKind kind = surface.kind();
