@@ -151,7 +151,9 @@ TEST(TripleRootCoverTest, UndecidedBoxesEndTheCoverWithTheirReason) {
         EXPECT_FALSE(cover.complete);
         EXPECT_TRUE(cover.roots.empty());
         EXPECT_EQ(cover.message, c.message);
-        if (c.workUsed != 0) EXPECT_EQ(cover.workUsed, c.workUsed);
+        if (c.workUsed != 0) {
+            EXPECT_EQ(cover.workUsed, c.workUsed);
+        }
     }
     const TripletRootCertificate singular = certifyTripletRoot(t.pointers, uniformBox(-1, 1), 24, {});
     EXPECT_FALSE(singular.certified);

@@ -107,6 +107,25 @@ TEST_P(RevisionTest, CutEndingOnAnotherCutMakesThreeRegions) {
     EXPECT_EQ(result.regions[right].loops[0].edges.size(), 5u);
 }
 
+TEST_P(RevisionTest, ThreeCutsMeetingAtATriplePoint) {
+    const topology::GeometryRevisionScope revision(GetParam());
+    // Cuts from an interior point to the bottom, the right side and the top.
+    const ParameterPoint2 b{0.5, 0}, r{1, 0.5}, t{0.5, 1}, m{0.4, 0.45};
+    const std::vector<NativeFaceArrangementFragment> fragments = {
+        lineFragment(1, 1, 5, c1, b, true),  lineFragment(2, 5, 2, b, c2, true),
+        lineFragment(3, 2, 6, c2, r, true),  lineFragment(4, 6, 3, r, c3, true),
+        lineFragment(5, 3, 7, c3, t, true),  lineFragment(6, 7, 4, t, c4, true),
+        lineFragment(7, 4, 1, c4, c1, true), lineFragment(20, 9, 5, m, b, false),
+        lineFragment(21, 9, 6, m, r, false), reversedLineFragment(22, 7, 9, t, m, false),
+    };
+    const NativeFaceArrangement result = arrange(fragments, unitSquareTrims());
+    expectSoundRegions(result, fragments, tolerance);
+    ASSERT_EQ(result.regions.size(), 3u);
+    const std::size_t left = regionHolding(result, fragments, {0.1, 0.5});
+    ASSERT_LT(left, 3u);
+    EXPECT_EQ(result.regions[left].loops[0].edges.size(), 5u);
+}
+
 TEST_P(RevisionTest, ClosedInteriorCutLeavesADiscAndAHoledRegion) {
     const topology::GeometryRevisionScope revision(GetParam());
     auto fragments = squareBoundary(false);

@@ -120,7 +120,9 @@ inline void expectSoundRegions(const NativeFaceArrangement& result,
         const std::vector<bool>& used = uses[f.identity];
         if (f.faceBoundary) {
             EXPECT_EQ(used.size(), 1u);
-            if (!used.empty()) EXPECT_EQ(used[0], f.direction);
+            if (!used.empty()) {
+                EXPECT_EQ(used[0], f.direction);
+            }
         } else {
             ASSERT_EQ(used.size(), 2u);
             EXPECT_NE(used[0], used[1]);
