@@ -206,7 +206,9 @@ TEST(IntersectionCurveFit, FailuresComeBackAsCodesWithoutACurve) {
     const IntersectionCurveFit fit =
         fitIntersectionCurve(cuttingPlane(), unitSphere(), c.chart, kCurve, 1e-10, c.limits, c.cancel);
     EXPECT_EQ(fit.code, c.code) << fit.message;
-    if (c.message != nullptr) EXPECT_EQ(fit.message, c.message);
+    if (c.message != nullptr) {
+      EXPECT_EQ(fit.message, c.message);
+    }
     EXPECT_FALSE(fit.curve.has_value());
   }
 }

@@ -205,12 +205,16 @@ void expectSoundPaths(const KnownPair& pair, const IntersectionPaths& result, do
     std::set<std::uint64_t> own;
     for (const IntersectionPathNode& node : path.nodes) own.insert(node.id);
     for (std::uint64_t id : own) ++seen[id];
-    if (path.closed) EXPECT_EQ(path.nodes.front().id, path.nodes.back().id);
+    if (path.closed) {
+      EXPECT_EQ(path.nodes.front().id, path.nodes.back().id);
+    }
   }
   // Nodes are never shared between paths except the cover's crossing nodes.
   for (const auto& [id, paths] : seen) {
     const bool shared = std::find(result.sharedNodes.begin(), result.sharedNodes.end(), id) != result.sharedNodes.end();
-    if (!shared) EXPECT_EQ(paths, 1) << "node " << id;
+    if (!shared) {
+      EXPECT_EQ(paths, 1) << "node " << id;
+    }
   }
 }
 
