@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,49 @@ TEST_P(RevisionTest, NestedHoleGoesToTheInnerRegion) {
     ASSERT_LT(annulus, 3u);
     ASSERT_EQ(result.regions[annulus].loops.size(), 2u);
     EXPECT_EQ(result.regions[annulus].loops[1].edges[0].identity, (FragmentIdentity{1, 31, 2, 31}));
+}
+
+TEST_P(RevisionTest, BridgeToAnInteriorLoopIsWalkedBothWays) {
+    const topology::GeometryRevisionScope revision(GetParam());
+    const ParameterPoint2 r{1, 0.5}, start{0.7, 0.5};
+    const std::vector<NativeFaceArrangementFragment> fragments = {
+        lineFragment(1, 1, 2, c1, c2, true),          lineFragment(2, 2, 6, c2, r, true),
+        lineFragment(3, 6, 3, r, c3, true),           lineFragment(4, 3, 4, c3, c4, true),
+        lineFragment(5, 4, 1, c4, c1, true),          lineFragment(20, 6, 9, r, start, false),
+        circleFragment(30, 9, {0.5, 0.5}, 0.2, false),
+    };
+    const NativeFaceArrangement result = arrange(fragments, unitSquareTrims());
+    expectSoundRegions(result, fragments, tolerance);
+    ASSERT_EQ(result.regions.size(), 2u);
+    const std::size_t ring = regionHolding(result, fragments, {0.1, 0.1});
+    ASSERT_LT(ring, 2u);
+    const auto& edges = result.regions[ring].loops.at(0).edges;
+    ASSERT_EQ(edges.size(), 8u);
+    // Junctions 6 and 9 are each met twice: the second visits take 10 and 11.
+    std::multiset<std::uint64_t> from;
+    for (const auto& edge : edges) from.insert(edge.fromOccurrence);
+    EXPECT_EQ(from, (std::multiset<std::uint64_t>{1, 2, 3, 4, 6, 9, 10, 11}));
+}
+
+TEST_P(RevisionTest, FaceWithAHoleKeepsItsHoleLoop) {
+    const topology::GeometryRevisionScope revision(GetParam());
+    auto fragments = squareBoundary(false);
+    fragments.push_back(circleFragment(30, 9, {0.5, 0.5}, 0.2, true, false));
+    std::vector<NativeTrimLoop> trims = unitSquareTrims();
+    NativeTrimLoop hole;
+    hole.inner = true;
+    hole.occurrences.push_back({9, fragments.back().pcurve, 0.0, 2 * pi, false});
+    trims.push_back(hole);
+    const NativeFaceArrangement result = arrange(fragments, trims);
+    expectSoundRegions(result, fragments, tolerance);
+    ASSERT_EQ(result.regions.size(), 1u);
+    ASSERT_EQ(result.regions[0].loops.size(), 2u);
+    EXPECT_EQ(result.regions[0].loops[1].role, 1u);
+
+    // The hole's boundary alone has material around it but no outer loop.
+    const NativeFaceArrangement orphan = arrange({fragments.back()}, trims);
+    EXPECT_EQ(orphan.code, "face_arrangement_hole");
+    EXPECT_EQ(orphan.message, "Hole has no unique outer component");
 }
 
 TEST_P(RevisionTest, ClosedBoundaryFragmentAroundADiscFace) {
