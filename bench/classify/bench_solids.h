@@ -18,12 +18,18 @@ enum class SolidKind { box, cylinder, sphere, torus, cone, splineLens };
 
 inline const char* solidName(SolidKind kind) {
     switch (kind) {
-        case SolidKind::box: return "box";
-        case SolidKind::cylinder: return "cylinder";
-        case SolidKind::sphere: return "sphere";
-        case SolidKind::torus: return "torus";
-        case SolidKind::cone: return "cone";
-        case SolidKind::splineLens: return "spline_lens";
+        case SolidKind::box:
+            return "box";
+        case SolidKind::cylinder:
+            return "cylinder";
+        case SolidKind::sphere:
+            return "sphere";
+        case SolidKind::torus:
+            return "torus";
+        case SolidKind::cone:
+            return "cone";
+        case SolidKind::splineLens:
+            return "spline_lens";
     }
     return "?";
 }
@@ -89,9 +95,7 @@ inline BenchSolid makeBenchSolid(SolidKind kind) {
                                               benchRectangle(0, 0, size[a], size[c])));
                 }
             }
-            solid.clearance = [](double x, double y, double zz) {
-                return std::min({x, 2 - x, y, 3 - y, zz, 4 - zz});
-            };
+            solid.clearance = [](double x, double y, double zz) { return std::min({x, 2 - x, y, 3 - y, zz, 4 - zz}); };
             solid = {nullptr, {}, solid.clearance, {0, 0, 0}, {2, 3, 4}};
             break;
         }
@@ -102,27 +106,39 @@ inline BenchSolid makeBenchSolid(SolidKind kind) {
             for (double at : {0.0, 5.0})
                 faces.push_back(benchFace(b, benchPlane(b, Point3(0, 0, at), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                           {uvCircle(0, 0, 2.0, true)}));
-            solid = {nullptr, {}, [](double x, double y, double zz) { return std::min({2 - std::hypot(x, y), zz, 5 - zz}); },
-                     {-2, -2, 0}, {2, 2, 5}};
+            solid = {nullptr,
+                     {},
+                     [](double x, double y, double zz) {
+                         return std::min({2 - std::hypot(x, y), zz, 5 - zz});
+                     },
+                     {-2, -2, 0},
+                     {2, 2, 5}};
             break;
         }
         case SolidKind::sphere: {
-            faces.push_back(benchFace(
-                b, geometry::SphericalSurface(b.nextId<topology::SurfaceId>(), z, 3.0, {{0, twoPi}, {-benchPi / 2, benchPi / 2}}),
-                {topology::trimtest::uvSegment(0, -benchPi / 2, twoPi, -benchPi / 2),
-                 topology::trimtest::uvSegment(twoPi, -benchPi / 2, twoPi, benchPi / 2),
-                 topology::trimtest::uvSegment(twoPi, benchPi / 2, 0, benchPi / 2),
-                 topology::trimtest::uvSegment(0, benchPi / 2, 0, -benchPi / 2)}));
-            solid = {nullptr, {}, [](double x, double y, double zz) { return 3 - std::sqrt(x * x + y * y + zz * zz); },
-                     {-3, -3, -3}, {3, 3, 3}};
+            faces.push_back(benchFace(b,
+                                      geometry::SphericalSurface(b.nextId<topology::SurfaceId>(), z, 3.0,
+                                                                 {{0, twoPi}, {-benchPi / 2, benchPi / 2}}),
+                                      {topology::trimtest::uvSegment(0, -benchPi / 2, twoPi, -benchPi / 2),
+                                       topology::trimtest::uvSegment(twoPi, -benchPi / 2, twoPi, benchPi / 2),
+                                       topology::trimtest::uvSegment(twoPi, benchPi / 2, 0, benchPi / 2),
+                                       topology::trimtest::uvSegment(0, benchPi / 2, 0, -benchPi / 2)}));
+            solid = {nullptr,
+                     {},
+                     [](double x, double y, double zz) { return 3 - std::sqrt(x * x + y * y + zz * zz); },
+                     {-3, -3, -3},
+                     {3, 3, 3}};
             break;
         }
         case SolidKind::torus: {
             faces.push_back(benchFace(
                 b, geometry::ToroidalSurface(b.nextId<topology::SurfaceId>(), z, 3.0, 1.0, {{0, twoPi}, {0, twoPi}}),
                 benchRectangle(0, 0, twoPi, twoPi)));
-            solid = {nullptr, {}, [](double x, double y, double zz) { return 1 - std::hypot(std::hypot(x, y) - 3, zz); },
-                     {-4, -4, -1}, {4, 4, 1}};
+            solid = {nullptr,
+                     {},
+                     [](double x, double y, double zz) { return 1 - std::hypot(std::hypot(x, y) - 3, zz); },
+                     {-4, -4, -1},
+                     {4, 4, 1}};
             break;
         }
         case SolidKind::cone: {
@@ -136,34 +152,39 @@ inline BenchSolid makeBenchSolid(SolidKind kind) {
             faces.push_back(benchFace(b, benchPlane(b, Point3(0, 0, top), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                       {uvCircle(0, 0, topRadius, true)}));
             const double slope = std::tan(coneAngle);
-            solid = {nullptr, {},
+            solid = {nullptr,
+                     {},
                      [=](double x, double y, double zz) {
                          return std::min({(1 + zz * slope - std::hypot(x, y)) * std::cos(coneAngle), zz, top - zz});
                      },
-                     {-topRadius, -topRadius, 0}, {topRadius, topRadius, top}};
+                     {-topRadius, -topRadius, 0},
+                     {topRadius, topRadius, top}};
             break;
         }
         case SolidKind::splineLens: {
             geometry::ControlNet net;
             for (int i = 0; i < 4; ++i) {
                 std::vector<Point3> row;
-                for (int j = 0; j < 4; ++j) row.emplace_back(i, j, (i == 1 || i == 2) && (j == 1 || j == 2) ? 2.0 : 0.0);
+                for (int j = 0; j < 4; ++j)
+                    row.emplace_back(i, j, (i == 1 || i == 2) && (j == 1 || j == 2) ? 2.0 : 0.0);
                 net.push_back(row);
             }
             faces.push_back(benchFace(b,
-                                      geometry::BSplineSurface(b.nextId<topology::SurfaceId>(), 3, 3, net, {0.0, 1.0}, {4, 4},
-                                                               {0.0, 1.0}, {4, 4}, false, false, false, false),
+                                      geometry::BSplineSurface(b.nextId<topology::SurfaceId>(), 3, 3, net, {0.0, 1.0},
+                                                               {4, 4}, {0.0, 1.0}, {4, 4}, false, false, false, false),
                                       benchRectangle(0, 0, 1, 1)));
             faces.push_back(benchFace(b, benchPlane(b, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                       benchRectangle(0, 0, 3, 3)));
-            solid = {nullptr, {},
+            solid = {nullptr,
+                     {},
                      [](double x, double y, double zz) {
                          const double s = x / 3, t = y / 3;
                          if (s <= 0 || s >= 1 || t <= 0 || t >= 1) return -1.0;
                          const double height = 2.0 * (3 * s * (1 - s)) * (3 * t * (1 - t));
                          return std::min({zz, (height - zz) / 4.6, x, 3 - x, y, 3 - y});
                      },
-                     {0, 0, 0}, {3, 3, 1.125}};
+                     {0, 0, 0},
+                     {3, 3, 1.125}};
             break;
         }
     }

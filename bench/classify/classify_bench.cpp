@@ -46,9 +46,9 @@ void preparation(benchmark::State& state, SolidKind kind) {
     }
 }
 
-#define MORVI_CLASSIFY_BENCH(kind)                                                         \
-    BENCHMARK_CAPTURE(classifyPoints, kind##_rev21, SolidKind::kind, 21u);                 \
-    BENCHMARK_CAPTURE(classifyPoints, kind##_rev1, SolidKind::kind, 1u)->Iterations(64);   \
+#define MORVI_CLASSIFY_BENCH(kind)                                                       \
+    BENCHMARK_CAPTURE(classifyPoints, kind##_rev21, SolidKind::kind, 21u);               \
+    BENCHMARK_CAPTURE(classifyPoints, kind##_rev1, SolidKind::kind, 1u)->Iterations(64); \
     BENCHMARK_CAPTURE(preparation, kind, SolidKind::kind)
 
 MORVI_CLASSIFY_BENCH(box);

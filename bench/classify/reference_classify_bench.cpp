@@ -73,7 +73,8 @@ TopoDS_Shape lensShape() {
     mults.SetValue(1, 4);
     mults.SetValue(2, 4);
     Handle(Geom_BSplineSurface) bump = new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
-    return sewnSolid({BRepBuilderAPI_MakeFace(bump, 1e-7).Face(), rectangleFace(gp::Origin(), gp::DZ(), gp::DX(), 3, 3)});
+    return sewnSolid(
+        {BRepBuilderAPI_MakeFace(bump, 1e-7).Face(), rectangleFace(gp::Origin(), gp::DZ(), gp::DX(), 3, 3)});
 }
 
 TopoDS_Shape referenceShape(SolidKind kind) {
@@ -82,9 +83,10 @@ TopoDS_Shape referenceShape(SolidKind kind) {
     switch (kind) {
         case SolidKind::box: {
             const gp_Pnt o(0, 0, 0);
-            return sewnSolid({rectangleFace(o, gp::DX(), gp::DY(), 3, 4), rectangleFace(gp_Pnt(2, 0, 0), gp::DX(), gp::DY(), 3, 4),
-                              rectangleFace(o, gp::DY(), gp::DZ(), 4, 2), rectangleFace(gp_Pnt(0, 3, 0), gp::DY(), gp::DZ(), 4, 2),
-                              rectangleFace(o, gp::DZ(), gp::DX(), 2, 3), rectangleFace(gp_Pnt(0, 0, 4), gp::DZ(), gp::DX(), 2, 3)});
+            return sewnSolid(
+                {rectangleFace(o, gp::DX(), gp::DY(), 3, 4), rectangleFace(gp_Pnt(2, 0, 0), gp::DX(), gp::DY(), 3, 4),
+                 rectangleFace(o, gp::DY(), gp::DZ(), 4, 2), rectangleFace(gp_Pnt(0, 3, 0), gp::DY(), gp::DZ(), 4, 2),
+                 rectangleFace(o, gp::DZ(), gp::DX(), 2, 3), rectangleFace(gp_Pnt(0, 0, 4), gp::DZ(), gp::DX(), 2, 3)});
         }
         case SolidKind::cylinder:
             return sewnSolid({BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(z, 2), 0, twoPi, 0, 5, 1e-7).Face(),
@@ -95,12 +97,15 @@ TopoDS_Shape referenceShape(SolidKind kind) {
                 {BRepBuilderAPI_MakeFace(new Geom_SphericalSurface(z, 3), 0, twoPi, -benchPi / 2, 0, 1e-7).Face(),
                  BRepBuilderAPI_MakeFace(new Geom_SphericalSurface(z, 3), 0, twoPi, 0, benchPi / 2, 1e-7).Face()});
         case SolidKind::torus:
-            return sewnSolid({BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(z, 3, 1), 0, benchPi, 0, twoPi, 1e-7).Face(),
-                              BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(z, 3, 1), benchPi, twoPi, 0, twoPi, 1e-7).Face()});
+            return sewnSolid(
+                {BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(z, 3, 1), 0, benchPi, 0, twoPi, 1e-7).Face(),
+                 BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(z, 3, 1), benchPi, twoPi, 0, twoPi, 1e-7).Face()});
         case SolidKind::cone:
-            return sewnSolid({BRepBuilderAPI_MakeFace(new Geom_ConicalSurface(z, coneAngle, 1), 0, twoPi, 0, 2, 1e-7).Face(),
-                              disc(0, 1), disc(2 * std::cos(coneAngle), 1 + 2 * std::sin(coneAngle))});
-        case SolidKind::splineLens: return lensShape();
+            return sewnSolid(
+                {BRepBuilderAPI_MakeFace(new Geom_ConicalSurface(z, coneAngle, 1), 0, twoPi, 0, 2, 1e-7).Face(),
+                 disc(0, 1), disc(2 * std::cos(coneAngle), 1 + 2 * std::sin(coneAngle))});
+        case SolidKind::splineLens:
+            return lensShape();
     }
     return {};
 }

@@ -49,7 +49,9 @@ Bytes historyWithSegment(std::uint8_t kind, std::uint8_t segmentFlag, const std:
     return out;
 }
 
-Bytes prefix(const Bytes& bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)); }
+Bytes prefix(const Bytes& bytes, std::size_t length) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
 
 TEST(NativeDocumentKindTest, ModelAndHistoryBytesGiveTheirKindOrNothing) {
     struct Case {
@@ -67,14 +69,26 @@ TEST(NativeDocumentKindTest, ModelAndHistoryBytesGiveTheirKindOrNothing) {
         {"kind 4", model(4), std::nullopt},
         {"none", model(0), DocumentKind::none},
         {"part with a long tail", model(1, 4096), DocumentKind::part},
-        {"damaged magic", [] { Bytes b = model(1); b[5] = 0x0A; return b; }(), std::nullopt},
+        {"damaged magic",
+         [] {
+             Bytes b = model(1);
+             b[5] = 0x0A;
+             return b;
+         }(),
+         std::nullopt},
         {"history header only", history(1, 20), std::nullopt},
         {"history of fifteen bytes", prefix(history(1, 20), 15), std::nullopt},
         {"history offset at the end", history(1, 16), std::nullopt},
         {"history offset beyond the end", history(1, 0xFFFFFFFFU), std::nullopt},
         {"history with an assembly", historyWithModel(2), DocumentKind::assembly},
         {"history model one byte short", prefix(historyWithModel(2), 32), std::nullopt},
-        {"history pointing at no magic", [] { Bytes b = historyWithModel(2); b[20] = 'X'; return b; }(), std::nullopt},
+        {"history pointing at no magic",
+         [] {
+             Bytes b = historyWithModel(2);
+             b[20] = 'X';
+             return b;
+         }(),
+         std::nullopt},
         {"segment with a drawing", segment, DocumentKind::drawing},
         {"segment flag zero", historyWithSegment(3, 0), std::nullopt},
         {"segment flag two", historyWithSegment(3, 2), std::nullopt},

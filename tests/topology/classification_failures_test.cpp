@@ -38,7 +38,9 @@ Expected failure(const std::string& code, const std::string& message) {
     return {SolidPointLocation::unresolved, code, message};
 }
 
-BrepStorage boxTables() { return testing::makeBox(7, 2, 3, 4).brep->storage; }
+BrepStorage boxTables() {
+    return testing::makeBox(7, 2, 3, 4).brep->storage;
+}
 
 TEST(SolidClassificationFailureTest, BadSolidsPoliciesAndLimitsAreReportedForEveryPoint) {
     GeometryRevisionScope scope(20);
@@ -66,24 +68,65 @@ TEST(SolidClassificationFailureTest, BadSolidsPoliciesAndLimitsAreReportedForEve
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"missing body", box.brep, BodyId(7, 999), {}, {}, failure(invalidCode, "Point classification requires a native solid")},
-        {"sheet body", sheetBrep, sheet.bodies.front().id, {}, {},
+        {"missing body",
+         box.brep,
+         BodyId(7, 999),
+         {},
+         {},
          failure(invalidCode, "Point classification requires a native solid")},
-        {"zero face limit", box.brep, box.body, {}, {0, 200000, 512, 200000},
+        {"sheet body",
+         sheetBrep,
+         sheet.bodies.front().id,
+         {},
+         {},
+         failure(invalidCode, "Point classification requires a native solid")},
+        {"zero face limit",
+         box.brep,
+         box.body,
+         {},
+         {0, 200000, 512, 200000},
          failure(invalidCode, "Invalid native solid classification limits")},
-        {"zero ray budget", box.brep, box.body, {}, {256, 0, 512, 200000},
+        {"zero ray budget",
+         box.brep,
+         box.body,
+         {},
+         {256, 0, 512, 200000},
          failure(invalidCode, "Invalid native solid classification limits")},
-        {"zero chart budget", box.brep, box.body, {}, {256, 200000, 0, 200000},
+        {"zero chart budget",
+         box.brep,
+         box.body,
+         {},
+         {256, 200000, 0, 200000},
          failure(invalidCode, "Invalid native solid classification limits")},
-        {"zero trim budget", box.brep, box.body, {}, {256, 200000, 512, 0},
+        {"zero trim budget",
+         box.brep,
+         box.body,
+         {},
+         {256, 200000, 512, 0},
          failure(invalidCode, "Invalid native solid classification limits")},
-        {"angular tolerance of pi", box.brep, box.body, policyWith(1e-5, 3.141592653589793, 1e-4), {},
+        {"angular tolerance of pi",
+         box.brep,
+         box.body,
+         policyWith(1e-5, 3.141592653589793, 1e-4),
+         {},
          failure(invalidCode, "Angular tolerance must be less than pi")},
-        {"sewing below linear", box.brep, box.body, policyWith(1e-4, 1e-8, 1e-5), {},
+        {"sewing below linear",
+         box.brep,
+         box.body,
+         policyWith(1e-4, 1e-8, 1e-5),
+         {},
          failure(invalidCode, "Sewing tolerance cannot be below linear tolerance")},
-        {"NaN linear tolerance", box.brep, box.body, policyWith(nan, 1e-8, 1e-4), {},
+        {"NaN linear tolerance",
+         box.brep,
+         box.body,
+         policyWith(nan, 1e-8, 1e-4),
+         {},
          failure(invalidCode, "Geometry tolerances must be finite and positive")},
-        {"more faces than the limit", box.brep, box.body, {}, {3, 200000, 512, 200000},
+        {"more faces than the limit",
+         box.brep,
+         box.body,
+         {},
+         {3, 200000, 512, 200000},
          failure("union_budget", "Solid classification face budget exceeded")},
     };
     for (const Case& c : cases) {
@@ -125,9 +168,10 @@ TEST(SolidClassificationFailureTest, FaceLimitIsRaisedAfterRevisionTwenty) {
     GeometryRevisionScope scope(21);
     EXPECT_EQ(three.effectiveMaxFaces(), 2048u);
     EXPECT_EQ((SolidClassificationLimits{4096, 1, 1, 1}.effectiveMaxFaces()), 4096u);
-    expectResult(classifyNativeBodyPoint(*box.brep, box.body, Point3(1, 1, 1), {}, three, {}),
-                 {SolidPointLocation::inside, "solid_point_classified", "Native surface ray parity classified the solid point"},
-                 "raised limit");
+    expectResult(
+        classifyNativeBodyPoint(*box.brep, box.body, Point3(1, 1, 1), {}, three, {}),
+        {SolidPointLocation::inside, "solid_point_classified", "Native surface ray parity classified the solid point"},
+        "raised limit");
 }
 
 TEST(SolidClassificationFailureTest, ShellsAndFacesOfTheBodyMustBeWholeAndDistinct) {
@@ -140,7 +184,8 @@ TEST(SolidClassificationFailureTest, ShellsAndFacesOfTheBodyMustBeWholeAndDistin
     const std::vector<Case> cases = {
         {"face shared by two shells",
          [](BrepStorage& s) {
-             s.shells.push_back({ShellId(7, 5000), {s.shells.front().faces.front()}, ShellRole::inner, true, std::nullopt});
+             s.shells.push_back(
+                 {ShellId(7, 5000), {s.shells.front().faces.front()}, ShellRole::inner, true, std::nullopt});
              s.bodies.front().shells.push_back(ShellId(7, 5000));
          },
          failure(invalidCode, "Repeated face in native solid")},
@@ -181,22 +226,24 @@ TEST(SolidClassificationFailureTest, CancellationIsStickyThroughTheRestOfABatch)
 
     std::uint64_t calls = 0;
     // Answers true exactly once, inside the second point's classification.
-    const auto results = classifyNativeBodyPoints(*box.brep, box.body, points, {}, {},
-                                                  [&] { return ++calls == firstPointCalls + 1; });
+    const auto results =
+        classifyNativeBodyPoints(*box.brep, box.body, points, {}, {}, [&] { return ++calls == firstPointCalls + 1; });
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0].location, SolidPointLocation::inside);
     for (std::size_t i = 1; i < results.size(); ++i)
         expectResult(results[i], failure("union_cancelled", "Native solid classification cancelled"), "later point");
 
     std::uint64_t preparationCalls = 0;
-    EXPECT_TRUE(classifyNativeBodyPoints(*box.brep, box.body, {}, {}, {}, [&] { return ++preparationCalls, false; }).empty());
+    EXPECT_TRUE(
+        classifyNativeBodyPoints(*box.brep, box.body, {}, {}, {}, [&] { return ++preparationCalls, false; }).empty());
     EXPECT_GT(preparationCalls, 0u);
 
     // A cancelled preparation is permanent; a caller's own cancellation of one
     // point leaves the prepared solid usable.
-    const PreparedNativeSolid cancelled(box.brep, box.body, {}, {}, [] { return true; }, true, false);
-    expectResult(cancelled.classify(Point3(1, 1, 1), {}), failure("union_cancelled", "Native solid classification cancelled"),
-                 "cancelled preparation");
+    const PreparedNativeSolid cancelled(
+        box.brep, box.body, {}, {}, [] { return true; }, true, false);
+    expectResult(cancelled.classify(Point3(1, 1, 1), {}),
+                 failure("union_cancelled", "Native solid classification cancelled"), "cancelled preparation");
     const PreparedNativeSolid solid(box.brep, box.body, {}, {}, {}, true, false);
     EXPECT_EQ(solid.classify(Point3(1, 1, 1), [] { return true; }).code, "union_cancelled");
     EXPECT_EQ(solid.classify(Point3(1, 1, 1), {}).location, SolidPointLocation::inside);
@@ -253,7 +300,8 @@ TEST(SolidClassificationFailureTest, ClosedShellsAreCheckedThenClassified) {
     const auto box = testing::makeBox(7, 2, 3, 4);
     const Expected inside{SolidPointLocation::inside, "solid_point_classified",
                           "Native surface ray parity classified the solid point"};
-    expectResult(classifyNativeClosedShellPoint(*box.brep, box.shell, Point3(1, 1, 1), {}, {}, {}), inside, "box shell");
+    expectResult(classifyNativeClosedShellPoint(*box.brep, box.shell, Point3(1, 1, 1), {}, {}, {}), inside,
+                 "box shell");
     EXPECT_EQ(classifyNativeClosedShellPoint(*box.brep, box.shell, Point3(3, 1, 1), {}, {}, {}).location,
               SolidPointLocation::outside);
 
@@ -280,21 +328,49 @@ TEST(SolidClassificationFailureTest, ClosedShellsAreCheckedThenClassified) {
         Expected expected;
     };
     const std::vector<Case> cases = {
-        {"open shell", withShell(open), ShellId(7, 6000), {}, {},
+        {"open shell",
+         withShell(open),
+         ShellId(7, 6000),
+         {},
+         {},
          failure("shell_classification_open", "Shell parity requires exactly two uses of every edge")},
-        {"face listed twice", withShell(twice), ShellId(7, 6000), {}, {},
+        {"face listed twice",
+         withShell(twice),
+         ShellId(7, 6000),
+         {},
+         {},
          failure(shellInvalidCode, "Missing or repeated closed-shell face")},
-        {"missing shell", box.brep, ShellId(7, 6003), {}, {},
+        {"missing shell",
+         box.brep,
+         ShellId(7, 6003),
+         {},
+         {},
          failure(shellInvalidCode, "Missing shell or shell face budget exceeded")},
-        {"empty shell", withShell({}), ShellId(7, 6000), {}, {},
+        {"empty shell",
+         withShell({}),
+         ShellId(7, 6000),
+         {},
+         {},
          failure(shellInvalidCode, "Missing shell or shell face budget exceeded")},
-        {"more faces than the limit", box.brep, box.shell, {3, 200000, 512, 200000}, {},
+        {"more faces than the limit",
+         box.brep,
+         box.shell,
+         {3, 200000, 512, 200000},
+         {},
          failure(shellInvalidCode, "Missing shell or shell face budget exceeded")},
         {"missing loop", makeBrep(noLoop), box.shell, {}, {}, failure(shellInvalidCode, "Missing shell face boundary")},
         {"missing edge use", makeBrep(noUse), box.shell, {}, {}, failure(shellInvalidCode, "Missing shell edge use")},
-        {"step budget", box.brep, box.shell, {256, 200000, 512, 5}, {},
+        {"step budget",
+         box.brep,
+         box.shell,
+         {256, 200000, 512, 5},
+         {},
          failure("union_budget", "Native shell preparation budget exceeded")},
-        {"cancelled", box.brep, box.shell, {}, [] { return true; },
+        {"cancelled",
+         box.brep,
+         box.shell,
+         {},
+         [] { return true; },
          failure("union_cancelled", "Native shell classification cancelled")},
     };
     for (const Case& c : cases) {
@@ -302,8 +378,9 @@ TEST(SolidClassificationFailureTest, ClosedShellsAreCheckedThenClassified) {
                      c.expected, c.name);
     }
     GeometryRevisionScope raised(21);
-    expectResult(classifyNativeClosedShellPoint(*box.brep, box.shell, Point3(1, 1, 1), {}, {3, 200000, 512, 200000}, {}),
-                 inside, "raised face limit");
+    expectResult(
+        classifyNativeClosedShellPoint(*box.brep, box.shell, Point3(1, 1, 1), {}, {3, 200000, 512, 200000}, {}), inside,
+        "raised face limit");
 }
 
 }  // namespace

@@ -69,15 +69,16 @@ TEST(RayCrossingTest, AnalyticFacesCrossAbandonOrMissAsTheGeometryDemands) {
         singleFace(geometry::PlanarSurface(SurfaceId(1, 1), Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                    {-5, 5, -5, 5});
     ASSERT_EQ(plane.failureCode(), "") << plane.failureMessage();
-    const PreparedNativeSolid sphere = singleFace(
-        geometry::SphericalSurface(SurfaceId(1, 1), zFrame, 2.0, {{0, 2 * pi}, {-pi / 2, pi / 2}}), {0, 2 * pi, -pi / 2, pi / 2});
+    const PreparedNativeSolid sphere =
+        singleFace(geometry::SphericalSurface(SurfaceId(1, 1), zFrame, 2.0, {{0, 2 * pi}, {-pi / 2, pi / 2}}),
+                   {0, 2 * pi, -pi / 2, pi / 2});
     ASSERT_EQ(sphere.failureCode(), "") << sphere.failureMessage();
     // Only the upper nappe (heights 0 to 2 cos 0.3) belongs to the face.
-    const PreparedNativeSolid cone =
-        singleFace(geometry::ConicalSurface(SurfaceId(1, 1), zFrame, 1.0, 0.3, {{0, 2 * pi}, {0, 2}}), {0, 2 * pi, 0, 2});
+    const PreparedNativeSolid cone = singleFace(
+        geometry::ConicalSurface(SurfaceId(1, 1), zFrame, 1.0, 0.3, {{0, 2 * pi}, {0, 2}}), {0, 2 * pi, 0, 2});
     ASSERT_EQ(cone.failureCode(), "") << cone.failureMessage();
-    const PreparedNativeSolid cylinder =
-        singleFace(geometry::CylindricalSurface(SurfaceId(1, 1), zFrame, 1.0, {{0, 2 * pi}, {0, 3}}), {0, 2 * pi, 0, 3});
+    const PreparedNativeSolid cylinder = singleFace(
+        geometry::CylindricalSurface(SurfaceId(1, 1), zFrame, 1.0, {{0, 2 * pi}, {0, 3}}), {0, 2 * pi, 0, 3});
     ASSERT_EQ(cylinder.failureCode(), "") << cylinder.failureMessage();
 
     struct Case {
@@ -93,13 +94,16 @@ TEST(RayCrossingTest, AnalyticFacesCrossAbandonOrMissAsTheGeometryDemands) {
         {"plane crossed outside its trims", &plane, Point3(9, 1, -1), Vector3(0, 0, 1), FaceCrossing::finished, 0},
         {"parallel to the plane within half a tolerance", &plane, Point3(0, 0, eps / 2), Vector3(1, 0, 0),
          FaceCrossing::abandoned, 0},
-        {"parallel to the plane two tolerances away", &plane, Point3(0, 0, 2 * eps), Vector3(1, 0, 0), FaceCrossing::finished, 0},
+        {"parallel to the plane two tolerances away", &plane, Point3(0, 0, 2 * eps), Vector3(1, 0, 0),
+         FaceCrossing::finished, 0},
         {"plane behind the ray", &plane, Point3(1, 1, 1), Vector3(0, 0, 1), FaceCrossing::finished, 0},
         {"from inside the sphere", &sphere, Point3(0.3, 0.2, 0.1), Vector3(0.6, 0, 0.8), FaceCrossing::finished, 1},
         {"through the sphere", &sphere, Point3(-5, 0.3, 0.2), Vector3(1, 0, 0), FaceCrossing::finished, 2},
-        {"tangent to the sphere ahead", &sphere, Point3(-5, 0, 2 + eps / 3), Vector3(1, 0, 0), FaceCrossing::abandoned, 0},
+        {"tangent to the sphere ahead", &sphere, Point3(-5, 0, 2 + eps / 3), Vector3(1, 0, 0), FaceCrossing::abandoned,
+         0},
         {"past the sphere", &sphere, Point3(-5, 0, 2.01), Vector3(1, 0, 0), FaceCrossing::finished, 0},
-        {"through the sphere's seam meridian", &sphere, Point3(5, 0, 0.3), Vector3(-1, 0, 0), FaceCrossing::abandoned, 0},
+        {"through the sphere's seam meridian", &sphere, Point3(5, 0, 0.3), Vector3(-1, 0, 0), FaceCrossing::abandoned,
+         0},
         {"through the cone's face", &cone, Point3(0, 0.1, 1.0), Vector3(0, 1, 0), FaceCrossing::finished, 1},
         // Along the axis below the apex the ray meets only the mirrored nappe.
         {"cone's mirrored nappe", &cone, Point3(0.05, 0.4, -10), Vector3(0, 0, 1), FaceCrossing::finished, 0},
@@ -279,8 +283,8 @@ TEST(PatchProjectionTest, EnclosuresHoldTheProjectedPatchAndRefuseOverflow) {
     // Placed: rotated a quarter turn about z and moved by (5, 0, 0); seen
     // from (1, 1, 1) along y, the patch [0, 2] x [0, 1] projects onto
     // (T p - o) . y = x - 1 for x in [0, 2], that is [-1, 1].
-    const geometry::Transform3 turn = geometry::Transform3::fromMatrix(
-        {0, -1, 0, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    const geometry::Transform3 turn =
+        geometry::Transform3::fromMatrix({0, -1, 0, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     const Point3 viewer(1, 1, 1);
     const Direction3 yAxis(0, 1, 0);
     const PatchProjection patch = enclosePatchProjection({turn, viewer, yAxis}, surface, {0, 2}, {0, 1});
@@ -288,8 +292,8 @@ TEST(PatchProjectionTest, EnclosuresHoldTheProjectedPatchAndRefuseOverflow) {
     EXPECT_GE(patch.hi, 1.0);
     EXPECT_LT(patch.hi - patch.lo, 2.0 + 1e-12);
 
-    const geometry::Transform3 huge = geometry::Transform3::fromMatrix(
-        {1e300, 0, 0, 0, 0, 1e300, 0, 0, 0, 0, 1e-300, 0, 0, 0, 0, 1});
+    const geometry::Transform3 huge =
+        geometry::Transform3::fromMatrix({1e300, 0, 0, 0, 0, 1e300, 0, 0, 0, 0, 1e-300, 0, 0, 0, 0, 1});
     const PatchProjection far = enclosePatchProjection({identity, origin, xAxis}, surface, {0, 1e10}, {0, 1});
     EXPECT_GE(far.hi, 1e10);
     EXPECT_THROW((void)enclosePatchProjection({huge, origin, xAxis}, surface, {0, 1e10}, {0, 1}), std::runtime_error);

@@ -60,29 +60,45 @@ FaceId addUvFace(FaceTrimBuilder& b, const geometry::AnalyticSurface& surface,
 
 const geometry::AxisPlacement3 zFrame(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
 
-double radialOf(const Point3& p) { return std::hypot(p.x(), p.y()); }
+double radialOf(const Point3& p) {
+    return std::hypot(p.x(), p.y());
+}
 
 SolidCase boxCase() {
     const auto box = testing::makeBox(7, 2, 3, 4);
-    return {"box", box.brep, box.body, true,
+    return {"box",
+            box.brep,
+            box.body,
+            true,
             [](const Point3& p) {
                 return std::min({p.x(), 2 - p.x(), p.y(), 3 - p.y(), p.z(), 4 - p.z()});
             },
-            Point3(0, 0, 0), Point3(2, 3, 4)};
+            Point3(0, 0, 0),
+            Point3(2, 3, 4)};
 }
 
 SolidCase cylinderCase() {
     const auto cylinder = testing::makeClosedCylinder(9, 2.0, 5.0);
-    return {"cylinder", cylinder.brep, cylinder.body, true,
-            [](const Point3& p) { return std::min({2.0 - radialOf(p), p.z(), 5.0 - p.z()}); }, Point3(-2, -2, 0),
+    return {"cylinder",
+            cylinder.brep,
+            cylinder.body,
+            true,
+            [](const Point3& p) {
+                return std::min({2.0 - radialOf(p), p.z(), 5.0 - p.z()});
+            },
+            Point3(-2, -2, 0),
             Point3(2, 2, 5)};
 }
 
 SolidCase sphereCase() {
     const auto sphere = testing::makeSphere(11, 3.0);
-    return {"sphere", sphere, sphere->storage.bodies.front().id, false,
+    return {"sphere",
+            sphere,
+            sphere->storage.bodies.front().id,
+            false,
             [](const Point3& p) { return 3.0 - std::sqrt(p.x() * p.x() + p.y() * p.y() + p.z() * p.z()); },
-            Point3(-3, -3, -3), Point3(3, 3, 3)};
+            Point3(-3, -3, -3),
+            Point3(3, 3, 3)};
 }
 
 // A ring torus (R = 3, r = 1) about the z axis: one face with two seams.
@@ -91,8 +107,12 @@ SolidCase torusCase() {
     const geometry::ToroidalSurface torus(b.nextId<SurfaceId>(), zFrame, 3.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}});
     const FaceId face = addUvFace(b, torus, rectangle(0, 0, 2 * pi, 2 * pi));
     const BodyId body = addSolidBody(b, {face});
-    return {"torus", b.build(), body, false,
-            [](const Point3& p) { return 1.0 - std::hypot(radialOf(p) - 3.0, p.z()); }, Point3(-4, -4, -1),
+    return {"torus",
+            b.build(),
+            body,
+            false,
+            [](const Point3& p) { return 1.0 - std::hypot(radialOf(p) - 3.0, p.z()); },
+            Point3(-4, -4, -1),
             Point3(4, 4, 1)};
 }
 
@@ -112,12 +132,16 @@ SolidCase coneCase() {
                                       geometry::Direction3(1, 0, 0));
     const FaceId capFace = addUvFace(b, cap, {uvCircle(0, 0, topRadius, true)});
     const BodyId body = addSolidBody(b, {side, bottomFace, capFace});
-    return {"cone", b.build(), body, false,
+    return {"cone",
+            b.build(),
+            body,
+            false,
             [=](const Point3& p) {
                 const double wall = (1.0 + p.z() * slope - radialOf(p)) * std::cos(0.3);
                 return std::min({wall, p.z(), top - p.z()});
             },
-            Point3(-topRadius, -topRadius, 0), Point3(topRadius, topRadius, top)};
+            Point3(-topRadius, -topRadius, 0),
+            Point3(topRadius, topRadius, top)};
 }
 
 // A lens: the square [0, 3]^2 of the plane z = 0 under a cubic bump whose
@@ -141,7 +165,10 @@ SolidCase splineLensCase() {
     const FaceId bottom = addUvFace(b, floor, rectangle(0, 0, 3, 3));
     const BodyId body = addSolidBody(b, {top, bottom});
     // Cubic Bernstein weights of the two inner control points: 3 s (1 - s).
-    return {"spline lens", b.build(), body, false,
+    return {"spline lens",
+            b.build(),
+            body,
+            false,
             [](const Point3& p) {
                 const double s = p.x() / 3, t = p.y() / 3;
                 if (s <= 0 || s >= 1 || t <= 0 || t >= 1) return -std::max({-s, s - 1, -t, t - 1, 1e-3}) * 3;
@@ -149,7 +176,8 @@ SolidCase splineLensCase() {
                 // The bump's slope is below 4.5, so a vertical gap shrinks by at most that much.
                 return std::min({p.z(), (height - p.z()) / 4.6, s * 3, (1 - s) * 3, t * 3, (1 - t) * 3});
             },
-            Point3(0, 0, 0), Point3(3, 3, 1.125)};
+            Point3(0, 0, 0),
+            Point3(3, 3, 1.125)};
 }
 
 std::vector<SolidCase> everySolid() {
@@ -189,8 +217,8 @@ TEST(SolidClassificationTest, EverySolidKindAgreesWithTheExactAnswerUnderOldAndN
             const bool certified = revision < 18 || c.name == "spline lens";
             for (const Point3& p : samplePoints(c, certified ? 8 : 80, 1e-3, 7 + revision)) {
                 const NativeSolidClassification r = solid.classify(p, {});
-                ASSERT_EQ(r.code, classified) << c.name << " rev " << revision << " at " << p.x() << " " << p.y()
-                                              << " " << p.z() << ": " << r.message;
+                ASSERT_EQ(r.code, classified) << c.name << " rev " << revision << " at " << p.x() << " " << p.y() << " "
+                                              << p.z() << ": " << r.message;
                 EXPECT_EQ(r.location, expectedLocation(c, p))
                     << c.name << " rev " << revision << " at " << p.x() << " " << p.y() << " " << p.z();
                 EXPECT_TRUE(r.isResolved());
@@ -228,7 +256,8 @@ TEST(SolidClassificationTest, PointsJustInsideAndOutsideFacesAreClassified) {
             const auto inside = solid.classify(n.onFace - n.outward * offset, {});
             const auto outside = solid.classify(n.onFace + n.outward * offset, {});
             EXPECT_EQ(inside.location, SolidPointLocation::inside) << n.solid.name << " " << offset << inside.message;
-            EXPECT_EQ(outside.location, SolidPointLocation::outside) << n.solid.name << " " << offset << outside.message;
+            EXPECT_EQ(outside.location, SolidPointLocation::outside)
+                << n.solid.name << " " << offset << outside.message;
         }
     }
 }

@@ -33,11 +33,14 @@ void appendU64(Bytes& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void appendDouble(Bytes& out, double value) { appendU64(out, std::bit_cast<std::uint64_t>(value)); }
+void appendDouble(Bytes& out, double value) {
+    appendU64(out, std::bit_cast<std::uint64_t>(value));
+}
 
 Bytes fromHex(const std::string& hex) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -81,21 +84,23 @@ BrepStorage everyKindStorage() {
     s.curves.push_back(geometry::StraightLineCurve(curveId(), Point3(0.1, 0.2, 0.3), Direction3(1, 2, 3), {-1, 7}));
     s.curves.push_back(geometry::CircularCurve(curveId(), frame, 2.5, {0.25, 1.5}));
     s.curves.push_back(geometry::EllipticalCurve(curveId(), frame, 3.0, 1.25, {0, 2 * pi}));
-    const geometry::BSplineCurve spline(curveId(), 2, {Point3(0, 0, 0), Point3(1, 2, 0), Point3(3, 1, 1), Point3(4, 0, 2)},
+    const geometry::BSplineCurve spline(curveId(), 2,
+                                        {Point3(0, 0, 0), Point3(1, 2, 0), Point3(3, 1, 1), Point3(4, 0, 2)},
                                         {0, 0.4, 1}, {3, 1, 3}, false, false);
     s.curves.push_back(spline);
     s.curves.push_back(geometry::RationalBSplineCurve(curveId(), 1, {Point3(0, 0, 0), Point3(1, 1, 1)}, {0, 1}, {2, 2},
                                                       {1.0, 2.5}, false, false));
     s.curves.push_back(geometry::TrimmedCurve(curveId(), spline, {0.2, 0.7}, false));
-    s.surfaces.push_back(geometry::PlanarSurface(surfaceId(), Point3(0, 0, 1), Direction3(0, 0, 1), Direction3(1, 1, 0)));
+    s.surfaces.push_back(
+        geometry::PlanarSurface(surfaceId(), Point3(0, 0, 1), Direction3(0, 0, 1), Direction3(1, 1, 0)));
     s.surfaces.push_back(geometry::CylindricalSurface(surfaceId(), frame, 2.0, {{0, 2 * pi}, {-1, 4}}));
     s.surfaces.push_back(geometry::ConicalSurface(surfaceId(), frame, 1.5, 0.3, {{0, pi}, {0, 2}}));
     s.surfaces.push_back(geometry::SphericalSurface(surfaceId(), frame, 3.0, {{0, 2 * pi}, {-pi / 2, pi / 2}}));
     s.surfaces.push_back(geometry::ToroidalSurface(surfaceId(), frame, 5.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}}));
     const geometry::ControlNet net = {{Point3(0, 0, 0), Point3(0, 1, 0.5), Point3(0, 2, 0)},
                                       {Point3(1, 0, 0.2), Point3(1, 1, 1), Point3(1, 2, 0.1)}};
-    s.surfaces.push_back(geometry::BSplineSurface(surfaceId(), 1, 2, net, {0, 1}, {2, 2}, {0, 1}, {3, 3}, false, false,
-                                                  false, false));
+    s.surfaces.push_back(
+        geometry::BSplineSurface(surfaceId(), 1, 2, net, {0, 1}, {2, 2}, {0, 1}, {3, 3}, false, false, false, false));
     s.surfaces.push_back(geometry::RationalBSplineSurface(surfaceId(), 1, 2, net, {0, 1}, {2, 2}, {0, 1}, {3, 3},
                                                           {{1, 2, 1}, {1, 0.5, 1}}, false, false, false, false));
     s.surfaces.push_back(geometry::RevolutionSurface(
@@ -140,9 +145,15 @@ TEST(BrepEncodingTest, EmptyBrepIsElevenZeroCountsAndAVertexHasItsExactBytes) {
     const Bytes bytes = encodeBrep(*makeBrep(storage), {});
     // curves, surfaces, then the vertex table: count 1, id (5, 7), x, y, z, no instance.
     const Bytes expected = fromHex(
-        "00000000" "00000000" "01000000"
-        "0500000000000000" "0700000000000000"
-        "000000000000f03f" "0000000000000040" "0000000000000840" "00"
+        "00000000"
+        "00000000"
+        "01000000"
+        "0500000000000000"
+        "0700000000000000"
+        "000000000000f03f"
+        "0000000000000040"
+        "0000000000000840"
+        "00"
         "0000000000000000000000000000000000000000000000000000000000000000");
     ASSERT_EQ(bytes.size(), 44u + 41u);
     EXPECT_EQ(bytes, expected);
@@ -297,7 +308,8 @@ TEST(BrepEncodingTest, MalformedInputIsRefusedWithItsText) {
     pCurveZero.push_back(0);
 
     const std::vector<Case> cases = {
-        {"non-finite double", withRest(curveTable(0, nanLine), 1), "Curve 0 could not be restored: Non-finite B-rep value"},
+        {"non-finite double", withRest(curveTable(0, nanLine), 1),
+         "Curve 0 could not be restored: Non-finite B-rep value"},
         {"unknown second curve kind after its identity", twoCurves,
          "Curve 1 could not be restored: Unknown curve kind"},
         {"trimmed over a rational basis", withRest(curveTable(5, rationalBasis), 1),
@@ -350,8 +362,9 @@ TEST(BrepEncodingTest, StringsAreBoundedAndStrictUtf8) {
     Bytes shortString = stringBytes("abc");
     shortString.pop_back();
     EXPECT_EQ(readFailure(shortString), "Truncated imported feature");
-    const std::vector<std::string> invalid = {std::string("a\0b", 3), "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                                              "\xE2\x82", "\x80", "\xF8\x88\x80\x80\x80"};
+    const std::vector<std::string> invalid = {std::string("a\0b", 3), "\xC0\xAF", "\xED\xA0\x80",
+                                              "\xF4\x90\x80\x80",     "\xE2\x82", "\x80",
+                                              "\xF8\x88\x80\x80\x80"};
     for (const std::string& text : invalid) {
         EXPECT_EQ(readFailure(stringBytes(text)), "Invalid B-rep UTF-8 string") << text.size();
         BrepByteWriter out;

@@ -122,7 +122,8 @@ TEST(ImportedFeatureRecordTest, LinkedBodiesBelongExactlyToTheLinkedFormat) {
     linked.parentDocument = document::DocumentId(9, 1);
     linked.secondaryId = document::DocumentId(0, 5);  // one zero word: written as absent
     linked.bodyLinks = {{document::BodyId(3, 41), document::BodyId(9, 2)}};
-    linked.entityLinks = {{document::LinkedEntityId(1, 2), document::LinkedEntityId(3, 4), document::LinkedEntityId(5, 6)}};
+    linked.entityLinks = {
+        {document::LinkedEntityId(1, 2), document::LinkedEntityId(3, 4), document::LinkedEntityId(5, 6)}};
     f.feature.linkedBodies = linked;
     EXPECT_EQ(failureOf([&] { (void)encodeImportedFeature(f.feature, f.records, limits); }),
               "Linked bodies need exactly one model link");
@@ -150,7 +151,8 @@ TEST(ImportedFeatureRecordTest, WriterRefusals) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"no B-rep", [](Fixture& f, ModelDocumentLimits&) { f.feature.brep.reset(); }, "Imported feature B-rep is missing"},
+        {"no B-rep", [](Fixture& f, ModelDocumentLimits&) { f.feature.brep.reset(); },
+         "Imported feature B-rep is missing"},
         {"no body record of this producer", [](Fixture& f, ModelDocumentLimits&) { f.records.pop_back(); },
          "Imported document body mapping missing"},
         {"section limit", [](Fixture&, ModelDocumentLimits& l) { l.maxSectionBytes = 200; },
@@ -159,7 +161,8 @@ TEST(ImportedFeatureRecordTest, WriterRefusals) {
          "Non-finite B-rep value"},
         {"invalid UTF-8 body name", [](Fixture& f, ModelDocumentLimits&) { f.records.back().name = "\xC0\x80"; },
          "B-rep string limit exceeded"},
-        {"too many bodies", [](Fixture&, ModelDocumentLimits& l) { l.maxTableElements = 0; }, "B-rep count limit exceeded"},
+        {"too many bodies", [](Fixture&, ModelDocumentLimits& l) { l.maxTableElements = 0; },
+         "B-rep count limit exceeded"},
     };
     for (const Case& c : cases) {
         Fixture f = boxFixture();
@@ -197,7 +200,8 @@ TEST(ImportedFeatureRecordTest, ReaderRefusesMalformedRecordsWithTheirTexts) {
     EXPECT_EQ(decodeFailure(noName), "Import source name cannot be empty");
     EXPECT_EQ(decodeFailure(negativeBytes), "Import uncertainty must be finite and non-negative");
     for (std::size_t length = 0; length < valid.size(); length += 7) {
-        const std::string failure = decodeFailure(Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)));
+        const std::string failure =
+            decodeFailure(Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)));
         EXPECT_TRUE(failure == "Truncated imported feature" || failure.ends_with(": Truncated imported feature"))
             << length << ": " << failure;
     }
@@ -225,7 +229,8 @@ TEST(ImportedFeatureRecordTest, ReferenceFormNamesTheBrepByItsKey) {
     bool shared = true;
     EXPECT_EQ(encodeImportedFeatureShared(f.feature, f.records, limits, {}, shared), normal);
     EXPECT_FALSE(shared);
-    EXPECT_EQ(encodeImportedFeatureShared(f.feature, f.records, limits, [](const ContentObjectKey&) { return false; }, shared),
+    EXPECT_EQ(encodeImportedFeatureShared(
+                  f.feature, f.records, limits, [](const ContentObjectKey&) { return false; }, shared),
               normal);
     EXPECT_FALSE(shared);
     ContentObjectKey asked;
@@ -272,7 +277,8 @@ TEST(ImportedFeatureRecordTest, ReferenceFormNamesTheBrepByItsKey) {
     }
     for (std::size_t field : {8u, 16u}) {
         Bytes zeroed = reference;
-        std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(field), zeroed.begin() + static_cast<std::ptrdiff_t>(field) + 8, 0);
+        std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(field),
+                  zeroed.begin() + static_cast<std::ptrdiff_t>(field) + 8, 0);
         EXPECT_EQ(failureOf([&] { (void)decodeImportedFeature(zeroed, header(), tolerance, limits, &table); }),
                   "Evaluated B-rep witness is invalid")
             << field;

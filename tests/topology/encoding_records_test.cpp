@@ -78,62 +78,121 @@ TEST(BrepRecordLayoutTest, GeometryRecordsFollowTheirFieldOrder) {
         Bytes actual;
         Bytes expected;
     };
-    const geometry::BSplineCurve basis(CurveId(2, 1), 1, {Point3(0, 0, 0), Point3(1, 1, 1)}, {0, 1}, {2, 2}, false, false);
+    const geometry::BSplineCurve basis(CurveId(2, 1), 1, {Point3(0, 0, 0), Point3(1, 1, 1)}, {0, 1}, {2, 2}, false,
+                                       false);
     const std::vector<Case> cases = {
         {"circle", written([&](BrepByteWriter& o) {
              writeCurveRecord(o, geometry::CircularCurve(CurveId(2, 5), frame, 2.5, {0, pi}), limits);
          }),
          Expect().u8(1).id(2, 5).f64({1, 2, 3, 0, 0, 1, 1, 0, 0, 2.5, 0, pi}).bytes},
         {"rational curve: weights before flags", written([&](BrepByteWriter& o) {
-             writeCurveRecord(o, geometry::RationalBSplineCurve(CurveId(2, 6), 1, {Point3(0, 0, 0), Point3(1, 1, 1)},
-                                                                {0, 1}, {2, 2}, {1, 3}, false, false),
+             writeCurveRecord(o,
+                              geometry::RationalBSplineCurve(CurveId(2, 6), 1, {Point3(0, 0, 0), Point3(1, 1, 1)},
+                                                             {0, 1}, {2, 2}, {1, 3}, false, false),
                               limits);
          }),
-         Expect().u8(4).id(2, 6).u32(1).u32(2).f64({0, 0, 0, 1, 1, 1}).u32(2).f64({0, 1}).u32(2).u32(2).u32(2)
-             .u32(2).f64({1, 3}).u8(0).u8(0).bytes},
+         Expect()
+             .u8(4)
+             .id(2, 6)
+             .u32(1)
+             .u32(2)
+             .f64({0, 0, 0, 1, 1, 1})
+             .u32(2)
+             .f64({0, 1})
+             .u32(2)
+             .u32(2)
+             .u32(2)
+             .u32(2)
+             .f64({1, 3})
+             .u8(0)
+             .u8(0)
+             .bytes},
         {"trimmed B-spline with its nested basis", written([&](BrepByteWriter& o) {
              writeCurveRecord(o, geometry::TrimmedCurve(CurveId(2, 7), basis, {0.25, 0.5}, false), limits);
          }),
-         Expect().u8(5).id(2, 7).u8(3).id(2, 1).u32(1).u32(2).f64({0, 0, 0, 1, 1, 1}).u32(2).f64({0, 1}).u32(2).u32(2)
-             .u32(2).u8(0).u8(0).f64({0.25, 0.5}).u8(0).bytes},
+         Expect()
+             .u8(5)
+             .id(2, 7)
+             .u8(3)
+             .id(2, 1)
+             .u32(1)
+             .u32(2)
+             .f64({0, 0, 0, 1, 1, 1})
+             .u32(2)
+             .f64({0, 1})
+             .u32(2)
+             .u32(2)
+             .u32(2)
+             .u8(0)
+             .u8(0)
+             .f64({0.25, 0.5})
+             .u8(0)
+             .bytes},
         {"plane: origin, normal, x direction", written([&](BrepByteWriter& o) {
-             writeSurfaceRecord(o, geometry::PlanarSurface(SurfaceId(2, 8), Point3(1, 2, 3), Direction3(0, 0, 1),
-                                                           Direction3(1, 0, 0)),
-                                limits);
+             writeSurfaceRecord(
+                 o, geometry::PlanarSurface(SurfaceId(2, 8), Point3(1, 2, 3), Direction3(0, 0, 1), Direction3(1, 0, 0)),
+                 limits);
          }),
          Expect().u8(0).id(2, 8).f64({1, 2, 3, 0, 0, 1, 1, 0, 0}).bytes},
         {"torus", written([&](BrepByteWriter& o) {
-             writeSurfaceRecord(o, geometry::ToroidalSurface(SurfaceId(2, 9), frame, 5, 1, {{0, pi}, {0, 2 * pi}}), limits);
+             writeSurfaceRecord(o, geometry::ToroidalSurface(SurfaceId(2, 9), frame, 5, 1, {{0, pi}, {0, 2 * pi}}),
+                                limits);
          }),
          Expect().u8(4).id(2, 9).f64({1, 2, 3, 0, 0, 1, 1, 0, 0, 5, 1, 0, pi, 0, 2 * pi}).bytes},
         {"rational p-curve: weights after flags", written([&](BrepByteWriter& o) {
-             writePCurveRecord(o, geometry::ParameterRationalBSplineCurve(1, {ParameterPoint2(0, 0), ParameterPoint2(1, 2)},
-                                                                          {0, 1}, {2, 2}, {1, 4}, false, false),
-                               limits);
+             writePCurveRecord(
+                 o,
+                 geometry::ParameterRationalBSplineCurve(1, {ParameterPoint2(0, 0), ParameterPoint2(1, 2)}, {0, 1},
+                                                         {2, 2}, {1, 4}, false, false),
+                 limits);
          }),
-         Expect().u8(3).u32(1).u32(2).f64({0, 0, 1, 2}).u32(2).f64({0, 1}).u32(2).u32(2).u32(2).u8(0).u8(0).u32(2)
-             .f64({1, 4}).bytes},
+         Expect()
+             .u8(3)
+             .u32(1)
+             .u32(2)
+             .f64({0, 0, 1, 2})
+             .u32(2)
+             .f64({0, 1})
+             .u32(2)
+             .u32(2)
+             .u32(2)
+             .u8(0)
+             .u8(0)
+             .u32(2)
+             .f64({1, 4})
+             .bytes},
         {"p-line without identity", written([&](BrepByteWriter& o) {
              writePCurveRecord(o, geometry::ParameterLine(ParameterPoint2(1, 2), {3, 4}, {0, 5}), limits);
          }),
          Expect().u8(1).f64({1, 2, 3, 4, 0, 5}).bytes},
         {"revolution: profile record inside", written([&](BrepByteWriter& o) {
-             writeSurfaceRecord(o, geometry::RevolutionSurface(SurfaceId(2, 10), frame,
-                                                               geometry::ParameterLine(ParameterPoint2(2, 0), {0, 1}, {0, 3}),
-                                                               {{0, 2 * pi}, {0, 3}}),
-                                limits);
+             writeSurfaceRecord(
+                 o,
+                 geometry::RevolutionSurface(SurfaceId(2, 10), frame,
+                                             geometry::ParameterLine(ParameterPoint2(2, 0), {0, 1}, {0, 3}),
+                                             {{0, 2 * pi}, {0, 3}}),
+                 limits);
          }),
-         Expect().u8(7).id(2, 10).f64({1, 2, 3, 0, 0, 1, 1, 0, 0}).u8(1).f64({2, 0, 0, 1, 0, 3}).f64({0, 2 * pi, 0, 3}).bytes},
+         Expect()
+             .u8(7)
+             .id(2, 10)
+             .f64({1, 2, 3, 0, 0, 1, 1, 0, 0})
+             .u8(1)
+             .f64({2, 0, 0, 1, 0, 3})
+             .f64({0, 2 * pi, 0, 3})
+             .bytes},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
 
-    const geometry::ControlNet net = {{Point3(0, 0, 0), Point3(0, 1, 0), Point3(0, 2, 0), Point3(0, 3, 0), Point3(0, 4, 0)},
-                                      {Point3(1, 0, 0), Point3(1, 1, 0), Point3(1, 2, 0), Point3(1, 3, 0), Point3(1, 4, 0)},
-                                      {Point3(2, 0, 0), Point3(2, 1, 1), Point3(2, 2, 0), Point3(2, 3, 0), Point3(2, 4, 0)},
-                                      {Point3(3, 0, 0), Point3(3, 1, 0), Point3(3, 2, 0), Point3(3, 3, 0), Point3(3, 4, 0)}};
+    const geometry::ControlNet net = {
+        {Point3(0, 0, 0), Point3(0, 1, 0), Point3(0, 2, 0), Point3(0, 3, 0), Point3(0, 4, 0)},
+        {Point3(1, 0, 0), Point3(1, 1, 0), Point3(1, 2, 0), Point3(1, 3, 0), Point3(1, 4, 0)},
+        {Point3(2, 0, 0), Point3(2, 1, 1), Point3(2, 2, 0), Point3(2, 3, 0), Point3(2, 4, 0)},
+        {Point3(3, 0, 0), Point3(3, 1, 0), Point3(3, 2, 0), Point3(3, 3, 0), Point3(3, 4, 0)}};
     const Bytes spline = written([&](BrepByteWriter& o) {
-        writeSurfaceRecord(o, geometry::BSplineSurface(SurfaceId(2, 11), 3, 4, net, {0, 1}, {4, 4}, {0, 1}, {5, 5}, false,
-                                                       false, false, false),
+        writeSurfaceRecord(o,
+                           geometry::BSplineSurface(SurfaceId(2, 11), 3, 4, net, {0, 1}, {4, 4}, {0, 1}, {5, 5}, false,
+                                                    false, false, false),
                            limits);
     });
     ASSERT_GE(spline.size(), 29u);

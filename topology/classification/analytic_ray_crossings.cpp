@@ -66,30 +66,30 @@ Quadratic rayQuadratic(const geometry::AnalyticSurface& surface, const Point3& p
     const Vector3 w = p - frame.origin();
     const Vector3 axis = frame.axis().vector();
     switch (surface.kind()) {
-    case geometry::SurfaceKind::planar:
-        return {0.0, dot(axis, d) / 2.0, dot(axis, w), 0.0};
-    case geometry::SurfaceKind::spherical: {
-        const double radius = std::get<geometry::SphericalSurface>(surface.value()).radius();
-        return {1.0, dot(d, w), dot(w, w) - radius * radius, 0.0};
-    }
-    default: {
-        double radius = 0.0;
-        double slope = 0.0;
-        if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface.value())) {
-            radius = cylinder->radius();
-        } else {
-            const auto& cone = std::get<geometry::ConicalSurface>(surface.value());
-            radius = cone.referenceRadius();
-            slope = std::tan(cone.semiAngle());
+        case geometry::SurfaceKind::planar:
+            return {0.0, dot(axis, d) / 2.0, dot(axis, w), 0.0};
+        case geometry::SurfaceKind::spherical: {
+            const double radius = std::get<geometry::SphericalSurface>(surface.value()).radius();
+            return {1.0, dot(d, w), dot(w, w) - radius * radius, 0.0};
         }
-        const double h0 = dot(axis, w);
-        const double hd = dot(axis, d);
-        const Vector3 wAcross = w - axis * h0;
-        const Vector3 dAcross = d - axis * hd;
-        const double rho = radius + slope * h0;
-        return {dot(dAcross, dAcross) - slope * slope * hd * hd, dot(dAcross, wAcross) - rho * slope * hd,
-                dot(wAcross, wAcross) - rho * rho, slope};
-    }
+        default: {
+            double radius = 0.0;
+            double slope = 0.0;
+            if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface.value())) {
+                radius = cylinder->radius();
+            } else {
+                const auto& cone = std::get<geometry::ConicalSurface>(surface.value());
+                radius = cone.referenceRadius();
+                slope = std::tan(cone.semiAngle());
+            }
+            const double h0 = dot(axis, w);
+            const double hd = dot(axis, d);
+            const Vector3 wAcross = w - axis * h0;
+            const Vector3 dAcross = d - axis * hd;
+            const double rho = radius + slope * h0;
+            return {dot(dAcross, dAcross) - slope * slope * hd * hd, dot(dAcross, wAcross) - rho * slope * hd,
+                    dot(wAcross, wAcross) - rho * rho, slope};
+        }
     }
 }
 
@@ -134,15 +134,15 @@ SolidPointLocation classifyAnalyticHit(const PreparedFace& face, const Point3& p
     double u = geometry::angleAboutSurfaceAxis(frame, point);
     double v = 0.0;
     switch (surface.kind()) {
-    case geometry::SurfaceKind::cylindrical:
-        v = geometry::heightAlongSurfaceAxis(frame, point);
-        break;
-    case geometry::SurfaceKind::conical:
-        v = std::get<geometry::ConicalSurface>(surface.value()).axialParameterOf(point);
-        break;
-    default:
-        v = std::get<geometry::SphericalSurface>(surface.value()).latitudeOf(point);
-        break;
+        case geometry::SurfaceKind::cylindrical:
+            v = geometry::heightAlongSurfaceAxis(frame, point);
+            break;
+        case geometry::SurfaceKind::conical:
+            v = std::get<geometry::ConicalSurface>(surface.value()).axialParameterOf(point);
+            break;
+        default:
+            v = std::get<geometry::SphericalSurface>(surface.value()).latitudeOf(point);
+            break;
     }
     const auto& box = face.parameterBox;
     if (v < box[2] || v > box[3]) return SolidPointLocation::outside;
@@ -171,7 +171,8 @@ FaceCrossing analyticRayCrossings(const PreparedFace& face, const SolidRay& ray,
     } else {
         const double nearest = -q.b / q.a;
         const double touching = analyticSignedDistance(surface, p + d * nearest);
-        if (std::fabs(touching) <= epsilon && -epsilon < nearest && nearest < ray.extent) return FaceCrossing::abandoned;
+        if (std::fabs(touching) <= epsilon && -epsilon < nearest && nearest < ray.extent)
+            return FaceCrossing::abandoned;
         const double discriminant = q.b * q.b - q.a * q.c;
         if (discriminant > 0.0) {
             const double half = std::sqrt(discriminant) / std::fabs(q.a);
@@ -180,7 +181,8 @@ FaceCrossing analyticRayCrossings(const PreparedFace& face, const SolidRay& ray,
     }
 
     if (std::fabs(originDistance) <= ray.tightTolerance) {
-        if (roots.empty() || classifyAnalyticHit(face, p, ray.trimWorkBudget, *ray.cancel) != SolidPointLocation::outside)
+        if (roots.empty() ||
+            classifyAnalyticHit(face, p, ray.trimWorkBudget, *ray.cancel) != SolidPointLocation::outside)
             return FaceCrossing::abandoned;
         std::size_t own = 0;
         if (roots.size() == 2 && std::fabs(roots[0]) > std::fabs(roots[1])) own = 1;
@@ -213,9 +215,9 @@ FaceCrossing planeOriginCheck(const PreparedFace& face, const SolidRay& ray) {
     if (!(std::fabs(height) <= ray.tightTolerance && std::fabs(slope) >= 0.125)) return FaceCrossing::handedOn;
     const Point3 foot = ray.origin - ray.direction * (height / slope);
     const Vector3 offset = foot - frame.origin();
-    const SolidPointLocation location = trimLocation(face, dot(offset, frame.xDirection().vector()),
-                                                     dot(offset, frame.yDirection().vector()), ray.trimWorkBudget,
-                                                     *ray.cancel);
+    const SolidPointLocation location =
+        trimLocation(face, dot(offset, frame.xDirection().vector()), dot(offset, frame.yDirection().vector()),
+                     ray.trimWorkBudget, *ray.cancel);
     return location == SolidPointLocation::outside ? FaceCrossing::finished : FaceCrossing::handedOn;
 }
 

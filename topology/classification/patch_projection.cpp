@@ -14,7 +14,9 @@ geometry::PatchInterval intervalSum(const geometry::PatchInterval& a, const geom
     return {nextBelow(a.lo + b.lo), nextAbove(a.hi + b.hi)};
 }
 
-geometry::PatchInterval scaled(const geometry::PatchInterval& a, double s) { return intervalProduct(a, {s, s}); }
+geometry::PatchInterval scaled(const geometry::PatchInterval& a, double s) {
+    return intervalProduct(a, {s, s});
+}
 
 double coordinate(const geometry::Point3& p, int axis) {
     return axis == 0 ? p.x() : (axis == 1 ? p.y() : p.z());
@@ -25,8 +27,8 @@ double coordinate(const geometry::Point3& p, int axis) {
 PatchProjection enclosePatchProjection(const ProjectionFrame& frame, const geometry::AnalyticSurface& surface,
                                        const geometry::ParameterDomain& uRange,
                                        const geometry::ParameterDomain& vRange) {
-    const geometry::BoundingBox3 box =
-        geometry::surfaceBounds(surface, geometry::PatchRectangle{{uRange.lower, uRange.upper}, {vRange.lower, vRange.upper}});
+    const geometry::BoundingBox3 box = geometry::surfaceBounds(
+        surface, geometry::PatchRectangle{{uRange.lower, uRange.upper}, {vRange.lower, vRange.upper}});
     const geometry::Point3& low = box.minimum();
     const geometry::Point3& high = box.maximum();
     const double direction[3] = {frame.direction.x(), frame.direction.y(), frame.direction.z()};

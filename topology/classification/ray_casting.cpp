@@ -55,7 +55,9 @@ bool within(const geometry::PatchInterval& inner, const geometry::PatchInterval&
     return outer.lo <= inner.lo && inner.hi <= outer.hi;
 }
 
-double width(const geometry::PatchInterval& x) { return x.hi - x.lo; }
+double width(const geometry::PatchInterval& x) {
+    return x.hi - x.lo;
+}
 
 class RayCaster {
 public:
@@ -114,7 +116,8 @@ private:
     bool crossClosedForm(const PreparedFace& face, const SolidRay& ray, std::uint64_t& count) {
         const geometry::SurfaceKind kind = face.surface->kind();
         if (revision_ > 15 && isClosedFormAnalytic(*face.surface)) {
-            if (analyticRayCrossings(face, ray, count) == FaceCrossing::abandoned) throw Abandoned{analyticBoundaryReason};
+            if (analyticRayCrossings(face, ray, count) == FaceCrossing::abandoned)
+                throw Abandoned{analyticBoundaryReason};
             return true;
         }
         if (revision_ > 17 && kind == geometry::SurfaceKind::toroidal) {
@@ -123,7 +126,8 @@ private:
             if (result == FaceCrossing::finished) return true;
             return false;  // the ray starts on this torus: only the certified crossing can tell
         }
-        if (revision_ > 10 && kind == geometry::SurfaceKind::planar && planeOriginCheck(face, ray) == FaceCrossing::finished)
+        if (revision_ > 10 && kind == geometry::SurfaceKind::planar &&
+            planeOriginCheck(face, ray) == FaceCrossing::finished)
             return true;
         if (revision_ > 14 && kind == geometry::SurfaceKind::cylindrical) {
             const FaceCrossing result = cylinderOriginPath(face, ray, count);

@@ -21,10 +21,12 @@ NativeSolidClassification unresolved(std::string code, std::string message) {
 }
 
 // The B-rep is only borrowed for the duration of one call.
-std::shared_ptr<const Brep> borrowed(const Brep& brep) { return std::shared_ptr<const Brep>(std::shared_ptr<const Brep>(), &brep); }
+std::shared_ptr<const Brep> borrowed(const Brep& brep) {
+    return std::shared_ptr<const Brep>(std::shared_ptr<const Brep>(), &brep);
+}
 
 BrepLimits shellBodyLimits() {
-    return BrepLimits{1000000, 1000000, 1000000, 2000000, 4000000, 4000000, 1000000, 1000000,
+    return BrepLimits{1000000, 1000000, 1000000, 2000000,  4000000, 4000000, 1000000, 1000000,
                       1000000, 100000,  100000,  16000000, 4000000, 8000000, 4000000};
 }
 
@@ -37,7 +39,8 @@ public:
 
     void step() {
         if (sticky()) throw ClassificationFailure(unionCancelledCode, "Native shell classification cancelled");
-        if (++count_ > budget_) throw ClassificationFailure(unionBudgetCode, "Native shell preparation budget exceeded");
+        if (++count_ > budget_)
+            throw ClassificationFailure(unionBudgetCode, "Native shell preparation budget exceeded");
     }
 
     bool sticky() {
@@ -104,7 +107,8 @@ PreparedNativeSolid::PreparedNativeSolid(std::shared_ptr<const Brep> brep, const
     state->cancel = std::move(cancel);
     const SolidCancel sticky = [raw = state.get()] { return raw->stickyCancel(); };
     try {
-        if (!state->brep) throw ClassificationFailure(solidClassificationInvalidCode, "Point classification requires a native solid");
+        if (!state->brep)
+            throw ClassificationFailure(solidClassificationInvalidCode, "Point classification requires a native solid");
         prepareNativeSolid(*state, body, policy, limits, sticky, requireSolid, skipValidation);
     } catch (const ClassificationFailure& failure) {
         state->failureCode = failure.code();
@@ -117,15 +121,20 @@ PreparedNativeSolid::PreparedNativeSolid(std::shared_ptr<const Brep> brep, const
     state_ = std::move(state);
 }
 
-const std::string& PreparedNativeSolid::failureCode() const noexcept { return state_->failureCode; }
+const std::string& PreparedNativeSolid::failureCode() const noexcept {
+    return state_->failureCode;
+}
 
-const std::string& PreparedNativeSolid::failureMessage() const noexcept { return state_->failureMessage; }
+const std::string& PreparedNativeSolid::failureMessage() const noexcept {
+    return state_->failureMessage;
+}
 
 SolidCancel PreparedNativeSolid::stickyCancel() const {
     return [state = state_] { return state->stickyCancel(); };
 }
 
-NativeSolidClassification PreparedNativeSolid::classify(const geometry::Point3& point, const SolidCancel& cancel) const {
+NativeSolidClassification PreparedNativeSolid::classify(const geometry::Point3& point,
+                                                        const SolidCancel& cancel) const {
     if (!state_->failureCode.empty()) return unresolved(state_->failureCode, state_->failureMessage);
     static const SolidCancel never = [] { return false; };
     try {
@@ -164,7 +173,8 @@ NativeSolidClassification classifyNativeClosedShellPoint(const Brep& brep, const
     try {
         steps->step();
         const Shell* shell = brep.findShell(shellId);
-        if (shell == nullptr) throw ClassificationFailure(shellInvalidCode, "Missing shell or shell face budget exceeded");
+        if (shell == nullptr)
+            throw ClassificationFailure(shellInvalidCode, "Missing shell or shell face budget exceeded");
         checkShellEdgeUses(brep, *shell, limits, *steps);
 
         steps->step();
@@ -183,8 +193,8 @@ NativeSolidClassification classifyNativeClosedShellPoint(const Brep& brep, const
                                            : built.report.diagnostics.front().detail;
             throw ClassificationFailure(shellInvalidCode, detail);
         }
-        const PreparedNativeSolid prepared(built.brep, body, policy, limits, [steps] { return steps->sticky(); },
-                                           false, true);
+        const PreparedNativeSolid prepared(
+            built.brep, body, policy, limits, [steps] { return steps->sticky(); }, false, true);
         return prepared.classify(point, prepared.stickyCancel());
     } catch (const ClassificationFailure& failure) {
         return unresolved(failure.code(), failure.message());

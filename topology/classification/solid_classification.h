@@ -72,9 +72,11 @@ private:
     std::shared_ptr<const Prepared> state_;
 };
 
-[[nodiscard]] std::vector<NativeSolidClassification> classifyNativeBodyPoints(
-    const Brep& brep, const BodyId& body, std::span<const geometry::Point3> points, const BrepValidationPolicy& policy,
-    const SolidClassificationLimits& limits, SolidCancel cancel);
+[[nodiscard]] std::vector<NativeSolidClassification> classifyNativeBodyPoints(const Brep& brep, const BodyId& body,
+                                                                              std::span<const geometry::Point3> points,
+                                                                              const BrepValidationPolicy& policy,
+                                                                              const SolidClassificationLimits& limits,
+                                                                              SolidCancel cancel);
 
 [[nodiscard]] NativeSolidClassification classifyNativeBodyPoint(const Brep& brep, const BodyId& body,
                                                                 const geometry::Point3& point,

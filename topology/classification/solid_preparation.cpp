@@ -51,8 +51,8 @@ std::array<double, 4> trimBox(const NativeFaceTrims& trims) {
     std::array<double, 4> box{};
     for (const auto& loop : trims.loops) {
         for (const auto& occurrence : loop.occurrences) {
-            const geometry::SurfaceParameterDomain swept =
-                geometry::parameterBounds(occurrence.curve, geometry::ParameterDomain{occurrence.lower, occurrence.upper});
+            const geometry::SurfaceParameterDomain swept = geometry::parameterBounds(
+                occurrence.curve, geometry::ParameterDomain{occurrence.lower, occurrence.upper});
             if (!any) {
                 box = {swept.u.lower, swept.u.upper, swept.v.lower, swept.v.upper};
                 any = true;
@@ -99,7 +99,8 @@ std::vector<geometry::PatchInterval> cutAtKnots(double lower, double upper, cons
 }
 
 const std::vector<double>* profileKnots(const geometry::ParametricCurve& profile) {
-    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&profile.value())) return &spline->knotValues();
+    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&profile.value()))
+        return &spline->knotValues();
     if (const auto* rational = std::get_if<geometry::ParameterRationalBSplineCurve>(&profile.value()))
         return &rational->numerator().knotValues();
     return nullptr;
@@ -126,7 +127,9 @@ std::vector<geometry::PatchRectangle> cellsOf(const geometry::AnalyticSurface& s
     return cells;
 }
 
-double largestMagnitude(const geometry::PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
+double largestMagnitude(const geometry::PatchInterval& x) {
+    return std::max(std::fabs(x.lo), std::fabs(x.hi));
+}
 
 // Grows the solid's box by the cell's point enclosure and returns the cell's
 // certified speed bound.
@@ -211,7 +214,8 @@ void prepareNativeSolid(PreparedNativeSolid::Prepared& state, const BodyId& body
     const double linear = policy.tolerance.linear;
     state.linearTolerance = linear;
     state.faces.reserve(faces.size());
-    for (const FaceId& face : faces) state.faces.push_back(prepareFace(brep, face, linear, limits, cancel, state.bounds));
+    for (const FaceId& face : faces)
+        state.faces.push_back(prepareFace(brep, face, linear, limits, cancel, state.bounds));
 }
 
 }  // namespace morvi::topology

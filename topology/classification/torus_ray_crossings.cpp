@@ -15,7 +15,9 @@ constexpr double twoPi = 6.283185307179586;
 using geometry::Point3;
 using geometry::Vector3;
 
-[[noreturn]] void throwNonFinite() { throw std::invalid_argument("Geometry coordinates must be finite"); }
+[[noreturn]] void throwNonFinite() {
+    throw std::invalid_argument("Geometry coordinates must be finite");
+}
 
 double requireFinite(double value) {
     if (!std::isfinite(value)) throwNonFinite();
@@ -47,14 +49,16 @@ double hornerValue(const std::vector<double>& c, double x) {
 
 std::vector<double> polynomialDerivative(const std::vector<double>& coefficients) {
     std::vector<double> derivative;
-    for (std::size_t i = 1; i < coefficients.size(); ++i) derivative.push_back(static_cast<double>(i) * coefficients[i]);
+    for (std::size_t i = 1; i < coefficients.size(); ++i)
+        derivative.push_back(static_cast<double>(i) * coefficients[i]);
     return derivative;
 }
 
 std::vector<double> realPolynomialRoots(const std::vector<double>& coefficients, double lo, double hi) {
     if (coefficients.size() < 2) return {};
     std::vector<double> breaks = {lo};
-    for (double stationary : realPolynomialRoots(polynomialDerivative(coefficients), lo, hi)) breaks.push_back(stationary);
+    for (double stationary : realPolynomialRoots(polynomialDerivative(coefficients), lo, hi))
+        breaks.push_back(stationary);
     breaks.push_back(hi);
     std::vector<double> roots;
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {

@@ -20,8 +20,12 @@ constexpr std::uint64_t u32Max = std::numeric_limits<std::uint32_t>::max();
 // when it is this close to unit length or orthogonality.
 constexpr double storedFrameTolerance = 3.552713678800501e-15;  // 2^-48
 
-[[noreturn]] void throwCountLimit() { throw std::invalid_argument("B-rep count limit exceeded"); }
-[[noreturn]] void throwNonFinite() { throw std::invalid_argument("Non-finite B-rep value"); }
+[[noreturn]] void throwCountLimit() {
+    throw std::invalid_argument("B-rep count limit exceeded");
+}
+[[noreturn]] void throwNonFinite() {
+    throw std::invalid_argument("Non-finite B-rep value");
+}
 
 // Direction3 always renormalises; a stored unit vector must come back with
 // exactly the bits it was written with, so it is assembled directly.
@@ -36,7 +40,9 @@ geometry::Direction3 storedUnitDirection(double x, double y, double z) {
 
 }  // namespace
 
-void BrepByteWriter::putU8(std::uint8_t value) { bytes_.push_back(value); }
+void BrepByteWriter::putU8(std::uint8_t value) {
+    bytes_.push_back(value);
+}
 
 void BrepByteWriter::putU32(std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

@@ -12,7 +12,9 @@ constexpr std::uint64_t prime3 = 0x165667B19E3779F9ULL;
 constexpr std::uint64_t prime4 = 0x85EBCA77C2B2AE63ULL;
 constexpr std::uint64_t prime5 = 0x27D4EB2F165667C5ULL;
 
-std::uint64_t rotateLeft(std::uint64_t x, int r) noexcept { return (x << r) | (x >> (64 - r)); }
+std::uint64_t rotateLeft(std::uint64_t x, int r) noexcept {
+    return (x << r) | (x >> (64 - r));
+}
 
 std::uint64_t load64(const std::uint8_t* p) noexcept {
     std::uint64_t v = 0;

@@ -129,8 +129,7 @@ void writeSurfaceKindFields(BrepByteWriter& out, const geometry::ConicalSurface&
     writeSurfaceDomain(out, cone.domain());
 }
 
-void writeSurfaceKindFields(BrepByteWriter& out, const geometry::SphericalSurface& sphere,
-                            const ModelDocumentLimits&) {
+void writeSurfaceKindFields(BrepByteWriter& out, const geometry::SphericalSurface& sphere, const ModelDocumentLimits&) {
     out.putPlacement(sphere.placement());
     out.putDouble(sphere.radius());
     writeSurfaceDomain(out, sphere.domain());
@@ -272,62 +271,62 @@ geometry::AnalyticCurve readCurveRecord(BrepByteReader& in, const ModelDocumentL
     const std::uint8_t kind = in.readU8();
     const auto id = in.readId<geometry::CurveIdTag>();
     switch (kind) {
-    case 0: {
-        const geometry::Point3 origin = in.readPoint();
-        const geometry::Direction3 direction = in.readDirection();
-        const ParameterDomain domain = readDomain(in);
-        return geometry::StraightLineCurve(id, origin, direction, domain);
-    }
-    case 1: {
-        const geometry::AxisPlacement3 placement = in.readPlacement();
-        const double radius = in.readDouble();
-        const ParameterDomain domain = readDomain(in);
-        return geometry::CircularCurve(id, placement, radius, domain);
-    }
-    case 2: {
-        const geometry::AxisPlacement3 placement = in.readPlacement();
-        const double semiX = in.readDouble();
-        const double semiY = in.readDouble();
-        const ParameterDomain domain = readDomain(in);
-        return geometry::EllipticalCurve(id, placement, semiX, semiY, domain);
-    }
-    case 3: {
-        SplineCurveFields fields = readSplineCurveFields(in, limits);
-        const bool closed = in.readFlag();
-        const bool periodic = in.readFlag();
-        return geometry::BSplineCurve(id, fields.degree, std::move(fields.controlPoints),
-                                      std::move(fields.knotValues), std::move(fields.multiplicities), closed,
-                                      periodic);
-    }
-    case 4: {
-        SplineCurveFields fields = readSplineCurveFields(in, limits);
-        std::vector<double> weights = in.readDoubles(limits);
-        const bool closed = in.readFlag();
-        const bool periodic = in.readFlag();
-        return geometry::RationalBSplineCurve(id, fields.degree, std::move(fields.controlPoints),
-                                              std::move(fields.knotValues), std::move(fields.multiplicities),
-                                              std::move(weights), closed, periodic);
-    }
-    case 5: {
-        const geometry::AnalyticCurve basis = readCurveRecord(in, limits);
-        if (basis.kind() == geometry::CurveKind::rationalBSpline || basis.kind() == geometry::CurveKind::trimmed)
-            throw std::invalid_argument("Invalid trim basis");
-        const ParameterDomain trim = readDomain(in);
-        const bool sameSense = in.readFlag();
-        geometry::TrimmedCurveBasis trimmedBasis = std::visit(
-            [](const auto& value) -> geometry::TrimmedCurveBasis {
-                using Value = std::decay_t<decltype(value)>;
-                if constexpr (std::is_constructible_v<geometry::TrimmedCurveBasis, const Value&>) {
-                    return value;
-                } else {
-                    throw std::invalid_argument("Invalid trim basis");
-                }
-            },
-            basis.value());
-        return geometry::TrimmedCurve(id, std::move(trimmedBasis), trim, sameSense);
-    }
-    default:
-        throw std::invalid_argument("Unknown curve kind");
+        case 0: {
+            const geometry::Point3 origin = in.readPoint();
+            const geometry::Direction3 direction = in.readDirection();
+            const ParameterDomain domain = readDomain(in);
+            return geometry::StraightLineCurve(id, origin, direction, domain);
+        }
+        case 1: {
+            const geometry::AxisPlacement3 placement = in.readPlacement();
+            const double radius = in.readDouble();
+            const ParameterDomain domain = readDomain(in);
+            return geometry::CircularCurve(id, placement, radius, domain);
+        }
+        case 2: {
+            const geometry::AxisPlacement3 placement = in.readPlacement();
+            const double semiX = in.readDouble();
+            const double semiY = in.readDouble();
+            const ParameterDomain domain = readDomain(in);
+            return geometry::EllipticalCurve(id, placement, semiX, semiY, domain);
+        }
+        case 3: {
+            SplineCurveFields fields = readSplineCurveFields(in, limits);
+            const bool closed = in.readFlag();
+            const bool periodic = in.readFlag();
+            return geometry::BSplineCurve(id, fields.degree, std::move(fields.controlPoints),
+                                          std::move(fields.knotValues), std::move(fields.multiplicities), closed,
+                                          periodic);
+        }
+        case 4: {
+            SplineCurveFields fields = readSplineCurveFields(in, limits);
+            std::vector<double> weights = in.readDoubles(limits);
+            const bool closed = in.readFlag();
+            const bool periodic = in.readFlag();
+            return geometry::RationalBSplineCurve(id, fields.degree, std::move(fields.controlPoints),
+                                                  std::move(fields.knotValues), std::move(fields.multiplicities),
+                                                  std::move(weights), closed, periodic);
+        }
+        case 5: {
+            const geometry::AnalyticCurve basis = readCurveRecord(in, limits);
+            if (basis.kind() == geometry::CurveKind::rationalBSpline || basis.kind() == geometry::CurveKind::trimmed)
+                throw std::invalid_argument("Invalid trim basis");
+            const ParameterDomain trim = readDomain(in);
+            const bool sameSense = in.readFlag();
+            geometry::TrimmedCurveBasis trimmedBasis = std::visit(
+                [](const auto& value) -> geometry::TrimmedCurveBasis {
+                    using Value = std::decay_t<decltype(value)>;
+                    if constexpr (std::is_constructible_v<geometry::TrimmedCurveBasis, const Value&>) {
+                        return value;
+                    } else {
+                        throw std::invalid_argument("Invalid trim basis");
+                    }
+                },
+                basis.value());
+            return geometry::TrimmedCurve(id, std::move(trimmedBasis), trim, sameSense);
+        }
+        default:
+            throw std::invalid_argument("Unknown curve kind");
     }
 }
 
@@ -336,110 +335,110 @@ geometry::AnalyticSurface readSurfaceRecord(BrepByteReader& in, const ModelDocum
     const auto id = in.readId<geometry::SurfaceIdTag>();
     if (kind > 7) throw std::invalid_argument("Unknown surface kind");
     switch (kind) {
-    case 0: {
-        const geometry::Point3 origin = in.readPoint();
-        const geometry::Direction3 normal = in.readDirection();
-        const geometry::Direction3 xDirection = in.readDirection();
-        return geometry::PlanarSurface::fromStoredFrame(id, origin, normal, xDirection);
-    }
-    case 1: {
-        const geometry::AxisPlacement3 placement = in.readPlacement();
-        const double radius = in.readDouble();
-        return geometry::CylindricalSurface(id, placement, radius, readSurfaceDomain(in));
-    }
-    case 2: {
-        const geometry::AxisPlacement3 placement = in.readPlacement();
-        const double radius = in.readDouble();
-        const double semiAngle = in.readDouble();
-        return geometry::ConicalSurface(id, placement, radius, semiAngle, readSurfaceDomain(in));
-    }
-    case 3: {
-        const geometry::AxisPlacement3 placement = in.readPlacement();
-        const double radius = in.readDouble();
-        return geometry::SphericalSurface(id, placement, radius, readSurfaceDomain(in));
-    }
-    case 4: {
-        const geometry::AxisPlacement3 placement = in.readPlacement();
-        const double major = in.readDouble();
-        const double minor = in.readDouble();
-        return geometry::ToroidalSurface(id, placement, major, minor, readSurfaceDomain(in));
-    }
-    case 5:
-    case 6: {
-        const std::uint32_t degreeU = in.readU32();
-        const std::uint32_t degreeV = in.readU32();
-        geometry::ControlNet net = readControlNet(in, limits);
-        std::vector<double> knotsU = in.readDoubles(limits);
-        std::vector<std::uint32_t> multiplicitiesU = in.readU32s(limits);
-        std::vector<double> knotsV = in.readDoubles(limits);
-        std::vector<std::uint32_t> multiplicitiesV = in.readU32s(limits);
-        std::vector<std::vector<double>> weights;
-        if (kind == 6) {
-            const std::uint32_t rows = in.readCount(limits.maxGeometryElements);
-            weights.reserve(in.affordable(rows, 4));
-            for (std::uint32_t i = 0; i < rows; ++i) weights.push_back(in.readDoubles(limits));
+        case 0: {
+            const geometry::Point3 origin = in.readPoint();
+            const geometry::Direction3 normal = in.readDirection();
+            const geometry::Direction3 xDirection = in.readDirection();
+            return geometry::PlanarSurface::fromStoredFrame(id, origin, normal, xDirection);
         }
-        const bool closedU = in.readFlag();
-        const bool closedV = in.readFlag();
-        const bool periodicU = in.readFlag();
-        const bool periodicV = in.readFlag();
-        if (kind == 5)
-            return geometry::BSplineSurface(id, degreeU, degreeV, std::move(net), std::move(knotsU),
-                                            std::move(multiplicitiesU), std::move(knotsV),
-                                            std::move(multiplicitiesV), closedU, closedV, periodicU, periodicV);
-        return geometry::RationalBSplineSurface(id, degreeU, degreeV, std::move(net), std::move(knotsU),
+        case 1: {
+            const geometry::AxisPlacement3 placement = in.readPlacement();
+            const double radius = in.readDouble();
+            return geometry::CylindricalSurface(id, placement, radius, readSurfaceDomain(in));
+        }
+        case 2: {
+            const geometry::AxisPlacement3 placement = in.readPlacement();
+            const double radius = in.readDouble();
+            const double semiAngle = in.readDouble();
+            return geometry::ConicalSurface(id, placement, radius, semiAngle, readSurfaceDomain(in));
+        }
+        case 3: {
+            const geometry::AxisPlacement3 placement = in.readPlacement();
+            const double radius = in.readDouble();
+            return geometry::SphericalSurface(id, placement, radius, readSurfaceDomain(in));
+        }
+        case 4: {
+            const geometry::AxisPlacement3 placement = in.readPlacement();
+            const double major = in.readDouble();
+            const double minor = in.readDouble();
+            return geometry::ToroidalSurface(id, placement, major, minor, readSurfaceDomain(in));
+        }
+        case 5:
+        case 6: {
+            const std::uint32_t degreeU = in.readU32();
+            const std::uint32_t degreeV = in.readU32();
+            geometry::ControlNet net = readControlNet(in, limits);
+            std::vector<double> knotsU = in.readDoubles(limits);
+            std::vector<std::uint32_t> multiplicitiesU = in.readU32s(limits);
+            std::vector<double> knotsV = in.readDoubles(limits);
+            std::vector<std::uint32_t> multiplicitiesV = in.readU32s(limits);
+            std::vector<std::vector<double>> weights;
+            if (kind == 6) {
+                const std::uint32_t rows = in.readCount(limits.maxGeometryElements);
+                weights.reserve(in.affordable(rows, 4));
+                for (std::uint32_t i = 0; i < rows; ++i) weights.push_back(in.readDoubles(limits));
+            }
+            const bool closedU = in.readFlag();
+            const bool closedV = in.readFlag();
+            const bool periodicU = in.readFlag();
+            const bool periodicV = in.readFlag();
+            if (kind == 5)
+                return geometry::BSplineSurface(id, degreeU, degreeV, std::move(net), std::move(knotsU),
                                                 std::move(multiplicitiesU), std::move(knotsV),
-                                                std::move(multiplicitiesV), std::move(weights), closedU, closedV,
-                                                periodicU, periodicV);
-    }
-    default: {
-        const geometry::AxisPlacement3 placement = in.readPlacement();
-        geometry::ParametricCurve profile = readPCurveRecord(in, limits);
-        return geometry::RevolutionSurface(id, placement, std::move(profile), readSurfaceDomain(in));
-    }
+                                                std::move(multiplicitiesV), closedU, closedV, periodicU, periodicV);
+            return geometry::RationalBSplineSurface(
+                id, degreeU, degreeV, std::move(net), std::move(knotsU), std::move(multiplicitiesU), std::move(knotsV),
+                std::move(multiplicitiesV), std::move(weights), closedU, closedV, periodicU, periodicV);
+        }
+        default: {
+            const geometry::AxisPlacement3 placement = in.readPlacement();
+            geometry::ParametricCurve profile = readPCurveRecord(in, limits);
+            return geometry::RevolutionSurface(id, placement, std::move(profile), readSurfaceDomain(in));
+        }
     }
 }
 
 geometry::ParametricCurve readPCurveRecord(BrepByteReader& in, const ModelDocumentLimits& limits) {
     const std::uint8_t kind = in.readU8();
     switch (kind) {
-    case 1: {
-        const double ou = in.readDouble();
-        const double ov = in.readDouble();
-        const double du = in.readDouble();
-        const double dv = in.readDouble();
-        const ParameterDomain domain = readDomain(in);
-        return geometry::ParameterLine(geometry::ParameterPoint2(ou, ov), geometry::ParameterVector2{du, dv}, domain);
-    }
-    case 2:
-    case 3: {
-        const std::uint32_t degree = in.readU32();
-        std::vector<geometry::ParameterPoint2> points = in.readParameterPoints(limits);
-        std::vector<double> knots = in.readDoubles(limits);
-        std::vector<std::uint32_t> multiplicities = in.readU32s(limits);
-        const bool closed = in.readFlag();
-        const bool periodic = in.readFlag();
-        if (kind == 2)
-            return geometry::ParameterBSplineCurve(degree, std::move(points), std::move(knots),
-                                                   std::move(multiplicities), closed, periodic);
-        std::vector<double> weights = in.readDoubles(limits);
-        return geometry::ParameterRationalBSplineCurve(degree, std::move(points), std::move(knots),
-                                                       std::move(multiplicities), std::move(weights), closed,
-                                                       periodic);
-    }
-    case 4:
-    case 5: {
-        std::array<double, 8> values{};
-        for (double& value : values) value = in.readDouble();
-        const geometry::ParameterPoint2 centre(values[0], values[1]);
-        const geometry::ParameterVector2 xAxis{values[2], values[3]};
-        const geometry::ParameterVector2 yAxis{values[4], values[5]};
-        const ParameterDomain domain{values[6], values[7]};
-        if (kind == 4) return geometry::ParameterCircle(centre, xAxis, yAxis, domain);
-        return geometry::ParameterEllipse(centre, xAxis, yAxis, domain);
-    }
-    default:
-        throw std::invalid_argument("Unknown p-curve kind");
+        case 1: {
+            const double ou = in.readDouble();
+            const double ov = in.readDouble();
+            const double du = in.readDouble();
+            const double dv = in.readDouble();
+            const ParameterDomain domain = readDomain(in);
+            return geometry::ParameterLine(geometry::ParameterPoint2(ou, ov), geometry::ParameterVector2{du, dv},
+                                           domain);
+        }
+        case 2:
+        case 3: {
+            const std::uint32_t degree = in.readU32();
+            std::vector<geometry::ParameterPoint2> points = in.readParameterPoints(limits);
+            std::vector<double> knots = in.readDoubles(limits);
+            std::vector<std::uint32_t> multiplicities = in.readU32s(limits);
+            const bool closed = in.readFlag();
+            const bool periodic = in.readFlag();
+            if (kind == 2)
+                return geometry::ParameterBSplineCurve(degree, std::move(points), std::move(knots),
+                                                       std::move(multiplicities), closed, periodic);
+            std::vector<double> weights = in.readDoubles(limits);
+            return geometry::ParameterRationalBSplineCurve(degree, std::move(points), std::move(knots),
+                                                           std::move(multiplicities), std::move(weights), closed,
+                                                           periodic);
+        }
+        case 4:
+        case 5: {
+            std::array<double, 8> values{};
+            for (double& value : values) value = in.readDouble();
+            const geometry::ParameterPoint2 centre(values[0], values[1]);
+            const geometry::ParameterVector2 xAxis{values[2], values[3]};
+            const geometry::ParameterVector2 yAxis{values[4], values[5]};
+            const ParameterDomain domain{values[6], values[7]};
+            if (kind == 4) return geometry::ParameterCircle(centre, xAxis, yAxis, domain);
+            return geometry::ParameterEllipse(centre, xAxis, yAxis, domain);
+        }
+        default:
+            throw std::invalid_argument("Unknown p-curve kind");
     }
 }
 

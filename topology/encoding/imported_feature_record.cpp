@@ -32,7 +32,9 @@ using document::persistence::ContentObjectKey;
 
 constexpr std::uint8_t referenceFormMarker = 255;
 
-[[noreturn]] void fail(const char* message) { throw std::invalid_argument(message); }
+[[noreturn]] void fail(const char* message) {
+    throw std::invalid_argument(message);
+}
 
 void writeBodyRecord(BrepByteWriter& out, const BrepBodyRecord& record, const ModelDocumentLimits& limits) {
     out.putId(record.id);
