@@ -395,5 +395,60 @@ TEST(IntersectionAtlas, AnOpenArcIsWalkedBothWaysFromAnInnerSeed) {
   }
 }
 
+// Inside an atlas every failure is the path failure with the atlas's own
+// text, and a cancel noticed anywhere is reported as cancellation.
+TEST(IntersectionAtlas, FailuresInsideTheAtlasKeepTheirTexts) {
+  const topology::GeometryRevisionScope revision(23);
+  const KnownPair pair = loopInsideBothDomains();
+  const SurfaceIntersectionCover cover = coverOf(pair);
+  ASSERT_TRUE(cover.complete()) << cover.message;
+  const auto run = [&](double tolerance, std::function<CurveId()> ids, IntersectionPathLimits limits,
+                       std::function<bool()> cancel) {
+    return reconstructIntersectionPaths(pair.s1, pair.s2, cover, tolerance, std::move(ids), limits, std::move(cancel));
+  };
+  IntersectionPathLimits fewPieces;
+  fewPieces.segmentBudget = 3;
+  IntersectionPathLimits starved;
+  starved.fit.maxEvaluations = 1;
+  struct Case {
+    const char* name;
+    IntersectionPaths result;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"piece budget", run(1e-6, counterIds(), fewPieces, {}), "intersection_path_failure",
+       "Intersection atlas piece budget exceeded"},
+      {"repeated identity", run(1e-6, [] { return CurveId(7, 1); }, {}, {}), "intersection_path_failure",
+       "Curve identities must be valid and unique"},
+      {"fit out of work", run(1e-12, counterIds(), starved, {}), "intersection_path_failure",
+       "Intersection fit work budget exceeded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.result.code, c.code);
+    EXPECT_EQ(c.result.message, c.message);
+    EXPECT_TRUE(c.result.paths.empty());
+  }
+  // A cancel at any poll, whichever step asks it. Chart connection reports
+  // its own sentence; every later step reports the reconstruction's.
+  int total = 0;
+  ASSERT_EQ(run(1e-6, counterIds(), {}, [&total] { return ++total < 0; }).code, "intersection_paths_ready");
+  for (int after : {0, total / 2, total - 40, total - 5, total - 1}) {
+    SCOPED_TRACE("cancelled after " + std::to_string(after) + " of " + std::to_string(total) + " polls");
+    int calls = 0;
+    const IntersectionPaths cancelled = run(1e-6, counterIds(), {}, [&calls, after] { return ++calls > after; });
+    EXPECT_EQ(cancelled.code, "intersection_cancelled");
+    EXPECT_TRUE(cancelled.message == "Path reconstruction cancelled" ||
+                cancelled.message == "Branch connection cancelled")
+        << cancelled.message;
+    if (after >= total - 40) {
+      EXPECT_EQ(cancelled.message, "Path reconstruction cancelled");
+    }
+    EXPECT_TRUE(cancelled.paths.empty());
+    EXPECT_EQ(calls, after + 1) << "the callback is never asked again once it said stop";
+  }
+}
+
 }  // namespace
 }  // namespace morvi::geometry
