@@ -201,5 +201,28 @@ TEST(BrepRecordLayoutTest, GeometryRecordsFollowTheirFieldOrder) {
     EXPECT_EQ(spline.size(), 1 + 16 + 4 + 4 + 4 + 4 * (4 + 5 * 24) + (4 + 16) + (4 + 8) + (4 + 16) + (4 + 8) + 4u);
 }
 
+TEST(BrepRecordLayoutTest, ChainsOfTrimmedCurvesAreRefusedWithoutDeepRecursion) {
+    // A curve table of one trimmed curve whose basis is trimmed, whose basis
+    // is trimmed, and so on for far more levels than a stack could take.
+    Expect chain;
+    chain.u32(1);
+    for (int level = 0; level < 2000000; ++level) chain.u8(5).id(1, 1);
+    std::string failure;
+    try {
+        BrepByteReader in(chain.bytes);
+        (void)readBrepTables(in, limits);
+    } catch (const std::invalid_argument& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(failure, "Curve 0 could not be restored: Invalid trim basis");
+
+    // One trimmed level inside a basis is still read completely before it is refused.
+    Expect nested;
+    nested.u8(5).id(1, 1).u8(5).id(1, 2).u8(0).id(1, 3).f64({0, 0, 0, 1, 0, 0, 0, 1}).f64({0, 1}).u8(1);
+    BrepByteReader in(nested.bytes);
+    EXPECT_THROW((void)readCurveRecord(in, limits), std::invalid_argument);
+    EXPECT_EQ(in.remaining(), 0u) << "the nested trimmed basis was read to its end";
+}
+
 }  // namespace
 }  // namespace morvi::topology

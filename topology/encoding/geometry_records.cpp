@@ -267,9 +267,16 @@ void writePCurveRecord(BrepByteWriter& out, const geometry::ParametricCurve& cur
     std::visit([&](const auto& kind) { writePCurveFields(out, kind, limits); }, curve.value());
 }
 
-geometry::AnalyticCurve readCurveRecord(BrepByteReader& in, const ModelDocumentLimits& limits) {
+namespace {
+
+// `nested` is true for the basis of a trimmed curve. A trimmed basis is
+// refused in any case; refusing one that is itself nested before reading its
+// own basis keeps hostile chains of trimmed records from recursing without
+// bound.
+geometry::AnalyticCurve readCurveRecordAt(BrepByteReader& in, const ModelDocumentLimits& limits, int depth) {
     const std::uint8_t kind = in.readU8();
     const auto id = in.readId<geometry::CurveIdTag>();
+    if (kind == 5 && depth >= 2) throw std::invalid_argument("Invalid trim basis");
     switch (kind) {
         case 0: {
             const geometry::Point3 origin = in.readPoint();
@@ -308,7 +315,7 @@ geometry::AnalyticCurve readCurveRecord(BrepByteReader& in, const ModelDocumentL
                                                   std::move(weights), closed, periodic);
         }
         case 5: {
-            const geometry::AnalyticCurve basis = readCurveRecord(in, limits);
+            const geometry::AnalyticCurve basis = readCurveRecordAt(in, limits, depth + 1);
             if (basis.kind() == geometry::CurveKind::rationalBSpline || basis.kind() == geometry::CurveKind::trimmed)
                 throw std::invalid_argument("Invalid trim basis");
             const ParameterDomain trim = readDomain(in);
@@ -328,6 +335,12 @@ geometry::AnalyticCurve readCurveRecord(BrepByteReader& in, const ModelDocumentL
         default:
             throw std::invalid_argument("Unknown curve kind");
     }
+}
+
+}  // namespace
+
+geometry::AnalyticCurve readCurveRecord(BrepByteReader& in, const ModelDocumentLimits& limits) {
+    return readCurveRecordAt(in, limits, 0);
 }
 
 geometry::AnalyticSurface readSurfaceRecord(BrepByteReader& in, const ModelDocumentLimits& limits) {
