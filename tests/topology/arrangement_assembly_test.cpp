@@ -274,6 +274,66 @@ TEST(RegionAssemblyTest, BudgetsSourceAndCancellation) {
     }
 }
 
+// A closed cylinder: its band is bounded by the bottom circle, the seam
+// going up (p-curve at u = 2 pi), the top circle backwards and the seam
+// coming down (p-curve at u = 0); each cap by its circle alone.
+TEST(RegionAssemblyTest, SeamUsedTwiceNumbersItsPCurvesInWalkOrder) {
+    const double r = 2.0;
+    const double h = 5.0;
+    const double twoPi = 2 * 3.141592653589793;
+    BrepBuilder builder(21, {}, standardBrepLimits());
+    const geometry::AxisPlacement3 bottomFrame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const geometry::AxisPlacement3 topFrame(Point3(0, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const VertexId low = builder.addVertex(Point3(r, 0, 0));
+    const VertexId high = builder.addVertex(Point3(r, 0, h));
+    const EdgeId bottom = builder.addEdge(builder.addCircle(bottomFrame, r, {0.0, twoPi}), low, low);
+    const EdgeId top = builder.addEdge(builder.addCircle(topFrame, r, {0.0, twoPi}), high, high);
+    const EdgeId seam = builder.addEdge(builder.addLine(Point3(r, 0, 0), Direction3(0, 0, 1), {0.0, h}), low, high);
+    const SurfaceId band = builder.addCylinder(bottomFrame, r, {{0.0, twoPi}, {0.0, h}});
+    const SurfaceId bottomCap = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0));
+    const SurfaceId topCap = builder.addPlane(Point3(0, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    using geometry::ParameterCircle;
+    using geometry::ParameterLine;
+    const PCurveId bandBottom = builder.addPCurve(bottom, band, ParameterLine({0, 0}, {1, 0}, {0.0, twoPi}));
+    const PCurveId bandTop = builder.addPCurve(top, band, ParameterLine({0, h}, {1, 0}, {0.0, twoPi}));
+    const PCurveId seamAtTwoPi = builder.addPCurve(seam, band, ParameterLine({twoPi, 0}, {0, 1}, {0.0, h}));
+    const PCurveId seamAtZero = builder.addPCurve(seam, band, ParameterLine({0, 0}, {0, 1}, {0.0, h}));
+    const PCurveId capBottom = builder.addPCurve(bottom, bottomCap, ParameterCircle({0, 0}, {r, 0}, {0, -r}, {0.0, twoPi}));
+    const PCurveId capTop = builder.addPCurve(top, topCap, ParameterCircle({0, 0}, {r, 0}, {0, r}, {0.0, twoPi}));
+    const auto source = makeBrep(builder.brep().storage);
+
+    auto edge = [](const EdgeId& e, const PCurveId& p, bool direction, std::uint64_t from, std::uint64_t to) {
+        return FaceArrangementLoopEdge{{e.namespaceWord(), e.value(), p.namespaceWord(), p.value()}, direction, from, to};
+    };
+    const std::vector<RetainedFaceRegion> regions = {
+        {1, 1, band, true, 0,
+         {{0, true,
+           {edge(seam, seamAtZero, false, 4, 1), edge(top, bandTop, false, 3, 4),
+            edge(bottom, bandBottom, true, 1, 2), edge(seam, seamAtTwoPi, true, 2, 3)}}}},
+        {2, 1, bottomCap, true, 0, {{0, true, {edge(bottom, capBottom, false, 5, 5)}}}},
+        {3, 1, topCap, true, 0, {{0, true, {edge(top, capTop, true, 6, 6)}}}},
+    };
+    const TrimAssemblyResult r1 = assemble(*source, regions);
+    ASSERT_EQ(r1.code, "trim_assembly_ready") << r1.message;
+    EXPECT_NEAR(r1.report.bodyVolumes.at(0).volume, 3.141592653589793 * r * r * h, 1e-9);
+    // The walk starts at occurrence 1: bottom, seam up (2 pi), top, seam down (0).
+    EXPECT_EQ(r1.brep->findPCurve(seamAtTwoPi)->occurrence, 0u);
+    EXPECT_EQ(r1.brep->findPCurve(seamAtZero)->occurrence, 1u);
+
+    // The same bound starting its walk on the other seam side numbers the
+    // seam's p-curves the other way, which the band's other occurrences
+    // elsewhere do not contradict.
+    std::vector<RetainedFaceRegion> shifted = regions;
+    for (auto& e : shifted[0].bounds[0].edges) {
+        e.fromOccurrence = e.fromOccurrence % 4 + 1;
+        e.toOccurrence = e.toOccurrence % 4 + 1;
+    }
+    const TrimAssemblyResult r2 = assemble(*source, shifted);
+    ASSERT_EQ(r2.code, "trim_assembly_ready") << r2.message;
+    EXPECT_EQ(r2.brep->findPCurve(seamAtTwoPi)->occurrence, 1u);
+    EXPECT_EQ(r2.brep->findPCurve(seamAtZero)->occurrence, 0u);
+}
+
 TEST(RegionAssemblyTest, SolidsTouchingAtAVertexAreRefused) {
     BlockSource blocks;
     std::vector<RetainedFaceRegion> regions = blocks.addBlock(Point3(0, 0, 0), Point3(1, 1, 1), 1, 3);
