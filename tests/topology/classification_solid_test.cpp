@@ -13,6 +13,8 @@
 #include "geometry/kernel_context.h"
 #include "tests/topology/trim_face_fixtures.h"
 #include "topology/brep_validation_policy.h"
+#include "topology/classification/prepared_solid_state.h"
+#include "topology/classification/ray_crossings.h"
 #include "topology/classification/solid_classification.h"
 
 namespace morvi::topology {
@@ -294,6 +296,44 @@ TEST(SolidClassificationTest, PointsOnFacesEdgesAndVerticesAreUnresolved) {
     }
     const auto onPlane = prepare(boxCase()).classify(Point3(1, 1.5, 4), {});
     EXPECT_EQ(onPlane.message, "The point lies on a face of the solid");
+}
+
+TEST(SolidClassificationTest, AFirstRayThroughAnEdgeOrVertexLeavesTheAnswerToTheNextDirection) {
+    GeometryRevisionScope scope(21);
+    const geometry::Vector3 first = geometry::Direction3(1, 0.371, 0.193).vector();
+    struct Case {
+        SolidCase solid;
+        Point3 target;  // on an edge or at a vertex
+        double distance;
+        SolidPointLocation expected;
+    };
+    const std::vector<Case> cases = {
+        {cylinderCase(), Point3(2 * std::cos(0.3), 2 * std::sin(0.3), 5), 2.0, SolidPointLocation::inside},
+        {cylinderCase(), Point3(2 * std::cos(0.3), 2 * std::sin(0.3), 5), 4.5, SolidPointLocation::outside},
+        {boxCase(), Point3(2, 3, 4), 1.0, SolidPointLocation::inside},
+        {boxCase(), Point3(2, 1.5, 4), 0.5, SolidPointLocation::inside},
+        {torusCase(), Point3(4, 0, 0), 0.5, SolidPointLocation::inside},
+    };
+    for (const Case& c : cases) {
+        const Point3 start = c.target - first * c.distance;
+        ASSERT_EQ(expectedLocation(c.solid, start), c.expected) << c.solid.name;
+        const PreparedNativeSolid solid = prepare(c.solid);
+        // The first direction really meets the boundary of some face.
+        const SolidCancel never = [] { return false; };
+        const SolidRay ray{start, first, 100.0, 1e-5, 1e-5 / 1024, 200000, &never};
+        bool abandoned = false;
+        for (const PreparedFace& face : solid.state().faces) {
+            std::uint64_t count = 0;
+            const FaceCrossing crossing = face.surface->kind() == geometry::SurfaceKind::toroidal
+                                              ? toroidalRayCrossings(face, ray, count)
+                                              : analyticRayCrossings(face, ray, count);
+            abandoned = abandoned || crossing == FaceCrossing::abandoned;
+        }
+        EXPECT_TRUE(abandoned) << c.solid.name;
+        const auto r = solid.classify(start, {});
+        EXPECT_EQ(r.code, classified) << c.solid.name << ": " << r.message;
+        EXPECT_EQ(r.location, c.expected) << c.solid.name;
+    }
 }
 
 }  // namespace
