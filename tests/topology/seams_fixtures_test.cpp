@@ -161,4 +161,101 @@ SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idN
     return out;
 }
 
+DoubleSeamCylinder doubleSeamCylinder(std::uint64_t idNamespace) {
+    const double r = 2.0;
+    const double h = 3.0;
+    BrepBuilder builder(idNamespace, {}, standardBrepLimits());
+    const AxisPlacement3 low(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const AxisPlacement3 high(Point3(0, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    DoubleSeamCylinder out;
+    out.low = builder.addVertex(Point3(r, 0, 0));
+    out.middle = builder.addVertex(Point3(r, 0, h / 2));
+    out.high = builder.addVertex(Point3(r, 0, h));
+    const EdgeId bottom = builder.addEdge(builder.addCircle(low, r, {0.0, twoPi}), out.low, out.low);
+    const EdgeId top = builder.addEdge(builder.addCircle(high, r, {0.0, twoPi}), out.high, out.high);
+    out.lowerSeam = builder.addEdge(builder.addLine(Point3(r, 0, 0), Direction3(0, 0, 1), {0.0, h / 2}), out.low,
+                                    out.middle);
+    out.upperSeam = builder.addEdge(builder.addLine(Point3(r, 0, h / 2), Direction3(0, 0, 1), {0.0, h / 2}),
+                                    out.middle, out.high);
+    const SurfaceId cylinder = builder.addCylinder(low, r, {{0.0, twoPi}, {0.0, h}});
+    builder.addPCurve(bottom, cylinder, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, twoPi}));
+    builder.addPCurve(top, cylinder, ParameterLine(ParameterPoint2(0, h), {1, 0}, {0.0, twoPi}));
+    builder.addPCurve(out.lowerSeam, cylinder, ParameterLine(ParameterPoint2(twoPi, 0), {0, 1}, {0.0, h / 2}));
+    builder.addPCurve(out.lowerSeam, cylinder, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, h / 2}));
+    builder.addPCurve(out.upperSeam, cylinder, ParameterLine(ParameterPoint2(twoPi, h / 2), {0, 1}, {0.0, h / 2}));
+    builder.addPCurve(out.upperSeam, cylinder, ParameterLine(ParameterPoint2(0, h / 2), {0, 1}, {0.0, h / 2}));
+    out.band = addFace(builder, cylinder,
+                       {{bottom, true}, {out.lowerSeam, true}, {out.upperSeam, true}, {top, false},
+                        {out.upperSeam, false}, {out.lowerSeam, false}});
+    const FaceId bottomCap = addFace(
+        builder, builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)), {{bottom, false}});
+    const FaceId topCap =
+        addFace(builder, builder.addPlane(Point3(0, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0)), {{top, true}});
+    builder.addBody({builder.addShell({out.band, bottomCap, topCap}, std::nullopt, ShellRole::outer, true)}, true);
+    out.storage = builder.brep().storage;
+    return out;
+}
+
+HalvedCylinder halvedCylinder(std::uint64_t idNamespace) {
+    const double r = 2.0;
+    const double h = 3.0;
+    const double pi = twoPi / 2;
+    const Point3 centre(10, 0, 0);
+    BrepBuilder builder(idNamespace, {}, standardBrepLimits());
+    const AxisPlacement3 low(centre, Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const AxisPlacement3 high(Point3(10, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    auto at = [&](double angle, double z) { return Point3(10 + r * std::cos(angle), r * std::sin(angle), z); };
+    HalvedCylinder out;
+    const VertexId b0 = builder.addVertex(at(0, 0));
+    const VertexId t0 = builder.addVertex(at(0, h));
+    const VertexId bp = builder.addVertex(at(pi, 0));
+    const VertexId tp = builder.addVertex(at(pi, h));
+    const EdgeId a1 = builder.addEdge(builder.addCircle(low, r, {0.0, pi}), b0, bp);
+    const EdgeId a2 = builder.addEdge(builder.addCircle(low, r, {pi, twoPi}), bp, b0);
+    const EdgeId c1 = builder.addEdge(builder.addCircle(high, r, {0.0, pi}), t0, tp);
+    const EdgeId c2 = builder.addEdge(builder.addCircle(high, r, {pi, twoPi}), tp, t0);
+    const EdgeId g0 = builder.addEdge(builder.addLine(at(0, 0), Direction3(0, 0, 1), {0.0, h}), b0, t0);
+    const EdgeId gp = builder.addEdge(builder.addLine(at(pi, 0), Direction3(0, 0, 1), {0.0, h}), bp, tp);
+    const SurfaceId cylA = builder.addCylinder(low, r, {{0.0, twoPi}, {0.0, h}});
+    const SurfaceId cylB = builder.addCylinder(low, r, {{0.0, twoPi}, {0.0, h}});
+    auto line = [](double u, double v, double du, double dv, double t0, double t1) {
+        return ParameterLine(ParameterPoint2(u, v), {du, dv}, {t0, t1});
+    };
+    builder.addPCurve(a1, cylA, line(0, 0, 1, 0, 0.0, pi));
+    builder.addPCurve(gp, cylA, line(pi, 0, 0, 1, 0.0, h));
+    builder.addPCurve(c1, cylA, line(0, h, 1, 0, 0.0, pi));
+    builder.addPCurve(g0, cylA, line(0, 0, 0, 1, 0.0, h));
+    builder.addPCurve(a2, cylB, line(0, 0, 1, 0, pi, twoPi));
+    builder.addPCurve(g0, cylB, line(twoPi, 0, 0, 1, 0.0, h));
+    builder.addPCurve(c2, cylB, line(0, h, 1, 0, pi, twoPi));
+    builder.addPCurve(gp, cylB, line(pi, 0, 0, 1, 0.0, h));
+    out.first = addFace(builder, cylA, {{a1, true}, {gp, true}, {c1, false}, {g0, false}});
+    out.second = addFace(builder, cylB, {{a2, true}, {g0, true}, {c2, false}, {gp, false}});
+    const FaceId bottomCap =
+        addFace(builder, builder.addPlane(centre, Direction3(0, 0, -1), Direction3(1, 0, 0)), {{a1, false}, {a2, false}});
+    const FaceId topCap = addFace(builder, builder.addPlane(Point3(10, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0)),
+                                  {{c1, true}, {c2, true}});
+    builder.addBody(
+        {builder.addShell({out.first, out.second, bottomCap, topCap}, std::nullopt, ShellRole::outer, true)}, true);
+    out.storage = builder.brep().storage;
+    out.splitSeam = g0;
+    return out;
+}
+
+BrepStorage joinedStorage(BrepStorage a, const BrepStorage& b) {
+    auto append = [](auto& into, const auto& from) { into.insert(into.end(), from.begin(), from.end()); };
+    append(a.curves, b.curves);
+    append(a.surfaces, b.surfaces);
+    append(a.vertices, b.vertices);
+    append(a.edges, b.edges);
+    append(a.edgeUses, b.edgeUses);
+    append(a.pCurves, b.pCurves);
+    append(a.loops, b.loops);
+    append(a.faceBounds, b.faceBounds);
+    append(a.faces, b.faces);
+    append(a.shells, b.shells);
+    append(a.bodies, b.bodies);
+    return a;
+}
+
 }  // namespace morvi::topology::seams_testing

@@ -39,4 +39,33 @@ struct SeamlessBand {
 };
 [[nodiscard]] SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idNamespace = 51);
 
+// A closed cylinder (radius 2, height 3) whose seam is cut in two at mid
+// height: the band's loop runs bottom circle, lower seam up, upper seam up,
+// top circle back, upper seam down, lower seam down.
+struct DoubleSeamCylinder {
+    BrepStorage storage;
+    FaceId band;
+    EdgeId lowerSeam;
+    EdgeId upperSeam;
+    VertexId low;
+    VertexId middle;
+    VertexId high;
+};
+[[nodiscard]] DoubleSeamCylinder doubleSeamCylinder(std::uint64_t idNamespace = 61);
+
+// A closed cylinder of radius 2 and height 3 about the vertical line through
+// (10, 0, 0) whose curved part is two faces on two equal surfaces, over
+// u in [0, pi] and [pi, 2 pi]; they meet along generators at 0 (a split
+// seam) and at pi (not one).
+struct HalvedCylinder {
+    BrepStorage storage;
+    FaceId first;
+    FaceId second;
+    EdgeId splitSeam;
+};
+[[nodiscard]] HalvedCylinder halvedCylinder(std::uint64_t idNamespace = 71);
+
+// Every table of `b` appended to those of `a` (their identities must differ).
+[[nodiscard]] BrepStorage joinedStorage(BrepStorage a, const BrepStorage& b);
+
 }  // namespace morvi::topology::seams_testing
