@@ -151,8 +151,10 @@ std::shared_ptr<const Brep> makeSphere(std::uint64_t idNamespace, double radius)
     const AxisPlacement3 meridianFrame(Point3(0, 0, 0), Direction3(0, -1, 0), Direction3(1, 0, 0));
     const EdgeId seam = builder.addEdge(builder.addCircle(meridianFrame, radius, {-halfPi, halfPi}), south, north);
     const SurfaceId sphere = builder.addSphere(frame, radius, {{0.0, twoPi}, {-halfPi, halfPi}});
-    builder.addPCurve(seam, sphere, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {-halfPi, halfPi}));
+    // The forward use runs up the u = 2π side and the reverse use down u = 0, so
+    // the single loop turns counter-clockwise in (u, v) as an outer bound must.
     builder.addPCurve(seam, sphere, ParameterLine(ParameterPoint2(twoPi, 0), {0, 1}, {-halfPi, halfPi}));
+    builder.addPCurve(seam, sphere, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {-halfPi, halfPi}));
     const LoopId loop = builder.addLoop({builder.addEdgeUse(seam, true), builder.addEdgeUse(seam, false)});
     const FaceId face = builder.addFace(sphere, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
     const ShellId shell = builder.addShell({face}, std::nullopt, ShellRole::outer, true);

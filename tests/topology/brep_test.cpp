@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "brep_fixtures.h"
 #include "topology/brep.h"
@@ -116,6 +119,23 @@ TEST(BrepTest, CurveAndSurfaceLookupsReturnTheValueCarryingThatIdentity) {
 TEST(BrepTest, StepInstanceMustBePositive) {
     EXPECT_THROW(StepInstanceId(0), std::invalid_argument);
     EXPECT_EQ(StepInstanceId(17).value(), 17u);
+}
+
+
+// The shared fixtures stand for sound solids in many tests; a fixture that the
+// validation refuses would make those tests prove nothing.
+TEST(BrepFixtureTest, EveryFixtureIsASoundSolid) {
+    const std::vector<std::pair<const char*, std::shared_ptr<const Brep>>> fixtures = {
+        {"box", testing::makeBox().brep},
+        {"closed cylinder", testing::makeClosedCylinder().brep},
+        {"sphere", testing::makeSphere()},
+    };
+    for (const auto& [name, brep] : fixtures) {
+        const BrepValidationReport report = validateBrep(*brep, {});
+        EXPECT_TRUE(report.valid) << name << ": "
+                                  << (report.diagnostics.empty() ? std::string("no diagnostic")
+                                                                 : report.diagnostics.front().detail);
+    }
 }
 
 }  // namespace
