@@ -95,6 +95,11 @@ std::vector<KnownPair> knownPairs() {
   pairs.push_back({"plane oblique to a cylinder", PlanarSurface(kId, Point3(0, 0, 0.2), Direction3(0, 1, 2), kX),
                    {{-3, 3}, {-3, 3}}, cylinder(frame(Point3(0, 0, 0), kZ, kX), 1, -2, 2), kFullCylinder});
   pairs.push_back(crossedUnequalCylinders());
+  // As the cover's own suite sets them up: the big cylinder's seam cuts one
+  // loop, which then comes out as several paths.
+  pairs.push_back({"crossed cylinders of unequal radii across a seam", cylinder(frame(Point3(0, 0, 0), kZ, kX), 1, -2, 2),
+                   kFullCylinder, cylinder(frame(Point3(0, 0, 0), kX, kY), 0.6, -2, 2),
+                   {{0.3, 2 * kPi - 0.3}, {-2, 2}}});
   pairs.push_back(crossedEqualCylinders());
   pairs.push_back({"two spheres", sphere(Point3(0, 0, 0), 1), kFullSphere, sphere(Point3(1.2, 0.3, 0.1), 1),
                    kFullSphere});
