@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -178,6 +179,55 @@ TEST(ChartPairSearch, ProbeAndSearchAlongTheSourceAxis) {
   const ChartSeparationProbe cancelled = probeChartSeparation(cuttingPlane(), unitSphere(), p, q, stop);
   EXPECT_FALSE(cancelled.separated);
   EXPECT_FALSE(searchChartConnection(cuttingPlane(), unitSphere(), p, q, stop).certified);
+}
+
+// The outer equator (radius 2.5) where the plane z = 0 cuts a torus; the
+// torus's angle u is pi at +x, so arcs round +x stay inside its domain.
+AnalyticSurface flatPlane() {
+  return PlanarSurface(kId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+}
+AnalyticSurface ringTorus() {
+  return ToroidalSurface(kId, AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(-1, 0, 0)), 2, 0.5,
+                         {{0, 2 * kPi}, {-kPi, kPi}});
+}
+// A box round the equator over plane angles [a, b] (any sign).
+SurfaceIntersectionChart equatorBox(double a, double b) {
+  const double margin = 0.05;
+  double xl = 1e9, xh = -1e9, yl = 1e9, yh = -1e9;
+  for (int k = 0; k <= 200; ++k) {
+    const double angle = a + (b - a) * k / 200.0;
+    xl = std::min(xl, 2.5 * std::cos(angle));
+    xh = std::max(xh, 2.5 * std::cos(angle));
+    yl = std::min(yl, 2.5 * std::sin(angle));
+    yh = std::max(yh, 2.5 * std::sin(angle));
+  }
+  SurfaceIntersectionChart chart;
+  chart.box = {PatchInterval{xl - margin, xh + margin}, PatchInterval{yl - margin, yh + margin},
+               PatchInterval{kPi + a, kPi + b}, PatchInterval{-0.05, 0.05}};
+  return chart;
+}
+
+// A union hangs the representative of the higher chart's set below that of
+// the lower chart, and branches come in the order of their representatives:
+// here the middle arc (index 3) joins arc 0 first and arc 2 second, so the
+// branch of 0, 2 and 3 is represented by 2 and comes after the lone arc 1.
+TEST(ChartConnection, BranchesComeInTheOrderOfTheirRepresentatives) {
+  const std::vector<SurfaceIntersectionChart> arcs{equatorBox(-0.55, -0.15), equatorBox(0.15, 0.40),
+                                                   equatorBox(-0.2, 0.2), equatorBox(0.47, 0.5)};
+  const IntersectionBranchConnection c = connectIntersectionCharts(flatPlane(), ringTorus(), arcs, 512, {});
+  ASSERT_TRUE(c.ready()) << c.message;
+  ASSERT_EQ(c.charts.size(), 4u);
+  // Sorted by the plane's x: the arc below +x, the lone arc, the arc above, the middle.
+  EXPECT_EQ(c.charts[0].box[2].lo, kPi - 0.55);
+  EXPECT_EQ(c.charts[1].box[2].lo, kPi + 0.47);
+  EXPECT_EQ(c.charts[2].box[2].lo, kPi + 0.15);
+  EXPECT_EQ(c.charts[3].box[2].lo, kPi - 0.2);
+  EXPECT_EQ(c.branches, (std::vector<std::vector<std::uint64_t>>{{1}, {0, 2, 3}}));
+  ASSERT_EQ(c.contacts.size(), 2u);
+  EXPECT_EQ(c.contacts[0].first, 0u);
+  EXPECT_EQ(c.contacts[0].second, 3u);
+  EXPECT_EQ(c.contacts[1].first, 2u);
+  EXPECT_EQ(c.contacts[1].second, 3u);
 }
 
 // ---- Requests of path reconstruction ----
