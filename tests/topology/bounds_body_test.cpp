@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/analytic_surface.h"
+#include "geometry/parameter_bspline_curve.h"
 #include "geometry/parameter_line.h"
 #include "geometry/transform3.h"
 #include "topology/bounds/native_body_bounds.h"
@@ -232,6 +233,65 @@ TEST(NativeBodyBounds, ExtentFollowsTheTrimmedHalfOfACylinderAndProjectionTheWho
     const ParameterDomain projection =
         boundNativeBodyProjection(*brep, id, Point3(0, 0, 0), y, Transform3::identity(), budget, {});
     EXPECT_LE(projection.lower, -2.0);
+}
+
+// An open shell of one planar face in z = 0 bounded by a straight edge from
+// (0, 0) to (4, 0) and a quadratic spline back through the control point
+// (2, 4): the spline reaches y = 2 at its middle.
+BrepStorage splineTrimmedPlaneStorage() {
+    BrepBuilder builder(33, {}, standardBrepLimits());
+    const VertexId a = builder.addVertex(Point3(0, 0, 0));
+    const VertexId b = builder.addVertex(Point3(4, 0, 0));
+    const EdgeId straight = builder.addEdge(builder.addLine(Point3(0, 0, 0), Direction3(1, 0, 0), {0.0, 4.0}), a, b);
+    const EdgeId arch = builder.addEdge(
+        builder.addBSplineCurve(2, {Point3(4, 0, 0), Point3(2, 4, 0), Point3(0, 0, 0)}, {0.0, 1.0}, {3, 3}, false,
+                                false),
+        b, a);
+    const SurfaceId plane = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    builder.addPCurve(straight, plane, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 4.0}));
+    builder.addPCurve(arch, plane,
+                      geometry::ParameterBSplineCurve(
+                          2, {ParameterPoint2(4, 0), ParameterPoint2(2, 4), ParameterPoint2(0, 0)}, {0.0, 1.0}, {3, 3},
+                          false, false));
+    const LoopId loop = builder.addLoop({builder.addEdgeUse(straight, true), builder.addEdgeUse(arch, true)});
+    const FaceId face = builder.addFace(plane, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
+    builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
+    return builder.brep().storage;
+}
+
+TEST(NativeBodyBounds, SplineTrimOfAPlaneIsSearchedToItsExtremes) {
+    const auto brep = vt::publish(splineTrimmedPlaneStorage());
+    const BodyId id = brep->storage.bodies.front().id;
+    const double diagonal = 1.0 / std::sqrt(2.0);
+    // Along (1, 1)/sqrt 2 the arch peaks where x + y = 4 - 4t^2 + 8t(1 - t) is largest.
+    double archPeak = 0.0;
+    for (int i = 0; i <= 100000; ++i) {
+        const double t = i / 100000.0;
+        const double x = 4 * (1 - t) * (1 - t) + 4 * t * (1 - t);
+        const double y = 8 * t * (1 - t);
+        archPeak = std::max(archPeak, (x + y) * diagonal);
+    }
+    // Across the axes a piece's parameter box overshoots the arch to first
+    // order, so the split limit may end the search early: then the bound
+    // must say it is loose, and it must still hold the arch.
+    const struct {
+        Direction3 direction;
+        double lo;
+        double hi;
+        bool narrowed;
+    } cases[] = {{{0, 1, 0}, 0.0, 2.0, true}, {{0, -1, 0}, -2.0, 0.0, true}, {{1, 1, 0}, 0.0, archPeak, false}};
+    for (const auto& c : cases) {
+        bool loose = true;
+        const ParameterDomain extent = boundNativeBodyMaterialExtent(*brep, id, Point3(0, 0, 0), c.direction,
+                                                                     Transform3::identity(), budget, {}, &loose);
+        EXPECT_LE(extent.lower, c.lo);
+        EXPECT_GE(extent.upper, c.hi - 1e-9);
+        if (c.narrowed) EXPECT_FALSE(loose);
+        if (!loose) {
+            EXPECT_LE(c.lo - extent.lower, 1e-4 + 1e-8);
+            EXPECT_LE(extent.upper - c.hi, 1e-4 + 1e-8);
+        }
+    }
 }
 
 BrepStorage shellWithoutFaces() {

@@ -25,7 +25,6 @@ namespace {
 
 namespace st = seams_testing;
 
-constexpr double twoPi = 6.283185307179586;
 const BrepValidationPolicy policy{};
 const IdentityWords operand{1, 1};
 
