@@ -97,7 +97,7 @@ SolidCase sphereCase() {
     return {"sphere",
             sphere,
             sphere->storage.bodies.front().id,
-            false,
+            true,
             [](const Point3& p) { return 3.0 - std::sqrt(p.x() * p.x() + p.y() * p.y() + p.z() * p.z()); },
             Point3(-3, -3, -3),
             Point3(3, 3, 3)};
