@@ -141,6 +141,11 @@ TEST(SeamRemoval, NewIdentitiesTakeTheFirstFacesNamespace) {
     EXPECT_FALSE(answer.isResolved());
     EXPECT_EQ(answer.code, "shell_classification_invalid");
     EXPECT_EQ(answer.message, "A B-rep edit requires one persistent ID namespace");
+    // Classification against the body needs no edit and still answers.
+    const NativeSolidClassification inside =
+        classifyNativeBodyPoint(*removal->brep, removal->brep->storage.bodies.front().id, geometry::Point3(0, 0, 1.5),
+                                policy, SolidClassificationLimits{}, {});
+    EXPECT_EQ(inside.location, SolidPointLocation::inside) << inside.code << ": " << inside.message;
 }
 
 }  // namespace
