@@ -182,8 +182,36 @@ SolidCase splineLensCase() {
             Point3(3, 3, 1.125)};
 }
 
+// A barrel revolved from a two-piece spline profile (radius 1, 1.5, 1 at
+// heights 0, 1, 2) and closed by two unit discs.
+SolidCase revolvedBarrelCase() {
+    FaceTrimBuilder b(54);
+    const geometry::ParameterBSplineCurve profile(
+        1, {geometry::ParameterPoint2(1, 0), geometry::ParameterPoint2(1.5, 1), geometry::ParameterPoint2(1, 2)},
+        {0.0, 0.5, 1.0}, {2, 1, 2}, false, false);
+    const geometry::RevolutionSurface barrel(b.nextId<SurfaceId>(), zFrame, profile, {{0, 2 * pi}, {0, 1}});
+    const FaceId side = addUvFace(b, barrel, rectangle(0, 0, 2 * pi, 1));
+    std::vector<FaceId> faces = {side};
+    for (double height : {0.0, 2.0}) {
+        const geometry::PlanarSurface disc(b.nextId<SurfaceId>(), Point3(0, 0, height), geometry::Direction3(0, 0, 1),
+                                           geometry::Direction3(1, 0, 0));
+        faces.push_back(addUvFace(b, disc, {uvCircle(0, 0, 1.0, true)}));
+    }
+    const BodyId body = addSolidBody(b, faces);
+    return {"revolved barrel",
+            b.build(),
+            body,
+            false,
+            [](const Point3& p) {
+                const double wall = 1.0 + 0.5 * (1.0 - std::fabs(p.z() - 1.0)) - radialOf(p);
+                return std::min({p.z(), 2.0 - p.z(), wall * 0.89});
+            },
+            Point3(-1.5, -1.5, 0),
+            Point3(1.5, 1.5, 2)};
+}
+
 std::vector<SolidCase> everySolid() {
-    return {boxCase(), cylinderCase(), sphereCase(), torusCase(), coneCase(), splineLensCase()};
+    return {boxCase(), cylinderCase(), sphereCase(), torusCase(), coneCase(), splineLensCase(), revolvedBarrelCase()};
 }
 
 PreparedNativeSolid prepare(const SolidCase& c, const SolidClassificationLimits& limits = {},
@@ -216,7 +244,7 @@ TEST(SolidClassificationTest, EverySolidKindAgreesWithTheExactAnswerUnderOldAndN
             const PreparedNativeSolid solid = prepare(c);
             ASSERT_EQ(solid.failureCode(), "") << c.name << ": " << solid.failureMessage();
             // Certified crossings cost tens of milliseconds a point; closed forms far less.
-            const bool certified = revision < 18 || c.name == "spline lens";
+            const bool certified = revision < 18 || c.name == "spline lens" || c.name == "revolved barrel";
             for (const Point3& p : samplePoints(c, certified ? 8 : 80, 1e-3, 7 + revision)) {
                 const NativeSolidClassification r = solid.classify(p, {});
                 ASSERT_EQ(r.code, classified) << c.name << " rev " << revision << " at " << p.x() << " " << p.y() << " "
@@ -250,6 +278,7 @@ TEST(SolidClassificationTest, PointsJustInsideAndOutsideFacesAreClassified) {
         {coneCase(), Point3(1 + s3, 0, c3), {c3, 0, -s3}},
         {splineLensCase(), Point3(1.5, 1.5, 1.125), {0, 0, 1}},
         {splineLensCase(), Point3(0.7, 2.1, 0), {0, 0, -1}},
+        {revolvedBarrelCase(), Point3(1.25, 0, 0.5), {2 / std::sqrt(5.0), 0, -1 / std::sqrt(5.0)}},
     };
     for (const Near& n : cases) {
         const PreparedNativeSolid solid = prepare(n.solid);
@@ -287,6 +316,8 @@ TEST(SolidClassificationTest, PointsOnFacesEdgesAndVerticesAreUnresolved) {
         {splineLensCase(), Point3(1.5, 1.5, 1.125), "spline face"},
         {splineLensCase(), Point3(3, 1.2, 0), "lens rim"},
         {splineLensCase(), Point3(0, 0, 0), "lens corner"},
+        {revolvedBarrelCase(), Point3(0, 1.25, 1.5), "barrel face"},
+        {revolvedBarrelCase(), Point3(0, -1.5, 1), "barrel crease"},
     };
     for (const OnBoundary& c : cases) {
         const auto r = prepare(c.solid).classify(c.point, {});
