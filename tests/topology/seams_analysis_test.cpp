@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/analytic_surface.h"
+#include "geometry/bspline_surface.h"
 #include "geometry/parameter_line.h"
 #include "seams_fixtures_test.h"
 #include "topology/brep.h"
@@ -142,6 +143,26 @@ TEST(SeamAnalysis, PeriodTestsFollowTheSurfaceKind) {
         EXPECT_FALSE(periods.uPeriodic || periods.vPeriodic);
         EXPECT_FALSE(rotationalSurfaceKey(surface).has_value());
     }
+}
+
+TEST(SeamAnalysis, SplineClosedInVRepeatsInVOnly) {
+    using geometry::Point3;
+    // Rows along u, columns along v; the last column repeats the first.
+    const geometry::ControlNet net{{Point3(0, 0, 0), Point3(0, 1, 1), Point3(0, 0, 0)},
+                                   {Point3(3, 0, 0), Point3(3, 1, 1), Point3(3, 0, 0)}};
+    const geometry::AnalyticSurface spline = geometry::BSplineSurface(
+        SurfaceId(1, 1), 1, 1, net, {0.0, 1.0}, {2, 2}, {0.0, 2.0, 4.0}, {2, 1, 2}, false, true, false, false);
+    const SurfacePeriods periods = surfacePeriods(spline);
+    EXPECT_FALSE(periods.uPeriodic);
+    EXPECT_TRUE(periods.vPeriodic);
+    EXPECT_DOUBLE_EQ(periods.vPeriod, 4.0);
+    EXPECT_FALSE(rotationalSurfaceKey(spline).has_value());
+    const ParameterLine low(ParameterPoint2(0.0, 0.0), {1, 0}, {0.0, 1.0});
+    const ParameterLine oneVWidthUp(ParameterPoint2(0.0, 4.0), {1, 0}, {0.0, 1.0});
+    const ParameterLine oneUWidthOver(ParameterPoint2(1.0, 0.0), {0, 1}, {0.0, 1.0});
+    const ParameterLine alongV(ParameterPoint2(0.0, 0.0), {0, 1}, {0.0, 1.0});
+    EXPECT_TRUE(pcurvesOnePeriodApart(low, oneVWidthUp, periods));
+    EXPECT_FALSE(pcurvesOnePeriodApart(alongV, oneUWidthOver, periods));
 }
 
 TEST(SeamAnalysis, RotationalKeysCompareSizesFramesAndRefuseOverflow) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "geometry/analytic_surface.h"
+#include "geometry/elliptical_curve.h"
+#include "geometry/parameter_bspline_curve.h"
 #include "geometry/parameter_circle.h"
 #include "geometry/parameter_line.h"
 #include "seams_fixtures_test.h"
@@ -158,6 +160,31 @@ TEST(SeamPlacement, ShapesItCannotImproveGiveNoPlacement) {
         const std::set<EdgeId> seams = c.passSeam ? analyseFacePeriodicity(*brep).seamEdges : std::set<EdgeId>{};
         EXPECT_FALSE(placeSeam(*brep, face, seams, {}, policy, true).has_value());
     }
+}
+
+TEST(SeamPlacement, RimsThatCannotBeCutExactlyGiveNoPlacement) {
+    // The top rim must be split at the bottom vertex's angle; as an ellipse
+    // (even a round one) it cannot be cut into exact pieces.
+    st::SeamlessBand band = st::seamlessBand(0.5, 2.0);
+    for (geometry::AnalyticCurve& curve : band.storage.curves) {
+        const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value());
+        if (circle == nullptr || circle->placement().origin().z() == 0.0) continue;
+        curve = geometry::EllipticalCurve(circle->id(), circle->placement(), 2.0, 2.0, circle->domain());
+    }
+    const auto brep = makeBrep(band.storage);
+    EXPECT_FALSE(placeSeam(*brep, *brep->findFace(band.band), {}, {}, policy, false).has_value());
+
+    // A rim p-curve that is not a parameter line cannot be split either.
+    st::SeamlessBand curved = st::seamlessBand(0.5, 2.0);
+    for (PCurve& pcurve : curved.storage.pCurves) {
+        if (pcurve.edge != curved.top) continue;
+        const geometry::ParameterDomain d = pcurve.curve.domain();
+        pcurve.curve = geometry::ParameterBSplineCurve(
+            1, {geometry::ParameterPoint2(d.lower, 3.0), geometry::ParameterPoint2(d.upper, 3.0)}, {d.lower, d.upper},
+            {2, 2}, false, false);
+    }
+    const auto splined = makeBrep(curved.storage);
+    EXPECT_FALSE(placeSeam(*splined, *splined->findFace(curved.band), {}, {}, policy, false).has_value());
 }
 
 TEST(SeamPlacement, ExhaustedNamespaceThrowsAndNormalisationSkipsTheFace) {
