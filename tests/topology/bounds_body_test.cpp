@@ -83,6 +83,8 @@ std::vector<BodyCase> bodyCases() {
         {"sphere", [] { return vt::sphereStorage(3.0); }, true},
         {"torus", [] { return vt::torusStorage(4.0, 1.0); }, true},
         {"spline top box", [] { return vt::splineTopBoxStorage(2.0, 3.0, 4.0); }, true},
+        // The surface of revolution reaches past the band: only edges sample it.
+        {"revolved cylinder", [] { return vt::revolvedCylinderStorage(1.5, 2.5); }, false},
     };
 }
 
@@ -139,6 +141,8 @@ TEST(NativeBodyBounds, ExtentIsNarrowedToTheTrueValue) {
         {"cylinder x", [] { return vt::closedCylinderStorage(2.0, 5.0); }, {1, 0, 0}, -2.0, 2.0},
         {"cylinder oblique", [] { return vt::closedCylinderStorage(2.0, 5.0); }, {1, 1, 0}, -2.0, 2.0},
         {"sphere y", [] { return vt::sphereStorage(3.0); }, {0, 1, 0}, -3.0, 3.0},
+        {"revolved y", [] { return vt::revolvedCylinderStorage(1.5, 2.5); }, {0, 1, 0}, -1.5, 1.5},
+        {"revolved z", [] { return vt::revolvedCylinderStorage(1.5, 2.5); }, {0, 0, 1}, 0.0, 2.5},
         {"torus x", [] { return vt::torusStorage(4.0, 1.0); }, {1, 0, 0}, -5.0, 5.0},
         {"torus z", [] { return vt::torusStorage(4.0, 1.0); }, {0, 0, 1}, -1.0, 1.0},
     };
