@@ -28,7 +28,6 @@ using trimtest::uvSegment;
 
 constexpr const char* classified = "solid_point_classified";
 constexpr const char* unresolvedCode = "solid_point_unresolved";
-constexpr const char* invalidCode = "solid_classification_invalid";
 
 // A solid with its exact signed clearance: positive inside, negative outside,
 // its magnitude no more than the distance to the boundary.
