@@ -357,6 +357,32 @@ TEST(NativeBodyBounds, FailuresCarryTheirOwnTexts) {
     EXPECT_FALSE(boundNativeBodyBox(*empty, BodyId(5, 2), Transform3::identity()).has_value());
 }
 
+TEST(NativeBodyBounds, OverflowingProjectionsAreRefusedNotWrapped) {
+    // Each placed coordinate fits a double, their sum along (1, 1, 1) does not.
+    const auto huge = vt::publish(vt::boxStorage());
+    const BodyId id = huge->storage.bodies.front().id;
+    const Transform3 far = turnedAndMoved(0.0, Vector3(1.7e308, 1.7e308, 1.7e308));
+    for (const bool cheap : {false, true}) {
+        SCOPED_TRACE(cheap ? "projection" : "extent");
+        try {
+            if (cheap)
+                (void)boundNativeBodyProjection(*huge, id, Point3(0, 0, 0), Direction3(1, 1, 1), far, budget, {});
+            else
+                (void)boundNativeBodyMaterialExtent(*huge, id, Point3(0, 0, 0), Direction3(1, 1, 1), far, budget, {},
+                                                    nullptr);
+            ADD_FAILURE() << "an overflowing bound was returned";
+        } catch (const std::exception& error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(message == "Non-finite patch arithmetic" || message == "Patch product overflow") << message;
+        }
+    }
+    // Along each axis alone nothing overflows, so the placed box is made.
+    const auto box = boundNativeBodyBox(*huge, id, far);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_LE(box->x.lower, 1.7e308);
+    EXPECT_GE(box->x.upper, 1.7e308);
+}
+
 TEST(NativeBodyBounds, CancelCallbackIsAskedBeforeTheFirstUnit) {
     const auto box = vt::publish(vt::boxStorage());
     int calls = 0;
