@@ -18,6 +18,7 @@
 #include "geometry/intersection/intersection_cover.h"
 #include "geometry/kernel_context.h"
 #include "geometry/paths/chart_connection.h"
+#include "geometry/paths/intersection_curve_fit.h"
 #include "geometry/paths/intersection_paths.h"
 
 namespace morvi::geometry {
@@ -358,14 +359,35 @@ TEST(IntersectionPathRequests, BudgetsIdentitiesAndFitFailuresKeepTheirCodes) {
 }
 
 // The fits get half the path tolerance below revision 10 and a quarter from
-// it on.
+// it on: the path's curve has the knots of a direct fit at that share.
 TEST(IntersectionPathRequests, FitToleranceShareFollowsTheRevision) {
-  {
-    const topology::GeometryRevisionScope revision(9);
-    EXPECT_EQ(pathFitTolerance(1.0), 0.5);
+  // The cubic error falls sixteenfold per halving of the segments, so this
+  // tolerance lies between the fits of 16 and of 32 segments at its two
+  // shares; a lenient tangent angle keeps the tangent checks from deciding.
+  const double tolerance = 2e-8;
+  IntersectionPathLimits limits;
+  limits.fit.tangentAngle = 1e-2;
+  const SurfaceIntersectionChart box = circleBox(0.3, 0.9);
+  for (std::uint32_t r : {9u, 10u}) {
+    SCOPED_TRACE("revision " + std::to_string(r));
+    const topology::GeometryRevisionScope revision(r);
+    EXPECT_EQ(pathFitTolerance(1.0), r < 10 ? 0.5 : 0.25);
+    const IntersectionPaths paths =
+        reconstructIntersectionPaths(cuttingPlane(), unitSphere(), coverOf({box}), tolerance, counterIds(), limits, {});
+    ASSERT_EQ(paths.code, "intersection_paths_ready") << paths.message;
+    ASSERT_EQ(paths.paths.size(), 1u);
+    ASSERT_EQ(paths.paths[0].segments.size(), 1u);
+    const IntersectionPathSegment& segment = paths.paths[0].segments[0];
+    const auto fittedKnots = [&](double share) {
+      const IntersectionCurveFit fit = fitIntersectionCurve(cuttingPlane(), unitSphere(), segment.chart, CurveId(9, 9),
+                                                            tolerance * share, limits.fit, {});
+      return fit.curve ? fit.curve->curve.knotValues() : std::vector<double>{};
+    };
+    const std::vector<double> half = fittedKnots(0.5);
+    const std::vector<double> quarter = fittedKnots(0.25);
+    ASSERT_NE(half.size(), quarter.size()) << "the two shares must give different fits for this check to mean anything";
+    EXPECT_EQ(segment.curve.curve.knotValues(), r < 10 ? half : quarter);
   }
-  const topology::GeometryRevisionScope revision(10);
-  EXPECT_EQ(pathFitTolerance(1.0), 0.25);
 }
 
 // Callbacks that throw, and a chart that is a single point, end in a status
