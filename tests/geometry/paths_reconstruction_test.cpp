@@ -231,8 +231,9 @@ TEST_P(KnownIntersectionPaths, EveryCurveStaysWithinItsBoundAndMeetsItsNodes) {
     SCOPED_TRACE(pair.name);
     const SurfaceIntersectionCover cover = coverOf(pair);
     if (!cover.complete()) {
-      // Branches across a full cylinder's seam are charted from revision 23
-      // on; before, the cover stays incomplete and no path may come of it.
+      // Crossing nodes are covered from revision 18 and branches across a
+      // full cylinder's seam from 23; before, such a cover stays incomplete
+      // and no path may come of it.
       EXPECT_LT(GetParam(), 23u) << cover.message;
       EXPECT_EQ(reconstructIntersectionPaths(pair.s1, pair.s2, cover, 1e-6, counterIds(), {}, {}).code,
                 "intersection_paths_invalid");
@@ -251,7 +252,7 @@ TEST_P(KnownIntersectionPaths, EveryCurveStaysWithinItsBoundAndMeetsItsNodes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Revisions, KnownIntersectionPaths, ::testing::Values(1u, 9u, 16u, 23u));
+INSTANTIATE_TEST_SUITE_P(Revisions, KnownIntersectionPaths, ::testing::Values(1u, 9u, 16u, 20u, 23u));
 
 double spaceDistance(const IntersectionPathNode& a, const IntersectionPathNode& b) {
   return (a.point - b.point).length();
