@@ -12,6 +12,7 @@
 #include "geometry/bounding_box3.h"
 #include "geometry/intersection/cell_exclusion.h"
 #include "geometry/intersection/closed_form_meeting.h"
+#include "geometry/intersection/enclosure_cache.h"
 #include "geometry/intersection/cylinder_seeds.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_nodes.h"
@@ -522,6 +523,7 @@ SurfaceIntersectionCover coverSurfaceIntersection(const AnalyticSurface& surface
       finishWithFailure(cover, Status::noPatchAdapter, "Surface family requires a conservative patch adapter");
       return cover;
     }
+    const SurfaceEnclosureCacheScope memo(surface1, surface2);
     CoverRun(surface1, r1, surface2, r2, limits, cancel, cover).run();
   } catch (const CoverEnded& ended) {
     finishWithFailure(cover, ended.status, ended.message);

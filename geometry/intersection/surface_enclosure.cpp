@@ -5,6 +5,7 @@
 
 #include "geometry/analytic_surface.h"
 #include "geometry/intersection/elementary_enclosures.h"
+#include "geometry/intersection/enclosure_cache.h"
 #include "geometry/intersection/knot_crossing_mode.h"
 #include "geometry/intersection/knot_spans.h"
 #include "geometry/intersection/patch_trig.h"
@@ -54,7 +55,10 @@ SurfaceEnclosure revolutionEnclosure(const RevolutionSurface& surface, const Pat
   return e;
 }
 
-SurfaceEnclosure surfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& r, bool withDerivatives) {
+namespace {
+
+SurfaceEnclosure evaluateSurfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& r,
+                                          bool withDerivatives) {
   return std::visit(
       [&](const auto& s) -> SurfaceEnclosure {
         using Kind = std::decay_t<decltype(s)>;
@@ -79,6 +83,24 @@ SurfaceEnclosure surfaceEnclosure(const AnalyticSurface& surface, const PatchRec
         }
       },
       surface.value());
+}
+
+// Only the spline kinds read the derivative request; the others answer both
+// requests alike and share one memo entry.
+bool readsDerivativeRequest(const AnalyticSurface& surface) {
+  return std::holds_alternative<BSplineSurface>(surface.value()) ||
+         std::holds_alternative<RationalBSplineSurface>(surface.value());
+}
+
+}  // namespace
+
+SurfaceEnclosure surfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& r, bool withDerivatives) {
+  const SurfaceEnclosureLookup lookup =
+      findSurfaceEnclosure(surface, r, withDerivatives || !readsDerivativeRequest(surface));
+  if (lookup.hit) return *lookup.hit;
+  const SurfaceEnclosure e = evaluateSurfaceEnclosure(surface, r, withDerivatives);
+  rememberSurfaceEnclosure(lookup, e);
+  return e;
 }
 
 bool hasConservativePatchAdapter(const AnalyticSurface& surface) {

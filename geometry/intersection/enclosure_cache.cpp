@@ -1,0 +1,110 @@
+#include "geometry/intersection/enclosure_cache.h"
+
+#include <bit>
+#include <memory>
+
+#include "geometry/kernel_context.h"
+
+namespace morvi::geometry {
+namespace {
+
+constexpr std::size_t kSlots = 1024;
+
+struct Slot {
+  std::uint64_t generation = 0;
+  std::uint64_t context = 0;
+  std::uint64_t bounds[4] = {0, 0, 0, 0};
+  SurfaceEnclosure value{};
+};
+
+struct MemoState {
+  const AnalyticSurface* first = nullptr;
+  const AnalyticSurface* second = nullptr;
+  std::uint64_t generation = 0;  // 0: off
+  std::uint64_t lastGeneration = 0;
+  std::unique_ptr<Slot[]> slots;
+};
+
+MemoState& memo() {
+  thread_local MemoState state;
+  return state;
+}
+
+// Everything of the thread's context an enclosure may read, with the surface
+// and the derivative request, in one word.
+std::uint64_t contextWord(int surface, bool withDerivatives) {
+  const topology::KernelContext& c = topology::kernelContext();
+  const bool flags[] = {c.revisionActive, c.revisionFlag15a, c.revisionFlag15b, c.revisionFlag15c,
+                        c.revisionFlag16a, c.revisionFlag16b, c.revisionFlag16c, c.revisionFlag21,
+                        c.revisionFlag18,  c.intersectionFlag, c.ellipticalSecondRun, c.junctionRetry,
+                        c.deepPatchSeparation, withDerivatives};
+  std::uint64_t word = c.revision;
+  int bit = 32;
+  for (bool f : flags) word |= static_cast<std::uint64_t>(f) << bit++;
+  return word | static_cast<std::uint64_t>(surface) << bit;
+}
+
+std::size_t slotIndex(std::uint64_t context, const std::uint64_t (&b)[4]) {
+  std::uint64_t h = context * 0x9e3779b97f4a7c15ULL;
+  for (std::uint64_t x : b) {
+    h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  }
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+  return static_cast<std::size_t>((h ^ (h >> 31)) & (kSlots - 1));
+}
+
+}  // namespace
+
+SurfaceEnclosureCacheScope::SurfaceEnclosureCacheScope(const AnalyticSurface& first, const AnalyticSurface& second) {
+  MemoState& m = memo();
+  savedFirst_ = m.first;
+  savedSecond_ = m.second;
+  savedGeneration_ = m.generation;
+  if (!m.slots) m.slots = std::make_unique<Slot[]>(kSlots);
+  m.first = &first;
+  m.second = &second;
+  m.generation = ++m.lastGeneration;
+}
+
+SurfaceEnclosureCacheScope::~SurfaceEnclosureCacheScope() {
+  MemoState& m = memo();
+  m.first = savedFirst_;
+  m.second = savedSecond_;
+  m.generation = savedGeneration_;
+}
+
+SurfaceEnclosureLookup findSurfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& r,
+                                            bool withDerivatives) {
+  MemoState& m = memo();
+  if (m.generation == 0) return {};
+  const int which = &surface == m.first ? 1 : &surface == m.second ? 2 : 0;
+  if (which == 0) return {};
+  SurfaceEnclosureLookup lookup;
+  lookup.generation = m.generation;
+  lookup.context = contextWord(which, withDerivatives);
+  lookup.bounds[0] = std::bit_cast<std::uint64_t>(r.u.lo);
+  lookup.bounds[1] = std::bit_cast<std::uint64_t>(r.u.hi);
+  lookup.bounds[2] = std::bit_cast<std::uint64_t>(r.v.lo);
+  lookup.bounds[3] = std::bit_cast<std::uint64_t>(r.v.hi);
+  Slot& slot = m.slots[slotIndex(lookup.context, lookup.bounds)];
+  lookup.slot = &slot;
+  const bool same = slot.generation == lookup.generation && slot.context == lookup.context &&
+                    slot.bounds[0] == lookup.bounds[0] && slot.bounds[1] == lookup.bounds[1] &&
+                    slot.bounds[2] == lookup.bounds[2] && slot.bounds[3] == lookup.bounds[3];
+  if (same) lookup.hit = &slot.value;
+  return lookup;
+}
+
+// The whole key is written with the value: an evaluation may itself have used
+// the slot for another rectangle in the meantime.
+void rememberSurfaceEnclosure(const SurfaceEnclosureLookup& lookup, const SurfaceEnclosure& enclosure) {
+  if (!lookup.slot) return;
+  Slot& slot = *static_cast<Slot*>(lookup.slot);
+  slot.generation = lookup.generation;
+  slot.context = lookup.context;
+  for (int k = 0; k < 4; ++k) slot.bounds[k] = lookup.bounds[k];
+  slot.value = enclosure;
+}
+
+}  // namespace morvi::geometry

@@ -1,0 +1,49 @@
+#pragma once
+
+// A per-thread memo of surface enclosures for the two surfaces of one
+// intersection run. The cover encloses the same rectangles again and again
+// (bounds, contraction passes on each axis, the strict operator, probes), and
+// an enclosure is a pure function of the surface, the rectangle, the
+// derivative request and the thread's kernel context, so a remembered result
+// is the one a new evaluation would give, bit for bit.
+
+#include <cstdint>
+
+#include "geometry/intersection/patch_enclosure_types.h"
+
+namespace morvi::geometry {
+
+class AnalyticSurface;
+
+// Turns the memo on for `first` and `second` until the scope ends; both must
+// outlive it and stay unchanged. Scopes nest: an inner run never sees the
+// outer run's results, and the outer run's memo is back after it.
+class SurfaceEnclosureCacheScope {
+public:
+  SurfaceEnclosureCacheScope(const AnalyticSurface& first, const AnalyticSurface& second);
+  ~SurfaceEnclosureCacheScope();
+  SurfaceEnclosureCacheScope(const SurfaceEnclosureCacheScope&) = delete;
+  SurfaceEnclosureCacheScope& operator=(const SurfaceEnclosureCacheScope&) = delete;
+
+private:
+  const AnalyticSurface* savedFirst_;
+  const AnalyticSurface* savedSecond_;
+  std::uint64_t savedGeneration_;
+};
+
+// The memo slot of one request and its key, resolved once so that a miss can
+// be filled without hashing again. `slot` is null when the memo is off for
+// the surface.
+struct SurfaceEnclosureLookup {
+  void* slot = nullptr;
+  const SurfaceEnclosure* hit = nullptr;
+  std::uint64_t generation = 0;
+  std::uint64_t context = 0;
+  std::uint64_t bounds[4] = {0, 0, 0, 0};
+};
+
+SurfaceEnclosureLookup findSurfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& rectangle,
+                                            bool withDerivatives);
+void rememberSurfaceEnclosure(const SurfaceEnclosureLookup& lookup, const SurfaceEnclosure& enclosure);
+
+}  // namespace morvi::geometry
