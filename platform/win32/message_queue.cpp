@@ -27,6 +27,30 @@ LRESULT callProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   return procedure ? procedure(handle, message, wParam, lParam) : DefWindowProcW(handle, message, wParam, lParam);
 }
 
+void carryPointedDataByValue(PendingSend& send) {
+  if (send.lParam == 0) {
+    return;
+  }
+  if (send.message == WM_COPYDATA) {
+    const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(send.lParam);
+    send.copyData = *record;
+    const auto* bytes = static_cast<const std::uint8_t*>(record->lpData);
+    if (bytes != nullptr && record->cbData > 0) {
+      send.copiedBytes.assign(bytes, bytes + record->cbData);
+      send.copyData.lpData = send.copiedBytes.data();
+    } else {
+      send.copyData.cbData = 0;
+      send.copyData.lpData = nullptr;
+    }
+    send.lParam = reinterpret_cast<LPARAM>(&send.copyData);
+    return;
+  }
+  if (send.message == WM_SETTINGCHANGE) {
+    send.copiedText = reinterpret_cast<const char*>(send.lParam);
+    send.lParam = reinterpret_cast<LPARAM>(send.copiedText.c_str());
+  }
+}
+
 void postLocked(ThreadQueue& queue, const MSG& msg) {
   queue.posted.push_back(msg);
   wakeQueue(queue);
@@ -132,6 +156,7 @@ LRESULT sendWithTimeout(Lock& lock, HWND handle, UINT message, WPARAM wParam, LP
   send->wParam = wParam;
   send->lParam = lParam;
   send->sender = self;
+  carryPointedDataByValue(*send);
   target->incomingSends.push_back(send);
   wakeQueue(*target);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, timeoutMs));
@@ -279,6 +304,7 @@ BOOL SendNotifyMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
   send->wParam = wParam;
   send->lParam = lParam;
   send->notifyOnly = true;
+  carryPointedDataByValue(*send);
   window->queue->incomingSends.push_back(send);
   wakeQueue(*window->queue);
   return 1;

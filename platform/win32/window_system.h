@@ -71,7 +71,18 @@ struct PendingSend {
   bool abandoned = false;
   bool notifyOnly = false;
   std::shared_ptr<ThreadQueue> sender;
+  // Copies of what lParam points at for the messages the system carries by
+  // value: a sender that gives up on its time-out may free its buffers while
+  // the receiver still reads them.
+  COPYDATASTRUCT copyData;
+  std::vector<std::uint8_t> copiedBytes;
+  std::string copiedText;
 };
+
+// Points the send's lParam at copies it owns when the message carries its
+// data by value (WM_COPYDATA, WM_SETTINGCHANGE); other messages are left as
+// they are.
+void carryPointedDataByValue(PendingSend& send);
 
 struct ThreadQueue {
   DWORD threadId = 0;

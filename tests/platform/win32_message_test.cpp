@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/settings_change.h"
 #include "tests/platform/win32_window_test_support.h"
@@ -233,6 +239,100 @@ TEST_F(Win32Message, SendWithTimeOutGivesUpOnAHungThread) {
   EXPECT_EQ(SendMessageTimeoutW(hung.window(), WM_APP, 0, 0, SMTO_NORMAL, 600000, &result), 1);
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(handled.load(), 1);
+}
+
+// A receiver that is still inside its procedure when the sender's time-out
+// runs out must go on reading what it was sent, not the sender's freed or
+// reused buffers: the pointer messages the system carries by value
+// (WM_COPYDATA, WM_SETTINGCHANGE) reach it as copies.
+TEST_F(Win32Message, PointerMessagesOutliveASenderThatGaveUp) {
+  // Each message the receiver takes holds it until the sender lets that
+  // many go: the receiver is still inside its procedure when the send ends.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  int letGo = 0;
+  std::vector<std::string> read;
+  WindowThread receiver([&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_COPYDATA && message != WM_SETTINGCHANGE) return std::nullopt;
+    std::unique_lock lock(mutex);
+    const int ticket = ++entered;
+    changed.notify_all();
+    changed.wait(lock, [&] { return letGo >= ticket; });
+    if (message == WM_SETTINGCHANGE) {
+      read.emplace_back(reinterpret_cast<const char*>(lParam));
+      return 1;
+    }
+    const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    const auto* bytes = static_cast<const char*>(record->lpData);
+    read.push_back(std::to_string(record->dwData) + ":" + std::string(bytes, bytes + record->cbData));
+    return 1;
+  });
+  const auto letAllGo = [&] {
+    std::lock_guard lock(mutex);
+    letGo = std::numeric_limits<int>::max();
+    changed.notify_all();
+  };
+  struct LetGoOnExit {
+    std::function<void()> letAllGo;
+    ~LetGoOnExit() { letAllGo(); }
+  } letGoOnExit{letAllGo};
+
+  // Sends, lets the send time out while the receiver holds it, then spoils
+  // and frees the sender's buffers before the receiver reads them.
+  const auto sendAndAbandon = [&](UINT message, auto makeParameter) {
+    auto parameter = makeParameter();
+    int before = 0;
+    {
+      std::lock_guard lock(mutex);
+      before = entered;
+    }
+    // A send that times out before the receiver took it is withdrawn and
+    // never runs; only one the receiver holds shows the fault, so retry.
+    bool taken = false;
+    for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+      DWORD_PTR result = 9;
+      EXPECT_EQ(SendMessageTimeoutW(receiver.window(), message, 0, parameter->lParam(), SMTO_NORMAL, 100, &result),
+                0);
+      EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+      std::unique_lock lock(mutex);
+      taken = changed.wait_for(lock, std::chrono::seconds(2), [&] { return entered > before; });
+    }
+    ASSERT_TRUE(taken);
+    parameter->spoil();
+    parameter.reset();
+    std::lock_guard lock(mutex);
+    ++letGo;
+    changed.notify_all();
+  };
+  struct CopyData {
+    std::string bytes = "/models/bracket.mrv";
+    COPYDATASTRUCT record{7, static_cast<DWORD>(bytes.size()), bytes.data()};
+    LPARAM lParam() { return reinterpret_cast<LPARAM>(&record); }
+    void spoil() {
+      bytes.assign(bytes.size(), 'X');
+      record = {};
+    }
+  };
+  struct Text {
+    std::string text = "Environment variables of the session";
+    LPARAM lParam() { return reinterpret_cast<LPARAM>(text.c_str()); }
+    void spoil() { text.assign(text.size(), 'X'); }
+  };
+  sendAndAbandon(WM_COPYDATA, [] { return std::make_unique<CopyData>(); });
+  sendAndAbandon(WM_SETTINGCHANGE, [] { return std::make_unique<Text>(); });
+
+  // A send answered in time, of a record without data.
+  letAllGo();
+  COPYDATASTRUCT none{3, 0, nullptr};
+  DWORD_PTR result = 0;
+  EXPECT_EQ(SendMessageTimeoutW(receiver.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&none), SMTO_NORMAL,
+                                600000, &result),
+            1);
+  EXPECT_EQ(result, 1u);
+
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(read, (std::vector<std::string>{"7:/models/bracket.mrv", "Environment variables of the session", "3:"}));
 }
 
 TEST_F(Win32Message, QuitComesAfterPostedMessagesAndCarriesItsCode) {
