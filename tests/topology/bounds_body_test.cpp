@@ -290,7 +290,9 @@ TEST(NativeBodyBounds, SplineTrimOfAPlaneIsSearchedToItsExtremes) {
                                                                      Transform3::identity(), budget, {}, &loose);
         EXPECT_LE(extent.lower, c.lo);
         EXPECT_GE(extent.upper, c.hi - 1e-9);
-        if (c.narrowed) EXPECT_FALSE(loose);
+        if (c.narrowed) {
+            EXPECT_FALSE(loose);
+        }
         if (!loose) {
             EXPECT_LE(c.lo - extent.lower, 1e-4 + 1e-8);
             EXPECT_LE(extent.upper - c.hi, 1e-4 + 1e-8);

@@ -251,9 +251,12 @@ TEST(BooleanSeams, BandWithTwoSeamEdgesGetsOne) {
               (std::set<IdentityWords>{IdentityWords::of(body.lowerSeam), IdentityWords::of(body.upperSeam)}));
     // Already tidy: a second pass finds one seam per band and changes nothing.
     EXPECT_EQ(placeBooleanSeams(placed, policy, {}, {}, {}).brep, placed.brep);
-    // A band with one seam is never re-seamed, and a box has none.
+    // Faces without seam edges are left alone.
     const SolidUnionResult flatted = resultOf(st::flattedCylinder().storage);
     EXPECT_EQ(placeBooleanSeams(flatted, policy, {}, {}, {}).brep, flatted.brep);
+    // A band with exactly one seam is never re-seamed, wherever the seam is.
+    const SolidUnionResult oneSeam = resultOf(placed.brep->storage);
+    EXPECT_EQ(placeBooleanSeams(oneSeam, policy, {}, {}, {}).brep, oneSeam.brep);
 }
 
 TEST(BooleanSeams, CancelAtTheFirstCandidateEndsTheFinishing) {
@@ -305,8 +308,9 @@ TEST(BooleanSeams, OpposedArcIsTurnedAndThenJoinedWithItsNeighbour) {
     ASSERT_NE(harmonised.brep, given.brep);
     EXPECT_TRUE(validateBrep(*harmonised.brep, policy).valid);
     for (const geometry::AnalyticCurve& curve : harmonised.brep->storage.curves) {
-        if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value()))
+        if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value())) {
             EXPECT_GT(circle->placement().axis().z(), 0.0);
+        }
     }
     EXPECT_EQ(harmonised.brep->findVertex(body.seamBottom), nullptr);
     EXPECT_EQ(harmonised.brep->findEdge(turned), nullptr);

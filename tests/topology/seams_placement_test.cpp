@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/analytic_surface.h"
+#include "geometry/axis_placement3.h"
 #include "geometry/elliptical_curve.h"
 #include "geometry/parameter_bspline_curve.h"
 #include "geometry/parameter_circle.h"
@@ -129,6 +130,67 @@ TEST(SeamPlacement, ProtectedVerticesPushTheSeamIntoTheWidestFreeGap) {
     expectOneSeamBand(*placement->brep, band.band, expected, 6);
     EXPECT_EQ(placement->replacements.size(), 7u);  // both rims split, then the seam
     expectValid(*placement->brep);
+}
+
+// The seamless band with a rectangular hole over the angles [a, b] and the
+// heights [1, 2] (its own edges, circles and p-curves; not a sound solid).
+std::shared_ptr<const Brep> bandWithHole(const st::SeamlessBand& band, double a, double b) {
+    const auto base = makeBrep(band.storage);
+    BrepBuilder builder = BrepBuilder::editBrep(*base, policy, standardBrepLimits());
+    const double r = 2.0;
+    auto rim = [&](double angle, double z) { return geometry::Point3(r * std::cos(angle), r * std::sin(angle), z); };
+    const VertexId la = builder.addVertex(rim(a, 1));
+    const VertexId lb = builder.addVertex(rim(b, 1));
+    const VertexId ha = builder.addVertex(rim(a, 2));
+    const VertexId hb = builder.addVertex(rim(b, 2));
+    const geometry::AxisPlacement3 at1(geometry::Point3(0, 0, 1), geometry::Direction3(0, 0, 1),
+                                       geometry::Direction3(1, 0, 0));
+    const geometry::AxisPlacement3 at2(geometry::Point3(0, 0, 2), geometry::Direction3(0, 0, 1),
+                                       geometry::Direction3(1, 0, 0));
+    const EdgeId low = builder.addEdge(builder.addCircle(at1, r, {a, b}), la, lb);
+    const EdgeId high = builder.addEdge(builder.addCircle(at2, r, {a, b}), ha, hb);
+    const EdgeId sideA = builder.addEdge(builder.addLine(rim(a, 1), geometry::Direction3(0, 0, 1), {0.0, 1.0}), la, ha);
+    const EdgeId sideB = builder.addEdge(builder.addLine(rim(b, 1), geometry::Direction3(0, 0, 1), {0.0, 1.0}), lb, hb);
+    const SurfaceId surface = base->findFace(band.band)->surface;
+    builder.addPCurve(low, surface, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {a, b}));
+    builder.addPCurve(high, surface, ParameterLine(ParameterPoint2(0, 2), {1, 0}, {a, b}));
+    builder.addPCurve(sideA, surface, ParameterLine(ParameterPoint2(a, 1), {0, 1}, {0.0, 1.0}));
+    builder.addPCurve(sideB, surface, ParameterLine(ParameterPoint2(b, 1), {0, 1}, {0.0, 1.0}));
+    const LoopId hole = builder.addLoop({builder.addEdgeUse(sideA, true), builder.addEdgeUse(high, true),
+                                         builder.addEdgeUse(sideB, false), builder.addEdgeUse(low, false)});
+    BrepStorage storage = builder.brep().storage;
+    const FaceBoundId bound(band.band.namespaceWord(), builder.nextValue());
+    storage.faceBounds.push_back(FaceBound{bound, hole, FaceBoundRole::inner, true, std::nullopt});
+    for (Face& face : storage.faces)
+        if (face.id == band.band) face.bounds.push_back(bound);
+    return makeBrep(storage);
+}
+
+TEST(SeamPlacement, HolesBlockTheirAnglesAndTheSeamTakesTheWidestGap) {
+    const st::SeamlessBand band = st::seamlessBand(0.5, 0.5);
+    // The hole covers [0.2, 6.1]: the gaps are [0, 0.2) and (6.1, 2 pi], the
+    // first one wider, and both rims must be split there.
+    const auto holed = bandWithHole(band, 0.2, 6.1);
+    const std::optional<SeamPlacement> placement =
+        placeSeam(*holed, *holed->findFace(band.band), {}, {}, policy, false);
+    ASSERT_TRUE(placement.has_value());
+    const double expected = (0.2 - 1e-6) / 2;
+    EXPECT_NEAR(frameAngle(cylinderOf(*placement->brep, band.band)), expected, 1e-12);
+    EXPECT_EQ(placement->replacements.size(), 7u);
+    const Face* face = placement->brep->findFace(band.band);
+    ASSERT_EQ(face->bounds.size(), 2u);
+    EXPECT_EQ(placement->brep->findFaceBound(face->bounds[1])->role, FaceBoundRole::inner);
+    // The hole's p-curves moved with the surface's origin.
+    for (const PCurve& pcurve : placement->brep->storage.pCurves) {
+        if (pcurve.surface != face->surface) continue;
+        const double u = pcurve.curve.evaluate(pcurve.curve.domain().lower).point.u;
+        EXPECT_GE(u, -1e-9);
+        EXPECT_LE(u, twoPi + 1e-9);
+    }
+
+    // A hole all the way round leaves no gap of 1e-5.
+    const auto closed = bandWithHole(band, 0.0, twoPi - 5e-6);
+    EXPECT_FALSE(placeSeam(*closed, *closed->findFace(band.band), {}, {}, policy, false).has_value());
 }
 
 TEST(SeamPlacement, ShapesItCannotImproveGiveNoPlacement) {
