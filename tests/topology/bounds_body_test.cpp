@@ -69,6 +69,27 @@ std::vector<Point3> boundarySamples(const Brep& brep, bool sampleCurvedSurfaces)
     return points;
 }
 
+// The spline-lidded box with a raised lid whose patch is made rational with
+// uneven weights (the same net, so the same corners and edges).
+BrepStorage rationalTopBoxStorage() {
+    BrepStorage s = vt::splineTopBoxStorage(2.0, 3.0, 4.0, 0.75);
+    for (geometry::AnalyticSurface& surface : s.surfaces) {
+        const auto* spline = std::get_if<geometry::BSplineSurface>(&surface.value());
+        if (spline == nullptr) continue;
+        std::vector<std::vector<double>> weights;
+        for (std::size_t i = 0; i < spline->controlNet().size(); ++i) {
+            weights.emplace_back();
+            for (std::size_t j = 0; j < spline->controlNet()[i].size(); ++j) weights.back().push_back(1.0 + 0.5 * ((i + 2 * j) % 3));
+        }
+        surface = geometry::RationalBSplineSurface(spline->id(), spline->degreeU(), spline->degreeV(),
+                                                   spline->controlNet(), spline->knotValuesU(), spline->multiplicitiesU(),
+                                                   spline->knotValuesV(), spline->multiplicitiesV(), weights,
+                                                   spline->closedU(), spline->closedV(), spline->periodicU(),
+                                                   spline->periodicV());
+    }
+    return s;
+}
+
 struct BodyCase {
     const char* name;
     std::function<BrepStorage()> make;
@@ -83,6 +104,7 @@ std::vector<BodyCase> bodyCases() {
         {"sphere", [] { return vt::sphereStorage(3.0); }, true},
         {"torus", [] { return vt::torusStorage(4.0, 1.0); }, true},
         {"spline top box", [] { return vt::splineTopBoxStorage(2.0, 3.0, 4.0); }, true},
+        {"rational raised top box", [] { return rationalTopBoxStorage(); }, true},
         // The surface of revolution reaches past the band: only edges sample it.
         {"revolved cylinder", [] { return vt::revolvedCylinderStorage(1.5, 2.5); }, false},
     };
