@@ -329,6 +329,26 @@ TEST(SeamFreeFaces, FullBandLosesItsSeamAndKeepsItsRimsAsBounds) {
     EXPECT_TRUE(analyseFacePeriodicity(*unseamed).seamEdges.empty());
 }
 
+TEST(SeamFreeFaces, HoleKeepsItsOwnInnerBound) {
+    const BrepStorage plain = vt::closedCylinderStorage(2.0, 5.0);
+    const FaceId bandId = plain.faces.front().id;
+    const auto brep = makeBrep(st::withHole(plain, bandId, 1.0, 2.0));
+    const std::shared_ptr<const Brep> unseamed = unseamPeriodicFaces(*brep);
+    ASSERT_NE(unseamed, nullptr);
+    const Face* face = unseamed->findFace(bandId);
+    ASSERT_EQ(face->bounds.size(), 3u);
+    const FaceBound* hole = unseamed->findFaceBound(face->bounds[2]);
+    EXPECT_EQ(unseamed->findFaceBound(face->bounds[0])->role, FaceBoundRole::outer);
+    EXPECT_EQ(unseamed->findFaceBound(face->bounds[1])->role, FaceBoundRole::inner);
+    EXPECT_EQ(hole->role, FaceBoundRole::inner);
+    EXPECT_EQ(unseamed->findLoop(hole->loop)->edgeUses.size(), 4u);
+    // The hole's cycle is an ordinary one: it does not wind around.
+    const FaceBandCycles cycles = *faceBandCycles(*brep, *brep->findFace(bandId), {seamOf(brep->storage).id},
+                                                  indexPCurves(*brep));
+    ASSERT_EQ(cycles.cycles.size(), 3u);
+    EXPECT_NEAR(cycles.uTravel[2], 0.0, 1e-12);
+}
+
 TEST(SeamFreeFaces, NothingToChangeGivesNull) {
     EXPECT_EQ(unseamPeriodicFaces(*vt::publish(vt::boxStorage())), nullptr);
     // Seam edges without p-curves: the band cycles cannot be traced.

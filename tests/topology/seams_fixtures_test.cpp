@@ -242,6 +242,34 @@ HalvedCylinder halvedCylinder(std::uint64_t idNamespace) {
     return out;
 }
 
+BrepStorage withHole(const BrepStorage& storage, const FaceId& band, double a, double b) {
+    const auto base = makeBrep(storage);
+    BrepBuilder builder = BrepBuilder::editBrep(*base, {}, standardBrepLimits());
+    const double r = 2.0;
+    const VertexId la = builder.addVertex(rim(r, a, 1));
+    const VertexId lb = builder.addVertex(rim(r, b, 1));
+    const VertexId ha = builder.addVertex(rim(r, a, 2));
+    const VertexId hb = builder.addVertex(rim(r, b, 2));
+    const AxisPlacement3 at1(Point3(0, 0, 1), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const AxisPlacement3 at2(Point3(0, 0, 2), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const EdgeId low = builder.addEdge(builder.addCircle(at1, r, {a, b}), la, lb);
+    const EdgeId high = builder.addEdge(builder.addCircle(at2, r, {a, b}), ha, hb);
+    const EdgeId sideA = builder.addEdge(builder.addLine(rim(r, a, 1), Direction3(0, 0, 1), {0.0, 1.0}), la, ha);
+    const EdgeId sideB = builder.addEdge(builder.addLine(rim(r, b, 1), Direction3(0, 0, 1), {0.0, 1.0}), lb, hb);
+    const SurfaceId surface = base->findFace(band)->surface;
+    builder.addPCurve(low, surface, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {a, b}));
+    builder.addPCurve(high, surface, ParameterLine(ParameterPoint2(0, 2), {1, 0}, {a, b}));
+    builder.addPCurve(sideA, surface, ParameterLine(ParameterPoint2(a, 1), {0, 1}, {0.0, 1.0}));
+    builder.addPCurve(sideB, surface, ParameterLine(ParameterPoint2(b, 1), {0, 1}, {0.0, 1.0}));
+    const LoopId hole = builder.addLoop({builder.addEdgeUse(sideA, true), builder.addEdgeUse(high, true),
+                                         builder.addEdgeUse(sideB, false), builder.addEdgeUse(low, false)});
+    const FaceBoundId bound = builder.addFaceBound(hole, FaceBoundRole::inner, true);
+    BrepStorage out = builder.brep().storage;
+    for (Face& face : out.faces)
+        if (face.id == band) face.bounds.push_back(bound);
+    return out;
+}
+
 BrepStorage joinedStorage(BrepStorage a, const BrepStorage& b) {
     auto append = [](auto& into, const auto& from) { into.insert(into.end(), from.begin(), from.end()); };
     append(a.curves, b.curves);

@@ -65,6 +65,12 @@ struct HalvedCylinder {
 };
 [[nodiscard]] HalvedCylinder halvedCylinder(std::uint64_t idNamespace = 71);
 
+// `storage` with a rectangular hole cut into the face `band` (on a cylinder
+// of radius 2 about z): its own edges, circles and p-curves over the angles
+// [a, b] and the heights [1, 2], bounded as an inner bound. Not a sound
+// solid: nothing fills the hole.
+[[nodiscard]] BrepStorage withHole(const BrepStorage& storage, const FaceId& band, double a, double b);
+
 // Every table of `b` appended to those of `a` (their identities must differ).
 [[nodiscard]] BrepStorage joinedStorage(BrepStorage a, const BrepStorage& b);
 

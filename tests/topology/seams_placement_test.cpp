@@ -132,38 +132,8 @@ TEST(SeamPlacement, ProtectedVerticesPushTheSeamIntoTheWidestFreeGap) {
     expectValid(*placement->brep);
 }
 
-// The seamless band with a rectangular hole over the angles [a, b] and the
-// heights [1, 2] (its own edges, circles and p-curves; not a sound solid).
 std::shared_ptr<const Brep> bandWithHole(const st::SeamlessBand& band, double a, double b) {
-    const auto base = makeBrep(band.storage);
-    BrepBuilder builder = BrepBuilder::editBrep(*base, policy, standardBrepLimits());
-    const double r = 2.0;
-    auto rim = [&](double angle, double z) { return geometry::Point3(r * std::cos(angle), r * std::sin(angle), z); };
-    const VertexId la = builder.addVertex(rim(a, 1));
-    const VertexId lb = builder.addVertex(rim(b, 1));
-    const VertexId ha = builder.addVertex(rim(a, 2));
-    const VertexId hb = builder.addVertex(rim(b, 2));
-    const geometry::AxisPlacement3 at1(geometry::Point3(0, 0, 1), geometry::Direction3(0, 0, 1),
-                                       geometry::Direction3(1, 0, 0));
-    const geometry::AxisPlacement3 at2(geometry::Point3(0, 0, 2), geometry::Direction3(0, 0, 1),
-                                       geometry::Direction3(1, 0, 0));
-    const EdgeId low = builder.addEdge(builder.addCircle(at1, r, {a, b}), la, lb);
-    const EdgeId high = builder.addEdge(builder.addCircle(at2, r, {a, b}), ha, hb);
-    const EdgeId sideA = builder.addEdge(builder.addLine(rim(a, 1), geometry::Direction3(0, 0, 1), {0.0, 1.0}), la, ha);
-    const EdgeId sideB = builder.addEdge(builder.addLine(rim(b, 1), geometry::Direction3(0, 0, 1), {0.0, 1.0}), lb, hb);
-    const SurfaceId surface = base->findFace(band.band)->surface;
-    builder.addPCurve(low, surface, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {a, b}));
-    builder.addPCurve(high, surface, ParameterLine(ParameterPoint2(0, 2), {1, 0}, {a, b}));
-    builder.addPCurve(sideA, surface, ParameterLine(ParameterPoint2(a, 1), {0, 1}, {0.0, 1.0}));
-    builder.addPCurve(sideB, surface, ParameterLine(ParameterPoint2(b, 1), {0, 1}, {0.0, 1.0}));
-    const LoopId hole = builder.addLoop({builder.addEdgeUse(sideA, true), builder.addEdgeUse(high, true),
-                                         builder.addEdgeUse(sideB, false), builder.addEdgeUse(low, false)});
-    BrepStorage storage = builder.brep().storage;
-    const FaceBoundId bound(band.band.namespaceWord(), builder.nextValue());
-    storage.faceBounds.push_back(FaceBound{bound, hole, FaceBoundRole::inner, true, std::nullopt});
-    for (Face& face : storage.faces)
-        if (face.id == band.band) face.bounds.push_back(bound);
-    return makeBrep(storage);
+    return makeBrep(st::withHole(band.storage, band.band, a, b));
 }
 
 TEST(SeamPlacement, HolesBlockTheirAnglesAndTheSeamTakesTheWidestGap) {
