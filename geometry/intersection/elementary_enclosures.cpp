@@ -91,9 +91,9 @@ SurfaceEnclosure coneEnclosure(const ConicalSurface& cone, const PatchRectangle&
   SurfaceEnclosure e;
   for (int i = 0; i < 3; ++i) {
     const PatchInterval radial = radialOf(f, i, u);
-    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + h * pointInterval(f.axis[i]);
+    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + f.axis[i] * h;
     e.derivativeU[i] = rho * tangentOf(f, i, u);
-    e.derivativeV[i] = alpha.cos * pointInterval(f.axis[i]) + alpha.sin * radial;
+    e.derivativeV[i] = f.axis[i] * alpha.cos + alpha.sin * radial;
   }
   return e;
 }
@@ -103,15 +103,15 @@ SurfaceEnclosure sphereEnclosure(const SphericalSurface& sphere, const PatchRect
   const Frame f = frameOf(sphere.placement());
   const PatchCosSin u = angleCosSin(r.u);
   const PatchCosSin latitude = angleCosSin(r.v);
-  const PatchInterval rho = topology::intervalProduct(pointInterval(sphere.radius()), latitude.cos);
-  const PatchInterval z = topology::intervalProduct(pointInterval(sphere.radius()), latitude.sin);
+  const PatchInterval rho = sphere.radius() * latitude.cos;
+  const PatchInterval z = sphere.radius() * latitude.sin;
   const PatchInterval minusZ = -z;
   SurfaceEnclosure e;
   for (int i = 0; i < 3; ++i) {
     const PatchInterval radial = radialOf(f, i, u);
-    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + z * pointInterval(f.axis[i]);
+    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + f.axis[i] * z;
     e.derivativeU[i] = rho * tangentOf(f, i, u);
-    e.derivativeV[i] = rho * pointInterval(f.axis[i]) + minusZ * radial;
+    e.derivativeV[i] = f.axis[i] * rho + minusZ * radial;
   }
   return e;
 }
@@ -132,10 +132,10 @@ SurfaceEnclosure torusEnclosure(const ToroidalSurface& torus, const PatchRectang
   const PatchInterval m = -h;
   SurfaceEnclosure e;
   for (int i = 0; i < 3; ++i) {
-    const PatchInterval radial = u.cos * pointInterval(f.x[i]) + u.sin * pointInterval(f.y[i]);
-    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + h * pointInterval(f.axis[i]);
-    e.derivativeU[i] = rho * (u.cos * pointInterval(f.y[i]) - u.sin * pointInterval(f.x[i]));
-    e.derivativeV[i] = g * pointInterval(f.axis[i]) + m * radial;
+    const PatchInterval radial = f.x[i] * u.cos + f.y[i] * u.sin;
+    e.point[i] = (rho * radial + pointInterval(f.origin[i])) + f.axis[i] * h;
+    e.derivativeU[i] = rho * (f.y[i] * u.cos - f.x[i] * u.sin);
+    e.derivativeV[i] = f.axis[i] * g + m * radial;
   }
   return e;
 }

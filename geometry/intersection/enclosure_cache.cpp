@@ -34,14 +34,12 @@ MemoState& memo() {
 // and the derivative request, in one word.
 std::uint64_t contextWord(int surface, bool withDerivatives) {
   const topology::KernelContext& c = topology::kernelContext();
-  const bool flags[] = {c.revisionActive, c.revisionFlag15a, c.revisionFlag15b, c.revisionFlag15c,
-                        c.revisionFlag16a, c.revisionFlag16b, c.revisionFlag16c, c.revisionFlag21,
-                        c.revisionFlag18,  c.intersectionFlag, c.ellipticalSecondRun, c.junctionRetry,
-                        c.deepPatchSeparation, withDerivatives};
-  std::uint64_t word = c.revision;
-  int bit = 32;
-  for (bool f : flags) word |= static_cast<std::uint64_t>(f) << bit++;
-  return word | static_cast<std::uint64_t>(surface) << bit;
+  using W = std::uint64_t;
+  return W{c.revision} | W{c.revisionActive} << 32 | W{c.revisionFlag15a} << 33 | W{c.revisionFlag15b} << 34 |
+         W{c.revisionFlag15c} << 35 | W{c.revisionFlag16a} << 36 | W{c.revisionFlag16b} << 37 |
+         W{c.revisionFlag16c} << 38 | W{c.revisionFlag21} << 39 | W{c.revisionFlag18} << 40 |
+         W{c.intersectionFlag} << 41 | W{c.ellipticalSecondRun} << 42 | W{c.junctionRetry} << 43 |
+         W{c.deepPatchSeparation} << 44 | W{withDerivatives} << 45 | static_cast<W>(surface) << 46;
 }
 
 std::size_t slotIndex(std::uint64_t context, const std::uint64_t (&b)[4]) {

@@ -82,12 +82,21 @@ void residualOver(const AnalyticSurface& s1, const AnalyticSurface& s2, const Pa
 
 // Σ_k Y[l][k] v_k with Y exact.
 PatchInterval preconditionedSum(const double (&y)[3], const PatchInterval (&v)[3]) {
-  PatchInterval sum = pointInterval(y[0]) * v[0];
-  sum = sum + pointInterval(y[1]) * v[1];
-  return sum + pointInterval(y[2]) * v[2];
+  PatchInterval sum = y[0] * v[0];
+  sum = sum + y[1] * v[1];
+  return sum + y[2] * v[2];
 }
 
 bool strictlyInside(const PatchInterval& k, const PatchInterval& x) { return k.lo > x.lo && k.hi < x.hi; }
+
+struct AxisList {
+  std::uint32_t axis[4];
+  std::size_t count;
+  const std::uint32_t* begin() const { return axis; }
+  const std::uint32_t* end() const { return axis + count; }
+};
+
+void orderAxesByMinor(std::uint32_t* axes, std::size_t count, const double (&matrix)[3][4]);
 
 struct AxisOutcome {
   enum Kind { abandoned, excluded, certified, failedStrict } kind = abandoned;
@@ -111,9 +120,9 @@ public:
     revision_ = context.revision;
   }
 
-  std::vector<std::uint32_t> candidateAxes(int axis) const {
-    if (axis >= 0) return {static_cast<std::uint32_t>(axis)};
-    std::vector<std::uint32_t> axes{0, 1, 2, 3};
+  AxisList candidateAxes(int axis) const {
+    if (axis >= 0) return {{static_cast<std::uint32_t>(axis)}, 1};
+    AxisList axes{{0, 1, 2, 3}, 4};
     if (!contextActive_) return axes;
     double m[3][4];
     for (int c = 0; c < 4; ++c) {
@@ -126,7 +135,7 @@ public:
         for (int r = 0; r < 3; ++r) m[r][c] /= largest;
       }
     }
-    orderGraphAxes(axes, m);
+    orderAxesByMinor(axes.axis, axes.count, m);
     return axes;
   }
 
@@ -246,8 +255,8 @@ void contractionNorm(ContractionNorms& norms, const PatchInterval (&row)[3], con
       const PatchInterval inverseWidth = reciprocal(pointInterval(widths[rowIndex]));
       double sum = 0.0;
       for (int p = 0; p < 3; ++p) {
-        const PatchInterval ratio = pointInterval(widths[p]) * inverseWidth;
-        sum = raised(sum + (pointInterval(magnitude(row[p])) * ratio).hi);
+        const PatchInterval ratio = widths[p] * inverseWidth;
+        sum = raised(sum + (magnitude(row[p]) * ratio).hi);
       }
       scaledSum = sum;
     } catch (const std::runtime_error&) {
@@ -258,7 +267,9 @@ void contractionNorm(ContractionNorms& norms, const PatchInterval (&row)[3], con
   norms.scaled = std::max(norms.scaled, scaledSum);
 }
 
-void orderGraphAxes(std::vector<std::uint32_t>& axes, const double (&matrix)[3][4]) {
+namespace {
+
+void orderAxesByMinor(std::uint32_t* axes, std::size_t count, const double (&matrix)[3][4]) {
   auto key = [&](std::uint32_t axis) {
     double minor[3][3];
     for (int r = 0; r < 3; ++r) {
@@ -270,7 +281,7 @@ void orderGraphAxes(std::vector<std::uint32_t>& axes, const double (&matrix)[3][
     const double det = std::fabs(determinant3(minor));
     return std::isfinite(det) ? det : 0.0;
   };
-  for (std::size_t i = 1; i < axes.size(); ++i) {
+  for (std::size_t i = 1; i < count; ++i) {
     const std::uint32_t axis = axes[i];
     const double k = key(axis);
     std::size_t j = i;
@@ -280,6 +291,12 @@ void orderGraphAxes(std::vector<std::uint32_t>& axes, const double (&matrix)[3][
     }
     axes[j] = axis;
   }
+}
+
+}  // namespace
+
+void orderGraphAxes(std::vector<std::uint32_t>& axes, const double (&matrix)[3][4]) {
+  orderAxesByMinor(axes.data(), axes.size(), matrix);
 }
 
 SurfaceIntersectionChart applyGraphOperator(const AnalyticSurface& surface1, const PatchRectangle& rectangle1,

@@ -62,7 +62,14 @@ inline PatchInterval operator*(const PatchInterval& a, const PatchInterval& b) {
           topology::nextAbove(std::max(std::max(p1, p2), std::max(p3, p4)))};
 }
 
-inline PatchInterval operator*(double s, const PatchInterval& a) { return pointInterval(s) * a; }
+// The same bounds as [s, s] * a, whose four end products are these two,
+// each twice.
+inline PatchInterval operator*(double s, const PatchInterval& a) {
+  const double p1 = s * a.lo;
+  const double p2 = s * a.hi;
+  if (!std::isfinite(p1) || !std::isfinite(p2)) topology::throwPatchProductOverflow();
+  return {topology::nextBelow(std::min(p1, p2)), topology::nextAbove(std::max(p1, p2))};
+}
 
 inline PatchInterval reciprocal(const PatchInterval& a) {
   if (a.lo <= 0.0 && a.hi >= 0.0) throwUnresolvedPatchDenominator();

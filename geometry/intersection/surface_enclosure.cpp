@@ -48,9 +48,9 @@ SurfaceEnclosure revolutionEnclosure(const RevolutionSurface& surface, const Pat
   SurfaceEnclosure e;
   for (int i = 0; i < 3; ++i) {
     const PatchInterval radial = y[i] * u.sin + x[i] * u.cos;
-    e.point[i] = (rho * radial + pointInterval(o[i])) + p.height * pointInterval(a[i]);
+    e.point[i] = (rho * radial + pointInterval(o[i])) + a[i] * p.height;
     e.derivativeU[i] = rho * (y[i] * u.cos - x[i] * u.sin);
-    e.derivativeV[i] = p.dheight * pointInterval(a[i]) + p.dradius * radial;
+    e.derivativeV[i] = a[i] * p.dheight + p.dradius * radial;
   }
   return e;
 }
