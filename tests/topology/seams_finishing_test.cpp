@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "geometry/parameter_circle.h"
 #include "geometry/parameter_line.h"
 #include "seams_fixtures_test.h"
+#include "validation_fixtures.h"
 #include "topology/brep.h"
 #include "topology/brep_validation.h"
 #include "topology/seams/boolean_seam_finishing.h"
@@ -352,6 +354,79 @@ TEST(BooleanSeams, FinishingMergesSplitFacesAndLeavesOneCylinderFace) {
     SolidUnionResult definitive = given;
     definitive.definitive = true;
     EXPECT_EQ(finishBooleanSeams(definitive, policy, {}, {}).brep, given.brep);
+}
+
+// The block with its first edge cut in two at its middle; both halves keep
+// the edge's line and its parameters.
+struct CutBlock {
+    BrepStorage storage;
+    EdgeId first;
+    EdgeId second;
+    VertexId middle;
+};
+
+CutBlock cutBlock() {
+    CutBlock out{validation_testing::boxStorage(2.0, 3.0, 4.0), EdgeId(21, 9001), EdgeId(21, 9002), VertexId(21, 9000)};
+    BrepStorage& s = out.storage;
+    const Edge old = s.edges.front();
+    geometry::StraightLineCurve line = std::get<geometry::StraightLineCurve>(
+        std::find_if(s.curves.begin(), s.curves.end(), [&](const auto& c) { return c.id() == old.curve; })->value());
+    const geometry::ParameterDomain d = line.domain();
+    const double m = std::midpoint(d.lower, d.upper);
+    s.vertices.push_back(Vertex{out.middle, geometry::AnalyticCurve(line).pointAt(m), std::nullopt});
+    s.curves.push_back(geometry::StraightLineCurve(CurveId(21, 9003), line.origin(), line.direction(), {d.lower, m}));
+    s.curves.push_back(geometry::StraightLineCurve(CurveId(21, 9004), line.origin(), line.direction(), {m, d.upper}));
+    const VertexId lowEnd = old.sameSense ? old.start : old.end;
+    const VertexId highEnd = old.sameSense ? old.end : old.start;
+    s.edges.push_back(Edge{out.first, CurveId(21, 9003), lowEnd, out.middle, true, std::nullopt});
+    s.edges.push_back(Edge{out.second, CurveId(21, 9004), out.middle, highEnd, true, std::nullopt});
+    std::uint64_t next = 9100;
+    for (Loop& loop : s.loops) {
+        std::vector<EdgeUseId> uses;
+        for (const EdgeUseId& id : loop.edgeUses) {
+            const EdgeUse use = *std::find_if(s.edgeUses.begin(), s.edgeUses.end(), [&](const EdgeUse& u) { return u.id == id; });
+            if (use.edge != old.id) {
+                uses.push_back(id);
+                continue;
+            }
+            // Running from the line's low end to its high end is forward.
+            const bool forward = use.orientation == old.sameSense;
+            const EdgeUseId a(21, next++);
+            const EdgeUseId b(21, next++);
+            s.edgeUses.push_back(EdgeUse{a, forward ? out.first : out.second, forward, std::nullopt});
+            s.edgeUses.push_back(EdgeUse{b, forward ? out.second : out.first, forward, std::nullopt});
+            uses.push_back(a);
+            uses.push_back(b);
+        }
+        loop.edgeUses = uses;
+    }
+    std::erase_if(s.edgeUses, [&](const EdgeUse& u) { return u.edge == old.id; });
+    std::erase_if(s.edges, [&](const Edge& e) { return e.id == old.id; });
+    std::erase_if(s.curves, [&](const auto& c) { return c.id() == old.curve; });
+    return out;
+}
+
+TEST(EdgeConsolidation, CollinearHalvesOfAnEdgeAreJoinedBack) {
+    const CutBlock block = cutBlock();
+    const SolidUnionResult given = resultOf(block.storage);
+    ASSERT_TRUE(validateBrep(*given.brep, policy).valid);
+    const SolidUnionResult joined = consolidateCollinearEdgesAt(given, {block.middle}, policy, {}, {});
+    ASSERT_NE(joined.brep, given.brep);
+    EXPECT_TRUE(validateBrep(*joined.brep, policy).valid);
+    EXPECT_EQ(joined.brep->findVertex(block.middle), nullptr);
+    EXPECT_EQ(joined.brep->findEdge(block.first), nullptr);
+    EXPECT_EQ(joined.brep->findEdge(block.second), nullptr);
+    EXPECT_EQ(joined.brep->storage.edges.size(), 12u);
+    const Edge& made = joined.brep->storage.edges.back();
+    EXPECT_EQ(sourceEntities(*sourcesOf(joined, IdentityWords::of(made.id))),
+              (std::set<IdentityWords>{IdentityWords::of(block.first), IdentityWords::of(block.second)}));
+    const geometry::AnalyticCurve* curve = joined.brep->findCurve(made.curve);
+    EXPECT_NEAR((curve->pointAt(curve->domain().lower) - curve->pointAt(curve->domain().upper)).length(),
+                (joined.brep->findVertex(made.start)->position - joined.brep->findVertex(made.end)->position).length(),
+                1e-12);
+    // A vertex where three edges meet is no place to join.
+    const Vertex& corner = block.storage.vertices.front();
+    EXPECT_EQ(consolidateCollinearEdgesAt(given, {corner.id}, policy, {}, {}).brep, given.brep);
 }
 
 TEST(EdgeConsolidation, JoinsOnlyWhereEveryLoopRunsThroughBothEdges) {
