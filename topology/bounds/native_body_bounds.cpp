@@ -199,8 +199,9 @@ std::vector<ParameterDomain> periodicClip(const ParameterDomain& trim, const Par
     const double shift = std::floor((trim.lower - domain.lower) / period) * period;
     const double s0 = trim.lower - shift;
     const double s1 = trim.upper - shift;
-    if (s0 > domain.upper || domain.upper - domain.lower > period) return {domain};
+    if (s0 > domain.upper) return {domain};
     if (s0 < domain.lower) {
+        if (domain.upper - domain.lower > period) return {domain};
         // Only rounding of the shift or an outward-rounded trim box puts the
         // start below the domain; its part below wraps onto the domain's top.
         std::vector<ParameterDomain> ranges;
