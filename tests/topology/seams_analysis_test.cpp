@@ -241,6 +241,15 @@ TEST(SeamAnalysis, BandCyclesOfAFullCylinderAreItsTwoRims) {
 
     // Left in, the seam is an edge used twice: no band.
     EXPECT_FALSE(faceBandCycles(*brep, band, {}, index).has_value());
+    // A rim whose p-curve runs round twice cannot bound a band.
+    const st::SeamlessBand band2 = st::seamlessBand(0.5, 0.5);
+    BrepStorage twice = band2.storage;
+    for (PCurve& pcurve : twice.pCurves)
+        if (pcurve.edge == band2.bottom) pcurve.curve = ParameterLine(ParameterPoint2(-0.5, 0), {2, 0}, {0.5, 0.5 + twoPi});
+    const auto onceBrep = makeBrep(band2.storage);
+    const auto twiceBrep = makeBrep(twice);
+    EXPECT_TRUE(faceBandCycles(*onceBrep, *onceBrep->findFace(band2.band), {}, indexPCurves(*onceBrep)).has_value());
+    EXPECT_FALSE(faceBandCycles(*twiceBrep, *twiceBrep->findFace(band2.band), {}, indexPCurves(*twiceBrep)).has_value());
     // Without p-curves there is nothing to measure the travel with.
     const auto bare = vt::publish(vt::closedCylinderStorage(2.0, 5.0, false));
     EXPECT_FALSE(faceBandCycles(*bare, bare->storage.faces.front(), {seamOf(bare->storage).id}, indexPCurves(*bare))
