@@ -131,9 +131,9 @@ FlattedCylinder flattedCylinder(std::uint64_t idNamespace, std::uint64_t secondN
     return out;
 }
 
-SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idNamespace) {
+SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idNamespace, double height) {
     const double r = 2.0;
-    const double h = 3.0;
+    const double h = height;
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
     const AxisPlacement3 low(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
     const AxisPlacement3 high(Point3(0, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0));

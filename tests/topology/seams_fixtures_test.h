@@ -30,14 +30,16 @@ struct FlattedCylinder {
 
 // A full cylinder band (radius 2, height 3) closed by two discs, bounded only
 // by its two rim circles (no seam edge). The bottom circle's vertex sits at
-// angle `bottomAngle`, the top one's at `topAngle`.
+// angle `bottomAngle`, the top one's at `topAngle`; `height` replaces the
+// height 3 when given.
 struct SeamlessBand {
     BrepStorage storage;
     FaceId band;
     EdgeId bottom;
     EdgeId top;
 };
-[[nodiscard]] SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idNamespace = 51);
+[[nodiscard]] SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idNamespace = 51,
+                                        double height = 3.0);
 
 // A closed cylinder (radius 2, height 3) whose seam is cut in two at mid
 // height: the band's loop runs bottom circle, lower seam up, upper seam up,

@@ -219,6 +219,16 @@ TEST(SeamPlacement, RimsThatCannotBeCutExactlyGiveNoPlacement) {
     EXPECT_FALSE(placeSeam(*splined, *splined->findFace(curved.band), {}, {}, policy, false).has_value());
 }
 
+TEST(SeamPlacement, BandThinnerThanTheToleranceGetsNoSeam) {
+    const st::SeamlessBand thin = st::seamlessBand(0.5, 0.5, 51, 5e-6);
+    const auto brep = makeBrep(thin.storage);
+    EXPECT_FALSE(placeSeam(*brep, *brep->findFace(thin.band), {}, {}, policy, false).has_value());
+    // Just above the linear tolerance the seam is made.
+    const st::SeamlessBand narrow = st::seamlessBand(0.5, 0.5, 51, 2e-5);
+    const auto narrowBrep = makeBrep(narrow.storage);
+    EXPECT_TRUE(placeSeam(*narrowBrep, *narrowBrep->findFace(narrow.band), {}, {}, policy, false).has_value());
+}
+
 TEST(SeamPlacement, ExhaustedNamespaceThrowsAndNormalisationSkipsTheFace) {
     st::SeamlessBand band = st::seamlessBand(0.5, 2.0);
     const std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
