@@ -27,6 +27,10 @@ LRESULT callProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   return procedure ? procedure(handle, message, wParam, lParam) : DefWindowProcW(handle, message, wParam, lParam);
 }
 
+namespace {
+
+// Points the send's lParam at copies it owns when the message carries its
+// data by value; other messages keep their lParam.
 void carryPointedDataByValue(PendingSend& send) {
   if (send.lParam == 0) {
     return;
@@ -49,6 +53,18 @@ void carryPointedDataByValue(PendingSend& send) {
     send.copiedText = reinterpret_cast<const char*>(send.lParam);
     send.lParam = reinterpret_cast<LPARAM>(send.copiedText.c_str());
   }
+}
+
+}  // namespace
+
+std::shared_ptr<PendingSend> makePendingSend(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto send = std::make_shared<PendingSend>();
+  send->window = handle;
+  send->message = message;
+  send->wParam = wParam;
+  send->lParam = lParam;
+  carryPointedDataByValue(*send);
+  return send;
 }
 
 void postLocked(ThreadQueue& queue, const MSG& msg) {
@@ -150,13 +166,8 @@ LRESULT sendWithTimeout(Lock& lock, HWND handle, UINT message, WPARAM wParam, LP
     SetLastError(ERROR_TIMEOUT);
     return 0;
   }
-  auto send = std::make_shared<PendingSend>();
-  send->window = handle;
-  send->message = message;
-  send->wParam = wParam;
-  send->lParam = lParam;
+  auto send = makePendingSend(handle, message, wParam, lParam);
   send->sender = self;
-  carryPointedDataByValue(*send);
   target->incomingSends.push_back(send);
   wakeQueue(*target);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, timeoutMs));
@@ -298,13 +309,8 @@ BOOL SendNotifyMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     callProcedure(handle, message, wParam, lParam);
     return 1;
   }
-  auto send = std::make_shared<PendingSend>();
-  send->window = handle;
-  send->message = message;
-  send->wParam = wParam;
-  send->lParam = lParam;
+  auto send = makePendingSend(handle, message, wParam, lParam);
   send->notifyOnly = true;
-  carryPointedDataByValue(*send);
   window->queue->incomingSends.push_back(send);
   wakeQueue(*window->queue);
   return 1;

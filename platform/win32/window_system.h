@@ -79,10 +79,9 @@ struct PendingSend {
   std::string copiedText;
 };
 
-// Points the send's lParam at copies it owns when the message carries its
-// data by value (WM_COPYDATA, WM_SETTINGCHANGE); other messages are left as
-// they are.
-void carryPointedDataByValue(PendingSend& send);
+// A send to another thread's window; the data of WM_COPYDATA and
+// WM_SETTINGCHANGE travels as copies the send owns.
+std::shared_ptr<PendingSend> makePendingSend(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct ThreadQueue {
   DWORD threadId = 0;
