@@ -127,6 +127,17 @@ void checkDpiChange(HWND handle) {
                reinterpret_cast<LPARAM>(&suggested));
 }
 
+// The window of a handle whose call fills in `output`; none, with the last
+// error set, for an unknown handle or a missing output.
+Window* windowWithOutputLocked(HWND handle, const void* output) {
+  Window* window = findWindow(handle);
+  if (window && output) {
+    return window;
+  }
+  SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+  return nullptr;
+}
+
 }  // namespace
 
 namespace detail {
@@ -396,9 +407,8 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
 
 BOOL GetWindowRect(HWND handle, RECT* rect) {
   Lock lock(sys().mutex);
-  Window* window = findWindow(handle);
-  if (!window || !rect) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+  Window* window = windowWithOutputLocked(handle, rect);
+  if (!window) {
     return 0;
   }
   *rect = screenRectOf(*window);
@@ -407,9 +417,8 @@ BOOL GetWindowRect(HWND handle, RECT* rect) {
 
 BOOL GetClientRect(HWND handle, RECT* rect) {
   Lock lock(sys().mutex);
-  Window* window = findWindow(handle);
-  if (!window || !rect) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+  Window* window = windowWithOutputLocked(handle, rect);
+  if (!window) {
     return 0;
   }
   *rect = clientRectOf(*window);
@@ -418,9 +427,8 @@ BOOL GetClientRect(HWND handle, RECT* rect) {
 
 BOOL ScreenToClient(HWND handle, POINT* point) {
   Lock lock(sys().mutex);
-  Window* window = findWindow(handle);
-  if (!window || !point) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+  Window* window = windowWithOutputLocked(handle, point);
+  if (!window) {
     return 0;
   }
   POINT origin = clientOriginOnScreen(*window);
@@ -431,9 +439,8 @@ BOOL ScreenToClient(HWND handle, POINT* point) {
 
 BOOL ClientToScreen(HWND handle, POINT* point) {
   Lock lock(sys().mutex);
-  Window* window = findWindow(handle);
-  if (!window || !point) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+  Window* window = windowWithOutputLocked(handle, point);
+  if (!window) {
     return 0;
   }
   POINT origin = clientOriginOnScreen(*window);
@@ -473,9 +480,8 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 
 BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
   Lock lock(sys().mutex);
-  Window* window = findWindow(handle);
-  if (!window || !placement) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+  Window* window = windowWithOutputLocked(handle, placement);
+  if (!window) {
     return 0;
   }
   placement->length = sizeof(WINDOWPLACEMENT);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "tests/platform/win32_window_test_support.h"
@@ -406,6 +407,42 @@ TEST_F(Win32Window, FindEnumerateAndText) {
   char name[64];
   EXPECT_EQ(GetClassNameW(second, name, 64), 14);
   EXPECT_STREQ(name, "MorviTestPlain");
+}
+
+TEST_F(Win32Window, GeometryQueriesRefuseUnknownWindowsAndMissingOutputs) {
+  HWND window = createTestWindow(WindowSpec{});
+  HWND gone = createTestWindow(WindowSpec{});
+  DestroyWindow(gone);
+  RECT rect{};
+  POINT point{};
+  WINDOWPLACEMENT placement;
+  struct Query {
+    const char* name;
+    std::function<BOOL(HWND, bool)> call;  // the flag passes a missing output
+  };
+  const Query queries[] = {
+      {"GetWindowRect", [&](HWND h, bool none) { return GetWindowRect(h, none ? nullptr : &rect); }},
+      {"GetClientRect", [&](HWND h, bool none) { return GetClientRect(h, none ? nullptr : &rect); }},
+      {"ScreenToClient", [&](HWND h, bool none) { return ScreenToClient(h, none ? nullptr : &point); }},
+      {"ClientToScreen", [&](HWND h, bool none) { return ClientToScreen(h, none ? nullptr : &point); }},
+      {"GetWindowPlacement",
+       [&](HWND h, bool none) { return GetWindowPlacement(h, none ? nullptr : &placement); }},
+  };
+  for (const Query& query : queries) {
+    SCOPED_TRACE(query.name);
+    for (HWND unknown : {gone, static_cast<HWND>(nullptr)}) {
+      SetLastError(0);
+      EXPECT_EQ(query.call(unknown, false), 0);
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    }
+    SetLastError(0);
+    EXPECT_EQ(query.call(gone, true), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE) << "the handle is checked first";
+    SetLastError(0);
+    EXPECT_EQ(query.call(window, true), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(query.call(window, false), 1);
+  }
 }
 
 }  // namespace
