@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry/analytic_curve.h"
+#include "geometry/parameter_bspline_curve.h"
 #include "geometry/parameter_circle.h"
 #include "geometry/parameter_line.h"
 #include "seams_fixtures_test.h"
@@ -322,6 +323,22 @@ TEST(BooleanSeams, OpposedArcIsTurnedAndThenJoinedWithItsNeighbour) {
     // Nothing to turn when every vertex joins arcs that agree.
     const SolidUnionResult plain = resultOf(body.storage);
     EXPECT_EQ(harmoniseSeamCircles(plain, policy, {}, {}).brep, plain.brep);
+
+    // With the arc's p-curve a spline the arc cannot be run backwards: it
+    // keeps its sense, and the joining asked for at its vertex finds opposed
+    // arcs it cannot join either.
+    BrepStorage splined = given.brep->storage;
+    for (PCurve& p : splined.pCurves) {
+        if (p.edge != turned) continue;
+        const geometry::ParameterDomain d = p.curve.domain();
+        p.curve = geometry::ParameterBSplineCurve(1, {p.curve.evaluate(d.lower).point, p.curve.evaluate(d.upper).point},
+                                                  {d.lower, d.upper}, {2, 2}, false, false);
+    }
+    SolidUnionResult stuck = given;
+    stuck.brep = makeBrep(splined);
+    const SolidUnionResult untouched = harmoniseSeamCircles(stuck, policy, {}, {});
+    EXPECT_EQ(untouched.brep, stuck.brep);
+    EXPECT_FALSE(untouched.brep->findEdge(turned)->sameSense);
 }
 
 TEST(BooleanSeams, PcurveReversalRunsBackwardsOverTheNegatedDomain) {
