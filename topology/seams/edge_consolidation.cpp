@@ -177,8 +177,9 @@ private:
             for (std::size_t k = 0; k < count; ++k) {
                 const EdgeUse* use = findIn(s.edgeUses, ids[k]);
                 if (use == nullptr) continue;
-                if (use->edge == e1.id) ++uses1, mine[k] = true;
-                if (use->edge == e2.id) ++uses2, mine[k] = true;
+                uses1 += use->edge == e1.id ? 1 : 0;
+                uses2 += use->edge == e2.id ? 1 : 0;
+                mine[k] = use->edge == e1.id || use->edge == e2.id;
             }
             if (std::none_of(mine.begin(), mine.end(), [](bool m) { return m; })) continue;
             std::vector<EdgeUseId> rebuilt;
