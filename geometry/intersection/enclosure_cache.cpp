@@ -3,6 +3,7 @@
 #include <bit>
 #include <memory>
 
+#include "geometry/analytic_surface.h"
 #include "geometry/kernel_context.h"
 
 namespace morvi::geometry {
@@ -17,12 +18,21 @@ struct Slot {
   SurfaceEnclosure value{};
 };
 
+struct ProfileSlot {
+  std::uint64_t generation = 0;
+  std::uint64_t context = 0;
+  std::uint64_t bounds[2] = {0, 0};
+  ProfileEnclosure value{};
+};
+
 struct MemoState {
   const AnalyticSurface* first = nullptr;
   const AnalyticSurface* second = nullptr;
+  const void* profiles[2] = {nullptr, nullptr};
   std::uint64_t generation = 0;  // 0: off
   std::uint64_t lastGeneration = 0;
   std::unique_ptr<Slot[]> slots;
+  std::unique_ptr<ProfileSlot[]> profileSlots;
 };
 
 MemoState& memo() {
@@ -42,7 +52,13 @@ std::uint64_t contextWord(int surface, bool withDerivatives) {
          W{c.deepPatchSeparation} << 44 | W{withDerivatives} << 45 | static_cast<W>(surface) << 46;
 }
 
-std::size_t slotIndex(std::uint64_t context, const std::uint64_t (&b)[4]) {
+const void* profileOf(const AnalyticSurface& surface) {
+  const auto* revolution = std::get_if<RevolutionSurface>(&surface.value());
+  return revolution ? &revolution->profile() : nullptr;
+}
+
+template <std::size_t N>
+std::size_t slotIndex(std::uint64_t context, const std::uint64_t (&b)[N]) {
   std::uint64_t h = context * 0x9e3779b97f4a7c15ULL;
   for (std::uint64_t x : b) {
     h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -59,9 +75,14 @@ SurfaceEnclosureCacheScope::SurfaceEnclosureCacheScope(const AnalyticSurface& fi
   savedFirst_ = m.first;
   savedSecond_ = m.second;
   savedGeneration_ = m.generation;
+  savedProfiles_[0] = m.profiles[0];
+  savedProfiles_[1] = m.profiles[1];
   if (!m.slots) m.slots = std::make_unique<Slot[]>(kSlots);
+  if (!m.profileSlots) m.profileSlots = std::make_unique<ProfileSlot[]>(kSlots);
   m.first = &first;
   m.second = &second;
+  m.profiles[0] = profileOf(first);
+  m.profiles[1] = profileOf(second);
   m.generation = ++m.lastGeneration;
 }
 
@@ -70,6 +91,8 @@ SurfaceEnclosureCacheScope::~SurfaceEnclosureCacheScope() {
   m.first = savedFirst_;
   m.second = savedSecond_;
   m.generation = savedGeneration_;
+  m.profiles[0] = savedProfiles_[0];
+  m.profiles[1] = savedProfiles_[1];
 }
 
 SurfaceEnclosureLookup findSurfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& r,
@@ -102,6 +125,34 @@ void rememberSurfaceEnclosure(const SurfaceEnclosureLookup& lookup, const Surfac
   slot.generation = lookup.generation;
   slot.context = lookup.context;
   for (int k = 0; k < 4; ++k) slot.bounds[k] = lookup.bounds[k];
+  slot.value = enclosure;
+}
+
+ProfileEnclosureLookup findProfileEnclosure(const void* profile, const PatchInterval& range) {
+  MemoState& m = memo();
+  if (m.generation == 0 || profile == nullptr) return {};
+  const int which = profile == m.profiles[0] ? 1 : profile == m.profiles[1] ? 2 : 0;
+  if (which == 0) return {};
+  ProfileEnclosureLookup lookup;
+  lookup.generation = m.generation;
+  lookup.context = contextWord(which, false);
+  lookup.bounds[0] = std::bit_cast<std::uint64_t>(range.lo);
+  lookup.bounds[1] = std::bit_cast<std::uint64_t>(range.hi);
+  ProfileSlot& slot = m.profileSlots[slotIndex(lookup.context, lookup.bounds)];
+  lookup.slot = &slot;
+  const bool same = slot.generation == lookup.generation && slot.context == lookup.context &&
+                    slot.bounds[0] == lookup.bounds[0] && slot.bounds[1] == lookup.bounds[1];
+  if (same) lookup.hit = &slot.value;
+  return lookup;
+}
+
+void rememberProfileEnclosure(const ProfileEnclosureLookup& lookup, const ProfileEnclosure& enclosure) {
+  if (!lookup.slot) return;
+  ProfileSlot& slot = *static_cast<ProfileSlot*>(lookup.slot);
+  slot.generation = lookup.generation;
+  slot.context = lookup.context;
+  slot.bounds[0] = lookup.bounds[0];
+  slot.bounds[1] = lookup.bounds[1];
   slot.value = enclosure;
 }
 

@@ -28,6 +28,7 @@ public:
 private:
   const AnalyticSurface* savedFirst_;
   const AnalyticSurface* savedSecond_;
+  const void* savedProfiles_[2];
   std::uint64_t savedGeneration_;
 };
 
@@ -45,5 +46,20 @@ struct SurfaceEnclosureLookup {
 SurfaceEnclosureLookup findSurfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& rectangle,
                                             bool withDerivatives);
 void rememberSurfaceEnclosure(const SurfaceEnclosureLookup& lookup, const SurfaceEnclosure& enclosure);
+
+// The profile of a surface of revolution is enclosed over the v range alone,
+// and the cover's rectangles share v ranges far more often than whole
+// rectangles: the profile enclosures of the two run surfaces are remembered
+// by range. `profile` is the surface's own profile curve.
+struct ProfileEnclosureLookup {
+  void* slot = nullptr;
+  const ProfileEnclosure* hit = nullptr;
+  std::uint64_t generation = 0;
+  std::uint64_t context = 0;
+  std::uint64_t bounds[2] = {0, 0};
+};
+
+ProfileEnclosureLookup findProfileEnclosure(const void* profile, const PatchInterval& range);
+void rememberProfileEnclosure(const ProfileEnclosureLookup& lookup, const ProfileEnclosure& enclosure);
 
 }  // namespace morvi::geometry

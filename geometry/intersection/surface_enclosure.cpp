@@ -33,6 +33,14 @@ std::vector<double> knotValuesOf(const ParametricCurve& profile) {
   return {};
 }
 
+ProfileEnclosure rememberedProfileEnclosure(const ParametricCurve& profile, const PatchInterval& range) {
+  const ProfileEnclosureLookup lookup = findProfileEnclosure(&profile, range);
+  if (lookup.hit) return *lookup.hit;
+  const ProfileEnclosure p = profileEnclosure(profile, range);
+  rememberProfileEnclosure(lookup, p);
+  return p;
+}
+
 }  // namespace
 
 SurfaceEnclosure revolutionEnclosure(const RevolutionSurface& surface, const PatchRectangle& r) {
@@ -43,7 +51,7 @@ SurfaceEnclosure revolutionEnclosure(const RevolutionSurface& surface, const Pat
   const double y[3] = {placement.yDirection().x(), placement.yDirection().y(), placement.yDirection().z()};
   const double a[3] = {placement.axis().x(), placement.axis().y(), placement.axis().z()};
   const PatchCosSin u = angleCosSin(r.u);
-  const ProfileEnclosure p = profileEnclosure(surface.profile(), r.v);
+  const ProfileEnclosure p = rememberedProfileEnclosure(surface.profile(), r.v);
   const PatchInterval rho = nonNegative(p.radius);
   SurfaceEnclosure e;
   for (int i = 0; i < 3; ++i) {
