@@ -6,9 +6,9 @@
 
 #include "geometry/kernel_context.h"
 #include "topology/brep.h"
-#include "topology/brep_builder.h"
 #include "topology/brep_validation_policy.h"
 #include "topology/classification/prepared_solid_state.h"
+#include "topology/classification/shell_only_body.h"
 
 namespace morvi::topology {
 
@@ -23,11 +23,6 @@ NativeSolidClassification unresolved(std::string code, std::string message) {
 // The B-rep is only borrowed for the duration of one call.
 std::shared_ptr<const Brep> borrowed(const Brep& brep) {
     return std::shared_ptr<const Brep>(std::shared_ptr<const Brep>(), &brep);
-}
-
-BrepLimits shellBodyLimits() {
-    return BrepLimits{1000000, 1000000, 1000000, 2000000,  4000000, 4000000, 1000000, 1000000,
-                      1000000, 100000,  100000,  16000000, 4000000, 8000000, 4000000};
 }
 
 // The closed-shell checks count steps against the trim work budget and see a
@@ -178,13 +173,10 @@ NativeSolidClassification classifyNativeClosedShellPoint(const Brep& brep, const
         checkShellEdgeUses(brep, *shell, limits, *steps);
 
         steps->step();
-        BrepStorage tables = brep.storage;
-        tables.shells = {*shell};
-        tables.bodies.clear();
-        const std::shared_ptr<const Brep> shellOnly = makeBrep(std::move(tables));
-        BrepBuilder builder = BrepBuilder::editBrep(*shellOnly, policy, shellBodyLimits());
-        const BodyId body = builder.addBody({shellId}, false);
-        BrepBuildResult built = builder.build();
+        // Built directly rather than through an edit builder, which would
+        // refuse a B-rep whose identities mix namespaces.
+        const ShellOnlyBody shellOnly = buildShellOnlyBody(brep, *shell, policy);
+        const BrepBuildResult& built = shellOnly.built;
 
         steps->step();
         if (!built.brep) {
@@ -194,7 +186,7 @@ NativeSolidClassification classifyNativeClosedShellPoint(const Brep& brep, const
             throw ClassificationFailure(shellInvalidCode, detail);
         }
         const PreparedNativeSolid prepared(
-            built.brep, body, policy, limits, [steps] { return steps->sticky(); }, false, true);
+            built.brep, shellOnly.body, policy, limits, [steps] { return steps->sticky(); }, false, true);
         return prepared.classify(point, prepared.stickyCancel());
     } catch (const ClassificationFailure& failure) {
         return unresolved(failure.code(), failure.message());
