@@ -25,14 +25,25 @@ struct ProfileSlot {
   ProfileEnclosure value{};
 };
 
+struct RowSlot {
+  std::uint64_t generation = 0;
+  std::uint64_t context = 0;
+  std::uint64_t bounds[4] = {0, 0, 0, 0};
+  SplineRowStage value{};
+};
+
+constexpr std::size_t kRowSlots = 256;
+
 struct MemoState {
   const AnalyticSurface* first = nullptr;
   const AnalyticSurface* second = nullptr;
   const void* profiles[2] = {nullptr, nullptr};
+  const void* splines[2] = {nullptr, nullptr};
   std::uint64_t generation = 0;  // 0: off
   std::uint64_t lastGeneration = 0;
   std::unique_ptr<Slot[]> slots;
   std::unique_ptr<ProfileSlot[]> profileSlots;
+  std::unique_ptr<RowSlot[]> rowSlots;
 };
 
 MemoState& memo() {
@@ -57,6 +68,10 @@ const void* profileOf(const AnalyticSurface& surface) {
   return revolution ? &revolution->profile() : nullptr;
 }
 
+const void* splineOf(const AnalyticSurface& surface) {
+  return std::get_if<BSplineSurface>(&surface.value());
+}
+
 template <std::size_t N>
 std::size_t slotIndex(std::uint64_t context, const std::uint64_t (&b)[N]) {
   std::uint64_t h = context * 0x9e3779b97f4a7c15ULL;
@@ -77,12 +92,17 @@ SurfaceEnclosureCacheScope::SurfaceEnclosureCacheScope(const AnalyticSurface& fi
   savedGeneration_ = m.generation;
   savedProfiles_[0] = m.profiles[0];
   savedProfiles_[1] = m.profiles[1];
+  savedSplines_[0] = m.splines[0];
+  savedSplines_[1] = m.splines[1];
   if (!m.slots) m.slots = std::make_unique<Slot[]>(kSlots);
   if (!m.profileSlots) m.profileSlots = std::make_unique<ProfileSlot[]>(kSlots);
+  if (!m.rowSlots) m.rowSlots = std::make_unique<RowSlot[]>(kRowSlots);
   m.first = &first;
   m.second = &second;
   m.profiles[0] = profileOf(first);
   m.profiles[1] = profileOf(second);
+  m.splines[0] = splineOf(first);
+  m.splines[1] = splineOf(second);
   m.generation = ++m.lastGeneration;
 }
 
@@ -93,6 +113,8 @@ SurfaceEnclosureCacheScope::~SurfaceEnclosureCacheScope() {
   m.generation = savedGeneration_;
   m.profiles[0] = savedProfiles_[0];
   m.profiles[1] = savedProfiles_[1];
+  m.splines[0] = savedSplines_[0];
+  m.splines[1] = savedSplines_[1];
 }
 
 SurfaceEnclosureLookup findSurfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& r,
@@ -154,6 +176,37 @@ void rememberProfileEnclosure(const ProfileEnclosureLookup& lookup, const Profil
   slot.bounds[0] = lookup.bounds[0];
   slot.bounds[1] = lookup.bounds[1];
   slot.value = enclosure;
+}
+
+SplineRowLookup findSplineRowStage(const void* spline, std::size_t spanU, std::size_t spanV,
+                                   const PatchInterval& v, bool withDerivatives) {
+  MemoState& m = memo();
+  if (m.generation == 0 || spline == nullptr) return {};
+  const int which = spline == m.splines[0] ? 1 : spline == m.splines[1] ? 2 : 0;
+  if (which == 0) return {};
+  SplineRowLookup lookup;
+  lookup.generation = m.generation;
+  lookup.context = contextWord(which, withDerivatives);
+  lookup.bounds[0] = std::bit_cast<std::uint64_t>(v.lo);
+  lookup.bounds[1] = std::bit_cast<std::uint64_t>(v.hi);
+  lookup.bounds[2] = spanU;
+  lookup.bounds[3] = spanV;
+  RowSlot& slot = m.rowSlots[slotIndex(lookup.context, lookup.bounds) & (kRowSlots - 1)];
+  lookup.slot = &slot;
+  const bool same = slot.generation == lookup.generation && slot.context == lookup.context &&
+                    slot.bounds[0] == lookup.bounds[0] && slot.bounds[1] == lookup.bounds[1] &&
+                    slot.bounds[2] == lookup.bounds[2] && slot.bounds[3] == lookup.bounds[3];
+  if (same) lookup.hit = &slot.value;
+  return lookup;
+}
+
+void rememberSplineRowStage(const SplineRowLookup& lookup, const SplineRowStage& stage) {
+  if (!lookup.slot) return;
+  RowSlot& slot = *static_cast<RowSlot*>(lookup.slot);
+  slot.generation = lookup.generation;
+  slot.context = lookup.context;
+  for (int k = 0; k < 4; ++k) slot.bounds[k] = lookup.bounds[k];
+  slot.value = stage;
 }
 
 }  // namespace morvi::geometry

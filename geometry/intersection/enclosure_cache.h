@@ -7,6 +7,7 @@
 // derivative request and the thread's kernel context, so a remembered result
 // is the one a new evaluation would give, bit for bit.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/intersection/patch_enclosure_types.h"
@@ -29,6 +30,7 @@ private:
   const AnalyticSurface* savedFirst_;
   const AnalyticSurface* savedSecond_;
   const void* savedProfiles_[2];
+  const void* savedSplines_[2];
   std::uint64_t savedGeneration_;
 };
 
@@ -61,5 +63,29 @@ struct ProfileEnclosureLookup {
 
 ProfileEnclosureLookup findProfileEnclosure(const void* profile, const PatchInterval& range);
 void rememberProfileEnclosure(const ProfileEnclosureLookup& lookup, const ProfileEnclosure& enclosure);
+
+// A spline surface's enclosure first encloses each control row of its patch
+// over the v range, then the row results over the u range. The row results
+// of the run's spline surfaces are remembered by patch spans, v range and
+// derivative request, for patches of at most kRememberedRows rows.
+inline constexpr std::size_t kRememberedRows = 8;
+
+struct SplineRowStage {
+  std::size_t rows = 0;
+  PatchPoint points[kRememberedRows];
+  PatchPoint derivatives[kRememberedRows];
+};
+
+struct SplineRowLookup {
+  void* slot = nullptr;
+  const SplineRowStage* hit = nullptr;
+  std::uint64_t generation = 0;
+  std::uint64_t context = 0;
+  std::uint64_t bounds[4] = {0, 0, 0, 0};  // v range, then the u and v spans
+};
+
+SplineRowLookup findSplineRowStage(const void* spline, std::size_t spanU, std::size_t spanV,
+                                   const PatchInterval& v, bool withDerivatives);
+void rememberSplineRowStage(const SplineRowLookup& lookup, const SplineRowStage& stage);
 
 }  // namespace morvi::geometry

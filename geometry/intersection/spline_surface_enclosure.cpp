@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "geometry/intersection/enclosure_cache.h"
 #include "geometry/intersection/knot_spans.h"
 #include "geometry/intersection/segment_enclosure.h"
 #include "geometry/kernel_context.h"
@@ -93,6 +94,50 @@ TensorPasses runTensorPasses(const SplinePatch& s, const PatchRectangle& r, bool
   return out;
 }
 
+// The tensor passes of a plain spline surface, with the row stage taken from
+// the run's memo when it holds it. The control box is gathered in the same
+// order either way.
+TensorPasses splineTensorPasses(const BSplineSurface& surface, const SplinePatch& s, const PatchRectangle& r,
+                                bool withDerivatives, ControlBox& box) {
+  const ControlNet& net = surface.controlNet();
+  const auto homogeneous = [&](std::size_t i, std::size_t j) {
+    const Point3& c = net[i][j];
+    box.include(c);
+    return PatchPoint{rounded(c.x()), rounded(c.y()), rounded(c.z()), {1.0, 1.0}};
+  };
+  const std::size_t rows = s.degreeU + 1;
+  if (rows > kRememberedRows) return runTensorPasses(s, r, withDerivatives, homogeneous);
+  const SplineRowLookup lookup = findSplineRowStage(&surface, s.spanU, s.spanV, r.v, withDerivatives);
+  if (!lookup.slot) return runTensorPasses(s, r, withDerivatives, homogeneous);
+  SplineRowStage stage;
+  if (lookup.hit) {
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t j = 0; j <= s.degreeV; ++j) box.include(net[s.spanU - s.degreeU + i][s.spanV - s.degreeV + j]);
+    }
+    stage = *lookup.hit;
+  } else {
+    std::vector<PatchPoint> row(s.degreeV + 1);
+    stage.rows = rows;
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t j = 0; j <= s.degreeV; ++j) {
+        row[j] = homogeneous(s.spanU - s.degreeU + i, s.spanV - s.degreeV + j);
+      }
+      stage.points[i] = segmentEnclosure(row, s.degreeV, s.knotsV, s.spanV, r.v);
+      if (withDerivatives) stage.derivatives[i] = segmentDerivativeEnclosure(row, s.degreeV, s.knotsV, s.spanV, r.v);
+    }
+    rememberSplineRowStage(lookup, stage);
+  }
+  const std::span<const PatchPoint> rowPoints(stage.points, rows);
+  TensorPasses out{};
+  out.point = segmentEnclosure(rowPoints, s.degreeU, s.knotsU, s.spanU, r.u);
+  if (withDerivatives) {
+    out.derivativeU = segmentDerivativeEnclosure(rowPoints, s.degreeU, s.knotsU, s.spanU, r.u);
+    out.derivativeV = segmentEnclosure(std::span<const PatchPoint>(stage.derivatives, rows), s.degreeU, s.knotsU,
+                                       s.spanU, r.u);
+  }
+  return out;
+}
+
 const PatchInterval& coordinate(const PatchPoint& p, int i) { return i == 0 ? p.x : (i == 1 ? p.y : p.z); }
 
 SurfaceEnclosure controlBoxEnclosure(const ControlBox& box) {
@@ -165,11 +210,7 @@ SurfaceEnclosure splineSurfaceEnclosure(const BSplineSurface& surface, const Pat
   const ControlNet& net = surface.controlNet();
   const SplinePatch s = locatePatch(surface.degreeU(), surface.degreeV(), net, surface.knotsU(), surface.knotsV(), r);
   ControlBox box;
-  const auto passes = runTensorPasses(s, r, withDerivatives, [&](std::size_t i, std::size_t j) {
-    const Point3& c = net[i][j];
-    box.include(c);
-    return PatchPoint{rounded(c.x()), rounded(c.y()), rounded(c.z()), {1.0, 1.0}};
-  });
+  const TensorPasses passes = splineTensorPasses(surface, s, r, withDerivatives, box);
   if (passes.point.w.lo <= 0.0) {
     if (withDerivatives) throw std::runtime_error("Unresolved rational derivative denominator");
     return controlBoxEnclosure(box);
