@@ -127,25 +127,22 @@ TEST(SeamRemoval, NewIdentitiesTakeTheFirstFacesNamespace) {
     for (const Face& face : removal->brep->storage.faces) namespaces.insert(face.id.namespaceWord());
     EXPECT_EQ(namespaces, (std::set<std::uint64_t>{5, 41}));
 
-    // Such a B-rep cannot be reopened for editing, so classifying a point
-    // against one of its shells fails instead of answering.
+    // Such a B-rep cannot be reopened for editing, but classification builds
+    // its shell-only body without an edit, so the shell and the body agree.
     try {
         (void)BrepBuilder::editBrep(*removal->brep, policy, standardBrepLimits());
         ADD_FAILURE() << "mixed namespaces edited";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "A B-rep edit requires one persistent ID namespace");
     }
-    const NativeSolidClassification answer =
+    const NativeSolidClassification byShell =
         classifyNativeClosedShellPoint(*removal->brep, removal->brep->storage.shells.front().id,
                                        geometry::Point3(0, 0, 1.5), policy, SolidClassificationLimits{}, {});
-    EXPECT_FALSE(answer.isResolved());
-    EXPECT_EQ(answer.code, "shell_classification_invalid");
-    EXPECT_EQ(answer.message, "A B-rep edit requires one persistent ID namespace");
-    // Classification against the body needs no edit and still answers.
-    const NativeSolidClassification inside =
+    EXPECT_EQ(byShell.location, SolidPointLocation::inside) << byShell.code << ": " << byShell.message;
+    const NativeSolidClassification byBody =
         classifyNativeBodyPoint(*removal->brep, removal->brep->storage.bodies.front().id, geometry::Point3(0, 0, 1.5),
                                 policy, SolidClassificationLimits{}, {});
-    EXPECT_EQ(inside.location, SolidPointLocation::inside) << inside.code << ": " << inside.message;
+    EXPECT_EQ(byBody.location, SolidPointLocation::inside) << byBody.code << ": " << byBody.message;
 }
 
 }  // namespace
