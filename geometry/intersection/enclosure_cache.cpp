@@ -53,7 +53,7 @@ MemoState& memo() {
 
 // Everything of the thread's context an enclosure may read, with the surface
 // and the derivative request, in one word.
-std::uint64_t contextWord(int surface, bool withDerivatives) {
+[[gnu::always_inline]] inline std::uint64_t contextWord(int surface, bool withDerivatives) {
   const topology::KernelContext& c = topology::kernelContext();
   using W = std::uint64_t;
   return W{c.revision} | W{c.revisionActive} << 32 | W{c.revisionFlag15a} << 33 | W{c.revisionFlag15b} << 34 |
@@ -73,7 +73,7 @@ const void* splineOf(const AnalyticSurface& surface) {
 }
 
 template <std::size_t N>
-std::size_t slotIndex(std::uint64_t context, const std::uint64_t (&b)[N]) {
+[[gnu::always_inline]] inline std::size_t slotIndex(std::uint64_t context, const std::uint64_t (&b)[N]) {
   std::uint64_t h = context * 0x9e3779b97f4a7c15ULL;
   for (std::uint64_t x : b) {
     h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);

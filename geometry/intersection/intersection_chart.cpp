@@ -126,15 +126,4 @@ PatchInterval intervalSquare(const PatchInterval& x) {
   return {topology::nextBelow(std::min(lo2, hi2)), topology::nextAbove(std::max(lo2, hi2))};
 }
 
-double intervalMidpoint(const PatchInterval& x) {
-  constexpr double kHalfMax = std::numeric_limits<double>::max() / 2;
-  constexpr double kTwiceMinNormal = 2 * std::numeric_limits<double>::min();
-  const double a = x.lo;
-  const double b = x.hi;
-  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
-  if (std::fabs(a) < kTwiceMinNormal) return a + b / 2;
-  if (std::fabs(b) < kTwiceMinNormal) return a / 2 + b;
-  return a / 2 + b / 2;
-}
-
 }  // namespace morvi::geometry

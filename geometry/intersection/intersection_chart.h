@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "geometry/intersection/patch_enclosure_types.h"
@@ -75,6 +76,15 @@ IntervalVector3 intervalCross(const IntervalVector3& a, const IntervalVector3& b
 PatchInterval intervalSquare(const PatchInterval& x);
 
 // Midpoint of two doubles without overflow.
-double intervalMidpoint(const PatchInterval& x);
+inline double intervalMidpoint(const PatchInterval& x) {
+  constexpr double kHalfMax = std::numeric_limits<double>::max() / 2;
+  constexpr double kTwiceMinNormal = 2 * std::numeric_limits<double>::min();
+  const double a = x.lo;
+  const double b = x.hi;
+  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
+  if (std::fabs(a) < kTwiceMinNormal) return a + b / 2;
+  if (std::fabs(b) < kTwiceMinNormal) return a / 2 + b;
+  return a / 2 + b / 2;
+}
 
 }  // namespace morvi::geometry
