@@ -35,12 +35,14 @@ int runAsSecondInstance(const StartRequest& request) {
 int runNormalStart(const StartRequest& request, win32::HINSTANCE instance, int showCommand,
                    WindowSystemStarter startWindowSystem) {
   if (request.modelPath) windows::pendingModelPaths().push_back(*request.modelPath);
-  if (startWindowSystem != nullptr) {
-    writeLog(LogLevel::information, "startup", std::string("Window system backend=") + startWindowSystem(), true);
-  }
-  win32::SetProcessDpiAwarenessContext(win32::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   int exitCode = 1;
+  // The window system starts inside the handler: a failure there ends the
+  // process like a failed run, with its exit line and the log stopped.
   try {
+    if (startWindowSystem != nullptr) {
+      writeLog(LogLevel::information, "startup", std::string("Window system backend=") + startWindowSystem(), true);
+    }
+    win32::SetProcessDpiAwarenessContext(win32::DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     exitCode = runApplication(instance, showCommand);
   } catch (const std::exception& error) {
     writeLog(LogLevel::error, "lifecycle", std::string("Unhandled exception: ") + error.what(), true);

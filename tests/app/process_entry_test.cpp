@@ -129,6 +129,12 @@ MORVI_TEST_CHILD(throwingRun) {
   return code;
 }
 
+// A start whose window system cannot be brought up.
+MORVI_TEST_CHILD(brokenWindowSystem) {
+  return runProcessEntry({}, nullptr, SW_SHOWNORMAL,
+                         []() -> const char* { throw std::runtime_error("no window system on purpose"); });
+}
+
 class ProcessEntryTest : public testing::Test {
  protected:
   test::ChildProcess start(const std::string& child, std::vector<std::string> args = {}) {
@@ -205,6 +211,16 @@ TEST_F(ProcessEntryTest, ExceptionLeavingTheRunIsLoggedAndExitsWithOne) {
   EXPECT_TRUE(test::containsInOrder(folders_.logLines(),
                                     {"Main window created", "Unhandled exception: window procedure broke on purpose",
                                      "Process exiting with code 1", "Application run ended"}));
+}
+
+TEST_F(ProcessEntryTest, WindowSystemThatFailsToStartIsLoggedLikeAFailedRun) {
+  auto child = start("brokenWindowSystem");
+  EXPECT_EQ(child.wait(), 1);
+  const auto lines = folders_.logLines();
+  EXPECT_TRUE(test::containsInOrder(lines, {"Process started; architecture=x64",
+                                            "Unhandled exception: no window system on purpose",
+                                            "Process exiting with code 1", "Application run ended"}));
+  for (const auto& line : lines) EXPECT_EQ(line.find("Main window created"), std::string::npos);
 }
 
 TEST_F(ProcessEntryTest, LegacyImportAsTheOnlyInstanceReturnsTheImportCodeWithoutWindows) {
