@@ -14,6 +14,7 @@
 #include "runtime/command_line.h"
 #include "runtime/legacy_import.h"
 #include "runtime/model_hand_over.h"
+#include "topology/seams/seam_placement.h"
 #include "windows/main_window_shell.h"
 
 namespace morvi::application {
@@ -71,6 +72,9 @@ int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE 
                     WindowSystemStarter startWindowSystem) {
   startLog();
   messages::connectApplicationLog();
+  // Builders that ask for seam placement get it from the seam tooling, which
+  // sits above the builder and so is plugged in here.
+  topology::installSeamNormalisation();
   setBooleanReproductionFolder(logFolder() / "booleans");
   logLifecycle(LogLevel::information, std::string("Process started; architecture=") + std::string(buildArchitecture()));
   platform::applyUserKeysToEnvironment(platform::UserKeyStore(platform::UserKeyStore::defaultFile()));
