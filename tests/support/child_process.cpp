@@ -99,7 +99,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
-    this->~ChildProcess();
+    end();
     pid_ = std::exchange(other.pid_, -1);
     stdoutFd_ = std::exchange(other.stdoutFd_, -1);
     buffered_ = std::move(other.buffered_);
@@ -107,12 +107,19 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
-ChildProcess::~ChildProcess() {
+ChildProcess::~ChildProcess() { end(); }
+
+void ChildProcess::end() noexcept {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
-  if (stdoutFd_ >= 0) ::close(stdoutFd_);
+  if (stdoutFd_ >= 0) {
+    ::close(stdoutFd_);
+    stdoutFd_ = -1;
+  }
+  buffered_.clear();
 }
 
 int ChildProcess::wait(std::chrono::milliseconds timeout) {

@@ -51,6 +51,8 @@ class ChildProcess {
 
  private:
   ChildProcess(int pid, int stdoutFd) : pid_(pid), stdoutFd_(stdoutFd) {}
+  // Kills and reaps a child still running and closes its output.
+  void end() noexcept;
   int pid_ = -1;
   int stdoutFd_ = -1;
   std::string buffered_;
