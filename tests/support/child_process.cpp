@@ -70,9 +70,12 @@ ChildProcess ChildProcess::start(const std::string& name, const std::vector<std:
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
   for (const auto& extra : environment) {
-    const auto key = extra.substr(0, extra.find('=') + 1);
+    // "NAME=value" sets a variable; a bare "NAME" removes it.
+    const auto equals = extra.find('=');
+    const auto key = (equals == std::string::npos ? extra : extra.substr(0, equals)) + "=";
+    if (key.size() < 2) continue;
     std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
-    envStrings.push_back(extra);
+    if (equals != std::string::npos) envStrings.push_back(extra);
   }
   std::vector<char*> envPtrs;
   for (auto& s : envStrings) envPtrs.push_back(s.data());

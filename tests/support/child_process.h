@@ -31,7 +31,8 @@ int runChildIfRequested(int argc, char** argv);
 class ChildProcess {
  public:
   // Starts this executable as the named child with the given arguments and
-  // extra environment entries ("NAME=value").
+  // extra environment entries: "NAME=value" sets a variable, a bare "NAME"
+  // removes it.
   static ChildProcess start(const std::string& name,
                             const std::vector<std::string>& args = {},
                             const std::vector<std::string>& environment = {});
