@@ -93,12 +93,23 @@ int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE 
   }
 
   int exitCode = 0;
-  if (guard.status() == platform::NamedMutex::CreateStatus::alreadyExists) {
-    exitCode = runAsSecondInstance(request);
-  } else if (request.mode == StartMode::legacyImport) {
-    exitCode = guarded ? runLegacyDataImport(request.replaceExisting) : 4;
-  } else {
-    exitCode = runNormalStart(request, instance, showCommand, startWindowSystem);
+  // The hand-over and the import have no exit line of their own, but an
+  // exception there must still be logged and the log stopped, or its queued
+  // lines are lost.
+  try {
+    if (guard.status() == platform::NamedMutex::CreateStatus::alreadyExists) {
+      exitCode = runAsSecondInstance(request);
+    } else if (request.mode == StartMode::legacyImport) {
+      exitCode = guarded ? runLegacyDataImport(request.replaceExisting) : 4;
+    } else {
+      exitCode = runNormalStart(request, instance, showCommand, startWindowSystem);
+    }
+  } catch (const std::exception& error) {
+    writeLog(LogLevel::error, "lifecycle", std::string("Unhandled exception: ") + error.what(), true);
+    exitCode = 1;
+  } catch (...) {
+    logLifecycle(LogLevel::error, "Unhandled non-standard exception");
+    exitCode = 1;
   }
   guard.close();
   stopLog();
