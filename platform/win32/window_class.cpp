@@ -52,21 +52,23 @@ ATOM RegisterClassExW(const WNDCLASSEXW* description) {
 }
 
 ATOM RegisterClassW(const WNDCLASSW* description) {
-  if (!description || !description->lpszClassName) {
+  if (!description) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  WindowClass windowClass;
-  windowClass.name = description->lpszClassName;
-  windowClass.style = description->style;
-  windowClass.procedure = description->lpfnWndProc;
-  windowClass.classExtra = description->cbClsExtra;
-  windowClass.windowExtra = description->cbWndExtra;
-  windowClass.instance = description->hInstance;
-  windowClass.icon = description->hIcon;
-  windowClass.cursor = description->hCursor;
-  windowClass.background = description->hbrBackground;
-  return registerClass(windowClass);
+  // The plain description is the extended one without a small icon.
+  WNDCLASSEXW extended;
+  extended.style = description->style;
+  extended.lpfnWndProc = description->lpfnWndProc;
+  extended.cbClsExtra = description->cbClsExtra;
+  extended.cbWndExtra = description->cbWndExtra;
+  extended.hInstance = description->hInstance;
+  extended.hIcon = description->hIcon;
+  extended.hCursor = description->hCursor;
+  extended.hbrBackground = description->hbrBackground;
+  extended.lpszMenuName = description->lpszMenuName;
+  extended.lpszClassName = description->lpszClassName;
+  return RegisterClassExW(&extended);
 }
 
 BOOL UnregisterClassW(const char* className, HINSTANCE) {
