@@ -10,7 +10,7 @@
 
 namespace morvi::bench {
 
-struct NetSpec {
+struct NetShape {
     std::uint32_t degree;
     std::size_t controls;  // per direction
     bool rational;
@@ -24,12 +24,12 @@ struct BenchNet {
     std::vector<std::uint32_t> multiplicities;
 };
 
-inline BenchNet makeNet(const NetSpec& spec) {
-    BenchNet net{spec.degree, spec.controls, {}, {}, {}, {}, {}, {}};
-    std::mt19937 random(1234 + spec.degree);
+inline BenchNet makeNet(const NetShape& shape) {
+    BenchNet net{shape.degree, shape.controls, {}, {}, {}, {}, {}, {}};
+    std::mt19937 random(1234 + shape.degree);
     std::uniform_real_distribution<double> jitter(-0.2, 0.2);
     std::uniform_real_distribution<double> weight(0.5, 2.0);
-    const std::size_t n = spec.controls;
+    const std::size_t n = shape.controls;
     net.x.assign(n, std::vector<double>(n));
     net.y = net.x;
     net.z = net.x;
@@ -41,13 +41,13 @@ inline BenchNet makeNet(const NetSpec& spec) {
             net.x[i][j] = u + jitter(random);
             net.y[i][j] = v + jitter(random);
             net.z[i][j] = 1.5 * std::sin(0.7 * u) * std::cos(0.5 * v) + jitter(random);
-            if (spec.rational) net.w[i][j] = weight(random);
+            if (shape.rational) net.w[i][j] = weight(random);
         }
     }
-    const std::size_t spans = n - spec.degree;
+    const std::size_t spans = n - shape.degree;
     for (std::size_t s = 0; s <= spans; ++s) {
         net.knotValues.push_back(static_cast<double>(s) / static_cast<double>(spans));
-        net.multiplicities.push_back(s == 0 || s == spans ? spec.degree + 1 : 1);
+        net.multiplicities.push_back(s == 0 || s == spans ? shape.degree + 1 : 1);
     }
     return net;
 }
@@ -74,7 +74,7 @@ inline std::vector<std::array<double, 3>> queryOffsets(std::size_t count) {
     return offsets;
 }
 
-inline const NetSpec benchSpecs[] = {
+inline const NetShape benchShapes[] = {
     {3, 12, false},  // bicubic
     {7, 16, false},  // degree 7
     {3, 12, true},   // rational bicubic

@@ -23,8 +23,8 @@
 namespace morvi::bench {
 namespace {
 
-Handle(Geom_BSplineSurface) buildReference(const NetSpec& spec) {
-    const BenchNet net = makeNet(spec);
+Handle(Geom_BSplineSurface) buildReference(const NetShape& shape) {
+    const BenchNet net = makeNet(shape);
     const int n = static_cast<int>(net.controls);
     TColgp_Array2OfPnt poles(1, n, 1, n);
     TColStd_Array2OfReal weights(1, n, 1, n);
@@ -42,18 +42,18 @@ Handle(Geom_BSplineSurface) buildReference(const NetSpec& spec) {
         multiplicities.SetValue(i + 1, static_cast<int>(net.multiplicities[i]));
     }
     const int degree = static_cast<int>(net.degree);
-    if (!spec.rational)
+    if (!shape.rational)
         return new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, degree, degree);
     return new Geom_BSplineSurface(poles, weights, knots, knots, multiplicities, multiplicities, degree, degree);
 }
 
-std::variant<geometry::BSplineSurface, geometry::RationalBSplineSurface> buildOurs(const NetSpec& spec) {
-    const BenchNet net = makeNet(spec);
+std::variant<geometry::BSplineSurface, geometry::RationalBSplineSurface> buildOurs(const NetShape& shape) {
+    const BenchNet net = makeNet(shape);
     geometry::ControlNet points(net.controls);
     for (std::size_t i = 0; i < net.controls; ++i)
         for (std::size_t j = 0; j < net.controls; ++j) points[i].emplace_back(net.x[i][j], net.y[i][j], net.z[i][j]);
     const geometry::SurfaceId id(1, 1);
-    if (!spec.rational) {
+    if (!shape.rational) {
         return geometry::BSplineSurface(id, net.degree, net.degree, points, net.knotValues, net.multiplicities,
                                         net.knotValues, net.multiplicities, false, false, false, false);
     }
@@ -73,8 +73,8 @@ std::vector<gp_Pnt> referenceQueries(const Handle(Geom_BSplineSurface)& surface,
 }
 
 void referencePointAndFirstDerivatives(benchmark::State& state) {
-    const NetSpec spec = benchSpecs[state.range(0)];
-    const Handle(Geom_BSplineSurface) surface = buildReference(spec);
+    const NetShape shape = benchShapes[state.range(0)];
+    const Handle(Geom_BSplineSurface) surface = buildReference(shape);
     const std::vector<ParameterSample> samples = evaluationParameters(1024);
     gp_Pnt p;
     gp_Vec du;
@@ -86,12 +86,12 @@ void referencePointAndFirstDerivatives(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples.size()));
-    state.SetLabel(std::string("reference ") + (spec.rational ? "rational " : "") + "degree " + std::to_string(spec.degree));
+    state.SetLabel(std::string("reference ") + (shape.rational ? "rational " : "") + "degree " + std::to_string(shape.degree));
 }
 
 void referencePointInversion(benchmark::State& state) {
-    const NetSpec spec = benchSpecs[state.range(0)];
-    const Handle(Geom_BSplineSurface) surface = buildReference(spec);
+    const NetShape shape = benchShapes[state.range(0)];
+    const Handle(Geom_BSplineSurface) surface = buildReference(shape);
     const std::vector<gp_Pnt> queries = referenceQueries(surface, 64);
     GeomAPI_ProjectPointOnSurf projector;
     projector.Init(surface, 0.0, 1.0, 0.0, 1.0);
@@ -102,15 +102,15 @@ void referencePointInversion(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(queries.size()));
-    state.SetLabel(std::string("reference ") + (spec.rational ? "rational " : "") + "degree " + std::to_string(spec.degree));
+    state.SetLabel(std::string("reference ") + (shape.rational ? "rational " : "") + "degree " + std::to_string(shape.degree));
 }
 
 // Success of each inversion against the best distance any method found
 // (ours, the reference, and a dense 200 x 200 grid refined by ours).
 void inversionSuccessRates(benchmark::State& state) {
-    const NetSpec spec = benchSpecs[state.range(0)];
-    const Handle(Geom_BSplineSurface) reference = buildReference(spec);
-    const auto ours = buildOurs(spec);
+    const NetShape shape = benchShapes[state.range(0)];
+    const Handle(Geom_BSplineSurface) reference = buildReference(shape);
+    const auto ours = buildOurs(shape);
     const std::vector<gp_Pnt> queries = referenceQueries(reference, 64);
     GeomAPI_ProjectPointOnSurf projector;
     projector.Init(reference, 0.0, 1.0, 0.0, 1.0);
@@ -145,7 +145,7 @@ void inversionSuccessRates(benchmark::State& state) {
     }
     state.counters["ours"] = oursSucceeded / static_cast<double>(queries.size());
     state.counters["reference"] = referenceSucceeded / static_cast<double>(queries.size());
-    state.SetLabel(std::string(spec.rational ? "rational " : "") + "degree " + std::to_string(spec.degree));
+    state.SetLabel(std::string(shape.rational ? "rational " : "") + "degree " + std::to_string(shape.degree));
 }
 
 BENCHMARK(referencePointAndFirstDerivatives)->DenseRange(0, 3);

@@ -14,13 +14,13 @@ using geometry::BSplineSurface;
 using geometry::RationalBSplineSurface;
 using Surface = std::variant<BSplineSurface, RationalBSplineSurface>;
 
-Surface buildSurface(const NetSpec& spec) {
-    const BenchNet net = makeNet(spec);
+Surface buildSurface(const NetShape& shape) {
+    const BenchNet net = makeNet(shape);
     geometry::ControlNet points(net.controls);
     for (std::size_t i = 0; i < net.controls; ++i)
         for (std::size_t j = 0; j < net.controls; ++j) points[i].emplace_back(net.x[i][j], net.y[i][j], net.z[i][j]);
     const geometry::SurfaceId id(1, 1);
-    if (!spec.rational) {
+    if (!shape.rational) {
         return BSplineSurface(id, net.degree, net.degree, points, net.knotValues, net.multiplicities, net.knotValues,
                               net.multiplicities, false, false, false, false);
     }
@@ -29,8 +29,8 @@ Surface buildSurface(const NetSpec& spec) {
 }
 
 void pointAndFirstDerivatives(benchmark::State& state) {
-    const NetSpec spec = benchSpecs[state.range(0)];
-    const Surface surface = buildSurface(spec);
+    const NetShape shape = benchShapes[state.range(0)];
+    const Surface surface = buildSurface(shape);
     const std::vector<ParameterSample> samples = evaluationParameters(1024);
     for (auto _ : state) {
         for (const ParameterSample& s : samples) {
@@ -40,12 +40,12 @@ void pointAndFirstDerivatives(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples.size()));
-    state.SetLabel(std::string(spec.rational ? "rational " : "") + "degree " + std::to_string(spec.degree));
+    state.SetLabel(std::string(shape.rational ? "rational " : "") + "degree " + std::to_string(shape.degree));
 }
 
 void pointInversion(benchmark::State& state) {
-    const NetSpec spec = benchSpecs[state.range(0)];
-    const Surface surface = buildSurface(spec);
+    const NetShape shape = benchShapes[state.range(0)];
+    const Surface surface = buildSurface(shape);
     const std::vector<ParameterSample> samples = evaluationParameters(64);
     const auto offsets = queryOffsets(samples.size());
     std::vector<geometry::Point3> queries;
@@ -62,7 +62,7 @@ void pointInversion(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(queries.size()));
-    state.SetLabel(std::string(spec.rational ? "rational " : "") + "degree " + std::to_string(spec.degree));
+    state.SetLabel(std::string(shape.rational ? "rational " : "") + "degree " + std::to_string(shape.degree));
 }
 
 BENCHMARK(pointAndFirstDerivatives)->DenseRange(0, 3);
