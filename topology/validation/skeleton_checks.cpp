@@ -1,5 +1,6 @@
 #include "topology/validation/skeleton_checks.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -64,16 +65,19 @@ BrepEntityRef locateEntity(const Brep& brep, std::uint64_t ns, std::uint64_t val
         if (matches(c.id())) return refOf(Kind::curve, ns, value);
     for (const auto& c : s.surfaces)
         if (matches(c.id())) return refOf(Kind::surface, ns, value);
-    auto scan = [&](const auto& table, Kind kind) -> BrepEntityRef {
-        for (const auto& record : table)
-            if (matches(record.id)) return refOf(kind, ns, value);
-        return {};
+    // Stop at the first table that holds the id rather than scanning them all.
+    auto holds = [&](const auto& table) {
+        return std::any_of(table.begin(), table.end(), [&](const auto& record) { return matches(record.id); });
     };
-    for (const BrepEntityRef& found :
-         {scan(s.vertices, Kind::vertex), scan(s.edges, Kind::edge), scan(s.edgeUses, Kind::edgeUse),
-          scan(s.pCurves, Kind::pCurve), scan(s.loops, Kind::loop), scan(s.faceBounds, Kind::faceBound),
-          scan(s.faces, Kind::face), scan(s.shells, Kind::shell), scan(s.bodies, Kind::body)})
-        if (found.kind != Kind::none) return found;
+    if (holds(s.vertices)) return refOf(Kind::vertex, ns, value);
+    if (holds(s.edges)) return refOf(Kind::edge, ns, value);
+    if (holds(s.edgeUses)) return refOf(Kind::edgeUse, ns, value);
+    if (holds(s.pCurves)) return refOf(Kind::pCurve, ns, value);
+    if (holds(s.loops)) return refOf(Kind::loop, ns, value);
+    if (holds(s.faceBounds)) return refOf(Kind::faceBound, ns, value);
+    if (holds(s.faces)) return refOf(Kind::face, ns, value);
+    if (holds(s.shells)) return refOf(Kind::shell, ns, value);
+    if (holds(s.bodies)) return refOf(Kind::body, ns, value);
     return {};
 }
 
