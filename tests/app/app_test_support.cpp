@@ -1,10 +1,10 @@
 #include "tests/app/app_test_support.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "runtime/application_log.h"
+#include "tests/support/text_file.h"
 
 namespace morvi::test {
 
@@ -33,15 +33,15 @@ std::vector<std::string> PrivateFolders::logLines() const {
   }
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto fileLines = readLines(file);
+    lines.insert(lines.end(), fileLines.begin(), fileLines.end());
   }
   return lines;
 }
 
 void PrivateFolders::writeSettings(const std::string& text) const {
   std::filesystem::create_directories(dataFolder());
-  std::ofstream(dataFolder() / "settings.xml", std::ios::binary) << text;
+  writeText(dataFolder() / "settings.xml", text);
 }
 
 std::vector<std::string> eventMessages() {

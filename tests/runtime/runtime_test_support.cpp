@@ -1,10 +1,6 @@
 #include "tests/runtime/runtime_test_support.h"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
-
 
 namespace morvi::test {
 namespace {
@@ -45,23 +41,6 @@ application::LocalTimeReading localTime(int year, int month, int day, int hour, 
   time.millisecond = millisecond;
   time.utcOffsetMinutes = offsetMinutes;
   return time;
-}
-
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::vector<std::string> readLines(const std::filesystem::path& path) {
-  std::vector<std::string> lines;
-  std::istringstream in(readText(path));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace morvi::test

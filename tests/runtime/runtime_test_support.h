@@ -1,15 +1,12 @@
 #pragma once
-// Shared helpers of the runtime tests: a pinned clock for the log, and
-// whole-file readers and writers (scoped environment variables come along).
+// Shared helpers of the runtime tests: a pinned clock for the log (whole-file
+// readers and writers and scoped environment variables come along).
 
 #include <chrono>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "runtime/log_clock.h"
 #include "tests/support/scoped_variable.h"
+#include "tests/support/text_file.h"
 
 namespace morvi::test {
 
@@ -27,9 +24,5 @@ class PinnedLogClock {
 
 application::LocalTimeReading localTime(int year, int month, int day, int hour = 12, int minute = 0,
                                         int second = 0, int millisecond = 0, long offsetMinutes = 0);
-
-std::string readText(const std::filesystem::path& path);
-void writeText(const std::filesystem::path& path, const std::string& text);
-std::vector<std::string> readLines(const std::filesystem::path& path);
 
 }  // namespace morvi::test
