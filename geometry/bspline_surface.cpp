@@ -210,10 +210,7 @@ SurfaceProjection BSplineSurface::project(const Point3& point) const {
 
 Direction3 BSplineSurface::normalAt(const Point3& point) const {
     const ClosestParameters c = closestParameters(point);
-    const SurfaceDerivatives d = derivatives(c.u, c.v);
-    const Vector3 n = cross(d.derivativeU, d.derivativeV);
-    if (n.length() <= 1e-15) detail::throwRuntimeError("B-spline surface derivative singularity has no normal");
-    return Direction3(n);
+    return evaluate(c.u, c.v).normal;
 }
 
 BSplineSurface BSplineSurface::withId(SurfaceId id) const {

@@ -207,11 +207,7 @@ SurfaceProjection RationalBSplineSurface::project(const Point3& point) const {
 
 Direction3 RationalBSplineSurface::normalAt(const Point3& point) const {
     const ClosestParameters c = closestParameters(point);
-    const SurfaceDerivatives d = derivatives(c.u, c.v);
-    const Vector3 n = cross(d.derivativeU, d.derivativeV);
-    if (n.length() <= 1e-15)
-        detail::throwRuntimeError("Rational B-spline surface derivative singularity has no normal");
-    return Direction3(n);
+    return evaluate(c.u, c.v).normal;
 }
 
 RationalBSplineSurface RationalBSplineSurface::withId(SurfaceId id) const {
