@@ -12,8 +12,6 @@
 namespace morvi::win32 {
 namespace {
 
-std::uint8_t mulDiv255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
-
 // A copy of the source rectangle, so that blits within one surface read the
 // pixels as they were before the blit started.
 struct SourceImage {
@@ -263,14 +261,14 @@ BOOL AlphaBlend(HDC dstHandle, int x, int y, int width, int height, HDC srcHandl
     if (!st.sample(px, py, s)) return;
     // Without per-pixel alpha the source counts as opaque.
     if (!perPixel) s |= 0xFF000000u;
-    const unsigned sa = mulDiv255(alphaOf(s), ca);
+    const unsigned sa = mul255(alphaOf(s), ca);
     if (sa == 0 && ca == 0) return;
     const unsigned keep = 255 - sa;
     std::uint32_t out = 0;
     for (int c = 0; c < 4; ++c) {
-      const unsigned sc = c == 3 ? sa : mulDiv255((s >> (8 * c)) & 0xFF, ca);
+      const unsigned sc = c == 3 ? sa : mul255((s >> (8 * c)) & 0xFF, ca);
       const unsigned dc = (d >> (8 * c)) & 0xFF;
-      out |= static_cast<std::uint32_t>(std::min(255u, sc + mulDiv255(dc, keep))) << (8 * c);
+      out |= static_cast<std::uint32_t>(std::min(255u, sc + mul255(dc, keep))) << (8 * c);
     }
     d = out;
   });

@@ -79,6 +79,8 @@ constexpr std::uint32_t makeArgb(std::uint8_t a, std::uint8_t r, std::uint8_t g,
   return (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) |
          std::uint32_t{b};
 }
+// A channel (0-255) scaled by a factor (0-255, 255 = 1), rounded to nearest.
+constexpr unsigned mul255(unsigned value, unsigned factor) { return (value * factor + 127) / 255; }
 constexpr std::uint8_t alphaOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 24); }
 constexpr std::uint8_t redOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 16); }
 constexpr std::uint8_t greenOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 8); }

@@ -23,8 +23,6 @@ Startups& startups() {
 }
 std::atomic<int> running{0};
 
-unsigned mul255(unsigned a, unsigned b) { return (a * b + 127) / 255; }
-
 bool finite(REAL v) { return std::isfinite(v); }
 
 }  // namespace

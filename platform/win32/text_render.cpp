@@ -8,8 +8,6 @@
 namespace morvi::win32 {
 namespace {
 
-unsigned mul255(unsigned a, unsigned b) { return (a * b + 127) / 255; }
-
 void fillLineRect(GdiSurface& surface, const Region& clip, int x0, int x1, int y0, int y1, std::uint32_t argb,
                   TextBlend blend) {
   for (int y = y0; y < y1; ++y) {
