@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <set>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "geometry/paths/intersection_curve_fit.h"
 #include "geometry/paths/intersection_paths.h"
 #include "geometry/paths/kernel_parallel_for.h"
+#include "geometry/paths/diagnostic_number.h"
 #include "geometry/paths/path_revision.h"
 
 namespace morvi::geometry {
@@ -211,16 +211,10 @@ void prunePieces(const AnalyticSurface& first, const AnalyticSurface& second, st
   }
 }
 
-std::string formatNumber(double x) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", x);
-  return buffer;
-}
-
 std::string describeBox(const ParameterBox& box) {
   std::string text;
   for (const PatchInterval& interval : box) {
-    text += " [" + formatNumber(interval.lo) + "," + formatNumber(interval.hi) + "]";
+    text += " [" + diagnosticNumber(interval.lo) + "," + diagnosticNumber(interval.hi) + "]";
   }
   return text;
 }
@@ -274,10 +268,10 @@ void checkChartCoverage(const AnalyticSurface& first, const AnalyticSurface& sec
       continue;
     }
     std::string text = "Intersection atlas leaves an uncovered native graph interval; axis " + std::to_string(axis) +
-                       " range [" + formatNumber(range.lo) + "," + formatNumber(range.hi) + "]; chart" +
+                       " range [" + diagnosticNumber(range.lo) + "," + diagnosticNumber(range.hi) + "]; chart" +
                        describeBox(chart.box) + "; traced " + std::to_string(pieces.size()) + " pieces";
     if (nearestNode != nullptr) {
-      text += "; nearest endpoint distance " + formatNumber(nearest) + describeBox(nearestNode->box);
+      text += "; nearest endpoint distance " + diagnosticNumber(nearest) + describeBox(nearestNode->box);
     }
     throw std::runtime_error(text);
   }

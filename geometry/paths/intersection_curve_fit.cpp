@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,7 @@
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_error_bounds.h"
+#include "geometry/paths/diagnostic_number.h"
 #include "geometry/paths/path_revision.h"
 #include "geometry/paths/surface_point_evaluation.h"
 
@@ -262,12 +262,6 @@ bool segmentTangentsAgree(const AnalyticSurface& first, const AnalyticSurface& s
   return true;
 }
 
-std::string formatDouble(double x) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", x);
-  return buffer;
-}
-
 IntersectionCurveFit fitResult(std::string code, std::string message) {
   IntersectionCurveFit fit;
   fit.code = std::move(code);
@@ -347,9 +341,9 @@ IntersectionCurveFit fitGraphChart(const AnalyticSurface& first, const AnalyticS
     if (m == lo || m == hi) {
       return fitResult("intersection_fit_resolution",
                        "Intersection fit reached parameter resolution; axis " + std::to_string(axis) + " interval [" +
-                           formatDouble(lo) + "," + formatDouble(hi) + "] error " + formatDouble(bound) +
-                           " tangent agreement " + (agree ? "1" : "0") + " chart [" + formatDouble(a) + "," +
-                           formatDouble(b) + "]");
+                           diagnosticNumber(lo) + "," + diagnosticNumber(hi) + "] error " + diagnosticNumber(bound) +
+                           " tangent agreement " + (agree ? "1" : "0") + " chart [" + diagnosticNumber(a) + "," +
+                           diagnosticNumber(b) + "]");
     }
     pending.push_back({m, hi, segment.depth + 1});
     pending.push_back({lo, m, segment.depth + 1});
