@@ -1,6 +1,7 @@
 #include "geometry/intersection/enclosure_cache.h"
 
 #include <bit>
+#include <iterator>
 #include <memory>
 
 #include "geometry/analytic_surface.h"
@@ -11,26 +12,18 @@ namespace {
 
 constexpr std::size_t kSlots = 1024;
 
-struct Slot {
+// One memo entry: the whole key it was filled for, and the value.
+template <class Value, std::size_t N>
+struct KeyedSlot {
   std::uint64_t generation = 0;
   std::uint64_t context = 0;
-  std::uint64_t bounds[4] = {0, 0, 0, 0};
-  SurfaceEnclosure value{};
+  std::uint64_t bounds[N] = {};
+  Value value{};
 };
 
-struct ProfileSlot {
-  std::uint64_t generation = 0;
-  std::uint64_t context = 0;
-  std::uint64_t bounds[2] = {0, 0};
-  ProfileEnclosure value{};
-};
-
-struct RowSlot {
-  std::uint64_t generation = 0;
-  std::uint64_t context = 0;
-  std::uint64_t bounds[4] = {0, 0, 0, 0};
-  SplineRowStage value{};
-};
+using Slot = KeyedSlot<SurfaceEnclosure, 4>;
+using ProfileSlot = KeyedSlot<ProfileEnclosure, 2>;
+using RowSlot = KeyedSlot<SplineRowStage, 4>;
 
 constexpr std::size_t kRowSlots = 256;
 
@@ -83,6 +76,30 @@ template <std::size_t N>
   return static_cast<std::size_t>((h ^ (h >> 31)) & (kSlots - 1));
 }
 
+// Points the lookup at its slot, and at the slot's value when the whole key
+// matches.
+template <class Lookup, class Value, std::size_t N>
+[[gnu::always_inline]] inline void probeSlot(Lookup& lookup, KeyedSlot<Value, N>& slot) {
+  lookup.slot = &slot;
+  if (slot.generation != lookup.generation || slot.context != lookup.context) return;
+  for (std::size_t k = 0; k < N; ++k) {
+    if (slot.bounds[k] != lookup.bounds[k]) return;
+  }
+  lookup.hit = &slot.value;
+}
+
+// The whole key is written with the value: an evaluation may itself have used
+// the slot for another key in the meantime.
+template <class SlotT, class Lookup, class Value>
+void fillSlot(const Lookup& lookup, const Value& value) {
+  if (!lookup.slot) return;
+  SlotT& slot = *static_cast<SlotT*>(lookup.slot);
+  slot.generation = lookup.generation;
+  slot.context = lookup.context;
+  for (std::size_t k = 0; k < std::size(slot.bounds); ++k) slot.bounds[k] = lookup.bounds[k];
+  slot.value = value;
+}
+
 }  // namespace
 
 SurfaceEnclosureCacheScope::SurfaceEnclosureCacheScope(const AnalyticSurface& first, const AnalyticSurface& second) {
@@ -130,24 +147,12 @@ SurfaceEnclosureLookup findSurfaceEnclosure(const AnalyticSurface& surface, cons
   lookup.bounds[1] = std::bit_cast<std::uint64_t>(r.u.hi);
   lookup.bounds[2] = std::bit_cast<std::uint64_t>(r.v.lo);
   lookup.bounds[3] = std::bit_cast<std::uint64_t>(r.v.hi);
-  Slot& slot = m.slots[slotIndex(lookup.context, lookup.bounds)];
-  lookup.slot = &slot;
-  const bool same = slot.generation == lookup.generation && slot.context == lookup.context &&
-                    slot.bounds[0] == lookup.bounds[0] && slot.bounds[1] == lookup.bounds[1] &&
-                    slot.bounds[2] == lookup.bounds[2] && slot.bounds[3] == lookup.bounds[3];
-  if (same) lookup.hit = &slot.value;
+  probeSlot(lookup, m.slots[slotIndex(lookup.context, lookup.bounds)]);
   return lookup;
 }
 
-// The whole key is written with the value: an evaluation may itself have used
-// the slot for another rectangle in the meantime.
 void rememberSurfaceEnclosure(const SurfaceEnclosureLookup& lookup, const SurfaceEnclosure& enclosure) {
-  if (!lookup.slot) return;
-  Slot& slot = *static_cast<Slot*>(lookup.slot);
-  slot.generation = lookup.generation;
-  slot.context = lookup.context;
-  for (int k = 0; k < 4; ++k) slot.bounds[k] = lookup.bounds[k];
-  slot.value = enclosure;
+  fillSlot<Slot>(lookup, enclosure);
 }
 
 ProfileEnclosureLookup findProfileEnclosure(const void* profile, const PatchInterval& range) {
@@ -160,22 +165,12 @@ ProfileEnclosureLookup findProfileEnclosure(const void* profile, const PatchInte
   lookup.context = contextWord(which, false);
   lookup.bounds[0] = std::bit_cast<std::uint64_t>(range.lo);
   lookup.bounds[1] = std::bit_cast<std::uint64_t>(range.hi);
-  ProfileSlot& slot = m.profileSlots[slotIndex(lookup.context, lookup.bounds)];
-  lookup.slot = &slot;
-  const bool same = slot.generation == lookup.generation && slot.context == lookup.context &&
-                    slot.bounds[0] == lookup.bounds[0] && slot.bounds[1] == lookup.bounds[1];
-  if (same) lookup.hit = &slot.value;
+  probeSlot(lookup, m.profileSlots[slotIndex(lookup.context, lookup.bounds)]);
   return lookup;
 }
 
 void rememberProfileEnclosure(const ProfileEnclosureLookup& lookup, const ProfileEnclosure& enclosure) {
-  if (!lookup.slot) return;
-  ProfileSlot& slot = *static_cast<ProfileSlot*>(lookup.slot);
-  slot.generation = lookup.generation;
-  slot.context = lookup.context;
-  slot.bounds[0] = lookup.bounds[0];
-  slot.bounds[1] = lookup.bounds[1];
-  slot.value = enclosure;
+  fillSlot<ProfileSlot>(lookup, enclosure);
 }
 
 SplineRowLookup findSplineRowStage(const void* spline, std::size_t spanU, std::size_t spanV,
@@ -191,22 +186,12 @@ SplineRowLookup findSplineRowStage(const void* spline, std::size_t spanU, std::s
   lookup.bounds[1] = std::bit_cast<std::uint64_t>(v.hi);
   lookup.bounds[2] = spanU;
   lookup.bounds[3] = spanV;
-  RowSlot& slot = m.rowSlots[slotIndex(lookup.context, lookup.bounds) & (kRowSlots - 1)];
-  lookup.slot = &slot;
-  const bool same = slot.generation == lookup.generation && slot.context == lookup.context &&
-                    slot.bounds[0] == lookup.bounds[0] && slot.bounds[1] == lookup.bounds[1] &&
-                    slot.bounds[2] == lookup.bounds[2] && slot.bounds[3] == lookup.bounds[3];
-  if (same) lookup.hit = &slot.value;
+  probeSlot(lookup, m.rowSlots[slotIndex(lookup.context, lookup.bounds) & (kRowSlots - 1)]);
   return lookup;
 }
 
 void rememberSplineRowStage(const SplineRowLookup& lookup, const SplineRowStage& stage) {
-  if (!lookup.slot) return;
-  RowSlot& slot = *static_cast<RowSlot*>(lookup.slot);
-  slot.generation = lookup.generation;
-  slot.context = lookup.context;
-  for (int k = 0; k < 4; ++k) slot.bounds[k] = lookup.bounds[k];
-  slot.value = stage;
+  fillSlot<RowSlot>(lookup, stage);
 }
 
 }  // namespace morvi::geometry
