@@ -48,13 +48,6 @@ bool channelListening() {
   return !error && std::filesystem::exists(platform::instanceChannelSocketPath(folder, kInstanceChannelName));
 }
 
-bool eventLogHas(std::string_view text) {
-  for (const auto& record : eventLogSnapshot()) {
-    if (record.message.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // A running instance: says "ready" once its window listens for hand-overs,
 // reports the first model it is handed, and closes its window when asked.
 MORVI_TEST_CHILD(runningInstance) {
@@ -65,7 +58,7 @@ MORVI_TEST_CHILD(runningInstance) {
     test::childSay("ready");
     bool reported = false;
     while (!std::filesystem::exists(quitFile(args))) {
-      if (!reported && eventLogHas("opening models is not available yet: ")) {
+      if (!reported && test::containsInOrder(test::eventMessages(), {"opening models is not available yet: "})) {
         test::childSay("received");
         reported = true;
       }
