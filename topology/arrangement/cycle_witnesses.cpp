@@ -16,8 +16,6 @@ using geometry::ParameterVector2;
 // cuts tend to meet.
 constexpr double sampleFractions[] = {0.3819660112501051, 0.6180339887498949, 0.5};
 
-double interpolate(double a, double b, double t) { return t == 1.0 ? b : a + t * (b - a); }
-
 struct ProbeOutcome {
     bool succeeded = false;
     ParameterPoint2 witness{0.0, 0.0};

@@ -26,6 +26,9 @@ struct FaceArrangementFailure {
 
 [[noreturn]] void failArrangement(const char* code, const char* message);
 
+// a + t·(b − a), exactly a at 0 and b at 1.
+inline double interpolate(double a, double b, double t) { return t == 1.0 ? b : a + t * (b - a); }
+
 struct ArrangementHalfEdge {
     std::size_t fragment = 0;
     bool reversed = false;

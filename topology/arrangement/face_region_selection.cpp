@@ -7,6 +7,7 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
+#include "topology/arrangement/face_arrangement_work.h"
 #include "topology/brep.h"
 #include "topology/trims/face_trim_resolution.h"
 #include "topology/trims/face_trim_retry.h"
@@ -34,9 +35,6 @@ struct Verdict {
     NativeSolidClassification last;
     bool failed = false;
 };
-
-// a + t·(b − a), exactly a at 0 and b at 1.
-double interpolate(double a, double b, double t) { return t == 1.0 ? b : a + t * (b - a); }
 
 bool isRigid(const geometry::Transform3& placement) {
     const geometry::Vector3 images[3] = {placement.applyToVector({1, 0, 0}), placement.applyToVector({0, 1, 0}),

@@ -19,9 +19,6 @@ double dot(const ParameterVector2& a, const ParameterVector2& b) { return a.u * 
 // Overflow-free midpoint of two fractions in [0, 1].
 double midpoint(double a, double b) { return a + (b - a) / 2.0; }
 
-// a + t·(b − a), exactly a at 0 and b at 1.
-double interpolate(double a, double b, double t) { return t == 1.0 ? b : a + t * (b - a); }
-
 ParameterPoint2 pointAt(const ArrangementWork& work, const ArrangementHalfEdge& h, double t) {
     return work.fragmentOf(h).pcurve.evaluate(t).point;
 }
