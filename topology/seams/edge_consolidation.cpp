@@ -11,6 +11,7 @@
 #include "geometry/vector3.h"
 #include "topology/brep.h"
 #include "topology/brep_validation.h"
+#include "topology/seams/seam_placement.h"
 
 namespace morvi::topology {
 
@@ -64,16 +65,6 @@ template <class Record, class Id>
 const Record* findIn(const std::vector<Record>& table, const Id& id) {
     auto found = std::find_if(table.begin(), table.end(), [&](const Record& r) { return r.id == id; });
     return found == table.end() ? nullptr : &*found;
-}
-
-std::optional<geometry::ParametricCurve> extendedPCurve(const geometry::ParametricCurve& curve,
-                                                        const geometry::ParameterDomain& range) {
-    if (const auto* line = std::get_if<geometry::ParameterLine>(&curve.value()))
-        return geometry::ParametricCurve(geometry::ParameterLine(line->origin(), line->direction(), range));
-    if (const auto* circle = std::get_if<geometry::ParameterCircle>(&curve.value()))
-        return geometry::ParametricCurve(
-            geometry::ParameterCircle(circle->centre(), circle->xAxis(), circle->yAxis(), range));
-    return std::nullopt;
 }
 
 bool samePoint(const geometry::ParameterPoint2& a, const geometry::ParameterPoint2& b) {
@@ -239,7 +230,7 @@ private:
             std::stable_sort(other->second.begin(), other->second.end(), byOccurrence);
             for (std::size_t k = 0; k < list1.size(); ++k) {
                 if (!(list1[k]->curve.domain() == d1)) return false;
-                std::optional<geometry::ParametricCurve> extended = extendedPCurve(list1[k]->curve, range);
+                std::optional<geometry::ParametricCurve> extended = pcurvePiece(list1[k]->curve, range);
                 if (!extended) return false;
                 const geometry::ParametricCurve& p2 = other->second[k]->curve;
                 const geometry::ParameterDomain d2 = c2.domain();

@@ -92,16 +92,6 @@ geometry::AnalyticCurve* findCurveIn(std::vector<geometry::AnalyticCurve>& table
     return found == table.end() ? nullptr : &*found;
 }
 
-// A line or circle p-curve over another parameter range; other kinds cannot
-// be cut exactly.
-std::optional<ParametricCurve> pcurvePiece(const ParametricCurve& curve, const ParameterDomain& range) {
-    if (const auto* line = std::get_if<geometry::ParameterLine>(&curve.value()))
-        return ParametricCurve(geometry::ParameterLine(line->origin(), line->direction(), range));
-    if (const auto* circle = std::get_if<geometry::ParameterCircle>(&curve.value()))
-        return ParametricCurve(geometry::ParameterCircle(circle->centre(), circle->xAxis(), circle->yAxis(), range));
-    return std::nullopt;
-}
-
 std::optional<geometry::AnalyticCurve> curvePiece(const geometry::AnalyticCurve& curve, const CurveId& id,
                                                   const ParameterDomain& range) {
     if (const auto* line = std::get_if<geometry::StraightLineCurve>(&curve.value()))
@@ -569,6 +559,16 @@ std::array<double, 4> orientedPCurveEnds(const geometry::ParametricCurve& curve,
 
 geometry::ParametricCurve translatedPCurve(const geometry::ParametricCurve& curve, double d) {
     return curve.mirroredU(0.0).mirroredU(d);
+}
+
+std::optional<geometry::ParametricCurve> pcurvePiece(const geometry::ParametricCurve& curve,
+                                                     const geometry::ParameterDomain& range) {
+    if (const auto* line = std::get_if<geometry::ParameterLine>(&curve.value()))
+        return geometry::ParametricCurve(geometry::ParameterLine(line->origin(), line->direction(), range));
+    if (const auto* circle = std::get_if<geometry::ParameterCircle>(&curve.value()))
+        return geometry::ParametricCurve(
+            geometry::ParameterCircle(circle->centre(), circle->xAxis(), circle->yAxis(), range));
+    return std::nullopt;
 }
 
 }  // namespace morvi::topology

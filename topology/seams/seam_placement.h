@@ -95,4 +95,9 @@ void pruneUnreachableEntities(BrepStorage& storage);
 // The same p-curve with every u increased by d.
 [[nodiscard]] geometry::ParametricCurve translatedPCurve(const geometry::ParametricCurve& curve, double d);
 
+// A line or circle p-curve over another parameter range; other kinds cannot
+// be cut or extended exactly.
+[[nodiscard]] std::optional<geometry::ParametricCurve> pcurvePiece(const geometry::ParametricCurve& curve,
+                                                                   const geometry::ParameterDomain& range);
+
 }  // namespace morvi::topology
