@@ -145,8 +145,9 @@ TEST(NativeFacePointClassification, EveryKindAgreesWithBruteForceWinding) {
             const geometry::TrimPointClassification result =
                 classifyNativeFacePoint(*brep, f.face, p, tolerance, {}, {});
             const double distance = geometry::trimtest::bruteForceDistance(sampled, p.u, p.v);
-            if (distance < 0.5 * tolerance)
+            if (distance < 0.5 * tolerance) {
                 EXPECT_EQ(result.location, geometry::TrimLocation::unresolved) << f.name << " on the trim";
+            }
             if (result.location == geometry::TrimLocation::unresolved) {
                 EXPECT_EQ(result.code, "trim_point_ambiguous") << f.name << ": " << result.message;
                 EXPECT_LT(distance, 1e-3) << f.name << " far point unresolved: " << result.message;
