@@ -9,6 +9,7 @@
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/intersection/patch_trig.h"
 #include "geometry/kernel_context.h"
+#include "geometry/trims/trim_context.h"
 #include "geometry/trims/trim_error.h"
 
 namespace morvi::geometry {
@@ -57,16 +58,6 @@ PatchInterval lineCoordinate(double origin, double direction, double a, double b
     const double low = topology::nextBelow(std::min(pa, pb));
     const double high = topology::nextAbove(std::max(pa, pb));
     return {topology::nextBelow(low + origin), topology::nextAbove(high + origin)};
-}
-
-bool revisionInForce() {
-    const topology::KernelContext& c = topology::kernelContext();
-    return c.revisionActive && c.revision != 0;
-}
-
-std::uint32_t revisionNumber() {
-    const topology::KernelContext& c = topology::kernelContext();
-    return c.revisionActive ? c.revision : 0;
 }
 
 TrimCurveEnclosure hullOf(const TrimCurveEnclosure& a, const TrimCurveEnclosure& b) {
@@ -164,7 +155,7 @@ TrimCurveEnclosure Curve::cachedEnclosure(double a, double b) {
 
 TrimCurveEnclosure Curve::enclosure(double a, double b, EnclosureMode mode) const {
     if (const auto* line = std::get_if<ParameterLine>(&curve_->value())) {
-        const bool revisionSet = revisionInForce();
+        const bool revisionSet = trimRevision() != 0;
         const ParameterVector2& d = line->direction();
         return {lineCoordinate(line->origin().u, d.u, a, b, revisionSet),
                 lineCoordinate(line->origin().v, d.v, a, b, revisionSet), PatchInterval{d.u, d.u},
@@ -249,7 +240,7 @@ std::vector<PatchInterval> Curve::exactParameters(const ParameterPoint2& p) cons
     }
     std::vector<PatchInterval> result;
     for (double t : found) result.push_back({t, t});
-    if (!result.empty() || line == nullptr || revisionNumber() < 3) return result;
+    if (!result.empty() || line == nullptr || trimRevision() < 3) return result;
     const ParameterVector2& d = line->direction();
     const ParameterPoint2& o = line->origin();
     double e = std::numeric_limits<double>::quiet_NaN();
