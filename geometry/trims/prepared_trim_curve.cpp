@@ -403,11 +403,9 @@ SurfaceParameterDomain parameterBounds(const ParametricCurve& curve, const Param
 bool farFromTrimBox(const PatchInterval& u, const PatchInterval& v, const ParameterPoint2& point, double tolerance) {
     const auto beyond = [tolerance](double low, double high) {
         const double d = low - high;
-        // Both bounds of the difference must exist; an infinite one is a
-        // breakdown of the arithmetic, not a distance.
-        const double below = topology::nextBelow(d);
-        (void)topology::nextAbove(d);
-        return below > tolerance;
+        // An infinite difference is a breakdown of the arithmetic, not a
+        // distance: nextBelow throws on it.
+        return topology::nextBelow(d) > tolerance;
     };
     if (beyond(u.lo, point.u) || beyond(point.u, u.hi)) return true;
     return beyond(v.lo, point.v) || beyond(point.v, v.hi);
