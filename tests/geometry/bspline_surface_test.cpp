@@ -91,6 +91,7 @@ TEST(BSplineSurfaceTest, DerivativesMatchFiniteDifferencesAndNormalIsTheirCross)
             EXPECT_LT((dv - e.derivativeV).length(), 1e-7 * std::max(1.0, dv.length()));
             const Direction3 expected(cross(e.derivativeU, e.derivativeV));
             EXPECT_NEAR(dot(expected, e.normal), 1.0, 1e-14);
+            EXPECT_NEAR(dot(expected, surface.normalAt(e.point)), 1.0, 1e-6);
         }
     }
 }
