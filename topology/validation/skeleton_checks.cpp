@@ -19,10 +19,6 @@ using Kind = BrepEntityKind;
 
 BrepEntityRef refOf(Kind kind, std::uint64_t ns, std::uint64_t value) { return BrepEntityRef{kind, {ns, value}}; }
 
-template <class Tag>
-BrepEntityRef refOf(Kind kind, const geometry::StableId<Tag>& id) {
-    return makeEntityRef(kind, id);
-}
 
 void checkEntityIdentity(std::map<IdentityWords, BrepEntityRef>& seen, BrepValidationReport& report,
                          const BrepEntityRef& entity) {
@@ -41,7 +37,7 @@ template <class Tag, class Lookup>
 void checkEntityReference(const Brep& brep, BrepValidationReport& report, const BrepEntityRef& holder, Kind expected,
                           const geometry::StableId<Tag>& id, const char* label, Lookup lookup) {
     if (id.namespaceWord() == 0 || id.value() == 0) {
-        report.addDiagnostic(1, codeNumber(BrepDiagnosticCode::missingReference), holder, refOf(expected, id),
+        report.addDiagnostic(1, codeNumber(BrepDiagnosticCode::missingReference), holder, makeEntityRef(expected, id),
                              std::string(label) + " reference is invalid");
         return;
     }
@@ -52,7 +48,7 @@ void checkEntityReference(const Brep& brep, BrepValidationReport& report, const 
                              std::string(label) + " reference has the wrong entity type");
         return;
     }
-    report.addDiagnostic(1, codeNumber(BrepDiagnosticCode::missingReference), holder, refOf(expected, id),
+    report.addDiagnostic(1, codeNumber(BrepDiagnosticCode::missingReference), holder, makeEntityRef(expected, id),
                          std::string(label) + " reference is missing or stale");
 }
 
@@ -88,10 +84,10 @@ bool checkEntities(const Brep& brep, BrepValidationReport& report) {
                              "B-rep candidate contains no body");
 
     std::map<IdentityWords, BrepEntityRef> seen;
-    for (const auto& c : s.curves) checkEntityIdentity(seen, report, refOf(Kind::curve, c.id()));
-    for (const auto& c : s.surfaces) checkEntityIdentity(seen, report, refOf(Kind::surface, c.id()));
+    for (const auto& c : s.curves) checkEntityIdentity(seen, report, makeEntityRef(Kind::curve, c.id()));
+    for (const auto& c : s.surfaces) checkEntityIdentity(seen, report, makeEntityRef(Kind::surface, c.id()));
     auto identities = [&](const auto& table, Kind kind) {
-        for (const auto& record : table) checkEntityIdentity(seen, report, refOf(kind, record.id));
+        for (const auto& record : table) checkEntityIdentity(seen, report, makeEntityRef(kind, record.id));
     };
     identities(s.vertices, Kind::vertex);
     identities(s.edges, Kind::edge);
@@ -114,35 +110,35 @@ bool checkEntities(const Brep& brep, BrepValidationReport& report) {
     auto shell = [&](const ShellId& id) { return brep.findShell(id); };
 
     for (const Edge& e : s.edges) {
-        const BrepEntityRef holder = refOf(Kind::edge, e.id);
+        const BrepEntityRef holder = makeEntityRef(Kind::edge, e.id);
         checkEntityReference(brep, report, holder, Kind::curve, e.curve, "Curve", curve);
         checkEntityReference(brep, report, holder, Kind::vertex, e.start, "Start vertex", vertex);
         checkEntityReference(brep, report, holder, Kind::vertex, e.end, "End vertex", vertex);
     }
     for (const EdgeUse& u : s.edgeUses)
-        checkEntityReference(brep, report, refOf(Kind::edgeUse, u.id), Kind::edge, u.edge, "Edge", edge);
+        checkEntityReference(brep, report, makeEntityRef(Kind::edgeUse, u.id), Kind::edge, u.edge, "Edge", edge);
     for (const PCurve& p : s.pCurves) {
-        const BrepEntityRef holder = refOf(Kind::pCurve, p.id);
+        const BrepEntityRef holder = makeEntityRef(Kind::pCurve, p.id);
         checkEntityReference(brep, report, holder, Kind::edge, p.edge, "Edge", edge);
         checkEntityReference(brep, report, holder, Kind::surface, p.surface, "Surface", surface);
     }
     for (const Loop& l : s.loops)
         for (const EdgeUseId& id : l.edgeUses)
-            checkEntityReference(brep, report, refOf(Kind::loop, l.id), Kind::edgeUse, id, "Edge use", edgeUse);
+            checkEntityReference(brep, report, makeEntityRef(Kind::loop, l.id), Kind::edgeUse, id, "Edge use", edgeUse);
     for (const FaceBound& b : s.faceBounds)
-        checkEntityReference(brep, report, refOf(Kind::faceBound, b.id), Kind::loop, b.loop, "Loop", loop);
+        checkEntityReference(brep, report, makeEntityRef(Kind::faceBound, b.id), Kind::loop, b.loop, "Loop", loop);
     for (const Face& f : s.faces) {
-        const BrepEntityRef holder = refOf(Kind::face, f.id);
+        const BrepEntityRef holder = makeEntityRef(Kind::face, f.id);
         checkEntityReference(brep, report, holder, Kind::surface, f.surface, "Surface", surface);
         for (const FaceBoundId& id : f.bounds)
             checkEntityReference(brep, report, holder, Kind::faceBound, id, "Face bound", faceBound);
     }
     for (const Shell& sh : s.shells)
         for (const FaceId& id : sh.faces)
-            checkEntityReference(brep, report, refOf(Kind::shell, sh.id), Kind::face, id, "Face", face);
+            checkEntityReference(brep, report, makeEntityRef(Kind::shell, sh.id), Kind::face, id, "Face", face);
     for (const Body& b : s.bodies)
         for (const ShellId& id : b.shells)
-            checkEntityReference(brep, report, refOf(Kind::body, b.id), Kind::shell, id, "Shell", shell);
+            checkEntityReference(brep, report, makeEntityRef(Kind::body, b.id), Kind::shell, id, "Shell", shell);
     return report.diagnostics.empty();
 }
 
@@ -157,11 +153,11 @@ bool checkCurveVertexAgreement(const Brep& brep, BrepValidationReport& report) {
         const double t1 = edge.sameSense ? domain.upper : domain.lower;
         if ((curve->evaluate(t0).point - start->position).length() > report.tolerance)
             report.addDiagnostic(2, codeNumber(BrepDiagnosticCode::curveEndpointMismatch),
-                                 refOf(Kind::edge, edge.id), refOf(Kind::vertex, edge.start),
+                                 makeEntityRef(Kind::edge, edge.id), makeEntityRef(Kind::vertex, edge.start),
                                  "Curve minimum endpoint does not agree with edge start vertex");
         if ((curve->evaluate(t1).point - end->position).length() > report.tolerance)
             report.addDiagnostic(2, codeNumber(BrepDiagnosticCode::curveEndpointMismatch),
-                                 refOf(Kind::edge, edge.id), refOf(Kind::vertex, edge.end),
+                                 makeEntityRef(Kind::edge, edge.id), makeEntityRef(Kind::vertex, edge.end),
                                  "Curve maximum endpoint does not agree with edge end vertex");
     }
     return report.diagnostics.empty();
@@ -169,7 +165,7 @@ bool checkCurveVertexAgreement(const Brep& brep, BrepValidationReport& report) {
 
 bool checkLoops(const Brep& brep, BrepValidationReport& report) {
     for (const Loop& loop : brep.storage.loops) {
-        const BrepEntityRef loopRef = refOf(Kind::loop, loop.id);
+        const BrepEntityRef loopRef = makeEntityRef(Kind::loop, loop.id);
         if (loop.edgeUses.empty()) {
             report.addDiagnostic(3, codeNumber(BrepDiagnosticCode::loopNotClosed), loopRef, {},
                                  "A loop requires at least one edge use");
@@ -179,7 +175,7 @@ bool checkLoops(const Brep& brep, BrepValidationReport& report) {
         for (const EdgeUseId& id : loop.edgeUses)
             if (!seen.insert(id).second)
                 report.addDiagnostic(3, codeNumber(BrepDiagnosticCode::duplicateEdgeUse), loopRef,
-                                     refOf(Kind::edgeUse, id), "Loop contains a duplicate edge use");
+                                     makeEntityRef(Kind::edgeUse, id), "Loop contains a duplicate edge use");
         auto pairOf = [&](const EdgeUseId& id) -> std::pair<VertexId, VertexId> {
             const EdgeUse* use = brep.findEdgeUse(id);
             return use == nullptr ? std::pair<VertexId, VertexId>{} : edgeUseVertexPair(brep, *use, false);
@@ -190,10 +186,10 @@ bool checkLoops(const Brep& brep, BrepValidationReport& report) {
             if (pairOf(loop.edgeUses[i]).second == pairOf(next).first) continue;
             if (i + 1 == n)
                 report.addDiagnostic(3, codeNumber(BrepDiagnosticCode::loopNotClosed), loopRef,
-                                     refOf(Kind::edgeUse, next), "Loop final edge use does not close to its first");
+                                     makeEntityRef(Kind::edgeUse, next), "Loop final edge use does not close to its first");
             else
                 report.addDiagnostic(3, codeNumber(BrepDiagnosticCode::loopDiscontinuity), loopRef,
-                                     refOf(Kind::edgeUse, next), "Adjacent edge uses are discontinuous");
+                                     makeEntityRef(Kind::edgeUse, next), "Adjacent edge uses are discontinuous");
         }
     }
     return report.diagnostics.empty();
@@ -242,8 +238,8 @@ bool checkEdgeUses(const Brep& brep, BrepValidationReport& report) {
             const std::uint32_t usage = uses == 1 ? 0 : uses == 2 ? 1 : 2;
             report.edgeUses.push_back(BrepEdgeUseCount{shell.id, edge, uses, usage});
             if (usage == 2)
-                report.addDiagnostic(5, codeNumber(BrepDiagnosticCode::nonManifoldEdge), refOf(Kind::shell, shell.id),
-                                     refOf(Kind::edge, edge), "Edge has more than two uses in a shell");
+                report.addDiagnostic(5, codeNumber(BrepDiagnosticCode::nonManifoldEdge), makeEntityRef(Kind::shell, shell.id),
+                                     makeEntityRef(Kind::edge, edge), "Edge has more than two uses in a shell");
         }
     }
     return report.diagnostics.empty();
@@ -255,7 +251,7 @@ bool checkShells(const Brep& brep, BrepValidationReport& report) {
         if (body.solid) solidShells.insert(body.shells.begin(), body.shells.end());
 
     for (const Shell& shell : brep.storage.shells) {
-        const BrepEntityRef shellRef = refOf(Kind::shell, shell.id);
+        const BrepEntityRef shellRef = makeEntityRef(Kind::shell, shell.id);
         if (shell.faces.empty()) {
             report.addDiagnostic(6, codeNumber(BrepDiagnosticCode::disconnectedShell), shellRef, {},
                                  "Shell contains no faces");
@@ -276,10 +272,10 @@ bool checkShells(const Brep& brep, BrepValidationReport& report) {
                 const auto& uses = edgeUses[edge];
                 if (uses.size() == 2 && traverseAlike(brep, uses[0], uses[1]))
                     report.addDiagnostic(6, codeNumber(BrepDiagnosticCode::inconsistentShellOrientation), shellRef,
-                                         refOf(Kind::edge, edge),
+                                         makeEntityRef(Kind::edge, edge),
                                          "Adjacent shell faces traverse their shared edge in the same direction");
             } else if (faces.size() == 1 && solidShells.contains(shell.id)) {
-                report.addDiagnostic(6, codeNumber(BrepDiagnosticCode::openShell), shellRef, refOf(Kind::edge, edge),
+                report.addDiagnostic(6, codeNumber(BrepDiagnosticCode::openShell), shellRef, makeEntityRef(Kind::edge, edge),
                                      "Shell has a boundary edge");
             }
         }
