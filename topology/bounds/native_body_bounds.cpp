@@ -138,14 +138,6 @@ struct SurfaceRanges {
     const std::vector<double>* vBreaks = nullptr;
 };
 
-const std::vector<double>* profileKnots(const geometry::ParametricCurve& profile) {
-    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&profile.value()))
-        return &spline->knotValues();
-    if (const auto* rational = std::get_if<geometry::ParameterRationalBSplineCurve>(&profile.value()))
-        return &rational->numerator().knotValues();
-    return nullptr;
-}
-
 SurfaceRanges splineRanges(const geometry::BSplineSurface& spline) {
     SurfaceRanges ranges{spline.domain().u, spline.domain().v};
     ranges.uPeriodic = spline.periodicU();

@@ -4,6 +4,7 @@
 #include "geometry/direction3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/intersection/outward_rounding.h"
+#include "geometry/parametric_curve.h"
 #include "geometry/transform3.h"
 
 namespace morvi::topology {
@@ -43,6 +44,14 @@ PatchProjection enclosePatchProjection(const ProjectionFrame& frame, const geome
         result = intervalSum(result, scaled(placed, direction[i]));
     }
     return {&surface, uRange, vRange, result.lo, result.hi};
+}
+
+const std::vector<double>* profileKnots(const geometry::ParametricCurve& profile) {
+    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&profile.value()))
+        return &spline->knotValues();
+    if (const auto* rational = std::get_if<geometry::ParameterRationalBSplineCurve>(&profile.value()))
+        return &rational->numerator().knotValues();
+    return nullptr;
 }
 
 }  // namespace morvi::topology

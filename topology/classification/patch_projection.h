@@ -3,10 +3,13 @@
 // Conservative enclosure of the projection of a placed surface patch onto a
 // direction, in outward-rounded interval arithmetic.
 
+#include <vector>
+
 #include "geometry/parameter_domain.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;
+class ParametricCurve;
 class Direction3;
 class Point3;
 class Transform3;
@@ -37,5 +40,9 @@ struct PatchProjection {
                                                      const geometry::AnalyticSurface& surface,
                                                      const geometry::ParameterDomain& uRange,
                                                      const geometry::ParameterDomain& vRange);
+
+// The knots of a spline profile, where patch cells of a revolution break;
+// null for other profile kinds.
+[[nodiscard]] const std::vector<double>* profileKnots(const geometry::ParametricCurve& profile);
 
 }  // namespace morvi::topology

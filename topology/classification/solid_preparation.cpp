@@ -11,6 +11,7 @@
 #include "topology/brep.h"
 #include "topology/brep_validation.h"
 #include "topology/brep_validation_policy.h"
+#include "topology/classification/patch_projection.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/trims/face_trim_resolution.h"
 #include "topology/trims/face_trim_retry.h"
@@ -96,14 +97,6 @@ std::vector<geometry::PatchInterval> cutAtKnots(double lower, double upper, cons
     }
     pieces.push_back({previous, upper});
     return pieces;
-}
-
-const std::vector<double>* profileKnots(const geometry::ParametricCurve& profile) {
-    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&profile.value()))
-        return &spline->knotValues();
-    if (const auto* rational = std::get_if<geometry::ParameterRationalBSplineCurve>(&profile.value()))
-        return &rational->numerator().knotValues();
-    return nullptr;
 }
 
 std::vector<geometry::PatchRectangle> cellsOf(const geometry::AnalyticSurface& surface,
