@@ -15,7 +15,4 @@ namespace morvi::win32 {
 // windows it owns (directly or through other owned windows) take part.
 GdiSurface composeScreenArea(const RECT& area, HWND presenterWindow = nullptr);
 
-// Premultiplied source-over of one pixel with an extra constant alpha.
-std::uint32_t blendPremultiplied(std::uint32_t destination, std::uint32_t source, std::uint8_t constantAlpha);
-
 }  // namespace morvi::win32

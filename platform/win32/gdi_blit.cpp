@@ -254,23 +254,14 @@ BOOL AlphaBlend(HDC dstHandle, int x, int y, int width, int height, HDC srcHandl
   const RECT dr = logicalToDevice(t, RECT{x, y, x + width, y + height});
   const Stretcher st = makeStretcher(img, dr.left, dr.top, width, height, left, top, sw, sh,
                                      dst->state.stretchMode == HALFTONE);
-  const unsigned ca = blend.SourceConstantAlpha;
+  const std::uint8_t ca = blend.SourceConstantAlpha;
   const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
   forEachDestinationPixel(t, dr, [&](int px, int py, std::uint32_t& d) {
     std::uint32_t s;
     if (!st.sample(px, py, s)) return;
     // Without per-pixel alpha the source counts as opaque.
     if (!perPixel) s |= 0xFF000000u;
-    const unsigned sa = mul255(alphaOf(s), ca);
-    if (sa == 0 && ca == 0) return;
-    const unsigned keep = 255 - sa;
-    std::uint32_t out = 0;
-    for (int c = 0; c < 4; ++c) {
-      const unsigned sc = c == 3 ? sa : mul255((s >> (8 * c)) & 0xFF, ca);
-      const unsigned dc = (d >> (8 * c)) & 0xFF;
-      out |= static_cast<std::uint32_t>(std::min(255u, sc + mul255(dc, keep))) << (8 * c);
-    }
-    d = out;
+    d = blendPremultiplied(d, s, ca);
   });
   return 1;
 }

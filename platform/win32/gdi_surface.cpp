@@ -77,4 +77,18 @@ void GdiSurface::fill(std::uint32_t argb) {
   for (int y = 0; y < height_; ++y) std::fill_n(row(y), width_, argb);
 }
 
+std::uint32_t blendPremultiplied(std::uint32_t destination, std::uint32_t source, std::uint8_t constantAlpha) {
+  std::uint32_t sa = mul255(alphaOf(source), constantAlpha);
+  std::uint32_t sr = mul255(redOf(source), constantAlpha);
+  std::uint32_t sg = mul255(greenOf(source), constantAlpha);
+  std::uint32_t sb = mul255(blueOf(source), constantAlpha);
+  std::uint32_t keep = 255 - sa;
+  std::uint32_t a = std::min<std::uint32_t>(255, sa + mul255(alphaOf(destination), keep));
+  std::uint32_t r = std::min<std::uint32_t>(255, sr + mul255(redOf(destination), keep));
+  std::uint32_t g = std::min<std::uint32_t>(255, sg + mul255(greenOf(destination), keep));
+  std::uint32_t b = std::min<std::uint32_t>(255, sb + mul255(blueOf(destination), keep));
+  return makeArgb(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                  static_cast<std::uint8_t>(b));
+}
+
 }  // namespace morvi::win32

@@ -85,6 +85,8 @@ constexpr std::uint8_t alphaOf(std::uint32_t argb) { return static_cast<std::uin
 constexpr std::uint8_t redOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 16); }
 constexpr std::uint8_t greenOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 8); }
 constexpr std::uint8_t blueOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb); }
+// Premultiplied source-over of one pixel with an extra constant alpha.
+std::uint32_t blendPremultiplied(std::uint32_t destination, std::uint32_t source, std::uint8_t constantAlpha);
 // An opaque pixel of a COLORREF.
 constexpr std::uint32_t opaqueArgbOf(COLORREF c) {
   return makeArgb(255, GetRValue(c), GetGValue(c), GetBValue(c));
