@@ -307,8 +307,11 @@ LegacyImportResult importLegacyData(const LegacyImportRequest& request) {
                   : anyConflict ? LegacyImportStatus::conflictsRetained
                                 : LegacyImportStatus::imported;
 
-  std::ofstream out(backupFolder / "report.txt", std::ios::binary | std::ios::trunc);
-  out << legacyImportReport(result);
+  // The report is logged as well; a report file that cannot be written loses
+  // nothing the log does not hold, but it must not be left half-written.
+  if (const std::error_code error = platform::writeFileAtomically(backupFolder / "report.txt", legacyImportReport(result))) {
+    writeLog(LogLevel::warning, "migration", "Legacy import report could not be written: " + error.message(), true);
+  }
   return result;
 }
 
