@@ -24,13 +24,6 @@ constexpr std::uint64_t kCoverageWorkLimit = 100000;
 
 bool revisionInForce() { return pathGeometryRevision() > 0; }
 
-bool insideClosed(const ParameterBox& inner, const ParameterBox& outer) {
-  for (int k = 0; k < 4; ++k) {
-    if (!(inner[k].lo >= outer[k].lo && inner[k].hi <= outer[k].hi)) return false;
-  }
-  return true;
-}
-
 bool insideStrictly(const ParameterBox& inner, const ParameterBox& outer) {
   for (int k = 0; k < 4; ++k) {
     if (!(inner[k].lo > outer[k].lo && inner[k].hi < outer[k].hi)) return false;
@@ -83,7 +76,7 @@ public:
       const double g = direction ? chart.box[axis].hi : chart.box[axis].lo;
       const bool seedAhead = direction ? current.box[axis].hi < seed.box[axis].lo
                                        : current.box[axis].lo > seed.box[axis].hi;
-      if (!walk.pieces.empty() && insideClosed(seed.box, chart.box) && seedAhead) {
+      if (!walk.pieces.empty() && parameterBoxInside(seed.box, chart.box) && seedAhead) {
         walk.pieces.push_back(
             {withAxisRange(chart, o, intervalMidpoint(seed.box[axis])), current, seed, direction});
         walk.closed = true;
@@ -104,7 +97,7 @@ public:
             findAtlasTransition(first_, second_, chart, charts_[c], root, direction);
         if (!transition.found) continue;
         const bool seen = visited.count({c, transition.increasing}) != 0;
-        if (seen && !insideClosed(seed.box, charts_[c].box)) continue;
+        if (seen && !parameterBoxInside(seed.box, charts_[c].box)) continue;
         chartIndex = c;
         direction = transition.increasing;
         taken = true;
@@ -245,7 +238,7 @@ void checkChartCoverage(const AnalyticSurface& first, const AnalyticSurface& sec
     stack.pop_back();
     const SurfaceIntersectionChart refined = refineOrThrow(first, second, chart, range, 16);
     const bool inPiece = std::any_of(pieces.begin(), pieces.end(), [&](const AtlasPiece& piece) {
-      return insideClosed(refined.box, piece.chart.box);
+      return parameterBoxInside(refined.box, piece.chart.box);
     });
     if (inPiece) continue;
     const BoundingBox3 bounds = chartSpaceBounds(first, second, refined);
@@ -260,7 +253,7 @@ void checkChartCoverage(const AnalyticSurface& first, const AnalyticSurface& sec
         }
       }
     }
-    if (nearestNode != nullptr && nearest <= coverageTolerance && insideClosed(nearestNode->box, chart.box)) continue;
+    if (nearestNode != nullptr && nearest <= coverageTolerance && parameterBoxInside(nearestNode->box, chart.box)) continue;
     const double m = intervalMidpoint(range);
     if (m != range.lo && m != range.hi) {
       stack.push_back({m, range.hi});
@@ -304,7 +297,7 @@ AtlasTransition findAtlasTransition(const AnalyticSurface& firstSurface, const A
                                     const SurfaceIntersectionChart& current, const SurfaceIntersectionChart& candidate,
                                     const SurfaceIntersectionChart& root, bool increasing) {
   const bool inForce = revisionInForce();
-  if (!(inForce ? insideClosed(root.box, candidate.box) : insideStrictly(root.box, candidate.box))) return {};
+  if (!(inForce ? parameterBoxInside(root.box, candidate.box) : insideStrictly(root.box, candidate.box))) return {};
   const std::uint32_t e = candidate.graphAxis;
   const double rl = root.box[e].lo;
   const double rh = root.box[e].hi;
@@ -319,7 +312,7 @@ AtlasTransition findAtlasTransition(const AnalyticSurface& firstSurface, const A
     const double h = std::ldexp(upper - lower, -i);
     const PatchInterval probe = increasing ? PatchInterval{upper - h, upper} : PatchInterval{lower, lower + h};
     const SurfaceIntersectionChart near = refineIntersectionChart(firstSurface, secondSurface, current, probe, 24);
-    if (!near.certified || !insideClosed(near.box, candidate.box)) continue;
+    if (!near.certified || !parameterBoxInside(near.box, candidate.box)) continue;
     const double inner = increasing ? upper - h : lower + h;
     const SurfaceIntersectionChart point =
         refineIntersectionChart(firstSurface, secondSurface, current, {inner, inner}, 32);

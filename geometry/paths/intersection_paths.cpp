@@ -42,13 +42,6 @@ void requireNotCancelled(CancelLatch& latch) {
   if (latch()) throw PathFailure{"intersection_cancelled", kCancelledMessage};
 }
 
-bool boxInside(const ParameterBox& inner, const ParameterBox& outer) {
-  for (int k = 0; k < 4; ++k) {
-    if (!(inner[k].lo >= outer[k].lo && inner[k].hi <= outer[k].hi)) return false;
-  }
-  return true;
-}
-
 // The charts re-certified as graphs over one common axis, or none.
 std::optional<std::pair<std::uint32_t, std::vector<SurfaceIntersectionChart>>> commonGraphAxis(
     const AnalyticSurface& first, const AnalyticSurface& second, const std::vector<SurfaceIntersectionChart>& charts) {
@@ -87,7 +80,7 @@ std::vector<SurfaceIntersectionChart> monotonePieces(const AnalyticSurface& firs
     }
     SurfaceIntersectionChart candidate = *holder;
     candidate.box[axis] = {lo, hi};
-    if (!pieces.empty() && pieces.back().box[axis].hi == lo && boxInside(pieces.back().box, holder->box)) {
+    if (!pieces.empty() && pieces.back().box[axis].hi == lo && parameterBoxInside(pieces.back().box, holder->box)) {
       ParameterBox widened = pieces.back().box;
       widened[axis] = {widened[axis].lo, hi};
       SurfaceIntersectionChart merged =
@@ -122,7 +115,7 @@ std::vector<IntersectionPathNode> monotoneNodes(const AnalyticSurface& first, co
       const SurfaceIntersectionChart& after = pieces[j];
       const SurfaceIntersectionChart other = pointRoot(first, second, after, x);
       const bool joined =
-          other.certified && (boxInside(root.box, after.box) || boxInside(other.box, before.box));
+          other.certified && (parameterBoxInside(root.box, after.box) || parameterBoxInside(other.box, before.box));
       if (!joined) {
         throw PathFailure{"intersection_path_unresolved_join",
                           "Adjacent graph pieces do not certify a common endpoint"};
@@ -247,6 +240,13 @@ IntersectionPaths reconstruct(const AnalyticSurface& first, const AnalyticSurfac
 }
 
 }  // namespace
+
+bool parameterBoxInside(const ParameterBox& inner, const ParameterBox& outer) {
+  for (int k = 0; k < 4; ++k) {
+    if (!(inner[k].lo >= outer[k].lo && inner[k].hi <= outer[k].hi)) return false;
+  }
+  return true;
+}
 
 double pathFitTolerance(double tolerance) { return tolerance * (pathGeometryRevision() < 10 ? 0.5 : 0.25); }
 

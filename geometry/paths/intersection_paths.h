@@ -25,4 +25,7 @@ IntersectionPaths reconstructIntersectionPaths(const AnalyticSurface& firstSurfa
 // The fit tolerance for a path tolerance under the thread's revision.
 double pathFitTolerance(double tolerance);
 
+// Closed containment in all four parameters: a shared face counts as inside.
+bool parameterBoxInside(const ParameterBox& inner, const ParameterBox& outer);
+
 }  // namespace morvi::geometry
