@@ -67,12 +67,6 @@ double dominantCoordinate(const geometry::Direction3& d) {
     return d.z();
 }
 
-template <class Record, class Id>
-Record* findIn(std::vector<Record>& table, const Id& id) {
-    auto found = std::find_if(table.begin(), table.end(), [&](const Record& r) { return r.id == id; });
-    return found == table.end() ? nullptr : &*found;
-}
-
 const geometry::CircularCurve* workingCircle(BrepStorage& s, const CurveId& id) {
     auto found = std::find_if(s.curves.begin(), s.curves.end(), [&](const geometry::AnalyticCurve& c) { return c.id() == id; });
     return found == s.curves.end() ? nullptr : circleOf(&*found);

@@ -61,12 +61,6 @@ std::optional<ParameterMap> commonCarrier(const geometry::AnalyticCurve& first, 
     return ParameterMap{1.0, phi};
 }
 
-template <class Record, class Id>
-const Record* findIn(const std::vector<Record>& table, const Id& id) {
-    auto found = std::find_if(table.begin(), table.end(), [&](const Record& r) { return r.id == id; });
-    return found == table.end() ? nullptr : &*found;
-}
-
 bool samePoint(const geometry::ParameterPoint2& a, const geometry::ParameterPoint2& b) {
     return std::abs(a.u - b.u) <= 1e-9 && std::abs(a.v - b.v) <= 1e-9;
 }

@@ -81,12 +81,6 @@ private:
     std::vector<std::pair<double, double>> intervals_;
 };
 
-template <class Record, class Id>
-Record* findIn(std::vector<Record>& table, const Id& id) {
-    auto found = std::find_if(table.begin(), table.end(), [&](const Record& r) { return r.id == id; });
-    return found == table.end() ? nullptr : &*found;
-}
-
 geometry::AnalyticCurve* findCurveIn(std::vector<geometry::AnalyticCurve>& table, const CurveId& id) {
     auto found = std::find_if(table.begin(), table.end(), [&](const geometry::AnalyticCurve& c) { return c.id() == id; });
     return found == table.end() ? nullptr : &*found;

@@ -4,6 +4,7 @@
 // exactly one seam edge at an angle clear of its holes and protected points,
 // on a copy of its surface whose parameter origin lies on the new seam.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -85,6 +86,13 @@ inline constexpr const char* seamPlacementExhaustedMessage = "Seam placement exh
 
 // Lets `BrepBuilder::build` run `normaliseSeams` for builders that ask for it.
 void installSeamNormalisation() noexcept;
+
+// The record of `table` with the given id, or null; const when the table is.
+template <class Table, class Id>
+auto* findIn(Table& table, const Id& id) {
+    auto found = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.id == id; });
+    return found == table.end() ? nullptr : &*found;
+}
 
 // Removes in place every entity that no body reaches; keeps table order.
 void pruneUnreachableEntities(BrepStorage& storage);
