@@ -32,6 +32,16 @@ struct Roles {
   }
 };
 
+// The torus takes role A, its v range cut to the torus's own domain.
+Roles torusRoles(const ToroidalSurface& torus, bool torusFirst, const PatchRectangle& r1, const PatchRectangle& r2) {
+  Roles roles;
+  roles.aIsFirst = torusFirst;
+  const PatchRectangle& torusRect = torusFirst ? r1 : r2;
+  roles.rangeA = {torusRect.u, intersectionOf(torusRect.v, torus.domain().v)};
+  roles.rangeB = torusFirst ? r2 : r1;
+  return roles;
+}
+
 void requireFiniteParameters(double a, double b, double c, double d) {
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) {
     throw std::invalid_argument("Parameter-space point must be finite");
@@ -82,11 +92,7 @@ std::vector<SurfaceIntersectionNode> planeTorusNodes(const AnalyticSurface& s1, 
   const double d0 = R - r;
   if (std::fabs(std::fabs(offset) - d0) > R * 1e-12) return {};
 
-  Roles roles;
-  roles.aIsFirst = torusFirst;
-  const PatchRectangle& torusRect = torusFirst ? r1 : r2;
-  roles.rangeA = {torusRect.u, intersectionOf(torusRect.v, torus->domain().v)};
-  roles.rangeB = torusFirst ? r2 : r1;
+  const Roles roles = torusRoles(*torus, torusFirst, r1, r2);
   const PatchRectangle& A = roles.rangeA;
   const PatchRectangle& B = roles.rangeB;
 
@@ -294,11 +300,7 @@ std::vector<SurfaceIntersectionNode> torusCylinderNodes(const AnalyticSurface& s
   const Vector3 across = toAxis - dot(toAxis, t.axis) * t.axis;
   if (std::fabs(across.length() - R) > R * 1e-12) return {};
 
-  Roles roles;
-  roles.aIsFirst = torusFirst;
-  const PatchRectangle& torusRect = torusFirst ? r1 : r2;
-  roles.rangeA = {torusRect.u, intersectionOf(torusRect.v, torus->domain().v)};
-  roles.rangeB = torusFirst ? r2 : r1;
+  const Roles roles = torusRoles(*torus, torusFirst, r1, r2);
   const PatchRectangle& A = roles.rangeA;
   const PatchRectangle& B = roles.rangeB;
   const double psi = std::atan2(dot(across, t.y), dot(across, t.x));
