@@ -16,13 +16,9 @@
 namespace morvi::geometry {
 namespace {
 
-[[noreturn]] void throwNonFinite() { throw std::runtime_error("Non-finite patch arithmetic"); }
-
-// x rounded up to the next double; 0 becomes the smallest subnormal.
-double roundUp(double x) {
-  if (!std::isfinite(x)) throwNonFinite();
-  return topology::nextAbove(x);
-}
+// Bounds round up with nextAbove, which throws on a non-finite value as all
+// patch arithmetic does.
+using topology::nextAbove;
 
 double snapCoordinate(double x, const ParameterDomain& domain) {
   const double a = domain.lower;
@@ -93,8 +89,8 @@ double parameterDisplacementBound(const AnalyticSurface& surface, const Paramete
       dv = std::max(dv, std::fabs(newControls[k].v - oldControls[k].v));
     }
   }
-  du = roundUp(du);
-  dv = roundUp(dv);
+  du = nextAbove(du);
+  dv = nextAbove(dv);
   if (const std::optional<SurfaceParameterDomain> domain = surfaceDomainOf(surface)) {
     rectangle.u = {snapCoordinate(rectangle.u.lo, domain->u), snapCoordinate(rectangle.u.hi, domain->u)};
     rectangle.v = {snapCoordinate(rectangle.v.lo, domain->v), snapCoordinate(rectangle.v.hi, domain->v)};
@@ -111,9 +107,9 @@ double parameterDisplacementBound(const AnalyticSurface& surface, const Paramete
   topology::kernelContext().intersectionFlag = savedKnotSpan;
   double bound = 0.0;
   for (int c = 0; c < 3; ++c) {
-    const double alongU = roundUp(largerMagnitude(enclosure.derivativeU[c]) * du);
-    const double alongV = roundUp(largerMagnitude(enclosure.derivativeV[c]) * dv);
-    bound = roundUp(bound + roundUp(alongU + alongV));
+    const double alongU = nextAbove(largerMagnitude(enclosure.derivativeU[c]) * du);
+    const double alongV = nextAbove(largerMagnitude(enclosure.derivativeV[c]) * dv);
+    bound = nextAbove(bound + nextAbove(alongU + alongV));
   }
   return bound;
 }
@@ -134,7 +130,7 @@ void adjustSharedEndpoints(PairedIntersectionCurve& curve, const AnalyticSurface
     for (int c = 0; c < 3; ++c) {
       m[c] = std::max(std::fabs(topology::nextBelow(d[c])), std::fabs(topology::nextAbove(d[c])));
     }
-    movement = std::max(movement, roundUp(roundUp(m[0] + m[1]) + m[2]));
+    movement = std::max(movement, nextAbove(nextAbove(m[0] + m[1]) + m[2]));
   }
   const ParameterBSplineCurve& first = curve.firstParameterCurve;
   const ParameterBSplineCurve& second = curve.secondParameterCurve;
@@ -148,7 +144,7 @@ void adjustSharedEndpoints(PairedIntersectionCurve& curve, const AnalyticSurface
       second.knotValues());
   const double m1 = parameterDisplacementBound(firstSurface, first, firstControls);
   const double m2 = parameterDisplacementBound(secondSurface, second, secondControls);
-  const double grown = roundUp(roundUp(curve.positionalBound + movement) + std::max(m1, m2));
+  const double grown = nextAbove(nextAbove(curve.positionalBound + movement) + std::max(m1, m2));
   if (grown > budget) throw std::runtime_error("Shared endpoint adjustment exceeds curve tolerance");
 
   BSplineCurve newSpace(space.id(), space.degree(), spaceControls, space.knotValues(), space.multiplicities(), false,
