@@ -30,11 +30,8 @@ bool excludesZero(const PatchInterval& x) { return x.lo > 0.0 || x.hi < 0.0; }
 
 double magnitude(const PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
 
-double raisedSum(double sum, double term) {
-    const double next = sum + term;
-    if (!std::isfinite(next)) topology::throwNonFinitePatchArithmetic();
-    return nextAbove(next);
-}
+// nextAbove throws on a non-finite sum, so an overflow cannot pass as a bound.
+double raisedSum(double sum, double term) { return nextAbove(sum + term); }
 
 PatchRectangle rectangleOf(const TripletBox& box, int surface) {
     return {box.intervals[2 * surface], box.intervals[2 * surface + 1]};
