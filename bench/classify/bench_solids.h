@@ -16,24 +16,6 @@ namespace morvi::bench {
 
 enum class SolidKind { box, cylinder, sphere, torus, cone, splineLens };
 
-inline const char* solidName(SolidKind kind) {
-    switch (kind) {
-        case SolidKind::box:
-            return "box";
-        case SolidKind::cylinder:
-            return "cylinder";
-        case SolidKind::sphere:
-            return "sphere";
-        case SolidKind::torus:
-            return "torus";
-        case SolidKind::cone:
-            return "cone";
-        case SolidKind::splineLens:
-            return "spline_lens";
-    }
-    return "?";
-}
-
 struct BenchSolid {
     std::shared_ptr<const topology::Brep> brep;
     topology::BodyId body;
