@@ -53,8 +53,8 @@ void start(const Options& options) {
   resetInputStateLocked();
   sys().drops.clear();
   sys().monitors.clear();
-  for (const MonitorSpec& spec : options.monitors) {
-    sys().monitors.push_back(Monitor{spec.rect, spec.work, spec.dpi});
+  for (const MonitorLayout& setup : options.monitors) {
+    sys().monitors.push_back(Monitor{setup.rect, setup.work, setup.dpi});
   }
   if (sys().monitors.empty()) {
     sys().monitors.push_back(Monitor{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96});

@@ -12,7 +12,7 @@
 
 namespace morvi::win32::headless {
 
-struct MonitorSpec {
+struct MonitorLayout {
   RECT rect;
   RECT work;
   UINT dpi = 96;
@@ -21,7 +21,7 @@ struct MonitorSpec {
 struct Options {
   // Empty: one 1920 x 1080 monitor at 96 DPI whose work area leaves 40
   // pixels at the bottom. The first monitor is the primary one.
-  std::vector<MonitorSpec> monitors;
+  std::vector<MonitorLayout> monitors;
   // A thread that has not looked at its queue for this long, while not
   // waiting for messages, counts as hung (SMTO_ABORTIFHUNG).
   std::uint64_t hungThresholdMs = 5000;

@@ -12,7 +12,7 @@ namespace {
 
 using test::createTestWindow;
 using test::messageLog;
-using test::WindowSpec;
+using test::WindowSetup;
 
 class Win32Input : public ::testing::Test {
  protected:
@@ -20,11 +20,11 @@ class Win32Input : public ::testing::Test {
   void TearDown() override { test::finishHeadless(); }
 };
 
-WindowSpec popupAt(RECT rect) {
-  WindowSpec spec;
-  spec.style = WS_POPUP | WS_VISIBLE;
-  spec.rect = rect;
-  return spec;
+WindowSetup popupAt(RECT rect) {
+  WindowSetup setup;
+  setup.style = WS_POPUP | WS_VISIBLE;
+  setup.rect = rect;
+  return setup;
 }
 
 void click(int x, int y, MouseButton button = MouseButton::Left) {
@@ -35,11 +35,11 @@ void click(int x, int y, MouseButton button = MouseButton::Left) {
 
 TEST_F(Win32Input, MouseGoesToTheWindowUnderTheCursorInClientCoordinates) {
   HWND back = createTestWindow(popupAt(RECT{0, 0, 300, 300}));
-  WindowSpec childSpec;
-  childSpec.style = WS_CHILD | WS_VISIBLE;
-  childSpec.parent = back;
-  childSpec.rect = RECT{100, 100, 200, 200};
-  HWND child = createTestWindow(childSpec);
+  WindowSetup childSetup;
+  childSetup.style = WS_CHILD | WS_VISIBLE;
+  childSetup.parent = back;
+  childSetup.rect = RECT{100, 100, 200, 200};
+  HWND child = createTestWindow(childSetup);
   test::pumpAll();
   messageLog().clear();
 
@@ -138,15 +138,15 @@ TEST_F(Win32Input, CaptureTakesTheMouseUntilReleased) {
 
 TEST_F(Win32Input, HitTestsPassThroughTransparentWindows) {
   HWND below = createTestWindow(popupAt(RECT{0, 0, 100, 100}));
-  WindowSpec overlaySpec = popupAt(RECT{0, 0, 100, 100});
-  overlaySpec.handler = [](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+  WindowSetup overlaySetup = popupAt(RECT{0, 0, 100, 100});
+  overlaySetup.handler = [](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
     if (message == WM_NCHITTEST) {
       return GET_X_LPARAM(lParam) < 50 ? HTTRANSPARENT : HTCLIENT;
     }
     return std::nullopt;
   };
-  HWND overlay = createTestWindow(overlaySpec);
-  WindowSpec clickThrough = popupAt(RECT{0, 0, 100, 100});
+  HWND overlay = createTestWindow(overlaySetup);
+  WindowSetup clickThrough = popupAt(RECT{0, 0, 100, 100});
   clickThrough.exStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT;
   HWND ghost = createTestWindow(clickThrough);
   SetLayeredWindowAttributes(ghost, 0, 200, LWA_ALPHA);
@@ -225,9 +225,9 @@ TEST_F(Win32Input, DoubleClicksNeedTheClassStyleTimeAndPlace) {
   };
   for (const Case& c : cases) {
     test::startHeadless();
-    WindowSpec spec = popupAt(RECT{0, 0, 100, 100});
-    spec.className = c.className;
-    HWND window = createTestWindow(spec);
+    WindowSetup setup = popupAt(RECT{0, 0, 100, 100});
+    setup.className = c.className;
+    HWND window = createTestWindow(setup);
     test::pumpAll();
     messageLog().clear();
     click(10, 10);
@@ -260,17 +260,17 @@ TEST_F(Win32Input, ClickActivationFollowsTheMouseActivateAnswer) {
   for (const Case& c : cases) {
     test::startHeadless();
     HWND other = createTestWindow(popupAt(RECT{300, 0, 400, 100}));
-    WindowSpec spec = popupAt(RECT{0, 0, 100, 100});
-    spec.style = WS_POPUP;
-    spec.exStyle = c.exStyle;
+    WindowSetup setup = popupAt(RECT{0, 0, 100, 100});
+    setup.style = WS_POPUP;
+    setup.exStyle = c.exStyle;
     LRESULT answer = c.answer;
-    spec.handler = [answer](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    setup.handler = [answer](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (message == WM_MOUSEACTIVATE && answer != 0) {
         return answer;
       }
       return std::nullopt;
     };
-    HWND window = createTestWindow(spec);
+    HWND window = createTestWindow(setup);
     ShowWindow(window, SW_SHOWNA);
     SetForegroundWindow(other);
     test::pumpAll();
@@ -293,11 +293,11 @@ TEST_F(Win32Input, ClickActivationFollowsTheMouseActivateAnswer) {
 
 TEST_F(Win32Input, FocusMovesWithKillAndSetFocusMessages) {
   HWND top = createTestWindow(popupAt(RECT{0, 0, 100, 100}));
-  WindowSpec childSpec;
-  childSpec.style = WS_CHILD | WS_VISIBLE;
-  childSpec.parent = top;
-  HWND first = createTestWindow(childSpec);
-  HWND second = createTestWindow(childSpec);
+  WindowSetup childSetup;
+  childSetup.style = WS_CHILD | WS_VISIBLE;
+  childSetup.parent = top;
+  HWND first = createTestWindow(childSetup);
+  HWND second = createTestWindow(childSetup);
   HWND otherTop = createTestWindow(popupAt(RECT{200, 0, 300, 100}));
   EXPECT_EQ(GetActiveWindow(), otherTop);
   messageLog().clear();
@@ -486,11 +486,11 @@ TEST_F(Win32Input, PenInputArrivesAsPointerMessagesAndPromotesToMouse) {
 
 TEST_F(Win32Input, DroppedFilesReachTheAcceptingWindow) {
   HWND top = createTestWindow(popupAt(RECT{0, 0, 200, 200}));
-  WindowSpec childSpec;
-  childSpec.style = WS_CHILD | WS_VISIBLE;
-  childSpec.parent = top;
-  childSpec.rect = RECT{50, 50, 100, 100};
-  createTestWindow(childSpec);
+  WindowSetup childSetup;
+  childSetup.style = WS_CHILD | WS_VISIBLE;
+  childSetup.parent = top;
+  childSetup.rect = RECT{50, 50, 100, 100};
+  createTestWindow(childSetup);
   HWND refusing = createTestWindow(popupAt(RECT{300, 0, 400, 100}));
   DragAcceptFiles(top, 1);
   test::pumpAll();
@@ -523,8 +523,8 @@ TEST_F(Win32Input, DroppedFilesReachTheAcceptingWindow) {
 TEST_F(Win32Input, MonitorsAndPerMonitorDpi) {
   headless::Options options;
   options.monitors = {
-      headless::MonitorSpec{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96},
-      headless::MonitorSpec{RECT{1920, 0, 3840, 1080}, RECT{1920, 40, 3840, 1080}, 144},
+      headless::MonitorLayout{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96},
+      headless::MonitorLayout{RECT{1920, 0, 3840, 1080}, RECT{1920, 40, 3840, 1080}, 144},
   };
   test::startHeadless(options);
   HWND window = createTestWindow(popupAt(RECT{100, 100, 300, 200}));
@@ -609,7 +609,7 @@ TEST_F(Win32Input, HostileArgumentsAreRefusedWithoutHarm) {
   EXPECT_EQ(DispatchMessageW(&foreign), 0);
 
   // A window of absurd size neither allocates nor breaks composition.
-  WindowSpec huge = popupAt(RECT{0, 0, 2000000000, 2000000000});
+  WindowSetup huge = popupAt(RECT{0, 0, 2000000000, 2000000000});
   huge.handler = [](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message == WM_PAINT) {
       PAINTSTRUCT paint;

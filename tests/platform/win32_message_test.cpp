@@ -22,7 +22,7 @@ namespace {
 
 using test::createTestWindow;
 using test::messageLog;
-using test::WindowSpec;
+using test::WindowSetup;
 
 class Win32Message : public ::testing::Test {
  protected:
@@ -36,10 +36,10 @@ class WindowThread {
  public:
   explicit WindowThread(test::Handler handler, bool pump = true) {
     thread_ = std::thread([this, handler, pump] {
-      WindowSpec spec;
-      spec.style = WS_POPUP;
-      spec.handler = handler;
-      HWND window = createTestWindow(spec);
+      WindowSetup setup;
+      setup.style = WS_POPUP;
+      setup.handler = handler;
+      HWND window = createTestWindow(setup);
       {
         std::lock_guard lock(mutex_);
         window_ = window;
@@ -84,9 +84,9 @@ class WindowThread {
 };
 
 TEST_F(Win32Message, RetrievalOrderIsSentPostedInputQuitPaintTimer) {
-  WindowSpec spec;
-  spec.style = WS_POPUP | WS_VISIBLE;
-  HWND window = createTestWindow(spec);
+  WindowSetup setup;
+  setup.style = WS_POPUP | WS_VISIBLE;
+  HWND window = createTestWindow(setup);
   test::pumpAll();
   ValidateRect(window, nullptr);
 
@@ -119,8 +119,8 @@ TEST_F(Win32Message, RetrievalOrderIsSentPostedInputQuitPaintTimer) {
 
 TEST_F(Win32Message, SameThreadSendsNestAndReturnResults) {
   std::vector<std::string> trace;
-  WindowSpec spec;
-  spec.handler = [&](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+  WindowSetup setup;
+  setup.handler = [&](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
     if (message != WM_APP) {
       return std::nullopt;
     }
@@ -129,7 +129,7 @@ TEST_F(Win32Message, SameThreadSendsNestAndReturnResults) {
     trace.push_back("leave " + std::to_string(wParam));
     return static_cast<LRESULT>(wParam) * 10 + inner;
   };
-  HWND window = createTestWindow(spec);
+  HWND window = createTestWindow(setup);
   EXPECT_EQ(SendMessageW(window, WM_APP, 1, 0), 10 + 20 + 30);
   EXPECT_EQ(trace, (std::vector<std::string>{"enter 1", "enter 2", "enter 3", "leave 3", "leave 2", "leave 1"}));
   EXPECT_FALSE(InSendMessage()) << "a same-thread send is a plain call";
@@ -139,7 +139,7 @@ TEST_F(Win32Message, SameThreadSendsNestAndReturnResults) {
 }
 
 TEST_F(Win32Message, PostsFromOtherThreadsArriveInOrderPerThread) {
-  HWND window = createTestWindow(WindowSpec{});
+  HWND window = createTestWindow(WindowSetup{});
   constexpr int kThreads = 4;
   constexpr int kEach = 200;
   std::vector<std::thread> posters;
@@ -175,15 +175,15 @@ TEST_F(Win32Message, PostsFromOtherThreadsArriveInOrderPerThread) {
 
 TEST_F(Win32Message, CrossThreadSendRunsOnTheOwnerAndServesSendsBack) {
   DWORD mainThread = GetCurrentThreadId();
-  WindowSpec mainSpec;
-  mainSpec.handler = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+  WindowSetup mainSetup;
+  mainSetup.handler = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
     if (message == WM_APP + 2) {
       EXPECT_EQ(GetCurrentThreadId(), mainThread);
       return static_cast<LRESULT>(wParam) + 1000;
     }
     return std::nullopt;
   };
-  HWND mainWindow = createTestWindow(mainSpec);
+  HWND mainWindow = createTestWindow(mainSetup);
   std::atomic<DWORD> ranOn{0};
   std::atomic<LRESULT> answerFromMain{0};
   WindowThread worker([&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
@@ -336,7 +336,7 @@ TEST_F(Win32Message, PointerMessagesOutliveASenderThatGaveUp) {
 }
 
 TEST_F(Win32Message, QuitComesAfterPostedMessagesAndCarriesItsCode) {
-  HWND window = createTestWindow(WindowSpec{});
+  HWND window = createTestWindow(WindowSetup{});
   PostQuitMessage(-5);
   PostMessageW(window, WM_APP, 0, 0);
   MSG msg;
@@ -351,8 +351,8 @@ TEST_F(Win32Message, QuitComesAfterPostedMessagesAndCarriesItsCode) {
 }
 
 TEST_F(Win32Message, FiltersAndNoRemoveLeaveOtherMessagesQueued) {
-  HWND a = createTestWindow(WindowSpec{});
-  HWND b = createTestWindow(WindowSpec{});
+  HWND a = createTestWindow(WindowSetup{});
+  HWND b = createTestWindow(WindowSetup{});
   test::pumpAll();
   PostMessageW(a, WM_APP + 1, 0, 0);
   PostMessageW(b, WM_APP + 2, 0, 0);
@@ -384,7 +384,7 @@ std::atomic<int> gTimerProcedureCalls{0};
 void countingTimerProcedure(HWND, UINT, UINT_PTR, DWORD) { gTimerProcedureCalls++; }
 
 TEST_F(Win32Message, TimersFollowTheVirtualClockAtLowPriorityAndCoalesce) {
-  HWND window = createTestWindow(WindowSpec{});
+  HWND window = createTestWindow(WindowSetup{});
   test::pumpAll();
   EXPECT_EQ(SetTimer(window, 9, 100, nullptr), 9u);
   MSG msg;
@@ -446,19 +446,19 @@ TEST_F(Win32Message, TimersFollowTheVirtualClockAtLowPriorityAndCoalesce) {
 
 TEST_F(Win32Message, SettingsChangeBroadcastReachesEveryTopLevelWindow) {
   std::vector<std::string> areas;
-  WindowSpec spec;
-  spec.handler = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+  WindowSetup setup;
+  setup.handler = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
     if (message == WM_SETTINGCHANGE) {
       areas.emplace_back(reinterpret_cast<const char*>(lParam));
     }
     return std::nullopt;
   };
-  createTestWindow(spec);
-  createTestWindow(spec);
-  WindowSpec childSpec = spec;
-  childSpec.style = WS_CHILD;
-  childSpec.parent = createTestWindow(WindowSpec{});
-  createTestWindow(childSpec);
+  createTestWindow(setup);
+  createTestWindow(setup);
+  WindowSetup childSetup = setup;
+  childSetup.style = WS_CHILD;
+  childSetup.parent = createTestWindow(WindowSetup{});
+  createTestWindow(childSetup);
   platform::broadcastSettingsChange("Environment");
   EXPECT_EQ(areas, (std::vector<std::string>{"Environment", "Environment"})) << "top-level windows only";
   DWORD_PTR result = 5;
@@ -473,15 +473,15 @@ TEST_F(Win32Message, AnExceptionInTheReceiverReleasesACrossThreadSender) {
   std::atomic<HWND> window{nullptr};
   std::atomic<bool> caught{false};
   std::thread receiver([&] {
-    WindowSpec spec;
-    spec.style = WS_POPUP;
-    spec.handler = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    WindowSetup setup;
+    setup.style = WS_POPUP;
+    setup.handler = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (message == WM_APP) {
         throw std::runtime_error("procedure failed");
       }
       return std::nullopt;
     };
-    HWND created = createTestWindow(spec);
+    HWND created = createTestWindow(setup);
     window = created;
     MSG msg;
     try {

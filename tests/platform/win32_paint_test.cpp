@@ -14,7 +14,7 @@ namespace {
 
 using test::createTestWindow;
 using test::messageLog;
-using test::WindowSpec;
+using test::WindowSetup;
 
 class Win32Paint : public ::testing::Test {
  protected:
@@ -47,10 +47,10 @@ std::uint32_t rgbOf(std::uint32_t argb) { return argb & 0x00FFFFFFu; }
 
 TEST_F(Win32Paint, InvalidRegionsBecomeOneWmPaintWhenTheQueueIsIdle) {
   std::vector<RECT> painted;
-  WindowSpec spec;
-  spec.style = WS_POPUP | WS_VISIBLE;
-  spec.handler = paintsIn(RGB(0, 0, 255), &painted);
-  HWND window = createTestWindow(spec);
+  WindowSetup setup;
+  setup.style = WS_POPUP | WS_VISIBLE;
+  setup.handler = paintsIn(RGB(0, 0, 255), &painted);
+  HWND window = createTestWindow(setup);
   test::pumpAll();
   painted.clear();
 
@@ -89,17 +89,17 @@ TEST_F(Win32Paint, InvalidRegionsBecomeOneWmPaintWhenTheQueueIsIdle) {
 TEST_F(Win32Paint, UpdateWindowPaintsAtOnceAndBeginPaintErases) {
   int erases = 0;
   std::vector<RECT> painted;
-  WindowSpec spec;
-  spec.style = WS_POPUP | WS_VISIBLE;
+  WindowSetup setup;
+  setup.style = WS_POPUP | WS_VISIBLE;
   auto paint = paintsIn(RGB(9, 9, 9), &painted);
-  spec.handler = [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+  setup.handler = [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
     if (message == WM_ERASEBKGND) {
       erases++;
       return 1;
     }
     return paint(window, message, wParam, lParam);
   };
-  HWND window = createTestWindow(spec);
+  HWND window = createTestWindow(setup);
   test::pumpAll();
   painted.clear();
   erases = 0;
@@ -120,13 +120,13 @@ TEST_F(Win32Paint, UpdateWindowPaintsAtOnceAndBeginPaintErases) {
 
 TEST_F(Win32Paint, PaintingIsClippedToTheUpdateRegion) {
   COLORREF colour = RGB(255, 0, 0);
-  WindowSpec spec;
-  spec.style = WS_POPUP | WS_VISIBLE;
-  spec.rect = RECT{0, 0, 100, 100};
-  spec.handler = [&](HWND window, UINT message, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+  WindowSetup setup;
+  setup.style = WS_POPUP | WS_VISIBLE;
+  setup.rect = RECT{0, 0, 100, 100};
+  setup.handler = [&](HWND window, UINT message, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
     return paintsIn(colour)(window, message, w, l);
   };
-  HWND window = createTestWindow(spec);
+  HWND window = createTestWindow(setup);
   test::pumpAll();
   colour = RGB(0, 255, 0);
   RECT a{0, 0, 10, 10};
@@ -142,21 +142,21 @@ TEST_F(Win32Paint, PaintingIsClippedToTheUpdateRegion) {
 }
 
 TEST_F(Win32Paint, CompositionFollowsZOrderChildrenAndCloaking) {
-  WindowSpec bottom;
+  WindowSetup bottom;
   bottom.style = WS_POPUP | WS_VISIBLE;
   bottom.rect = RECT{0, 0, 200, 200};
   bottom.handler = paintsIn(RGB(255, 0, 0));
   HWND red = createTestWindow(bottom);
-  WindowSpec top = bottom;
+  WindowSetup top = bottom;
   top.rect = RECT{100, 100, 300, 300};
   top.handler = paintsIn(RGB(0, 0, 255));
   HWND blue = createTestWindow(top);
-  WindowSpec childSpec;
-  childSpec.style = WS_CHILD | WS_VISIBLE;
-  childSpec.parent = red;
-  childSpec.rect = RECT{10, 10, 30, 30};
-  childSpec.handler = paintsIn(RGB(0, 255, 0));
-  createTestWindow(childSpec);
+  WindowSetup childSetup;
+  childSetup.style = WS_CHILD | WS_VISIBLE;
+  childSetup.parent = red;
+  childSetup.rect = RECT{10, 10, 30, 30};
+  childSetup.handler = paintsIn(RGB(0, 255, 0));
+  createTestWindow(childSetup);
   test::pumpAll();
 
   GdiSurface screen = headless::screenshot();
@@ -189,19 +189,19 @@ TEST_F(Win32Paint, CompositionFollowsZOrderChildrenAndCloaking) {
 }
 
 TEST_F(Win32Paint, OwnedLayeredPopupBlendsOverItsOwner) {
-  WindowSpec ownerSpec;
-  ownerSpec.style = WS_POPUP | WS_VISIBLE;
-  ownerSpec.rect = RECT{0, 0, 100, 100};
-  ownerSpec.handler = paintsIn(RGB(255, 0, 0));
-  HWND owner = createTestWindow(ownerSpec);
+  WindowSetup ownerSetup;
+  ownerSetup.style = WS_POPUP | WS_VISIBLE;
+  ownerSetup.rect = RECT{0, 0, 100, 100};
+  ownerSetup.handler = paintsIn(RGB(255, 0, 0));
+  HWND owner = createTestWindow(ownerSetup);
   test::pumpAll();
 
-  WindowSpec popupSpec;
-  popupSpec.exStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
-  popupSpec.style = WS_POPUP | WS_VISIBLE;
-  popupSpec.parent = owner;
-  popupSpec.rect = RECT{20, 20, 60, 60};
-  HWND popup = createTestWindow(popupSpec);
+  WindowSetup popupSetup;
+  popupSetup.exStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+  popupSetup.style = WS_POPUP | WS_VISIBLE;
+  popupSetup.parent = owner;
+  popupSetup.rect = RECT{20, 20, 60, 60};
+  HWND popup = createTestWindow(popupSetup);
   EXPECT_EQ(GetActiveWindow(), owner) << "a no-activate pop-up leaves activation alone";
   EXPECT_EQ(rgbOf(headless::screenshot().pixel(30, 30)), 0xFF0000u) << "no picture yet: not shown";
 
@@ -254,12 +254,12 @@ TEST_F(Win32Paint, OwnedLayeredPopupBlendsOverItsOwner) {
 }
 
 TEST_F(Win32Paint, ConstantAlphaLayeredWindowAndDwmAttributes) {
-  WindowSpec under;
+  WindowSetup under;
   under.style = WS_POPUP | WS_VISIBLE;
   under.rect = RECT{0, 0, 50, 50};
   under.handler = paintsIn(RGB(0, 0, 0));
   createTestWindow(under);
-  WindowSpec over = under;
+  WindowSetup over = under;
   over.exStyle = WS_EX_LAYERED;
   over.handler = paintsIn(RGB(255, 255, 255));
   HWND window = createTestWindow(over);
@@ -282,18 +282,18 @@ TEST_F(Win32Paint, ConstantAlphaLayeredWindowAndDwmAttributes) {
   EXPECT_EQ(DwmSetWindowAttribute(reinterpret_cast<HWND>(0x70000), DWMWA_CLOAK, &on, sizeof(on)), E_INVALIDARG);
   EXPECT_EQ(DwmSetWindowAttribute(window, DWMWA_CLOAK, nullptr, sizeof(on)), E_INVALIDARG);
   EXPECT_EQ(DwmSetWindowAttribute(window, DWMWA_CLOAK, &on, 1), E_INVALIDARG);
-  WindowSpec childSpec;
-  childSpec.style = WS_CHILD;
-  childSpec.parent = window;
-  HWND child = createTestWindow(childSpec);
+  WindowSetup childSetup;
+  childSetup.style = WS_CHILD;
+  childSetup.parent = window;
+  HWND child = createTestWindow(childSetup);
   EXPECT_EQ(DwmSetWindowAttribute(child, DWMWA_CLOAK, &on, sizeof(on)), E_INVALIDARG) << "only top-level windows cloak";
   EXPECT_EQ(DwmFlush(), S_OK);
 }
 
 TEST_F(Win32Paint, DcsOfADestroyedWindowAreReleased) {
-  WindowSpec spec;
-  spec.style = WS_POPUP | WS_VISIBLE;
-  HWND window = createTestWindow(spec);
+  WindowSetup setup;
+  setup.style = WS_POPUP | WS_VISIBLE;
+  HWND window = createTestWindow(setup);
   HDC dc = GetDC(window);
   ASSERT_NE(dc, nullptr);
   EXPECT_NE(surfaceOfDC(dc), nullptr);

@@ -14,7 +14,7 @@ namespace {
 
 using test::createTestWindow;
 using test::messageLog;
-using test::WindowSpec;
+using test::WindowSetup;
 
 class Win32Window : public ::testing::Test {
  protected:
@@ -75,9 +75,9 @@ TEST_F(Win32Window, CreationSendsItsMessagesInOrderWithTheCreationParameter) {
   int parameter = 42;
   std::vector<void*> seenParameters;
   LONG_PTR userDataAtCreate = 0;
-  WindowSpec spec;
-  spec.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-  spec.handler = [&](HWND window, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+  WindowSetup setup;
+  setup.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  setup.handler = [&](HWND window, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
     if (message == WM_NCCREATE || message == WM_CREATE) {
       seenParameters.push_back(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     }
@@ -86,14 +86,14 @@ TEST_F(Win32Window, CreationSendsItsMessagesInOrderWithTheCreationParameter) {
     }
     return std::nullopt;
   };
-  HWND window = createTestWindow(spec);
+  HWND window = createTestWindow(setup);
   ASSERT_NE(window, nullptr);
   (void)parameter;
   // The handler itself is passed through the creation record and stored as
   // user data at WM_NCCREATE, which WM_CREATE can already read.
   ASSERT_EQ(seenParameters.size(), 2u);
-  EXPECT_EQ(seenParameters[0], &spec);
-  EXPECT_EQ(seenParameters[1], &spec);
+  EXPECT_EQ(seenParameters[0], &setup);
+  EXPECT_EQ(seenParameters[1], &setup);
   EXPECT_NE(userDataAtCreate, 0);
 
   std::vector<UINT> expected = {WM_GETMINMAXINFO, WM_NCCREATE,          WM_CREATE,   WM_SIZE,
@@ -124,15 +124,15 @@ TEST_F(Win32Window, RefusedCreationReturnsNoWindowAndCleansUp) {
                         Case{"WM_CREATE returns -1", WM_CREATE, -1, 1}}) {
     messageLog().clear();
     HWND seen = nullptr;
-    WindowSpec spec;
-    spec.handler = [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    WindowSetup setup;
+    setup.handler = [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
       seen = window;
       if (message == c.refusedMessage) {
         return c.refusal;
       }
       return std::nullopt;
     };
-    EXPECT_EQ(createTestWindow(spec), nullptr) << c.what;
+    EXPECT_EQ(createTestWindow(setup), nullptr) << c.what;
     ASSERT_NE(seen, nullptr);
     EXPECT_FALSE(IsWindow(seen)) << c.what;
     auto messages = messageLog().messages(seen, {WM_CREATE, WM_SIZE, WM_NCDESTROY});
@@ -145,23 +145,23 @@ TEST_F(Win32Window, RefusedCreationReturnsNoWindowAndCleansUp) {
 }
 
 TEST_F(Win32Window, DestructionOrderCoversOwnedWindowsAndChildren) {
-  WindowSpec ownerSpec;
-  HWND owner = createTestWindow(ownerSpec);
-  WindowSpec childSpec;
-  childSpec.style = WS_CHILD | WS_VISIBLE;
-  childSpec.parent = owner;
-  childSpec.rect = RECT{0, 0, 50, 50};
-  HWND child = createTestWindow(childSpec);
+  WindowSetup ownerSetup;
+  HWND owner = createTestWindow(ownerSetup);
+  WindowSetup childSetup;
+  childSetup.style = WS_CHILD | WS_VISIBLE;
+  childSetup.parent = owner;
+  childSetup.rect = RECT{0, 0, 50, 50};
+  HWND child = createTestWindow(childSetup);
   HWND grandchild = nullptr;
   {
-    WindowSpec spec = childSpec;
-    spec.parent = child;
-    grandchild = createTestWindow(spec);
+    WindowSetup setup = childSetup;
+    setup.parent = child;
+    grandchild = createTestWindow(setup);
   }
-  WindowSpec popupSpec;
-  popupSpec.style = WS_POPUP;
-  popupSpec.parent = owner;  // a top-level window given a parent is owned by it
-  HWND popup = createTestWindow(popupSpec);
+  WindowSetup popupSetup;
+  popupSetup.style = WS_POPUP;
+  popupSetup.parent = owner;  // a top-level window given a parent is owned by it
+  HWND popup = createTestWindow(popupSetup);
   ASSERT_TRUE(owner && child && grandchild && popup);
   EXPECT_EQ(GetWindow(popup, GW_OWNER), owner);
   EXPECT_EQ(GetParent(child), owner);
@@ -200,7 +200,7 @@ TEST_F(Win32Window, DestructionOrderCoversOwnedWindowsAndChildren) {
   EXPECT_EQ(DestroyWindow(owner), 0);
 
   // WM_CLOSE left to the default procedure destroys the window.
-  HWND closing = createTestWindow(WindowSpec{});
+  HWND closing = createTestWindow(WindowSetup{});
   SendMessageW(closing, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(closing));
 }
@@ -237,13 +237,13 @@ TEST_F(Win32Window, WindowLongsAndExtraBytes) {
 }
 
 TEST_F(Win32Window, ZOrderKeepsOwnedWindowsAboveOwnersAndTopmostOnTop) {
-  WindowSpec spec;
-  spec.style = WS_POPUP | WS_VISIBLE;
-  HWND a = createTestWindow(spec);
-  HWND b = createTestWindow(spec);
-  WindowSpec ownedSpec = spec;
-  ownedSpec.parent = a;
-  HWND ownedByA = createTestWindow(ownedSpec);
+  WindowSetup setup;
+  setup.style = WS_POPUP | WS_VISIBLE;
+  HWND a = createTestWindow(setup);
+  HWND b = createTestWindow(setup);
+  WindowSetup ownedSetup = setup;
+  ownedSetup.parent = a;
+  HWND ownedByA = createTestWindow(ownedSetup);
   EXPECT_EQ(GetWindow(ownedByA, GW_HWNDNEXT), b) << "newest shown window is on top";
 
   // Bringing b up and then a: a's owned window comes up with it.
@@ -254,7 +254,7 @@ TEST_F(Win32Window, ZOrderKeepsOwnedWindowsAboveOwnersAndTopmostOnTop) {
   EXPECT_EQ(GetWindow(ownedByA, GW_HWNDNEXT), a);
   EXPECT_EQ(GetWindow(a, GW_HWNDPREV), ownedByA);
 
-  HWND topmost = createTestWindow(spec);
+  HWND topmost = createTestWindow(setup);
   SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_TRUE(GetWindowLongPtrW(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST);
   SetForegroundWindow(b);
@@ -269,9 +269,9 @@ TEST_F(Win32Window, ZOrderKeepsOwnedWindowsAboveOwnersAndTopmostOnTop) {
 }
 
 TEST_F(Win32Window, ShowStatesPlacementAndSystemCommands) {
-  WindowSpec spec;
-  spec.rect = RECT{50, 60, 350, 260};
-  HWND window = createTestWindow(spec);
+  WindowSetup setup;
+  setup.rect = RECT{50, 60, 350, 260};
+  HWND window = createTestWindow(setup);
   ShowWindow(window, SW_SHOWNORMAL);
   RECT work{0, 0, 1920, 1040};
 
@@ -321,7 +321,7 @@ TEST_F(Win32Window, ShowStatesPlacementAndSystemCommands) {
   GetWindowPlacement(window, &saved);
   EXPECT_EQ(saved.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
   EXPECT_EQ(saved.flags & WPF_RESTORETOMAXIMIZED, WPF_RESTORETOMAXIMIZED);
-  HWND other = createTestWindow(WindowSpec{});
+  HWND other = createTestWindow(WindowSetup{});
   saved.showCmd = SW_SHOWNORMAL;
   saved.rcNormalPosition = RECT{10, 20, 110, 220};
   ASSERT_TRUE(SetWindowPlacement(other, &saved));
@@ -335,15 +335,15 @@ TEST_F(Win32Window, ShowStatesPlacementAndSystemCommands) {
 }
 
 TEST_F(Win32Window, CoordinatesOfChildrenAndRectangles) {
-  WindowSpec parentSpec;
-  parentSpec.style = WS_POPUP | WS_VISIBLE;
-  parentSpec.rect = RECT{100, 200, 500, 600};
-  HWND parent = createTestWindow(parentSpec);
-  WindowSpec childSpec;
-  childSpec.style = WS_CHILD | WS_VISIBLE;
-  childSpec.parent = parent;
-  childSpec.rect = RECT{10, 20, 60, 90};
-  HWND child = createTestWindow(childSpec);
+  WindowSetup parentSetup;
+  parentSetup.style = WS_POPUP | WS_VISIBLE;
+  parentSetup.rect = RECT{100, 200, 500, 600};
+  HWND parent = createTestWindow(parentSetup);
+  WindowSetup childSetup;
+  childSetup.style = WS_CHILD | WS_VISIBLE;
+  childSetup.parent = parent;
+  childSetup.rect = RECT{10, 20, 60, 90};
+  HWND child = createTestWindow(childSetup);
 
   RECT rect;
   GetWindowRect(child, &rect);
@@ -367,13 +367,13 @@ TEST_F(Win32Window, CoordinatesOfChildrenAndRectangles) {
 }
 
 TEST_F(Win32Window, FindEnumerateAndText) {
-  WindowSpec spec;
-  spec.title = "Main";
-  spec.style = WS_POPUP;
-  HWND first = createTestWindow(spec);
-  spec.className = "MorviTestPlain";
-  spec.title = "Other";
-  HWND second = createTestWindow(spec);
+  WindowSetup setup;
+  setup.title = "Main";
+  setup.style = WS_POPUP;
+  HWND first = createTestWindow(setup);
+  setup.className = "MorviTestPlain";
+  setup.title = "Other";
+  HWND second = createTestWindow(setup);
 
   EXPECT_EQ(FindWindowW("morvitestwindow", nullptr), first);
   EXPECT_EQ(FindWindowW(nullptr, "Other"), second);
@@ -410,8 +410,8 @@ TEST_F(Win32Window, FindEnumerateAndText) {
 }
 
 TEST_F(Win32Window, GeometryQueriesRefuseUnknownWindowsAndMissingOutputs) {
-  HWND window = createTestWindow(WindowSpec{});
-  HWND gone = createTestWindow(WindowSpec{});
+  HWND window = createTestWindow(WindowSetup{});
+  HWND gone = createTestWindow(WindowSetup{});
   DestroyWindow(gone);
   RECT rect{};
   POINT point{};

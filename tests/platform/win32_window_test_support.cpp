@@ -57,9 +57,9 @@ LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   messageLog().add(Logged{window, message, wParam, lParam, GetCurrentThreadId()});
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    auto* spec = static_cast<const WindowSpec*>(create->lpCreateParams);
-    if (spec && spec->handler) {
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Handler(spec->handler)));
+    auto* setup = static_cast<const WindowSetup*>(create->lpCreateParams);
+    if (setup && setup->handler) {
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Handler(setup->handler)));
     }
   }
   auto* handler = reinterpret_cast<Handler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -89,10 +89,10 @@ void registerTestClasses() {
   RegisterClassExW(&windowClass);
 }
 
-HWND createTestWindow(const WindowSpec& spec) {
-  return CreateWindowExW(spec.exStyle, spec.className, spec.title, spec.style, spec.rect.left, spec.rect.top,
-                         spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top, spec.parent, nullptr,
-                         nullptr, const_cast<WindowSpec*>(&spec));
+HWND createTestWindow(const WindowSetup& setup) {
+  return CreateWindowExW(setup.exStyle, setup.className, setup.title, setup.style, setup.rect.left, setup.rect.top,
+                         setup.rect.right - setup.rect.left, setup.rect.bottom - setup.rect.top, setup.parent, nullptr,
+                         nullptr, const_cast<WindowSetup*>(&setup));
 }
 
 std::vector<MSG> pumpAll(int limit) {

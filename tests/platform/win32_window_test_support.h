@@ -48,7 +48,7 @@ MessageLog& messageLog();
 // DefWindowProcW answer.
 using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
-struct WindowSpec {
+struct WindowSetup {
   DWORD exStyle = 0;
   DWORD style = WS_OVERLAPPEDWINDOW;
   RECT rect{100, 100, 400, 300};
@@ -63,7 +63,7 @@ struct WindowSpec {
 void registerTestClasses();
 // The handler stays alive as long as the window (it is freed at
 // WM_NCDESTROY).
-HWND createTestWindow(const WindowSpec& spec);
+HWND createTestWindow(const WindowSetup& setup);
 
 // Dispatches everything the calling thread has queued (posted, input,
 // paint, due timers); returns the messages it dispatched.
