@@ -123,5 +123,6 @@ private:
 
 // (a + b) / 2 without overflow.
 [[nodiscard]] double trimMidpoint(double a, double b) noexcept;
+[[nodiscard]] inline double trimMidpoint(const PatchInterval& x) noexcept { return trimMidpoint(x.lo, x.hi); }
 
 }  // namespace morvi::geometry

@@ -17,8 +17,6 @@ ParameterPoint2 pointOf(const ParametricCurve& curve, double t) { return curve.e
 
 double distance(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
 
-double midpointOf(const PatchInterval& x) { return trimMidpoint(x.lo, x.hi); }
-
 // Signed distance of the curve's point from the straight occurrence's line.
 double signedDistance(const ParametricCurve& curve, double t, const StraightOccurrence& straight, double n) {
     const ParameterPoint2 p = pointOf(curve, t);
@@ -117,8 +115,8 @@ std::vector<NativeTrimCrossing> mergedEvents(const EventSearch& search, std::vec
             NativeTrimCrossing& last = merged.back();
             bool atVertex = false;
             if (trimRevision() >= 21 && last.curveParameter.hi >= event.curveParameter.lo) {
-                const ParameterPoint2 lastPoint = pointOf(search.curve, midpointOf(last.curveParameter));
-                const ParameterPoint2 eventPoint = pointOf(search.curve, midpointOf(event.curveParameter));
+                const ParameterPoint2 lastPoint = pointOf(search.curve, trimMidpoint(last.curveParameter));
+                const ParameterPoint2 eventPoint = pointOf(search.curve, trimMidpoint(event.curveParameter));
                 atVertex = occurrenceEndNear(search.loops, last.occurrence, lastPoint, reach) &&
                            occurrenceEndNear(search.loops, event.occurrence, eventPoint, reach);
                 if (atVertex) last.curveParameter = hull(last.curveParameter, event.curveParameter);
@@ -170,7 +168,7 @@ void findEvents(OrderedTrimEvents& result, const ParametricCurve& curve, std::sp
     for (NativeTrimCrossing& event : search.pending) {
         const ParameterPoint2 p = pointOf(curve, event.curveParameter.lo);
         const bool known = std::any_of(search.events.begin(), search.events.end(), [&](const NativeTrimCrossing& e) {
-            return distance(pointOf(curve, midpointOf(e.curveParameter)), p) <= reach;
+            return distance(pointOf(curve, trimMidpoint(e.curveParameter)), p) <= reach;
         });
         if (!known) appendEvent(search.events, std::move(event), context);
     }

@@ -34,8 +34,6 @@ PatchInterval shifted(const PatchInterval& x, double m) {
     return {topology::nextBelow(x.lo - m), topology::nextAbove(x.hi - m)};
 }
 
-double midpointOf(const PatchInterval& x) { return trimMidpoint(x.lo, x.hi); }
-
 bool inside(const PatchInterval& inner, const PatchInterval& outer) {
     return outer.lo <= inner.lo && inner.hi <= outer.hi;
 }
@@ -98,14 +96,14 @@ std::optional<TrimRootEnclosure> krawczykTrimStep(Curve& a, Curve& b, const Trim
                                                   bool relaxed, bool* provenEmpty) {
     const TrimCurveEnclosure ea = a.cachedEnclosure(box.first.lo, box.first.hi);
     const TrimCurveEnclosure eb = b.cachedEnclosure(box.second.lo, box.second.hi);
-    const double ma = midpointOf(box.first);
-    const double mb = midpointOf(box.second);
+    const double ma = trimMidpoint(box.first);
+    const double mb = trimMidpoint(box.second);
     const TrimCurveEnclosure pa = a.cachedEnclosure(ma, ma);
     const TrimCurveEnclosure pb = b.cachedEnclosure(mb, mb);
     const PatchInterval f[2] = {pa.u - pb.u, pa.v - pb.v};
     const PatchInterval j[2][2] = {{ea.du, -eb.du}, {ea.dv, -eb.dv}};
-    const double j11 = midpointOf(j[0][0]), j12 = midpointOf(j[0][1]);
-    const double j21 = midpointOf(j[1][0]), j22 = midpointOf(j[1][1]);
+    const double j11 = trimMidpoint(j[0][0]), j12 = trimMidpoint(j[0][1]);
+    const double j21 = trimMidpoint(j[1][0]), j22 = trimMidpoint(j[1][1]);
     const double det = j11 * j22 - j21 * j12;
     if (!std::isfinite(det) || det == 0.0) return std::nullopt;
     const double y[2][2] = {{j22 / det, -j12 / det}, {-j21 / det, j11 / det}};
@@ -409,13 +407,13 @@ std::vector<TrimRootEnclosure> trimRootEnclosures(Curve& a, Curve& b, TrimContex
         for (const TrimContact& contact : contacts.located) {
             context.charge();
             const ParameterVector2 da = a.curve().evaluate(contact.first.lo).derivative;
-            const ParameterVector2 db = b.curve().evaluate(midpointOf(contact.second)).derivative;
+            const ParameterVector2 db = b.curve().evaluate(trimMidpoint(contact.second)).derivative;
             const double product = length(da) * length(db);
             if (!(product > 0.0) || !std::isfinite(product) || 0.05 * product > std::fabs(cross(da, db))) continue;
-            const ParameterPoint2 p = a.pointAt(midpointOf(contact.first));
+            const ParameterPoint2 p = a.pointAt(trimMidpoint(contact.first));
             bool known = false;
             for (const TrimRootEnclosure& r : roots) {
-                const ParameterPoint2 q = a.pointAt(midpointOf(r.first));
+                const ParameterPoint2 q = a.pointAt(trimMidpoint(r.first));
                 if (std::hypot(p.u - q.u, p.v - q.v) <= context.tolerance) known = true;
             }
             if (known) continue;
