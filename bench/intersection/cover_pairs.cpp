@@ -12,16 +12,16 @@ using namespace geometry;
 
 const geometry::SurfaceId kId(1, 1);
 
-AxisPlacement3 placementOf(const SurfaceSpec& s) {
+AxisPlacement3 placementOf(const BenchSurface& s) {
   return AxisPlacement3(Point3(s.origin[0], s.origin[1], s.origin[2]), Direction3(s.axis[0], s.axis[1], s.axis[2]),
                         Direction3(s.reference[0], s.reference[1], s.reference[2]));
 }
 
-SurfaceParameterDomain rectangleOf(const SurfaceSpec& s) {
+SurfaceParameterDomain rectangleOf(const BenchSurface& s) {
   return {{s.rectangle[0], s.rectangle[1]}, {s.rectangle[2], s.rectangle[3]}};
 }
 
-AnalyticSurface buildSurface(const SurfaceSpec& s) {
+AnalyticSurface buildSurface(const BenchSurface& s) {
   switch (s.shape) {
     case SurfaceShape::plane:
       return PlanarSurface(kId, placementOf(s).origin(), placementOf(s).axis(), placementOf(s).xDirection());
@@ -61,9 +61,9 @@ const BuiltPair& builtPair(std::size_t index) {
   static std::map<std::size_t, std::unique_ptr<BuiltPair>> cache;
   auto& slot = cache[index];
   if (!slot) {
-    const PairSpec spec = benchmarkPairs()[index];
-    slot = std::make_unique<BuiltPair>(BuiltPair{buildSurface(spec.first), rectangleOf(spec.first),
-                                                 buildSurface(spec.second), rectangleOf(spec.second), {}});
+    const BenchPair pair = benchmarkPairs()[index];
+    slot = std::make_unique<BuiltPair>(BuiltPair{buildSurface(pair.first), rectangleOf(pair.first),
+                                                 buildSurface(pair.second), rectangleOf(pair.second), {}});
     slot->truth = testing::sampledIntersection(slot->first, slot->firstRectangle, slot->second,
                                                slot->secondRectangle);
   }

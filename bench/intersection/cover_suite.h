@@ -15,7 +15,7 @@ inline constexpr double kPi = std::numbers::pi;
 
 enum class SurfaceShape { plane, cylinder, cone, sphere, torus, waveSheet, foldSheet, vase };
 
-struct SurfaceSpec {
+struct BenchSurface {
   SurfaceShape shape;
   std::array<double, 3> origin{0, 0, 0};
   std::array<double, 3> axis{0, 0, 1};  // the normal of a plane
@@ -25,10 +25,10 @@ struct SurfaceSpec {
   std::array<double, 4> rectangle{0, 1, 0, 1};  // u0, u1, v0, v1
 };
 
-struct PairSpec {
+struct BenchPair {
   std::string name;
-  SurfaceSpec first;
-  SurfaceSpec second;
+  BenchSurface first;
+  BenchSurface second;
 };
 
 // The control points of the two spline sheets, 5 x 5 with one interior knot
@@ -44,12 +44,12 @@ inline const std::array<std::array<double, 2>, 5>& vaseProfile() {
   return points;
 }
 
-inline std::vector<PairSpec> benchmarkPairs() {
+inline std::vector<BenchPair> benchmarkPairs() {
   const double turn = 2 * kPi;
-  const SurfaceSpec cylinderZ{SurfaceShape::cylinder, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, {0, turn, -2, 2}};
-  const SurfaceSpec sphere{SurfaceShape::sphere, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, {0, turn, -kPi / 2, kPi / 2}};
-  const SurfaceSpec torus{SurfaceShape::torus, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 2, 0.5, {0, turn, 0, turn}};
-  std::vector<PairSpec> pairs;
+  const BenchSurface cylinderZ{SurfaceShape::cylinder, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, {0, turn, -2, 2}};
+  const BenchSurface sphere{SurfaceShape::sphere, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, {0, turn, -kPi / 2, kPi / 2}};
+  const BenchSurface torus{SurfaceShape::torus, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 2, 0.5, {0, turn, 0, turn}};
+  std::vector<BenchPair> pairs;
   pairs.push_back({"plane_cylinder",
                    {SurfaceShape::plane, {0, 0, 0.2}, {0, 1, 2}, {1, 0, 0}, 0, 0, {-3, 3, -3, 3}},
                    cylinderZ});

@@ -30,12 +30,12 @@
 namespace morvi::bench {
 namespace {
 
-gp_Ax3 frameOf(const SurfaceSpec& s) {
+gp_Ax3 frameOf(const BenchSurface& s) {
   return gp_Ax3(gp_Pnt(s.origin[0], s.origin[1], s.origin[2]), gp_Dir(s.axis[0], s.axis[1], s.axis[2]),
                 gp_Dir(s.reference[0], s.reference[1], s.reference[2]));
 }
 
-Handle(Geom_Surface) untrimmed(const SurfaceSpec& s) {
+Handle(Geom_Surface) untrimmed(const BenchSurface& s) {
   switch (s.shape) {
     case SurfaceShape::plane:
       return new Geom_Plane(frameOf(s));
@@ -76,7 +76,7 @@ Handle(Geom_Surface) untrimmed(const SurfaceSpec& s) {
   return new Geom_Plane(frameOf(s));
 }
 
-Handle(Geom_Surface) trimmed(const SurfaceSpec& s) {
+Handle(Geom_Surface) trimmed(const BenchSurface& s) {
   return new Geom_RectangularTrimmedSurface(untrimmed(s), s.rectangle[0], s.rectangle[1], s.rectangle[2],
                                             s.rectangle[3]);
 }
@@ -99,10 +99,10 @@ bool referenceMissesABranch(const GeomAPI_IntSS& inter, const BuiltPair& pair) {
 
 void BM_ReferenceIntSS(benchmark::State& state) {
   const std::size_t index = static_cast<std::size_t>(state.range(0));
-  const PairSpec spec = benchmarkPairs()[index];
-  state.SetLabel(spec.name);
-  const Handle(Geom_Surface) a = trimmed(spec.first);
-  const Handle(Geom_Surface) b = trimmed(spec.second);
+  const BenchPair pair = benchmarkPairs()[index];
+  state.SetLabel(pair.name);
+  const Handle(Geom_Surface) a = trimmed(pair.first);
+  const Handle(Geom_Surface) b = trimmed(pair.second);
   int lines = 0;
   bool done = false;
   for (auto _ : state) {
