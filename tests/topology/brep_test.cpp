@@ -100,7 +100,7 @@ TEST(BrepTest, CopyAssignmentDropsTheMemoAndMoveCarriesIt) {
     Brep moved(std::move(source));
     EXPECT_EQ(moved.memo(), memo);
     EXPECT_TRUE(moved.indexed());
-    EXPECT_TRUE(source.storage.faces.empty());  // NOLINT: the moved-from state is specified
+    EXPECT_TRUE(source.storage.faces.empty());  // NOLINT: a moved-from B-rep keeps no entities
     EXPECT_FALSE(source.indexed());
 
     moved.rebuildIndexes();

@@ -8,7 +8,7 @@
 
 #include "brep_fixtures.h"
 #include "geometry/kernel_context.h"
-#include "seams_fixtures_test.h"
+#include "seams_fixtures.h"
 #include "topology/brep_builder.h"
 #include "topology/classification/shell_only_body.h"
 #include "topology/classification/solid_classification.h"

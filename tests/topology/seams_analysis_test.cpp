@@ -9,7 +9,7 @@
 #include "geometry/analytic_surface.h"
 #include "geometry/bspline_surface.h"
 #include "geometry/parameter_line.h"
-#include "seams_fixtures_test.h"
+#include "seams_fixtures.h"
 #include "topology/brep.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_free_faces.h"

@@ -13,7 +13,7 @@
 #include "geometry/parameter_bspline_curve.h"
 #include "geometry/parameter_circle.h"
 #include "geometry/parameter_line.h"
-#include "seams_fixtures_test.h"
+#include "seams_fixtures.h"
 #include "validation_fixtures.h"
 #include "topology/brep.h"
 #include "topology/brep_validation.h"

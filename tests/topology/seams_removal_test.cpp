@@ -9,7 +9,7 @@
 
 #include "geometry/analytic_surface.h"
 #include "geometry/parameter_line.h"
-#include "seams_fixtures_test.h"
+#include "seams_fixtures.h"
 #include "topology/brep.h"
 #include "topology/brep_builder.h"
 #include "topology/brep_validation.h"

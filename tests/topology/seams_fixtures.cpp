@@ -1,4 +1,4 @@
-#include "seams_fixtures_test.h"
+#include "seams_fixtures.h"
 
 #include <cmath>
 #include <optional>
