@@ -78,7 +78,7 @@ TEST(IntersectionChart, DefaultValueAndMoveLeavesNoReason) {
   chart.reason = "a reason long enough to live on the heap, not in the small buffer";
   std::vector<SurfaceIntersectionChart> list;
   list.push_back(std::move(chart));
-  EXPECT_TRUE(chart.reason.empty());  // NOLINT(bugprone-use-after-move): the moved-from state is specified
+  EXPECT_TRUE(chart.reason.empty());  // NOLINT(bugprone-use-after-move): a moved-from chart keeps no reason
   EXPECT_EQ(list[0].reason.substr(0, 8), "a reason");
   SurfaceIntersectionChart other;
   other.reason = "short";
