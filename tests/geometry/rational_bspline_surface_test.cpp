@@ -106,6 +106,8 @@ TEST(RationalBSplineSurfaceTest, QuarterCylinderIsExact) {
             EXPECT_NEAR(e.point.z(), 5 * v, 1e-14);
             // Normal toward -radial for this orientation (u runs counter-clockwise, v up).
             EXPECT_NEAR(std::fabs(e.normal.x() * e.point.x() + e.normal.y() * e.point.y()), 2.0, 1e-13);
+            // The normal found from the point alone is the one at its parameters.
+            EXPECT_NEAR(dot(e.normal, cylinder.normalAt(e.point)), 1.0, 1e-9);
         }
     }
 }
