@@ -4,7 +4,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/window_messages.h"
-#include "runtime/model_hand_over.h"
+#include "runtime/command_line/model_hand_over.h"
 
 namespace morvi::application {
 namespace {

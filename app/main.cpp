@@ -4,7 +4,7 @@
 #include "app/termination_signals.h"
 #include "platform/win32/sdl_presenter.h"
 #include "platform/win32/window.h"
-#include "runtime/command_line.h"
+#include "runtime/command_line/command_line.h"
 
 #include <filesystem>
 #include <system_error>

@@ -10,10 +10,10 @@
 #include "platform/named_mutex.h"
 #include "platform/user_key_store.h"
 #include "platform/win32/monitor.h"
-#include "runtime/application_log.h"
-#include "runtime/command_line.h"
+#include "runtime/log/application_log.h"
+#include "runtime/command_line/command_line.h"
 #include "runtime/legacy_import.h"
-#include "runtime/model_hand_over.h"
+#include "runtime/command_line/model_hand_over.h"
 #include "topology/seams/seam_placement.h"
 #include "windows/main_window_shell.h"
 

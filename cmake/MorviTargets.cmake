@@ -31,10 +31,19 @@ function(morvi_library folder)
 endfunction()
 
 # morvi_tests(<folder> DEPS <libs...> [EXTRA_LIBS ...])
-# Builds tests/<folder>/*.cpp into <folder>_tests with the shared test main.
+# Builds tests/<folder>/**/*.cpp into <folder>_tests with the shared test main.
 function(morvi_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_LIBS" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  # tests/<folder>/support/ holds fixtures that later folders' tests build on:
+  # a library of its own, linked by this folder's tests and by theirs.
+  file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/support/*.cpp)
+  if(_support)
+    list(REMOVE_ITEM _sources ${_support})
+    add_library(${folder}_test_fixtures STATIC ${_support})
+    target_link_libraries(${folder}_test_fixtures PUBLIC morvi_test_support ${ARG_DEPS})
+    list(APPEND ARG_EXTRA_LIBS ${folder}_test_fixtures)
+  endif()
   if(NOT _sources)
     return()
   endif()

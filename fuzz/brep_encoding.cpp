@@ -11,10 +11,10 @@
 #include <span>
 #include <stdexcept>
 
-#include "topology/brep.h"
-#include "topology/brep_validation_policy.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation_policy.h"
 #include "topology/encoding/brep_encoding.h"
-#include "topology/encoding/imported_feature_record.h"
+#include "document/persistence/imported_feature_record.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/codec/crc32c.h"
-#include "document/persistence/content_segment.h"
-#include "document/persistence/design_log_record.h"
+#include "core/persistence/content_segment.h"
+#include "core/persistence/design_log_record.h"
 
 namespace {
 

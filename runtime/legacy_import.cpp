@@ -13,9 +13,9 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/unique_fd.h"
-#include "runtime/application_log.h"
-#include "runtime/command_line.h"
-#include "runtime/settings_platform.h"
+#include "runtime/log/application_log.h"
+#include "runtime/command_line/command_line.h"
+#include "runtime/settings/settings_platform.h"
 
 namespace morvi::application {
 namespace fs = std::filesystem;

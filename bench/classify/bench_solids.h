@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/topology/trim_face_fixtures.h"
+#include "tests/topology/trims/face_fixtures.h"
 
 namespace morvi::bench {
 

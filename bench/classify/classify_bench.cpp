@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/classify/bench_solids.h"
-#include "geometry/kernel_context.h"
-#include "topology/brep_validation_policy.h"
+#include "geometry/kernel/kernel_context.h"
+#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/solid_classification.h"
 
 namespace morvi::bench {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <variant>
 
-#include "bench_nets.h"
-#include "geometry/bspline_surface.h"
-#include "geometry/rational_bspline_surface.h"
+#include "bench/geometry/bench_nets.h"
+#include "geometry/surfaces/bspline_surface.h"
+#include "geometry/surfaces/rational_bspline_surface.h"
 
 namespace morvi::bench {
 namespace {

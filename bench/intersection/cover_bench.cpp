@@ -12,9 +12,9 @@
 
 #include "bench/intersection/cover_pairs.h"
 #include "bench/intersection/cover_suite.h"
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_cover.h"
-#include "geometry/kernel_context.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::bench {
 namespace {

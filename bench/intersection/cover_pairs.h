@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
-#include "tests/geometry/intersection_cover_roots.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "tests/geometry/intersection/cover_roots.h"
 
 namespace morvi::bench {
 

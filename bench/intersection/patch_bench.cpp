@@ -9,12 +9,12 @@
 #include <random>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/intersection/knot_crossing_mode.h"
-#include "geometry/intersection/patch_trig.h"
-#include "geometry/intersection/segment_enclosure.h"
-#include "geometry/intersection/surface_enclosure.h"
+#include "geometry/enclosures/knot_crossing_mode.h"
+#include "geometry/interval/patch_trig.h"
+#include "geometry/enclosures/segment_enclosure.h"
+#include "geometry/enclosures/surface_enclosure.h"
 
 #if MORVI_BENCH_HAVE_BOOST_INTERVAL
 #include <boost/numeric/interval.hpp>

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_cover.h"
-#include "geometry/kernel_context.h"
+#include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/intersection_paths.h"
-#include "geometry/paths/kernel_parallel_for.h"
+#include "geometry/kernel/kernel_parallel_for.h"
 
 namespace morvi::geometry {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "geometry/analytic_surface.h"
-#include "topology/brep.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution.h"
 
 namespace morvi::bench {

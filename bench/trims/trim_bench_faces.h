@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/parametric_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/trims/native_trim_loop.h"
 
 namespace morvi::bench {

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/messages/message_lookup.h"
-#include "runtime/log_catalogue_slot.h"
+#include "runtime/log/log_catalogue_slot.h"
 
 namespace morvi::messages {
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/intersection/knot_crossing_mode.h"
-#include "geometry/kernel_context.h"
+#include "geometry/enclosures/knot_crossing_mode.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 namespace {

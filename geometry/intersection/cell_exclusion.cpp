@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <variant>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/bounding_box3.h"
-#include "geometry/intersection/patch_trig.h"
-#include "geometry/intersection/spline_surface_enclosure.h"
-#include "geometry/intersection/surface_enclosure.h"
-#include "geometry/kernel_context.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/bounding_box3.h"
+#include "geometry/interval/patch_trig.h"
+#include "geometry/enclosures/spline_surface_enclosure.h"
+#include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 namespace {

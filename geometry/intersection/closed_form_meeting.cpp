@@ -9,10 +9,10 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/kernel_context.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 namespace {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "geometry/axis_placement3.h"
+#include "geometry/primitives/axis_placement3.h"
 #include "geometry/intersection/intersection_chart.h"
 
 namespace morvi::geometry::closed_form {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/axis_placement3.h"
-#include "geometry/parameter_domain.h"
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
 

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <optional>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/seed_procedure.h"
-#include "geometry/kernel_context.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 namespace {

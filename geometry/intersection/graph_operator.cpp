@@ -5,9 +5,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/intersection/surface_enclosure.h"
-#include "geometry/kernel_context.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 namespace {

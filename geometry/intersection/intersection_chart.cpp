@@ -4,10 +4,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/bounding_box3.h"
-#include "geometry/intersection/patch_trig.h"
-#include "geometry/intersection/surface_enclosure.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/bounding_box3.h"
+#include "geometry/interval/patch_trig.h"
+#include "geometry/enclosures/surface_enclosure.h"
 
 namespace morvi::geometry {
 namespace {

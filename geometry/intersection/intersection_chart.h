@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "geometry/intersection/patch_enclosure_types.h"
+#include "geometry/enclosures/patch_enclosure_types.h"
 
 namespace morvi::geometry {
 

@@ -8,18 +8,18 @@
 #include <stdexcept>
 #include <utility>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/bounding_box3.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/cell_exclusion.h"
 #include "geometry/intersection/closed_form_meeting.h"
-#include "geometry/intersection/enclosure_cache.h"
+#include "geometry/enclosures/enclosure_cache.h"
 #include "geometry/intersection/cylinder_seeds.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_nodes.h"
-#include "geometry/intersection/knot_crossing_mode.h"
+#include "geometry/enclosures/knot_crossing_mode.h"
 #include "geometry/intersection/revolution_plane_seed.h"
-#include "geometry/intersection/surface_enclosure.h"
-#include "geometry/kernel_context.h"
+#include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 namespace {

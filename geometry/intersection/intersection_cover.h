@@ -12,7 +12,7 @@
 
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/intersection/intersection_node.h"
-#include "geometry/surface_evaluation.h"
+#include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/budgeted_cover.h"
-#include "geometry/intersection/knot_crossing_mode.h"
-#include "geometry/intersection/surface_enclosure.h"
+#include "geometry/enclosures/knot_crossing_mode.h"
+#include "geometry/enclosures/surface_enclosure.h"
 
 namespace morvi::geometry {
 namespace {

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/intersection/surface_taylor_model.h"
-#include "geometry/parameter_point2.h"
-#include "geometry/point3.h"
+#include "geometry/enclosures/surface_taylor_model.h"
+#include "geometry/primitives/parameter_point2.h"
+#include "geometry/primitives/point3.h"
 
 namespace morvi::geometry {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
 
 namespace morvi::geometry {

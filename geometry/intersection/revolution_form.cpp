@@ -3,7 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 
 namespace morvi::geometry {
 namespace {

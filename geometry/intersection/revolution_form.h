@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/axis_placement3.h"
-#include "geometry/surface_evaluation.h"
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/intersection/surface_enclosure.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/enclosures/surface_enclosure.h"
 
 namespace morvi::geometry {
 namespace {

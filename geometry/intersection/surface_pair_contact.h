@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/bounding_box3.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_cover.h"
 
 namespace morvi::geometry {

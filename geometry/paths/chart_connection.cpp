@@ -10,7 +10,7 @@
 
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/paths/cancel_latch.h"
+#include "geometry/kernel/cancel_latch.h"
 
 namespace morvi::geometry {
 namespace {

@@ -11,11 +11,11 @@
 #include <variant>
 #include <vector>
 
-#include "geometry/analytic_curve.h"
-#include "geometry/analytic_surface.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/intersection/surface_enclosure.h"
+#include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/paths/path_revision.h"
 
 namespace morvi::geometry {

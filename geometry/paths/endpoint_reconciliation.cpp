@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "geometry/kernel_context.h"
+#include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/path_revision.h"
 
 namespace morvi::geometry {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/parameter_point2.h"
-#include "geometry/point3.h"
+#include "geometry/primitives/parameter_point2.h"
+#include "geometry/primitives/point3.h"
 
 namespace morvi::geometry {
 

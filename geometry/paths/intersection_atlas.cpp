@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "geometry/bounding_box3.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/paths/intersection_curve_fit.h"
 #include "geometry/paths/intersection_paths.h"
-#include "geometry/paths/kernel_parallel_for.h"
-#include "geometry/paths/diagnostic_number.h"
+#include "geometry/kernel/kernel_parallel_for.h"
+#include "geometry/kernel/diagnostic_number.h"
 #include "geometry/paths/path_revision.h"
 
 namespace morvi::geometry {

@@ -9,14 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/bounding_box3.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_error_bounds.h"
-#include "geometry/paths/diagnostic_number.h"
+#include "geometry/kernel/diagnostic_number.h"
 #include "geometry/paths/path_revision.h"
-#include "geometry/paths/surface_point_evaluation.h"
+#include "geometry/surfaces/surface_point_evaluation.h"
 
 namespace morvi::geometry {
 namespace {

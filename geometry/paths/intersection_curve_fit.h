@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "geometry/paths/intersection_path_records.h"
-#include "geometry/stable_id.h"
-#include "geometry/vector3.h"
+#include "geometry/ids/stable_id.h"
+#include "geometry/primitives/vector3.h"
 
 namespace morvi::geometry {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "geometry/bspline_curve.h"
+#include "geometry/curves/bspline_curve.h"
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/parameter_bspline_curve.h"
-#include "geometry/parameter_point2.h"
-#include "geometry/point3.h"
+#include "geometry/pcurves/parameter_bspline_curve.h"
+#include "geometry/primitives/parameter_point2.h"
+#include "geometry/primitives/point3.h"
 
 namespace morvi::geometry {
 

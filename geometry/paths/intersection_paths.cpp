@@ -11,11 +11,11 @@
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_cover.h"
-#include "geometry/paths/cancel_latch.h"
+#include "geometry/kernel/cancel_latch.h"
 #include "geometry/paths/chart_connection.h"
 #include "geometry/paths/intersection_atlas.h"
 #include "geometry/paths/intersection_curve_fit.h"
-#include "geometry/paths/kernel_parallel_for.h"
+#include "geometry/kernel/kernel_parallel_for.h"
 #include "geometry/paths/path_nodes.h"
 #include "geometry/paths/path_revision.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "geometry/paths/intersection_path_records.h"
-#include "geometry/stable_id.h"
+#include "geometry/ids/stable_id.h"
 
 namespace morvi::geometry {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/bounding_box3.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_node.h"
-#include "geometry/intersection/knot_crossing_mode.h"
-#include "geometry/kernel_context.h"
+#include "geometry/enclosures/knot_crossing_mode.h"
+#include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/path_revision.h"
 #include "geometry/paths/endpoint_reconciliation.h"
-#include "geometry/paths/surface_point_evaluation.h"
+#include "geometry/surfaces/surface_point_evaluation.h"
 
 namespace morvi::geometry {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/paths/intersection_path_records.h"
-#include "geometry/stable_id.h"
+#include "geometry/ids/stable_id.h"
 
 namespace morvi::geometry {
 

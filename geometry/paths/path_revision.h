@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "geometry/kernel_context.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 

@@ -5,11 +5,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include "geometry/bspline_curve.h"
+#include "geometry/curves/bspline_curve.h"
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/parameter_bspline_curve.h"
-#include "geometry/parameter_rational_bspline_curve.h"
-#include "geometry/rational_bspline_curve.h"
+#include "geometry/pcurves/parameter_bspline_curve.h"
+#include "geometry/pcurves/parameter_rational_bspline_curve.h"
+#include "geometry/curves/rational_bspline_curve.h"
 
 namespace morvi::geometry {
 

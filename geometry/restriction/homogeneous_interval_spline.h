@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/intersection/patch_interval.h"
-#include "geometry/parameter_domain.h"
+#include "geometry/interval/patch_interval.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "geometry/intersection/patch_interval.h"
+#include "geometry/interval/patch_interval.h"
 #include "geometry/restriction/homogeneous_interval_spline.h"
 
 namespace morvi::geometry {

@@ -4,8 +4,8 @@
 // in the parameterisation of the input: the piece at t is the input at t, up
 // to the stated positional error (0 wherever the narrowing is exact).
 
-#include "geometry/analytic_curve.h"
-#include "geometry/parametric_curve.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
 
 namespace morvi::geometry {
 

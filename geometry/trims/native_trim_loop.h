@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/parametric_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
 
 namespace morvi::geometry {
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "geometry/bounding_box3.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/intersection/patch_trig.h"
-#include "geometry/kernel_context.h"
+#include "geometry/interval/patch_trig.h"
+#include "geometry/kernel/kernel_context.h"
 #include "geometry/trims/trim_context.h"
 #include "geometry/trims/trim_error.h"
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/intersection/patch_interval.h"
-#include "geometry/parametric_curve.h"
-#include "geometry/surface_evaluation.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/interval/patch_interval.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/kernel_context.h"
+#include "geometry/kernel/kernel_context.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_error.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/parameter_domain.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "geometry/parameter_point2.h"
+#include "geometry/primitives/parameter_point2.h"
 
 namespace morvi::geometry {
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "geometry/intersection/outward_rounding.h"
+#include "geometry/interval/outward_rounding.h"
 #include "geometry/trims/trim_error.h"
 #include "geometry/trims/trim_events.h"
 #include "geometry/trims/trim_point_classification.h"

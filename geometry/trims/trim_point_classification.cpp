@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "geometry/intersection/outward_rounding.h"
+#include "geometry/interval/outward_rounding.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_error.h"
 

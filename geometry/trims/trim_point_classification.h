@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "geometry/parameter_point2.h"
+#include "geometry/primitives/parameter_point2.h"
 #include "geometry/trims/native_trim_loop.h"
 #include "geometry/trims/trim_context.h"
 

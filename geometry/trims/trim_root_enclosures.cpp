@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/intersection/outward_rounding.h"
+#include "geometry/interval/outward_rounding.h"
 #include "geometry/trims/trim_contacts.h"
 #include "geometry/trims/trim_error.h"
 

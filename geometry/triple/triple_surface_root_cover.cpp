@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_chart.h"
 
 namespace morvi::geometry {

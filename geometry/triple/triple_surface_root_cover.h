@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/bounding_box3.h"
-#include "geometry/intersection/patch_interval.h"
+#include "geometry/primitives/bounding_box3.h"
+#include "geometry/interval/patch_interval.h"
 
 namespace morvi::geometry {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "runtime/application_log.h"
+#include "runtime/log/application_log.h"
 #include "tests/support/text_file.h"
 
 namespace morvi::test {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "geometry/point3.h"
+#include "geometry/primitives/point3.h"
 
 // Expects `statement` to throw exactly `type` (not a subclass caught by a
 // wider handler) with the message `text`.

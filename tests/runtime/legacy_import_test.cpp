@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application_log.h"
+#include "runtime/log/application_log.h"
 #include "runtime/legacy_import.h"
 #include "tests/runtime/runtime_test_support.h"
 #include "tests/support/temp_dir.h"

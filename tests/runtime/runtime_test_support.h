@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "runtime/log_clock.h"
+#include "runtime/log/log_clock.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/text_file.h"
 

@@ -14,7 +14,7 @@
 #include "platform/win32/paint.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_messages.h"
-#include "runtime/application_log.h"
+#include "runtime/log/application_log.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
 #include "viewport/render_scene.h"

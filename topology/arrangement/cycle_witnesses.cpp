@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "geometry/parameter_line.h"
+#include "geometry/pcurves/parameter_line.h"
 #include "geometry/trims/trim_events.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/arrangement/face_arrangement_work.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/intersection/patch_interval.h"
+#include "geometry/interval/patch_interval.h"
 #include "geometry/trims/native_trim_loop.h"
 #include "topology/arrangement/face_arrangement_records.h"
 

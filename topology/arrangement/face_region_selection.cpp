@@ -4,11 +4,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/arrangement/face_arrangement_work.h"
-#include "topology/brep.h"
+#include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution.h"
 #include "topology/trims/face_trim_retry.h"
 

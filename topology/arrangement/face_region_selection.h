@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "geometry/parameter_point2.h"
-#include "topology/brep_ids.h"
-#include "topology/brep_validation_policy.h"
+#include "geometry/primitives/parameter_point2.h"
+#include "topology/brep/brep_ids.h"
+#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/solid_classification.h"
-#include "topology/solid_union_operand.h"
+#include "topology/boolean/solid_union_operand.h"
 
 namespace morvi::topology {
 

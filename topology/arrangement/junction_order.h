@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/parameter_point2.h"
+#include "geometry/primitives/parameter_point2.h"
 #include "topology/arrangement/face_arrangement_work.h"
 
 namespace morvi::topology {

@@ -5,8 +5,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "topology/brep.h"
-#include "topology/brep_builder.h"
+#include "topology/brep/brep.h"
+#include "topology/brep/brep_builder.h"
 
 namespace morvi::topology {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "topology/arrangement/face_arrangement_records.h"
-#include "topology/brep_ids.h"
-#include "topology/brep_validation_policy.h"
-#include "topology/brep_validation_report.h"
+#include "topology/brep/brep_ids.h"
+#include "topology/validation/brep_validation_policy.h"
+#include "topology/validation/brep_validation_report.h"
 
 namespace morvi::topology {
 

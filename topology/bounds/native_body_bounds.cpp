@@ -13,12 +13,12 @@
 #include <variant>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/parametric_curve.h"
-#include "geometry/transform3.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/transform3.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/classification/patch_projection.h"
-#include "topology/brep.h"
+#include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution.h"
 
 namespace morvi::topology {

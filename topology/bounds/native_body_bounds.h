@@ -8,11 +8,11 @@
 #include <functional>
 #include <optional>
 
-#include "geometry/direction3.h"
-#include "geometry/parameter_domain.h"
-#include "geometry/point3.h"
-#include "geometry/surface_evaluation.h"
-#include "topology/brep_ids.h"
+#include "geometry/primitives/direction3.h"
+#include "geometry/primitives/parameter_domain.h"
+#include "geometry/primitives/point3.h"
+#include "geometry/surfaces/surface_evaluation.h"
+#include "topology/brep/brep_ids.h"
 
 namespace morvi::geometry {
 class ParametricCurve;

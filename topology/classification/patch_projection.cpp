@@ -1,11 +1,11 @@
 #include "topology/classification/patch_projection.h"
 
-#include "geometry/bounding_box3.h"
-#include "geometry/direction3.h"
+#include "geometry/primitives/bounding_box3.h"
+#include "geometry/primitives/direction3.h"
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/intersection/outward_rounding.h"
-#include "geometry/parametric_curve.h"
-#include "geometry/transform3.h"
+#include "geometry/interval/outward_rounding.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/transform3.h"
 
 namespace morvi::topology {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "geometry/parameter_domain.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;

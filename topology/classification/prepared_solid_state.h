@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/bounding_box3.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "topology/classification/solid_classification.h"
 #include "topology/trims/native_face_trims.h"
 

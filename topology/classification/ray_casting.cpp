@@ -1,9 +1,9 @@
 #include <cmath>
 #include <string>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/budgeted_cover.h"
-#include "geometry/intersection/outward_rounding.h"
+#include "geometry/interval/outward_rounding.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"

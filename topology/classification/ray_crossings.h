@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/point3.h"
+#include "geometry/primitives/point3.h"
 #include "topology/classification/solid_classification.h"
 
 namespace morvi::geometry {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "topology/brep_validation.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 

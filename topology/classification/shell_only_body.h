@@ -3,7 +3,7 @@
 // The body that one closed shell bounds on its own, so that a point can be
 // classified against that shell whatever body owns it.
 
-#include "topology/brep_builder.h"
+#include "topology/brep/brep_builder.h"
 
 namespace morvi::topology {
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "geometry/kernel_context.h"
-#include "topology/brep.h"
-#include "topology/brep_validation_policy.h"
+#include "geometry/kernel/kernel_context.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/shell_only_body.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/point3.h"
-#include "topology/brep_ids.h"
+#include "geometry/primitives/point3.h"
+#include "topology/brep/brep_ids.h"
 
 namespace morvi::topology {
 

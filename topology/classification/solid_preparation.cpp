@@ -3,14 +3,14 @@
 #include <stdexcept>
 #include <variant>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/intersection/outward_rounding.h"
+#include "geometry/interval/outward_rounding.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
-#include "topology/brep.h"
-#include "topology/brep_validation.h"
-#include "topology/brep_validation_policy.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation.h"
+#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/patch_projection.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/trims/face_trim_resolution.h"

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "geometry/axis_placement3.h"
-#include "geometry/direction3.h"
-#include "geometry/planar_surface.h"
-#include "geometry/transform3.h"
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/direction3.h"
+#include "geometry/surfaces/planar_surface.h"
+#include "geometry/primitives/transform3.h"
 
 namespace morvi::topology {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "geometry/parameter_point2.h"
-#include "geometry/point3.h"
-#include "geometry/stable_id.h"
-#include "topology/brep_ids.h"
-#include "topology/encoding/model_document_limits.h"
+#include "geometry/primitives/parameter_point2.h"
+#include "geometry/primitives/point3.h"
+#include "geometry/ids/stable_id.h"
+#include "topology/brep/brep_ids.h"
+#include "core/persistence/model_document_limits.h"
 
 namespace morvi::geometry {
 class AxisPlacement3;

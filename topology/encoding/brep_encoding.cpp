@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "topology/brep.h"
+#include "topology/brep/brep.h"
 #include "topology/encoding/geometry_records.h"
 
 namespace morvi::topology {

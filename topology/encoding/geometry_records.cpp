@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "geometry/analytic_curve.h"
-#include "geometry/analytic_surface.h"
-#include "geometry/parametric_curve.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/pcurves/parametric_curve.h"
 
 namespace morvi::topology {
 

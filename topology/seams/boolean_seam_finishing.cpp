@@ -6,10 +6,10 @@
 #include <map>
 #include <vector>
 
-#include "geometry/analytic_curve.h"
-#include "geometry/vector3.h"
-#include "topology/brep.h"
-#include "topology/brep_validation.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/vector3.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation.h"
 #include "topology/seams/edge_consolidation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"

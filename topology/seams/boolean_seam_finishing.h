@@ -8,10 +8,10 @@
 #include <optional>
 #include <set>
 
-#include "geometry/parametric_curve.h"
-#include "topology/brep_ids.h"
-#include "topology/brep_validation_policy.h"
-#include "topology/seams/solid_union_result.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "topology/brep/brep_ids.h"
+#include "topology/validation/brep_validation_policy.h"
+#include "topology/boolean/solid_union_result.h"
 
 namespace morvi::topology {
 

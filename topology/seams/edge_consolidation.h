@@ -6,9 +6,9 @@
 #include <functional>
 #include <set>
 
-#include "topology/brep_ids.h"
-#include "topology/brep_validation_policy.h"
-#include "topology/seams/solid_union_result.h"
+#include "topology/brep/brep_ids.h"
+#include "topology/validation/brep_validation_policy.h"
+#include "topology/boolean/solid_union_result.h"
 
 namespace morvi::topology {
 

@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "geometry/axis_placement3.h"
-#include "geometry/vector3.h"
-#include "topology/brep.h"
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/vector3.h"
+#include "topology/brep/brep.h"
 
 namespace morvi::topology {
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/direction3.h"
-#include "geometry/parametric_curve.h"
-#include "geometry/point3.h"
-#include "topology/brep_entities.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/direction3.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/point3.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 

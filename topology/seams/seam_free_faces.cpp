@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "topology/brep.h"
+#include "topology/brep/brep.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 

@@ -10,12 +10,12 @@
 #include <utility>
 #include <variant>
 
-#include "geometry/analytic_curve.h"
-#include "geometry/analytic_surface.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
-#include "topology/brep.h"
-#include "topology/brep_builder.h"
-#include "topology/brep_validation.h"
+#include "topology/brep/brep.h"
+#include "topology/brep/brep_builder.h"
+#include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
 
 namespace morvi::topology {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry/parametric_curve.h"
-#include "topology/brep_entities.h"
-#include "topology/solid_union_operand.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "topology/brep/brep_entities.h"
+#include "topology/boolean/solid_union_operand.h"
 
 namespace morvi::topology {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "geometry/trims/prepared_trim_curve.h"
-#include "topology/brep.h"
-#include "topology/brep_validation.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 

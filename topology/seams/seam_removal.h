@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "topology/brep_ids.h"
+#include "topology/brep/brep_ids.h"
 
 namespace morvi::topology {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "topology/brep.h"
+#include "topology/brep/brep.h"
 #include "topology/seams/edge_consolidation.h"
 
 namespace morvi::topology {

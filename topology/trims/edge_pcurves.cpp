@@ -4,10 +4,10 @@
 #include <cmath>
 #include <variant>
 
-#include "geometry/analytic_curve.h"
-#include "geometry/cylindrical_surface.h"
-#include "geometry/kernel_context.h"
-#include "geometry/planar_surface.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/surfaces/cylindrical_surface.h"
+#include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/planar_surface.h"
 
 namespace morvi::topology {
 namespace {

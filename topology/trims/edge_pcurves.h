@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "geometry/parameter_point2.h"
-#include "geometry/parametric_curve.h"
+#include "geometry/primitives/parameter_point2.h"
+#include "geometry/pcurves/parametric_curve.h"
 
 namespace morvi::geometry {
 class AnalyticCurve;

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "geometry/analytic_curve.h"
-#include "geometry/analytic_surface.h"
-#include "geometry/kernel_context.h"
-#include "topology/brep.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/kernel/kernel_context.h"
+#include "topology/brep/brep.h"
 #include "topology/trims/edge_pcurves.h"
 #include "topology/trims/face_trim_resolution_state.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "topology/brep_ids.h"
+#include "topology/brep/brep_ids.h"
 #include "topology/trims/native_face_trims.h"
 
 namespace morvi::topology {

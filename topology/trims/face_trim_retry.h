@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "geometry/parameter_point2.h"
+#include "geometry/primitives/parameter_point2.h"
 #include "geometry/trims/trim_context.h"
 #include "topology/trims/native_face_trims.h"
 

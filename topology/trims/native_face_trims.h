@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "geometry/trims/native_trim_loop.h"
-#include "topology/brep_ids.h"
+#include "topology/brep/brep_ids.h"
 
 namespace morvi::topology {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/bounding_box3.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
-#include "geometry/intersection/outward_rounding.h"
-#include "topology/brep.h"
+#include "geometry/interval/outward_rounding.h"
+#include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution_state.h"
 
 namespace morvi::topology {

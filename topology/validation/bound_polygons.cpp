@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "geometry/finite.h"
-#include "geometry/kernel_context.h"
+#include "geometry/primitives/finite.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::topology {
 

@@ -4,12 +4,24 @@
 #include <stdexcept>
 #include <variant>
 
-#include "geometry/kernel_context.h"
-#include "topology/brep_validation.h"
+#include "geometry/kernel/kernel_context.h"
+#include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
-#include "topology/validation/parameter_lift.h"
+#include "geometry/surfaces/face_parameters.h"
+#include "geometry/surfaces/parameter_lift.h"
 
 namespace morvi::topology {
+
+BoundPolygon projectToFaceParameters(const std::vector<geometry::Point3>& points,
+                                     const geometry::AnalyticSurface& surface) {
+    geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates(points, surface);
+    for (PlanePoint& p : raw.parameters) {
+        p.u *= raw.scaleU;
+        p.v *= raw.scaleV;
+    }
+    return std::move(raw.parameters);
+}
+
 
 namespace {
 

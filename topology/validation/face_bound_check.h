@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "topology/brep.h"
+#include "topology/brep/brep.h"
 #include "topology/validation/bound_polygons.h"
 #include "topology/validation/validation_support.h"
 

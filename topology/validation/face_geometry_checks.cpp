@@ -5,9 +5,9 @@
 #include <numbers>
 #include <variant>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/surface_axis_functions.h"
-#include "topology/brep_validation.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/surface_axis_functions.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 

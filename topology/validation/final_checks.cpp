@@ -6,9 +6,9 @@
 #include <sstream>
 #include <variant>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/kernel_context.h"
-#include "topology/brep_validation.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/kernel/kernel_context.h"
+#include "topology/validation/brep_validation.h"
 #include "topology/validation/face_geometry_checks.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/surface_near.h"

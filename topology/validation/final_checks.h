@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "topology/brep.h"
-#include "topology/brep_validation_report.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation_report.h"
 #include "topology/validation/validation_support.h"
 
 namespace morvi::topology {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topology/brep_validation_stages.h"
+#include "topology/validation/brep_validation_stages.h"
 
 namespace morvi::topology {
 

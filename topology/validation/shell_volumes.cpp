@@ -8,11 +8,12 @@
 #include <string_view>
 #include <variant>
 
-#include "geometry/analytic_surface.h"
-#include "geometry/kernel_context.h"
-#include "geometry/surface_axis_functions.h"
-#include "topology/brep_validation.h"
-#include "topology/validation/face_parameters.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/surface_axis_functions.h"
+#include "topology/validation/brep_validation.h"
+#include "geometry/surfaces/face_parameters.h"
+#include "topology/validation/bound_polygons.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/surface_near.h"
 
@@ -182,7 +183,7 @@ bool walkCurves(const geometry::AnalyticSurface& surface, const std::vector<Boun
     std::vector<Point3> points;
     points.reserve(samples.size());
     for (const Sample& s : samples) points.push_back(s.point);
-    const FaceParameterCoordinates raw = faceParameterCoordinates(points, surface);
+    const geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates(points, surface);
     PlanePoint start;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const PlanePoint& p = raw.parameters[i];
@@ -339,7 +340,7 @@ std::optional<Point3> referencePointOf(const Brep& brep, const Shell& shell) {
 // The face apex for the fan integration: a surface point amid the samples.
 std::optional<Point3> faceApexPoint(const std::vector<Point3>& samples, const geometry::AnalyticSurface& surface) {
     if (samples.empty()) return std::nullopt;
-    const FaceParameterCoordinates raw = faceParameterCoordinates(samples, surface);
+    const geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates(samples, surface);
     return std::visit(
         [&](const auto& s) -> std::optional<Point3> {
             using S = std::decay_t<decltype(s)>;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "topology/brep.h"
-#include "topology/brep_validation_report.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation_report.h"
 #include "topology/validation/validation_support.h"
 
 namespace morvi::topology {

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "geometry/point3.h"
-#include "topology/brep_validation.h"
+#include "geometry/primitives/point3.h"
+#include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/validation_support.h"
 

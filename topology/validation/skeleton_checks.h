@@ -1,7 +1,7 @@
 #pragma once
 
-#include "topology/brep.h"
-#include "topology/brep_validation_report.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation_report.h"
 
 namespace morvi::topology {
 

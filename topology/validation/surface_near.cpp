@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "geometry/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 
 namespace morvi::topology {
 

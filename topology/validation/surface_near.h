@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/surface_evaluation.h"
+#include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;

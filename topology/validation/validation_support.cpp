@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/point3.h"
-#include "topology/brep_validation.h"
+#include "geometry/primitives/point3.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "topology/brep.h"
-#include "topology/brep_validation_report.h"
+#include "topology/brep/brep.h"
+#include "topology/validation/brep_validation_report.h"
 
 namespace morvi::geometry {
 class Point3;

@@ -1,0 +1,26 @@
+#include "geometry/pcurves/parameter_circle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/pcurves/parameter_conic.h"
+
+namespace morvi::geometry {
+
+ParameterCircle::ParameterCircle(const ParameterPoint2& centre, const ParameterVector2& xAxis,
+                                 const ParameterVector2& yAxis, const ParameterDomain& domain)
+    : centre_(centre), xAxis_(xAxis), yAxis_(yAxis), domain_(domain) {
+    detail::validateAngularParameterDomain(domain_);
+    const double a = std::hypot(xAxis_.u, xAxis_.v);
+    const double b = std::hypot(yAxis_.u, yAxis_.v);
+    const bool sized = isFinite(a) && isFinite(b) && a > 0.0 && b > 0.0;
+    if (!sized || std::fabs(a - b) > std::max(a, b) * 1e-12 ||
+        !(std::fabs(xAxis_.u * yAxis_.u + xAxis_.v * yAxis_.v) <= a * b * 1e-12))
+        detail::throwInvalidArgument("Parametric circle requires orthogonal equal-length axes");
+}
+
+ParameterCurveEvaluation ParameterCircle::evaluate(double t) const {
+    return detail::evaluateParameterConic(centre_, xAxis_, yAxis_, domain_, t);
+}
+
+}  // namespace morvi::geometry

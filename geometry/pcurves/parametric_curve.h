@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "geometry/pcurves/parameter_bspline_curve.h"
+#include "geometry/pcurves/parameter_circle.h"
+#include "geometry/pcurves/parameter_ellipse.h"
+#include "geometry/pcurves/parameter_line.h"
+#include "geometry/pcurves/parameter_rational_bspline_curve.h"
+
+namespace morvi::geometry {
+
+using ParametricCurveVariant = std::variant<ParameterLine, ParameterBSplineCurve, ParameterRationalBSplineCurve,
+                                            ParameterCircle, ParameterEllipse>;
+
+// The closed family of p-curves; the variant order is the kind number.
+class ParametricCurve {
+public:
+    template <class Kind>
+        requires std::is_constructible_v<ParametricCurveVariant, Kind&&>
+    ParametricCurve(Kind&& curve) : value_(std::forward<Kind>(curve)) {}  // NOLINT: every kind is a p-curve
+
+    [[nodiscard]] const ParametricCurveVariant& value() const noexcept { return value_; }
+    [[nodiscard]] std::size_t kind() const noexcept { return value_.index(); }
+
+    [[nodiscard]] ParameterCurveEvaluation evaluate(double t) const;
+    [[nodiscard]] ParameterDomain domain() const;
+
+    // Every u replaced by c - u; built through the kind's constructor.
+    [[nodiscard]] ParametricCurve mirroredU(double c) const;
+    // u and v exchanged.
+    [[nodiscard]] ParametricCurve transposed() const;
+
+    friend bool operator==(const ParametricCurve&, const ParametricCurve&) = default;
+
+private:
+    ParametricCurveVariant value_;
+};
+
+}  // namespace morvi::geometry

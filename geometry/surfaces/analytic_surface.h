@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "geometry/surfaces/bspline_surface.h"
+#include "geometry/surfaces/conical_surface.h"
+#include "geometry/surfaces/cylindrical_surface.h"
+#include "geometry/surfaces/planar_surface.h"
+#include "geometry/surfaces/rational_bspline_surface.h"
+#include "geometry/surfaces/revolution_surface.h"
+#include "geometry/surfaces/spherical_surface.h"
+#include "geometry/surfaces/toroidal_surface.h"
+
+namespace morvi::geometry {
+
+// The variant order is the kind value.
+enum class SurfaceKind : std::uint8_t {
+    planar = 0,
+    cylindrical = 1,
+    conical = 2,
+    spherical = 3,
+    toroidal = 4,
+    bspline = 5,
+    rationalBSpline = 6,
+    revolution = 7,
+};
+
+using AnalyticSurfaceVariant =
+    std::variant<PlanarSurface, CylindricalSurface, ConicalSurface, SphericalSurface, ToroidalSurface, BSplineSurface,
+                 RationalBSplineSurface, RevolutionSurface>;
+
+// The closed family of surfaces a face can lie on; code visits `value()`.
+class AnalyticSurface {
+public:
+    template <class Kind>
+        requires std::is_constructible_v<AnalyticSurfaceVariant, Kind&&>
+    AnalyticSurface(Kind&& surface) : value_(std::forward<Kind>(surface)) {}  // NOLINT: every kind is a surface
+
+    [[nodiscard]] const AnalyticSurfaceVariant& value() const noexcept { return value_; }
+
+    [[nodiscard]] SurfaceId id() const;
+    [[nodiscard]] SurfaceKind kind() const;
+    // A copy under another identity; spline kinds share their derivative nets
+    // with this surface.
+    [[nodiscard]] AnalyticSurface withId(SurfaceId id) const;
+
+private:
+    AnalyticSurfaceVariant value_;
+};
+
+}  // namespace morvi::geometry

@@ -1,0 +1,119 @@
+#include "geometry/surfaces/parameter_lift.h"
+
+#include <cmath>
+#include <numbers>
+#include <variant>
+
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/surface_axis_functions.h"
+#include "geometry/surfaces/face_parameters.h"
+
+namespace morvi::geometry {
+
+namespace {
+
+constexpr double twoPi = 2.0 * std::numbers::pi;
+
+// Brings an angle of [0, 2 pi) into the domain, then (after the first point)
+// within pi of the previous angle.
+struct ContinuousAngle {
+    geometry::ParameterDomain domain;
+    bool started = false;
+    double previous = 0.0;
+
+    double next(double a) {
+        while (a < domain.lower - 1e-12) a += twoPi;
+        while (a > domain.upper + 1e-12 && a - twoPi >= domain.lower - 1e-12) a -= twoPi;
+        if (started) {
+            while (a - previous > std::numbers::pi) a -= twoPi;
+            while (previous - a > std::numbers::pi) a += twoPi;
+        }
+        started = true;
+        previous = a;
+        return a;
+    }
+};
+
+}  // namespace
+
+FaceParameterCoordinates faceParameterCoordinates(const std::vector<geometry::Point3>& points,
+                                                  const geometry::AnalyticSurface& surface) {
+    FaceParameterCoordinates result;
+    result.parameters.reserve(points.size());
+    std::visit(
+        [&](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, geometry::PlanarSurface>) {
+                const geometry::AxisPlacement3& frame = s.placement();
+                for (const geometry::Point3& p : points) {
+                    const geometry::Vector3 d = p - frame.origin();
+                    result.parameters.push_back({dot(d, frame.xDirection()), dot(d, frame.yDirection())});
+                }
+            } else if constexpr (std::is_same_v<S, geometry::BSplineSurface> ||
+                                 std::is_same_v<S, geometry::RationalBSplineSurface>) {
+                for (const geometry::Point3& p : points) {
+                    const geometry::SurfaceProjection projection = s.project(p);
+                    result.parameters.push_back({projection.u, projection.v});
+                }
+            } else {
+                ContinuousAngle angle{s.domain().u};
+                ContinuousAngle tube{s.domain().v};
+                if constexpr (std::is_same_v<S, geometry::CylindricalSurface>) {
+                    result.scaleU = s.radius();
+                } else if constexpr (std::is_same_v<S, geometry::ConicalSurface>) {
+                    result.scaleU = s.referenceRadius();
+                } else if constexpr (std::is_same_v<S, geometry::SphericalSurface>) {
+                    result.scaleU = s.radius();
+                    result.scaleV = s.radius();
+                } else if constexpr (std::is_same_v<S, geometry::ToroidalSurface>) {
+                    result.scaleU = s.majorRadius();
+                    result.scaleV = s.minorRadius();
+                }
+                for (const geometry::Point3& p : points) {
+                    const double u = angle.next(geometry::angleAboutSurfaceAxis(s.placement(), p));
+                    double v = 0.0;
+                    if constexpr (std::is_same_v<S, geometry::CylindricalSurface>) {
+                        v = geometry::heightAlongSurfaceAxis(s.placement(), p);
+                    } else if constexpr (std::is_same_v<S, geometry::ConicalSurface>) {
+                        v = s.axialParameterOf(p);
+                    } else if constexpr (std::is_same_v<S, geometry::SphericalSurface>) {
+                        v = s.latitudeOf(p);
+                    } else if constexpr (std::is_same_v<S, geometry::ToroidalSurface>) {
+                        v = tube.next(s.tubeAngleOf(p));
+                    } else {
+                        v = s.profileParameterOf(p);
+                    }
+                    result.parameters.push_back({u, v});
+                }
+            }
+        },
+        surface.value());
+    return result;
+}
+
+}  // namespace morvi::geometry
+
+namespace morvi::display {
+
+ParameterLift liftPolylinesToParameterSpace(const geometry::AnalyticSurface& surface,
+                                            const std::vector<std::vector<geometry::Point3>>& polylines,
+                                            bool /*sameSense: the parameters do not depend on it*/) {
+    ParameterLift lift;
+    const geometry::SurfaceKind kind = surface.kind();
+    if (kind == geometry::SurfaceKind::planar || kind == geometry::SurfaceKind::revolution) return lift;
+    for (const auto& polyline : polylines) {
+        geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates(polyline, surface);
+        lift.scaleU = raw.scaleU;
+        lift.scaleV = raw.scaleV;
+        lift.parameters.push_back(std::move(raw.parameters));
+    }
+    if (polylines.empty()) {
+        const geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates({}, surface);
+        lift.scaleU = raw.scaleU;
+        lift.scaleV = raw.scaleV;
+    }
+    lift.ok = true;
+    return lift;
+}
+
+}  // namespace morvi::display
