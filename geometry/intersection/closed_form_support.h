@@ -9,6 +9,7 @@
 
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/intersection/intersection_chart.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry::closed_form {
 

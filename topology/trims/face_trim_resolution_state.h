@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "geometry/primitives/point3.h"
 #include "topology/trims/native_face_trims.h"
 
 namespace morvi::geometry {

@@ -9,7 +9,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/trims/trim_error.h"
 #include "geometry/trims/trim_point_classification.h"
-#include "tests/geometry/trims/loop_fixtures.h"
+#include "tests/geometry/support/trim_loop_fixtures.h"
 
 namespace morvi::geometry {
 namespace {

@@ -9,7 +9,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_error.h"
-#include "tests/geometry/trims/loop_fixtures.h"
+#include "tests/geometry/support/trim_loop_fixtures.h"
 
 namespace morvi::geometry {
 namespace {

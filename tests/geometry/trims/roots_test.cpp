@@ -8,7 +8,7 @@
 #include "geometry/trims/trim_contacts.h"
 #include "geometry/trims/trim_error.h"
 #include "geometry/trims/trim_root_enclosures.h"
-#include "tests/geometry/trims/loop_fixtures.h"
+#include "tests/geometry/support/trim_loop_fixtures.h"
 
 namespace morvi::geometry {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/trims/trim_point_classification.h"
-#include "tests/geometry/trims/loop_fixtures.h"
+#include "tests/geometry/support/trim_loop_fixtures.h"
 #include "tests/topology/trims/face_fixtures.h"
 #include "topology/trims/face_trim_resolution.h"
 #include "topology/trims/face_trim_retry.h"
