@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/instance_hand_over.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win32/drop_files.h"
 #include "platform/win32/dwm.h"
-#include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/message_loop.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "application/settings_file.h"
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::viewport {
 class RenderScene;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::platform {
 class InstanceChannelServer;

@@ -2,7 +2,7 @@
 
 #include "app/process_entry.h"
 #include "app/termination_signals.h"
-#include "platform/win32/sdl_presenter.h"
+#include "platform/sdl/sdl_presenter.h"
 #include "platform/win32/window.h"
 #include "runtime/command_line/command_line.h"
 

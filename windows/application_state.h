@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "application/settings_file.h"
-#include "platform/win32/types.h"
 #include "platform/win32/window.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::viewport {
 class RenderScene;

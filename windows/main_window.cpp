@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/gdi/gdi.h"
 #include "platform/win32/drop_files.h"
 #include "platform/win32/dwm.h"
-#include "platform/win32/gdi.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/paint.h"
 #include "platform/win32/window.h"

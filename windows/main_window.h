@@ -3,8 +3,8 @@
 // procedure. Everything the application does after start-up happens in the
 // procedure, on the user-interface thread.
 
-#include "platform/win32/types.h"
 #include "platform/win32/window_messages.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::windows {
 

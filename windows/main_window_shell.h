@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::windows {
 

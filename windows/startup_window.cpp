@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/codec/png_reader.h"
-#include "platform/win32/gdi.h"
-#include "platform/win32/gdiplus.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdiplus.h"
 #include "platform/win32/input.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/message_loop.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -5,8 +5,8 @@
 // cloaked windows, and layered windows that were never given a picture, are
 // not shown.
 
-#include "platform/win32/gdi_surface.h"
-#include "platform/win32/types.h"
+#include "platform/raster/gdi_surface.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -2,7 +2,7 @@
 // Dropped files: a window that accepts files receives WM_DROPFILES with a
 // drop handle listing the paths; the receiver frees it with DragFinish.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -3,7 +3,7 @@
 // takes a top-level window out of composition and input while it keeps its
 // visible state; the frame colours are accepted and have no effect here.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -2,7 +2,7 @@
 // Input: focus, activation, mouse capture, leave tracking, the cursor, the
 // keyboard state and pen pointers.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32::detail {
 

@@ -2,7 +2,7 @@
 // The calling thread's last error code, with the Windows values of the codes
 // the layer reports.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -6,7 +6,7 @@
 // messages, input, the quit request, WM_PAINT for invalid windows, and last
 // WM_TIMER for due timers.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Monitors and per-monitor DPI.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/win32/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/paint.h"
 #include "platform/win32/window_messages.h"

@@ -2,7 +2,7 @@
 // Painting: invalid regions, WM_PAINT, device contexts over a window's
 // surface and layered windows.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

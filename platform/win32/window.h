@@ -4,7 +4,7 @@
 // A window belongs to the thread that created it; its procedure runs only on
 // that thread.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -2,7 +2,7 @@
 // Window message numbers and the codes carried by them, with the values the
 // messages have on Windows.
 
-#include "platform/win32/types.h"
+#include "platform/win32_base/types.h"
 
 namespace morvi::win32 {
 

@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/raster/gdi_region.h"
+#include "platform/raster/gdi_surface.h"
 #include "platform/win32/backend.h"
-#include "platform/win32/gdi_region.h"
-#include "platform/win32/gdi_surface.h"
 #include "platform/win32/input.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/window.h"

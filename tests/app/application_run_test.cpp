@@ -10,8 +10,8 @@
 
 #include "app/application_run.h"
 #include "app/instance_hand_over.h"
+#include "platform/headless/headless.h"
 #include "platform/win32/dwm.h"
-#include "platform/win32/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/input_injection.h"
 #include "platform/win32/last_error.h"

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "app/process_entry.h"
-#include "platform/kernel_object_folder.h"
+#include "platform/headless/headless.h"
 #include "platform/instance_channel.h"
+#include "platform/kernel_object_folder.h"
 #include "platform/named_mutex.h"
-#include "platform/win32/headless.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_messages.h"

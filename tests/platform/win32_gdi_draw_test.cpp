@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace morvi::win32 {
 namespace {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/win32/gdi.h"
-#include "platform/win32/gdiplus.h"
-#include "platform/win32/raster_coverage.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdiplus.h"
+#include "platform/raster/raster_coverage.h"
 
 namespace morvi::win32::Gdiplus {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gdi/gdi.h"
 #include "platform/win32/composition.h"
 #include "platform/win32/dwm.h"
-#include "platform/win32/gdi.h"
 #include "tests/platform/win32_window_test_support.h"
 
 namespace morvi::win32 {

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/font_face.h"
-#include "platform/win32/gdi.h"
-#include "platform/win32/text_layout.h"
+#include "platform/gdi/gdi.h"
+#include "platform/text/font_face.h"
+#include "platform/text/text_layout.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvi::win32 {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/win32/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/input_injection.h"
 #include "platform/win32/last_error.h"

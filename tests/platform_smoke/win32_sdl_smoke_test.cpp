@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/gdi.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sdl/sdl_presenter.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/paint.h"
-#include "platform/win32/sdl_presenter.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_messages.h"
 #include "tests/support/child_process.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/headless/headless.h"
 #include "platform/win32/dwm.h"
-#include "platform/win32/headless.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/paint.h"
 #include "platform/win32/window.h"

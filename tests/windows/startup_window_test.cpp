@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "platform/win32/gdi_surface.h"
-#include "platform/win32/headless.h"
+#include "platform/headless/headless.h"
+#include "platform/raster/gdi_surface.h"
 #include "platform/win32/input_injection.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/window.h"
