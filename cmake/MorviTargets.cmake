@@ -2,10 +2,14 @@
 # one benchmark executable per area. Sources are globbed so that adding a file
 # never needs an edit here.
 
-# morvi_library(<folder> [LOWER_LAYERS] [DEPS <libs...>] [PUBLIC_LIBS <system libs...>])
-# LOWER_LAYERS links every layer library defined before this one.
+# morvi_library(<folder> [LOWER_LAYERS] [FLAT] [SOURCE_DIRS <folders...>] [DEPS <libs...>]
+#               [PUBLIC_LIBS <system libs...>] [PRIVATE_LIBS <system libs...>])
+# LOWER_LAYERS links every layer library defined before this one. Sources are
+# <folder>/ with its subfolders; FLAT leaves the subfolders out; SOURCE_DIRS
+# (relative to the source root, each with its subfolders) replaces <folder>/,
+# which then only names the library morvi_<folder>.
 function(morvi_library folder)
-  cmake_parse_arguments(ARG "LOWER_LAYERS" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "LOWER_LAYERS;FLAT" "" "SOURCE_DIRS;DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(ARG_LOWER_LAYERS)
     foreach(layer IN LISTS MORVI_LAYERS)
       if(layer STREQUAL folder)
@@ -16,13 +20,26 @@ function(morvi_library folder)
       endif()
     endforeach()
   endif()
-  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  set(_dirs ${folder})
+  if(ARG_SOURCE_DIRS)
+    set(_dirs ${ARG_SOURCE_DIRS})
+  endif()
+  set(_glob GLOB_RECURSE)
+  if(ARG_FLAT)
+    set(_glob GLOB)
+  endif()
+  set(_sources "")
+  foreach(dir IN LISTS _dirs)
+    file(${_glob} _found CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND _sources ${_found})
+  endforeach()
   set(_target morvi_${folder})
   if(_sources)
     add_library(${_target} STATIC ${_sources})
     target_include_directories(${_target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${_target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} Threads::Threads)
+    target_link_libraries(${_target} PRIVATE ${ARG_PRIVATE_LIBS})
   else()
     add_library(${_target} INTERFACE)
     target_include_directories(${_target} INTERFACE ${CMAKE_SOURCE_DIR})

@@ -1,4 +1,4 @@
-#include "tests/platform/win32_window_test_support.h"
+#include "tests/window_system/win32/window_test_support.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "platform/win32/drop_files.h"
 #include "platform/win32/monitor.h"
-#include "tests/platform/win32_window_test_support.h"
+#include "tests/window_system/win32/window_test_support.h"
 
 namespace morvi::win32 {
 namespace {

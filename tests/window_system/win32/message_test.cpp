@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/settings_change.h"
-#include "tests/platform/win32_window_test_support.h"
+#include "tests/window_system/win32/window_test_support.h"
 
 namespace morvi::win32 {
 namespace {

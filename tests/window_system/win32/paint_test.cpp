@@ -7,7 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/win32/composition.h"
 #include "platform/win32/dwm.h"
-#include "tests/platform/win32_window_test_support.h"
+#include "tests/window_system/win32/window_test_support.h"
 
 namespace morvi::win32 {
 namespace {
