@@ -343,4 +343,21 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
 // failure.
 int DrawTextW(HDC dc, const char* text, int length, RECT* rect, UINT format);
 
+// ---- Surfaces (the layer's own) -------------------------------------------
+// A DC over a surface the caller owns (a window's back buffer): drawing is
+// limited to `clip` (surface pixels, intersected with the surface bounds) and
+// logical (0,0) maps to `origin` in surface pixels. The surface must outlive
+// the DC; release it with DeleteDC (or releaseSurfaceDC, the same thing).
+HDC createSurfaceDC(GdiSurface& surface, const RECT& clip, POINT origin);
+BOOL releaseSurfaceDC(HDC dc);
+
+// The surface a DC currently draws into (a memory DC's selected bitmap, or
+// the surface it was created over); nullptr for an invalid handle or a memory
+// DC with no bitmap selected.
+GdiSurface* surfaceOfDC(HDC dc);
+// The pixels of a bitmap made by CreateDIBSection or CreateCompatibleBitmap;
+// nullptr for an invalid handle. Lets the window layer compose layered
+// windows from the bitmap they hand over.
+GdiSurface* surfaceOfBitmap(HBITMAP bitmap);
+
 }  // namespace morvi::win32

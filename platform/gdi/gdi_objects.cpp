@@ -8,7 +8,6 @@
 #include <unordered_map>
 
 #include "platform/gdi/gdi_objects.h"
-#include "platform/text/font_face.h"
 
 namespace morvi::win32 {
 namespace {
@@ -58,7 +57,7 @@ FontObject* makeStockFont(int height, int weight) {
   f->logFont.lfHeight = height;
   f->logFont.lfWeight = weight;
   std::strcpy(f->logFont.lfFaceName, "Segoe UI");
-  f->instance = FontInstance::forLogFont(f->logFont);
+  f->instance = fontInstanceFor(f->logFont);
   return makeStock(std::move(f));
 }
 

@@ -56,6 +56,10 @@ struct FontObject : GdiObject {
   std::shared_ptr<const FontInstance> instance;  // null when the font files are missing
 };
 
+// The face file and size a logical font resolves to; null when the file is
+// missing (FontInstance::fontLoadError() says which).
+std::shared_ptr<const FontInstance> fontInstanceFor(const LOGFONTW& font);
+
 struct RegionObject : GdiObject {
   RegionObject() : GdiObject(GdiKind::Region) {}
   Region region;
@@ -116,16 +120,6 @@ struct DrawTarget {
   bool valid() const { return surface != nullptr && !surface->empty() && !clip.empty(); }
 };
 DrawTarget drawTargetOf(const DcObject& dc);
-
-// Calls f(a, b) for each part [a, b) of [x0, x1) on row y inside the clip.
-template <typename F>
-void forEachClippedSpan(const Region& clip, int y, int x0, int x1, F&& f) {
-  for (const Span& s : *clip.rowSpans(y)) {
-    const int a = s.x0 > x0 ? s.x0 : x0;
-    const int b = s.x1 < x1 ? s.x1 : x1;
-    if (a < b) f(a, b);
-  }
-}
 
 // Coordinates after adding an offset, kept inside the range regions use.
 constexpr int saturatedSum(long long a, long long b) {

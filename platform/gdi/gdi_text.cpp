@@ -116,12 +116,24 @@ BOOL extentExPoint(HDC handle, std::u32string_view text, int maxExtent, int* fit
 
 }  // namespace
 
+std::shared_ptr<const FontInstance> fontInstanceFor(const LOGFONTW& lf) {
+  FontRequest r;
+  r.face.assign(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
+  if (lf.lfHeight < 0) r.emPixels = -static_cast<double>(lf.lfHeight);
+  else r.cellPixels = lf.lfHeight > 0 ? lf.lfHeight : 16;
+  r.weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
+  r.italic = lf.lfItalic != 0;
+  r.underline = lf.lfUnderline != 0;
+  r.strikeOut = lf.lfStrikeOut != 0;
+  return FontInstance::get(r);
+}
+
 HFONT CreateFontIndirectW(const LOGFONTW* logFont) {
   if (logFont == nullptr) return nullptr;
   auto f = std::make_unique<FontObject>();
   f->logFont = *logFont;
   f->logFont.lfFaceName[sizeof f->logFont.lfFaceName - 1] = '\0';
-  f->instance = FontInstance::forLogFont(f->logFont);
+  f->instance = fontInstanceFor(f->logFont);
   if (!f->instance) return nullptr;  // FontInstance::fontLoadError() says why
   return static_cast<HFONT>(registerGdiObject(std::move(f)));
 }

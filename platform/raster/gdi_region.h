@@ -61,4 +61,14 @@ class Region {
   std::vector<RegionBand> bands_;
 };
 
+// Calls f(a, b) for each part [a, b) of [x0, x1) on row y inside the clip.
+template <typename F>
+void forEachClippedSpan(const Region& clip, int y, int x0, int x1, F&& f) {
+  for (const Span& s : *clip.rowSpans(y)) {
+    const int a = s.x0 > x0 ? s.x0 : x0;
+    const int b = s.x1 < x1 ? s.x1 : x1;
+    if (a < b) f(a, b);
+  }
+}
+
 }  // namespace morvi::win32

@@ -1,5 +1,5 @@
 #pragma once
-// Premultiplied ARGB32 pixel surfaces, and device contexts drawing into them.
+// Premultiplied ARGB32 pixel surfaces: the pixels every DC draws into.
 //
 // A pixel is a 32-bit word 0xAARRGGBB whose colour channels are already
 // multiplied by alpha (the layout of a 32-bit top-down DIB section). Window
@@ -91,21 +91,5 @@ std::uint32_t blendPremultiplied(std::uint32_t destination, std::uint32_t source
 constexpr std::uint32_t opaqueArgbOf(COLORREF c) {
   return makeArgb(255, GetRValue(c), GetGValue(c), GetBValue(c));
 }
-
-// A DC over a surface the caller owns (a window's back buffer): drawing is
-// limited to `clip` (surface pixels, intersected with the surface bounds) and
-// logical (0,0) maps to `origin` in surface pixels. The surface must outlive
-// the DC; release it with DeleteDC (or releaseSurfaceDC, the same thing).
-HDC createSurfaceDC(GdiSurface& surface, const RECT& clip, POINT origin);
-BOOL releaseSurfaceDC(HDC dc);
-
-// The surface a DC currently draws into (a memory DC's selected bitmap, or
-// the surface it was created over); nullptr for an invalid handle or a memory
-// DC with no bitmap selected.
-GdiSurface* surfaceOfDC(HDC dc);
-// The pixels of a bitmap made by CreateDIBSection or CreateCompatibleBitmap;
-// nullptr for an invalid handle. Lets the window layer compose layered
-// windows from the bitmap they hand over.
-GdiSurface* surfaceOfBitmap(HBITMAP bitmap);
 
 }  // namespace morvi::win32

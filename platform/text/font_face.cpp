@@ -10,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/gdi/gdi.h"
-
 namespace morvi::win32 {
 
 struct FontInstance::Impl {
@@ -24,6 +22,8 @@ constexpr double kMinEmPixels = 1.0;
 // Larger text is clamped: glyph images grow with the square of the size.
 constexpr double kMaxEmPixels = 512.0;
 constexpr std::size_t kMaxCachedInstances = 256;
+// Semi-bold (600) and heavier draw with the bold files.
+constexpr int kBoldFileWeight = 600;
 
 struct FontSystem {
   std::mutex mutex;
@@ -90,24 +90,12 @@ std::string FontInstance::fontLoadError() {
 
 std::string FontInstance::fontFileFor(std::string_view faceName, int weight, bool italic) {
   const std::string face = lowered(faceName);
-  const bool bold = weight >= FW_SEMIBOLD || endsWith(face, " semibold") || endsWith(face, " bold");
+  const bool bold = weight >= kBoldFileWeight || endsWith(face, " semibold") || endsWith(face, " bold");
   std::string name = isMonospaceFace(face) ? "DejaVuSansMono" : "DejaVuSans";
   if (bold && italic) name += "-BoldOblique";
   else if (bold) name += "-Bold";
   else if (italic) name += "-Oblique";
   return name + ".ttf";
-}
-
-std::shared_ptr<const FontInstance> FontInstance::forLogFont(const LOGFONTW& lf) {
-  FontRequest r;
-  r.face.assign(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
-  if (lf.lfHeight < 0) r.emPixels = -static_cast<double>(lf.lfHeight);
-  else r.cellPixels = lf.lfHeight > 0 ? lf.lfHeight : 16;
-  r.weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
-  r.italic = lf.lfItalic != 0;
-  r.underline = lf.lfUnderline != 0;
-  r.strikeOut = lf.lfStrikeOut != 0;
-  return get(r);
 }
 
 std::shared_ptr<const FontInstance> FontInstance::get(const FontRequest& request) {

@@ -15,8 +15,6 @@
 
 namespace morvi::win32 {
 
-struct LOGFONTW;
-
 struct FontMetrics {
   int ascent = 0;    // pixels above the baseline
   int descent = 0;   // pixels below it
@@ -57,7 +55,6 @@ class FontInstance {
   // Shared instances, cached by file and size. Null when the font file is
   // missing or unreadable; fontLoadError() then says which file.
   static std::shared_ptr<const FontInstance> get(const FontRequest& request);
-  static std::shared_ptr<const FontInstance> forLogFont(const LOGFONTW& font);
   static std::string fontLoadError();
   // The folder the font files are read from; "/usr/share/fonts/truetype/dejavu"
   // unless changed. Changing it drops the cached instances.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/gdi/gdi_objects.h"
 #include "platform/text/font_face.h"
 
 namespace morvi::win32 {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win32/input_injection.h"
 #include "platform/win32/keyboard_layout.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/monitor.h"
@@ -326,11 +325,6 @@ BOOL GetCursorPos(POINT* point) {
   }
   Lock lock(sys().mutex);
   *point = sys().cursorPoint;
-  return 1;
-}
-
-BOOL SetCursorPos(int x, int y) {
-  injectMouseMove(x, y);
   return 1;
 }
 

@@ -273,6 +273,13 @@ void injectMouseMove(int x, int y) {
   }
 }
 
+// Moves the pointer as the device would, so hover, leave tracking and
+// WM_MOUSEMOVE follow it.
+BOOL SetCursorPos(int x, int y) {
+  injectMouseMove(x, y);
+  return 1;
+}
+
 void injectMouseButton(MouseButton button, bool down) {
   POINT screen;
   HWND capture = nullptr;

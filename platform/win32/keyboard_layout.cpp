@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/win32/input.h"
+#include "platform/win32/virtual_keys.h"
 
 namespace morvi::win32::detail {
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/win32/input.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/window_messages.h"
 #include "platform/win32/window_system.h"

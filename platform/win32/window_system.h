@@ -20,7 +20,6 @@
 #include "platform/raster/gdi_region.h"
 #include "platform/raster/gdi_surface.h"
 #include "platform/win32/backend.h"
-#include "platform/win32/input.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/window.h"
 
