@@ -13,9 +13,20 @@ foreach(layer IN LISTS LAYERS)
   math(EXPR _index "${_index} + 1")
 endforeach()
 
-# Folders whose tiers only the window-using layers may include.
-set(_window_system_only ${WINDOW_SYSTEM_FOLDERS})
+# The window system's tier folders, lowest first (WINDOW_SYSTEM_FOLDERS):
+# outside them only the window-using layers may include them, and inside a
+# tier may include only the tiers before it.
 set(_window_system_users windows app)
+
+function(_window_system_tier path out)
+  set(${out} "" PARENT_SCOPE)
+  foreach(tier IN LISTS WINDOW_SYSTEM_FOLDERS)
+    if(path MATCHES "^${tier}/")
+      set(${out} "${tier}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
 
 function(_owning_layer path out)
   string(REGEX MATCH "^(tests|bench)/([^/]+)/" _m "${path}")
@@ -55,12 +66,20 @@ foreach(file IN LISTS _files)
     if(_rank_${_to} GREATER _rank_${_from})
       list(APPEND _violations "${file}: ${_target} (${_from} may not use ${_to})")
     endif()
-    foreach(tier IN LISTS _window_system_only)
-      if(_target MATCHES "^${tier}/" AND NOT _from IN_LIST _window_system_users
-         AND NOT file MATCHES "^(tests/|)platform/")
-        list(APPEND _violations "${file}: ${_target} (only windows/ and app/ use the window system)")
+    _window_system_tier("${_target}" _to_tier)
+    if(NOT _to_tier)
+      continue()
+    endif()
+    _window_system_tier("${file}" _from_tier)
+    if(_from_tier)
+      list(FIND WINDOW_SYSTEM_FOLDERS "${_from_tier}" _from_tier_rank)
+      list(FIND WINDOW_SYSTEM_FOLDERS "${_to_tier}" _to_tier_rank)
+      if(_to_tier_rank GREATER _from_tier_rank)
+        list(APPEND _violations "${file}: ${_target} (tier ${_from_tier} may not use ${_to_tier})")
       endif()
-    endforeach()
+    elseif(NOT _from IN_LIST _window_system_users)
+      list(APPEND _violations "${file}: ${_target} (only windows/ and app/ use the window system)")
+    endif()
   endforeach()
 endforeach()
 
