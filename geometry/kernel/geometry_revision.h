@@ -38,7 +38,7 @@ inline constexpr std::uint32_t kRevisionSecondGraphForm = 16;
 inline constexpr std::uint32_t kRevisionFullTurnAnyAngle = 17;
 // Cells of a cone and a cylinder with parallel axes are excluded in closed form.
 inline constexpr std::uint32_t kRevisionConeCylinderExclusion = 18;
-// Spline pairs split along the largest derivative size; a hull axis far thinner than the largest is not split.
+// Spline pairs split along the largest derivative size; a certified hull never picks an axis 64 times narrower.
 inline constexpr std::uint32_t kRevisionSplineSplitAxis = 18;
 // A cell whose two patches are proven apart (subdivision depth 6) is dropped.
 inline constexpr std::uint32_t kRevisionPatchSeparation = 21;
@@ -53,7 +53,7 @@ inline constexpr std::uint32_t kRevisionRefinedSeedRuns = 6;
 inline constexpr std::uint32_t kRevisionWideFirstCylinderMargins = 8;
 // Revolution-plane seed: a cylinder starts at margin 16384, and graph boxes snap onto the plane rectangle's ends.
 inline constexpr std::uint32_t kRevisionWidestCylinderMargins = 16;
-// A cone (against a plane) counts as a ruled surface for the straight-line meetings.
+// A cone counts as a ruled surface for the straight-line meetings.
 inline constexpr std::uint32_t kRevisionConeStraightLines = 17;
 // Coaxial circles: two full-turn seams at the same angle give one event instead of a seam conflict.
 inline constexpr std::uint32_t kRevisionCoaxialSeamTwins = 17;
@@ -89,11 +89,11 @@ inline constexpr std::uint32_t kRevisionKnotSpanDisplacementBound = 21;
 
 // ---- Trim events, roots and point classification in parameter space.
 
-// A point near a line trim gets a parameter interval two values wide.
+// A point on a line trim whose parameter is not exact gets an interval two values wide.
 inline constexpr std::uint32_t kRevisionLineTrimNearParameters = 3;
 // Trim roots of lines and circles come from their closed form first.
 inline constexpr std::uint32_t kRevisionClosedFormTrimRoots = 16;
-// Closed-form trim roots: parallel straight trims and tangent circles give no roots.
+// Closed-form trim roots: parallel straight trims far apart and tangent line/circle pairs give none.
 inline constexpr std::uint32_t kRevisionTangentTrimConics = 18;
 // Too many span pairs are pruned by their boxes instead of failing at once.
 inline constexpr std::uint32_t kRevisionSpanPairBoxes = 18;
@@ -105,7 +105,7 @@ inline constexpr std::uint32_t kRevisionCoarseTrimBoxes = 18;
 inline constexpr std::uint32_t kRevisionTrimOverlapFallback = 18;
 // "trim_point_ambiguous" moves on to the next sample fraction.
 inline constexpr std::uint32_t kRevisionAmbiguousSampleRetry = 18;
-// A trim curve whose box is far from the point costs one chord.
+// Point winding: a spline trim whose box is far from the point counts as one chord.
 inline constexpr std::uint32_t kRevisionFarTrimShortcut = 18;
 // Trim root candidates clear of a line's control polygon are dropped.
 inline constexpr std::uint32_t kRevisionControlPolygonLineTest = 21;
