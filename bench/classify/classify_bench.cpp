@@ -1,4 +1,4 @@
-// Points classified per second against solids prepared once, at the current
+// Points classified per second against solids prepared once, at the newest
 // geometry revision (closed-form crossings for elementary and toroidal faces,
 // certified crossings for the spline face) and at revision 1 (certified
 // crossings for every face).
@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/classify/bench_solids.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/solid_classification.h"
@@ -38,7 +39,7 @@ void classifyPoints(benchmark::State& state, SolidKind kind, std::uint32_t revis
 }
 
 void preparation(benchmark::State& state, SolidKind kind) {
-    topology::GeometryRevisionScope scope(21);
+    topology::GeometryRevisionScope scope(geometry::kNewestGeometryRevision);
     const BenchSolid solid = makeBenchSolid(kind);
     for (auto _ : state) {
         const topology::PreparedNativeSolid prepared(solid.brep, solid.body, {}, {}, {}, true, true);
@@ -46,9 +47,9 @@ void preparation(benchmark::State& state, SolidKind kind) {
     }
 }
 
-#define MORVI_CLASSIFY_BENCH(kind)                                                       \
-    BENCHMARK_CAPTURE(classifyPoints, kind##_rev21, SolidKind::kind, 21u);               \
-    BENCHMARK_CAPTURE(classifyPoints, kind##_rev1, SolidKind::kind, 1u)->Iterations(64); \
+#define MORVI_CLASSIFY_BENCH(kind)                                                                     \
+    BENCHMARK_CAPTURE(classifyPoints, kind##_newest, SolidKind::kind, geometry::kNewestGeometryRevision); \
+    BENCHMARK_CAPTURE(classifyPoints, kind##_rev1, SolidKind::kind, 1u)->Iterations(64);               \
     BENCHMARK_CAPTURE(preparation, kind, SolidKind::kind)
 
 MORVI_CLASSIFY_BENCH(box);

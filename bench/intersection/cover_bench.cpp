@@ -14,6 +14,7 @@
 #include "bench/intersection/cover_suite.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_cover.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 
 namespace morvi::bench {
@@ -65,7 +66,7 @@ void BM_Cover(benchmark::State& state) {
 
 void coverArguments(benchmark::internal::Benchmark* b) {
   for (std::size_t i = 0; i < benchmarkPairs().size(); ++i) {
-    for (int revision : {1, 16, 23}) b->Args({static_cast<std::int64_t>(i), revision});
+    for (std::uint32_t revision : {1u, 16u, kNewestGeometryRevision}) b->Args({static_cast<std::int64_t>(i), revision});
   }
 }
 BENCHMARK(BM_Cover)->Apply(coverArguments)->Unit(benchmark::kMillisecond);
@@ -84,7 +85,7 @@ void BM_CancelLatency(benchmark::State& state) {
     std::atomic<bool> stop{false};
     SurfaceIntersectionCover cover;
     std::thread worker([&] {
-      const topology::GeometryRevisionScope scope(23);
+      const topology::GeometryRevisionScope scope(kNewestGeometryRevision);
       IntersectionCoverLimits limits = benchLimits();
       limits.depthLimit = 128;
       cover = coverSurfaceIntersection(pair.first, pair.firstRectangle, pair.second, pair.secondRectangle, limits,

@@ -13,6 +13,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_cover.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/intersection_paths.h"
 #include "geometry/kernel/kernel_parallel_for.h"
@@ -47,7 +48,7 @@ BenchPair pairNumber(int which) {
 // Arguments: the pair (0 crossed cylinders, 1 two spheres), the tolerance
 // exponent, and the worker threads (0 for the platform's count).
 void BM_ReconstructIntersectionPaths(benchmark::State& state) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const BenchPair pair = pairNumber(static_cast<int>(state.range(0)));
   const double tolerance = std::pow(10.0, -static_cast<double>(state.range(1)));
   const std::uint64_t threads =

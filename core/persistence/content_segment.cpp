@@ -11,24 +11,24 @@
 namespace morvi::document::persistence {
 namespace {
 
-constexpr std::uint8_t kLiteralPart = 1;
-constexpr std::uint8_t kObjectPart = 2;
-constexpr std::size_t kObjectPartSize = 21;
+constexpr std::uint8_t kLiteralEntryKind = 1;
+constexpr std::uint8_t kObjectEntryKind = 2;
+constexpr std::size_t kObjectEntrySize = 21;
 
-struct Part {
+struct SegmentEntry {
     bool literal;
     std::uint64_t offset; // literal: start in the payload
     std::uint64_t length;
-    ContentObjectKey key; // object parts only
+    ContentObjectKey key; // object entries only
 };
 
-void addLiteral(std::vector<Part>& parts, std::uint64_t offset, std::uint64_t length) {
+void addLiteral(std::vector<SegmentEntry>& entries, std::uint64_t offset, std::uint64_t length) {
     if (length == 0) return;
-    if (!parts.empty() && parts.back().literal && parts.back().offset + parts.back().length == offset) {
-        parts.back().length += length;
+    if (!entries.empty() && entries.back().literal && entries.back().offset + entries.back().length == offset) {
+        entries.back().length += length;
         return;
     }
-    parts.push_back({true, offset, length, {}});
+    entries.push_back({true, offset, length, {}});
 }
 
 const ContentObjectEntry* findEntry(const ContentObjectTable& table, const ContentObjectKey& key) {
@@ -43,7 +43,7 @@ SegmentedContent segmentContent(std::span<const std::uint8_t> payload, std::span
                                 const ContentObjectTable& table) {
     SegmentedContent result;
     result.spanDigests.reserve(spans.size());
-    std::vector<Part> parts;
+    std::vector<SegmentEntry> entries;
     std::unordered_map<std::uint64_t, ContentObjectKey> made;
     const std::uint64_t size = payload.size();
     std::uint64_t cursor = 0;
@@ -51,14 +51,14 @@ SegmentedContent segmentContent(std::span<const std::uint8_t> payload, std::span
         if (span.offset < cursor || span.offset > size || span.length > size - span.offset) {
             throw std::invalid_argument("Content storage span is invalid");
         }
-        addLiteral(parts, cursor, span.offset - cursor);
+        addLiteral(entries, cursor, span.offset - cursor);
         cursor = span.offset + span.length;
         if (span.length == 0) {
             result.spanDigests.push_back(0);
             continue;
         }
         if (span.length < kMinimumObjectLength && !span.forceObject) {
-            addLiteral(parts, span.offset, span.length);
+            addLiteral(entries, span.offset, span.length);
             result.spanDigests.push_back(0);
             continue;
         }
@@ -73,35 +73,35 @@ SegmentedContent segmentContent(std::span<const std::uint8_t> payload, std::span
             made.emplace(key.digest, key);
             result.newObjects.push_back({key, bytes});
         }
-        parts.push_back({false, span.offset, span.length, key});
+        entries.push_back({false, span.offset, span.length, key});
         result.spanDigests.push_back(key.digest);
     }
-    addLiteral(parts, cursor, size - cursor);
+    addLiteral(entries, cursor, size - cursor);
 
-    if (parts.size() > std::numeric_limits<std::uint32_t>::max()) {
+    if (entries.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::invalid_argument("Content segment count exceeds limit");
     }
     std::size_t reserve = kContentSegmentHeaderSize;
-    for (const Part& part : parts) reserve += part.literal ? 9 + part.length : kObjectPartSize;
+    for (const SegmentEntry& entry : entries) reserve += entry.literal ? 9 + entry.length : kObjectEntrySize;
     std::vector<std::uint8_t>& out = result.segment;
     out.reserve(reserve);
     appendLe32(out, kContentSegmentTag);
     appendLe16(out, 1);
     appendLe16(out, 0);
     appendLe64(out, size);
-    appendLe32(out, static_cast<std::uint32_t>(parts.size()));
+    appendLe32(out, static_cast<std::uint32_t>(entries.size()));
     appendLe32(out, 0);
-    for (const Part& part : parts) {
-        if (part.literal) {
-            out.push_back(kLiteralPart);
-            appendLe64(out, part.length);
-            const auto bytes = payload.subspan(part.offset, part.length);
+    for (const SegmentEntry& entry : entries) {
+        if (entry.literal) {
+            out.push_back(kLiteralEntryKind);
+            appendLe64(out, entry.length);
+            const auto bytes = payload.subspan(entry.offset, entry.length);
             out.insert(out.end(), bytes.begin(), bytes.end());
         } else {
-            out.push_back(kObjectPart);
-            appendLe64(out, part.key.digest);
-            appendLe64(out, part.key.length);
-            appendLe32(out, part.key.checksum);
+            out.push_back(kObjectEntryKind);
+            appendLe64(out, entry.key.digest);
+            appendLe64(out, entry.key.length);
+            appendLe32(out, entry.key.checksum);
         }
     }
     return result;
@@ -110,7 +110,7 @@ SegmentedContent segmentContent(std::span<const std::uint8_t> payload, std::span
 namespace {
 
 // Walks a segment, checking every field before it is used. `visit` sees each
-// part: (literal bytes) or (object entry).
+// entry: (literal bytes) or (object entry).
 template <typename LiteralFn, typename ObjectFn>
 std::optional<std::uint64_t> walkSegment(std::span<const std::uint8_t> segment, std::uint64_t limit,
                                          const ContentObjectTable& table, LiteralFn onLiteral,
@@ -133,11 +133,11 @@ std::optional<std::uint64_t> walkSegment(std::span<const std::uint8_t> segment, 
         std::uint8_t kind = 0;
         std::uint64_t length = 0;
         if (!in.u8(kind)) return std::nullopt;
-        if (kind == kLiteralPart) {
+        if (kind == kLiteralEntryKind) {
             if (!in.le64(length) || length == 0) return std::nullopt;
             if (length > in.remaining() || length > total - sum) return std::nullopt;
             onLiteral(in.take(static_cast<std::size_t>(length)));
-        } else if (kind == kObjectPart) {
+        } else if (kind == kObjectEntryKind) {
             ContentObjectKey key;
             if (!in.le64(key.digest) || !in.le64(key.length) || !in.le32(key.checksum)) return std::nullopt;
             if (key.length == 0 || key.length > limit || key.length > total - sum) return std::nullopt;

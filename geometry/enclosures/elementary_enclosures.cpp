@@ -5,7 +5,7 @@
 #include "geometry/surfaces/conical_surface.h"
 #include "geometry/surfaces/cylindrical_surface.h"
 #include "geometry/interval/patch_trig.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/planar_surface.h"
 #include "geometry/surfaces/spherical_surface.h"
 #include "geometry/surfaces/toroidal_surface.h"
@@ -50,7 +50,7 @@ PatchInterval tangentOf(const Frame& f, int i, const PatchCosSin& u) {
 }  // namespace
 
 void requireRectangleInAngularDomain(const SurfaceParameterDomain& domain, const PatchRectangle& rectangle) {
-  const bool anyAngle = topology::kernelContext().revision >= 17 && domain.u.width() >= kFullTurn;
+  const bool anyAngle = storedGeometryRevisionAtLeast(kRevisionFullTurnAnyAngle) && domain.u.width() >= kFullTurn;
   if (!anyAngle && !inside(domain.u, rectangle.u)) throwOutsideDomain();
   if (!inside(domain.v, rectangle.v)) throwOutsideDomain();
 }
@@ -118,7 +118,7 @@ SurfaceEnclosure sphereEnclosure(const SphericalSurface& sphere, const PatchRect
 
 SurfaceEnclosure torusEnclosure(const ToroidalSurface& torus, const PatchRectangle& r) {
   const SurfaceParameterDomain& domain = torus.domain();
-  const bool anyAngle = topology::kernelContext().revision > 16 && domain.u.width() >= kFullTurn;
+  const bool anyAngle = storedGeometryRevisionAtLeast(kRevisionFullTurnAnyAngle) && domain.u.width() >= kFullTurn;
   if (!anyAngle && !inside(domain.u, r.u)) throwOutsideDomain();
   if (!inside(domain.v, r.v)) throwOutsideDomain();
 

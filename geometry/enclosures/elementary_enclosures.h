@@ -21,7 +21,7 @@ SurfaceEnclosure sphereEnclosure(const SphericalSurface& sphere, const PatchRect
 SurfaceEnclosure torusEnclosure(const ToroidalSurface& torus, const PatchRectangle& rectangle);
 
 // The rectangle must lie in the domain, except that a full-turn angular
-// domain takes any u range from geometry revision 17 on; std::invalid_argument
+// domain takes any u range from kRevisionFullTurnAnyAngle on; std::invalid_argument
 // "Intersection rectangle is outside surface domain" otherwise.
 void requireRectangleInAngularDomain(const SurfaceParameterDomain& domain, const PatchRectangle& rectangle);
 

@@ -10,6 +10,7 @@
 #include "geometry/interval/patch_trig.h"
 #include "geometry/enclosures/spline_surface_enclosure.h"
 #include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
@@ -262,7 +263,7 @@ ConeCylinderForm coneCylinderForm(const AnalyticSurface& surface1, const Analyti
   ConeCylinderForm form;
   const auto* cone = std::get_if<ConicalSurface>(&surface1.value());
   const auto* cylinder = std::get_if<CylindricalSurface>(&surface2.value());
-  if (!cone || !cylinder || topology::kernelContext().revision <= 17) return form;
+  if (!cone || !cylinder || !storedGeometryRevisionAtLeast(kRevisionConeCylinderExclusion)) return form;
   const AxisPlacement3& k = cone->placement();
   const AxisPlacement3& c = cylinder->placement();
   const Vector3 ac = c.axis().vector();

@@ -39,7 +39,7 @@ struct CylinderForm {
 CylinderForm cylinderForm(const AnalyticSurface& surface1, const AnalyticSurface& surface2);
 
 // Closed-form test of a cone against a cylinder with (nearly) the same axis
-// direction; applicable from geometry revision 18 on.
+// direction; applicable from kRevisionConeCylinderExclusion on.
 struct ConeCylinderForm {
   bool applicable = false;
   double referenceRadius = 0.0;

@@ -9,7 +9,7 @@
 #include "geometry/intersection/closed_form_meeting.h"
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -54,7 +54,7 @@ OptionalCharts circleMeetingCharts(const AnalyticSurface& s1, const PatchRectang
   if (!plane) return std::nullopt;
   const bool torus = other.kind() == SurfaceKind::toroidal;
   if (!(other.kind() == SurfaceKind::cylindrical || other.kind() == SurfaceKind::conical ||
-        (torus && topology::kernelContext().revision >= 18))) {
+        (torus && storedGeometryRevisionAtLeast(kRevisionTorusPlaneCircles)))) {
     return std::nullopt;
   }
   const AxisPlacement3* placement = nullptr;

@@ -12,7 +12,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -145,7 +145,7 @@ private:
       const double e = m * 1e-5;
       const double half = e + (std::fabs(theta_) + 1) * 1e-7;
       PatchInterval uBox{theta_ - half, theta_ + half};
-      const bool acrossSeam = c_.revision >= 23 && !c_.ruledIsCone && c_.storedFullTurn &&
+      const bool acrossSeam = c_.revision >= kRevisionAcrossSeamLineBoxes && !c_.ruledIsCone && c_.storedFullTurn &&
                               (std::fabs(theta_ - c_.fullTurnDomainLow) <= 1e-9 ||
                                std::fabs(theta_ - c_.fullTurnDomainHigh) <= 1e-9);
       if (!acrossSeam) uBox = clipped(uBox.lo, uBox.hi, c_.working.u);
@@ -176,15 +176,17 @@ private:
 
 OptionalCharts straightLineCharts(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2,
                                   const PatchRectangle& r2) {
-  const std::uint32_t revision = topology::kernelContext().revision;
+  const std::uint32_t revision = storedGeometryRevision();
   const auto isRuled = [&](const AnalyticSurface& s, const AnalyticSurface& other) {
     return s.kind() == SurfaceKind::cylindrical ||
-           (revision >= 17 && s.kind() == SurfaceKind::conical && other.kind() == SurfaceKind::planar);
+           (revision >= kRevisionConeStraightLines && s.kind() == SurfaceKind::conical &&
+            other.kind() == SurfaceKind::planar);
   };
   bool ruledIsFirst = false;
   if (isRuled(s1, s2)) {
     ruledIsFirst = true;
-  } else if (s2.kind() == SurfaceKind::cylindrical || (revision >= 17 && s2.kind() == SurfaceKind::conical)) {
+  } else if (s2.kind() == SurfaceKind::cylindrical ||
+             (revision >= kRevisionConeStraightLines && s2.kind() == SurfaceKind::conical)) {
     ruledIsFirst = false;
   } else {
     return std::nullopt;

@@ -10,7 +10,7 @@
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/coaxial_profile.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -75,7 +75,7 @@ OptionalCharts coaxialMeetingCharts(const AnalyticSurface& a, const PatchRectang
   const Frame fb = frameOf(pb->placement);
   const double w = dot(fb.axis, fa.axis) > 0 ? 1.0 : -1.0;
   const double omega = std::atan2(dot(fb.y, fa.x), dot(fb.x, fa.x));
-  const std::uint32_t revision = topology::kernelContext().revision;
+  const bool seamTwins = storedGeometryRevisionAtLeast(kRevisionCoaxialSeamTwins);
 
   std::vector<SurfaceIntersectionChart> charts;
   for (const auto& meetingPoint : meeting.points) {
@@ -101,7 +101,7 @@ OptionalCharts coaxialMeetingCharts(const AnalyticSurface& a, const PatchRectang
     }
     std::sort(events.begin(), events.end(), [](const SeamEvent& x, const SeamEvent& y) { return x.angle < y.angle; });
     if (fullA && fullB) {
-      if (revision >= 17) {
+      if (seamTwins) {
         for (SeamEvent& e : events) {
           if (e.fromB) continue;
           for (const SeamEvent& o : events) {

@@ -9,7 +9,7 @@
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/seed_procedure.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -269,7 +269,7 @@ std::vector<SurfaceIntersectionChart> seedConeCylinderCharts(const AnalyticSurfa
                                                              const AnalyticSurface& s2, const PatchRectangle& r2,
                                                              const std::function<bool()>& cancel) {
   std::vector<SurfaceIntersectionChart> charts;
-  if (topology::kernelContext().revision < 18) return charts;
+  if (!storedGeometryRevisionAtLeast(kRevisionCylinderSeeds)) return charts;
   coneCylinderCharts(s1, r1, s2, r2, cancel, charts);
   return charts;
 }
@@ -278,7 +278,7 @@ std::vector<SurfaceIntersectionChart> seedCrossedCylinderCharts(const AnalyticSu
                                                                 const AnalyticSurface& s2, const PatchRectangle& r2,
                                                                 const std::function<bool()>& cancel) {
   std::vector<SurfaceIntersectionChart> charts;
-  if (topology::kernelContext().revision < 18) return charts;
+  if (!storedGeometryRevisionAtLeast(kRevisionCylinderSeeds)) return charts;
   const CylindricalSurface* a = std::get_if<CylindricalSurface>(&s1.value());
   const CylindricalSurface* b = std::get_if<CylindricalSurface>(&s2.value());
   if (!a || !b) return charts;
@@ -303,7 +303,7 @@ std::vector<SurfaceIntersectionChart> seedRuledSplineCylinderCharts(const Analyt
                                                                     const PatchRectangle& r2,
                                                                     const std::function<bool()>& cancel) {
   std::vector<SurfaceIntersectionChart> charts;
-  if (topology::kernelContext().revision < 22) return charts;
+  if (!storedGeometryRevisionAtLeast(kRevisionRuledSplineCylinderSeed)) return charts;
   ruledSplineCharts(s1, r1, s2, r2, cancel, charts);
   return charts;
 }

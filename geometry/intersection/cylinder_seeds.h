@@ -15,21 +15,21 @@ namespace morvi::geometry {
 
 class AnalyticSurface;
 
-// From geometry revision 18; graphs over the cone's angle.
+// From kRevisionCylinderSeeds on; graphs over the cone's angle.
 std::vector<SurfaceIntersectionChart> seedConeCylinderCharts(const AnalyticSurface& surface1,
                                                              const PatchRectangle& rectangle1,
                                                              const AnalyticSurface& surface2,
                                                              const PatchRectangle& rectangle2,
                                                              const std::function<bool()>& cancel = {});
 
-// From geometry revision 18; graphs over each cylinder's angle in turn.
+// From kRevisionCylinderSeeds on; graphs over each cylinder's angle in turn.
 std::vector<SurfaceIntersectionChart> seedCrossedCylinderCharts(const AnalyticSurface& surface1,
                                                                 const PatchRectangle& rectangle1,
                                                                 const AnalyticSurface& surface2,
                                                                 const PatchRectangle& rectangle2,
                                                                 const std::function<bool()>& cancel = {});
 
-// From geometry revision 22; graphs over the spline's rail parameter.
+// From kRevisionRuledSplineCylinderSeed on; graphs over the spline's rail parameter.
 std::vector<SurfaceIntersectionChart> seedRuledSplineCylinderCharts(const AnalyticSurface& surface1,
                                                                     const PatchRectangle& rectangle1,
                                                                     const AnalyticSurface& surface2,

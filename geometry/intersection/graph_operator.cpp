@@ -7,6 +7,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
@@ -117,7 +118,7 @@ public:
     }
     const topology::KernelContext& context = topology::kernelContext();
     contextActive_ = context.revisionActive;
-    revision_ = context.revision;
+    revision_ = storedGeometryRevision();
   }
 
   AxisList candidateAxes(int axis) const {
@@ -210,7 +211,7 @@ private:
   bool secondFormCertifies(std::uint32_t g, const std::uint32_t (&d)[3], const double (&y)[3][3],
                            const double (&mid)[3], const PatchInterval (&c)[3][3],
                            const PatchInterval (&offset)[3], const double (&widths)[3]) const {
-    if (contracting_ || revision_ <= 15) return false;
+    if (contracting_ || revision_ < kRevisionSecondGraphForm) return false;
     const PatchInterval& xg = box_[g];
     if (!(xg.lo < xg.hi)) return false;
     const double n = intervalMidpoint(xg);

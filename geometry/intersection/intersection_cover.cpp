@@ -19,6 +19,7 @@
 #include "geometry/enclosures/knot_crossing_mode.h"
 #include "geometry/intersection/revolution_plane_seed.h"
 #include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
@@ -77,12 +78,12 @@ public:
       : s1_(s1), s2_(s2), input_(parameterBoxOf(r1, r2)), limits_(limits), cancel_(cancel), cover_(cover) {
     const topology::KernelContext& context = topology::kernelContext();
     active_ = context.revisionActive;
-    revision_ = context.revision;
+    revision_ = storedGeometryRevision();
   }
 
   // Returns normally only for the two complete endings that keep the charts.
   void run() {
-    if (revision_ > 15 && answerInClosedForm()) return;
+    if (revision_ >= kRevisionClosedFormCover && answerInClosedForm()) return;
     prepareForms();
     pushInitialCells();
     appendSeedCharts();
@@ -147,7 +148,7 @@ private:
     const PatchRectangle r1 = rectangle(input_, 0);
     const PatchRectangle r2 = rectangle(input_, 1);
     const IntersectionCancel seedCancel = [this] { return cancelRequested(); };
-    if (revision_ > 2) {
+    if (revision_ >= kRevisionRevolutionPlaneSeed) {
       for (SurfaceIntersectionChart& c : seedRevolutionPlaneCharts(s1_, r1, s2_, r2, seedCancel)) {
         appendChart(std::move(c));
       }
@@ -208,7 +209,8 @@ private:
     const BoundingBox3 b1 = surfaceBounds(s1_, rectangle(box, 0));
     const BoundingBox3 b2 = surfaceBounds(s2_, rectangle(box, 1));
     if (boundingBoxesDisjoint(b1, b2)) return true;
-    if (revision_ > 20 && patchesSeparated(s1_, rectangle(box, 0), s2_, rectangle(box, 1), 6)) return true;
+    if (revision_ >= kRevisionPatchSeparation && patchesSeparated(s1_, rectangle(box, 0), s2_, rectangle(box, 1), 6))
+      return true;
     if (!cylinder12_.mayMeet(rectangle(box, 0))) return true;
     if (!cylinder21_.mayMeet(rectangle(box, 1))) return true;
     if (!cone12_.mayMeet(rectangle(box, 0))) return true;
@@ -241,7 +243,7 @@ private:
       }
     }
     if (excluded) return true;
-    if (revision_ > 2 && hullCertified_) {
+    if (revision_ >= kRevisionHullInsideChartDrop && hullCertified_) {
       for (const SurfaceIntersectionChart& c : cover_.charts) {
         if (boxInside(hull_, c.box)) return true;
       }
@@ -360,7 +362,7 @@ private:
   int splitAxis(const Cell& cell, const ParameterBox& box, const double (&ratio)[4]) const {
     int axis = largestRatioAxis(ratio);
     const double largest = ratio[axis];
-    if (revision_ > 17 && largest <= 0.25 && (isSpline(s1_) || isSpline(s2_))) {
+    if (revision_ >= kRevisionSplineSplitAxis && largest <= 0.25 && (isSpline(s1_) || isSpline(s2_))) {
       const SurfaceEnclosure e1 = surfacePatchEnclosure(s1_, rectangle(box, 0));
       const SurfaceEnclosure e2 = surfacePatchEnclosure(s2_, rectangle(box, 1));
       const PatchInterval* derivative[4] = {e1.derivativeU, e1.derivativeV, e2.derivativeU, e2.derivativeV};
@@ -385,7 +387,7 @@ private:
     double g = 0.125;
     for (int k = 0; k < 4; ++k) {
       if (widthOf(hull_[k]) >= 0.25 * widthOf(box[k])) continue;
-      if (revision_ > 17 && largest > 64 * ratio[k]) continue;
+      if (revision_ >= kRevisionSplineSplitAxis && largest > 64 * ratio[k]) continue;
       const double q = std::min(cell.cellBox[k].hi - hull_[k].hi, hull_[k].lo - cell.cellBox[k].lo) /
                        widthOf(box[k]);
       if (q < g) {
@@ -418,7 +420,7 @@ private:
     if (probing) {
       if (probePhase1(cell, box)) return;
       if (active_ && boundaryTriggered(cell) && probePhase2(cell, box)) return;
-      if (revision_ > 22 && seamProbes(cell, box)) return;
+      if (revision_ >= kRevisionSeamProbes && seamProbes(cell, box)) return;
     }
 
     const int axis = splitAxis(cell, box, ratio);

@@ -7,7 +7,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -381,7 +381,7 @@ std::vector<SurfaceIntersectionNode> seedIntersectionNodes(const AnalyticSurface
                                                            const AnalyticSurface& s2, const PatchRectangle& r2,
                                                            std::vector<SurfaceIntersectionChart>& charts,
                                                         const std::function<bool()>& cancel) {
-  if (topology::kernelContext().revision < 18) return {};
+  if (!storedGeometryRevisionAtLeast(kRevisionIntersectionNodes)) return {};
   if (s1.kind() == SurfaceKind::planar || s2.kind() == SurfaceKind::planar) {
     return planeTorusNodes(s1, r1, s2, r2, charts, cancel);
   }

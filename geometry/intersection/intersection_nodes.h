@@ -15,7 +15,7 @@ namespace morvi::geometry {
 
 class AnalyticSurface;
 
-// Appends the branch charts to `charts`; from geometry revision 18 on.
+// Appends the branch charts to `charts`; from kRevisionIntersectionNodes on.
 // `cancel`, when given and true, ends the branch marches early.
 std::vector<SurfaceIntersectionNode> seedIntersectionNodes(const AnalyticSurface& surface1,
                                                            const PatchRectangle& rectangle1,

@@ -9,7 +9,7 @@
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/revolution_form.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -57,7 +57,7 @@ public:
         window_(window),
         plane_(frameOf(plane.placement())),
         axis_(form_.frame.axis().vector()),
-        revision_(topology::kernelContext().revision) {}
+        revision_(storedGeometryRevision()) {}
 
   // False when the plane is not parallel to the axis or meets it too steeply.
   bool recognise() {
@@ -74,7 +74,8 @@ public:
 
   std::vector<SurfaceIntersectionChart> run() {
     for (double branch : {1.0, -1.0}) scanBranch(branch);
-    if (revision_ >= 18 && std::holds_alternative<ToroidalSurface>(revolutionSurface().value())) tangencyCharts();
+    const bool torus = std::holds_alternative<ToroidalSurface>(revolutionSurface().value());
+    if (revision_ >= kRevisionTorusTangencyCharts && torus) tangencyCharts();
     return std::move(charts_);
   }
 
@@ -134,10 +135,10 @@ private:
     if (state.runOpen && state.runStart < state.lastGood) {
       double a = state.runStart;
       double b = state.lastGood;
-      if (revision_ >= 6 && state.lastBadSet && a > state.lastBad) {
+      if (revision_ >= kRevisionRefinedSeedRuns && state.lastBadSet && a > state.lastBad) {
         a = refineEnd(a, state.lastBad, branch, state.startAngle);
       }
-      if (revision_ >= 6 && bad) b = refineEnd(b, *bad, branch, state.previousU);
+      if (revision_ >= kRevisionRefinedSeedRuns && bad) b = refineEnd(b, *bad, branch, state.previousU);
       double pieceStart = a;
       for (double breakValue : form_.profileBreaks) {
         if (breakValue <= pieceStart || breakValue >= b) continue;
@@ -198,16 +199,16 @@ private:
     const double rLo = form_.radiusAt(lo);
     const double rHi = form_.radiusAt(hi);
     const double rho = std::fabs(rHi - rLo) / std::max(std::min(rLo, rHi), 1e-300);
-    const double epsilon = revision_ >= 6 ? 1e-5 : 0.0;
+    const double epsilon = revision_ >= kRevisionRefinedSeedRuns ? 1e-5 : 0.0;
     const double length = std::max(rLo, rHi) * epsilon;
     static constexpr double kShort[] = {1, 8, 64};
     static constexpr double kWideFirst[] = {64, 8, 1};
     static constexpr double kWidest[] = {16384, 4096, 1024, 256, 64, 8, 1};
     const double* ladder = kShort;
     std::size_t steps = 3;
-    if (revision_ >= 8 && rho == 0) {
-      ladder = revision_ >= 16 ? kWidest : kWideFirst;
-      steps = revision_ >= 16 ? 7 : 3;
+    if (revision_ >= kRevisionWideFirstCylinderMargins && rho == 0) {
+      ladder = revision_ >= kRevisionWidestCylinderMargins ? kWidest : kWideFirst;
+      steps = revision_ >= kRevisionWidestCylinderMargins ? 7 : 3;
     }
     const std::uint32_t graphAxis = planeFirst_ ? 3 : 1;
     for (std::size_t i = 0; i < steps; ++i) {
@@ -219,7 +220,7 @@ private:
       const PatchInterval sBox = clipped(s.lo - ms, s.hi + ms, planeRect_.u);
       const PatchInterval tBox = clipped(t.lo - mt, t.hi + mt, planeRect_.v);
       if (tryChart({uBox, {lo, hi}}, {sBox, tBox}, graphAxis)) return;
-      if (revision_ < 6) continue;
+      if (revision_ < kRevisionRefinedSeedRuns) continue;
       // Second attempt: a graph over the plane coordinate most aligned with the axis.
       const bool overV = std::fabs(dot(axis_, plane_.y)) > std::fabs(dot(axis_, plane_.x));
       const double h = (hi - lo) / 8 + (std::max(std::fabs(lo), std::fabs(hi)) + 1) * 1e-7;
@@ -227,7 +228,7 @@ private:
       const PatchInterval& side = overV ? planeRect_.v : planeRect_.u;
       const Range& sampled = overV ? t : s;
       PatchInterval graphBox = clipped(sampled.lo, sampled.hi, side);
-      if (revision_ >= 16) {
+      if (revision_ >= kRevisionWidestCylinderMargins) {
         const double near = (std::max(std::fabs(side.lo), std::fabs(side.hi)) + 1) * 1e-9;
         if (std::fabs(graphBox.lo - side.lo) <= near) graphBox.lo = side.lo;
         if (std::fabs(graphBox.hi - side.hi) <= near) graphBox.hi = side.hi;
@@ -238,7 +239,7 @@ private:
     }
     if (depth >= 12) return;
     const double m = midpointOf(lo, hi);
-    const double overlap = revision_ >= 6 ? (hi - lo) / 16 : 0.0;
+    const double overlap = revision_ >= kRevisionRefinedSeedRuns ? (hi - lo) / 16 : 0.0;
     emit(lo, m + overlap, branch, depth + 1);
     emit(m - overlap, hi, branch, depth + 1);
   }

@@ -14,7 +14,8 @@ namespace morvi::geometry {
 class AnalyticSurface;
 
 // Certified charts only, carrying the surfaces in the order given; empty when
-// the pair is not handled here or nothing certified. From geometry revision 3.
+// the pair is not handled here or nothing certified. The cover asks for them
+// from kRevisionRevolutionPlaneSeed on.
 // `cancel`, when given and true, stops the seed early with the charts made so
 // far (the cover's own cells never depend on seed charts being complete).
 std::vector<SurfaceIntersectionChart> seedRevolutionPlaneCharts(const AnalyticSurface& surface1,

@@ -1,5 +1,7 @@
 #include "geometry/kernel/kernel_context.h"
 
+#include "geometry/kernel/geometry_revision.h"
+
 namespace morvi::topology {
 
 bool SharedBooleanBudget::charge(std::uint64_t units) noexcept {
@@ -26,10 +28,10 @@ GeometryRevisionScope::GeometryRevisionScope(std::uint32_t revision) noexcept {
     flag21_ = c.revisionFlag21;
     flag18_ = c.revisionFlag18;
 
-    c.revisionFlag15a = c.revisionFlag15b = c.revisionFlag15c = revision >= 15;
-    c.revisionFlag16a = c.revisionFlag16b = c.revisionFlag16c = revision >= 16;
-    c.revisionFlag18 = revision >= 18;
-    c.revisionFlag21 = revision >= 21;
+    c.revisionFlag15a = c.revisionFlag15b = c.revisionFlag15c = revision >= geometry::kRevisionFlags15;
+    c.revisionFlag16a = c.revisionFlag16b = c.revisionFlag16c = revision >= geometry::kRevisionFlags16;
+    c.revisionFlag18 = revision >= geometry::kRevisionFlag18;
+    c.revisionFlag21 = revision >= geometry::kRevisionFlag21;
     c.revision = revision;
     c.revisionActive = revision != 0;
 }

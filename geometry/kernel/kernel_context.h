@@ -6,7 +6,8 @@
 // The per-thread kernel evaluation context. Kernel steps whose behaviour
 // changed between kernel versions read the geometry revision and the flags
 // derived from it here instead of taking them as arguments, so an old feature
-// keeps evaluating the way it did when it was made.
+// keeps evaluating the way it did when it was made. The revision is read, and
+// its thresholds named, in geometry/kernel/geometry_revision.h.
 namespace morvi::topology {
 
 // Work allowed to every attempt of one top-level Boolean together. Owned by

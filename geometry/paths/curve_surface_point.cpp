@@ -16,7 +16,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/enclosures/surface_enclosure.h"
-#include "geometry/paths/path_revision.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -363,7 +363,7 @@ public:
                topology::nextAbove(cm.position[i].hi - sm.point[i].lo)};
     }
     const double widths[3] = {x[0].hi - x[0].lo, x[1].hi - x[1].lo, x[2].hi - x[2].lo};
-    const bool scaled = pathGeometryRevision() > 0;
+    const bool scaled = geometryRevisionInForce();
     ContractionNorms norms;
     bool strictlyInside = true;
     Box next = x;
@@ -451,7 +451,7 @@ void certify(const AnalyticCurve& curve, const AnalyticSurface& surface, const C
     box = outcome.box;
     if (!outcome.changed) break;
   }
-  if (!proven && pathGeometryRevision() > 20) {
+  if (!proven && geometryRevisionAtLeast(kRevisionInflatedPointCertificate)) {
     for (double factor : {1e-9, 1e-6, 1e-3}) {
       work.pollCancel();
       work.charge();

@@ -2,8 +2,7 @@
 
 #include <stdexcept>
 
-#include "geometry/kernel/kernel_context.h"
-#include "geometry/paths/path_revision.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -74,8 +73,9 @@ std::vector<Point> reconcile(const std::vector<Point>& controls, const Point& ne
   const auto endMove = offsetBetween(newEnd, controls.back());
   std::vector<Point> moved = controls;
   const std::vector<double> weights =
-      pathGeometryRevision() > 2 ? grevilleWeights(controls.size(), degree, multiplicities, knotValues)
-                             : std::vector<double>{};
+      geometryRevisionAtLeast(kRevisionGrevilleEndpointBlend)
+          ? grevilleWeights(controls.size(), degree, multiplicities, knotValues)
+          : std::vector<double>{};
   if (!weights.empty()) {
     for (std::size_t i = 0; i < controls.size(); ++i) {
       moved[i] = displaced(displaced(controls[i], startMove, 1.0 - weights[i]), endMove, weights[i]);

@@ -15,14 +15,12 @@
 #include "geometry/paths/intersection_paths.h"
 #include "geometry/kernel/kernel_parallel_for.h"
 #include "geometry/kernel/diagnostic_number.h"
-#include "geometry/paths/path_revision.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
 
 constexpr std::uint64_t kCoverageWorkLimit = 100000;
-
-bool revisionInForce() { return pathGeometryRevision() > 0; }
 
 bool insideStrictly(const ParameterBox& inner, const ParameterBox& outer) {
   for (int k = 0; k < 4; ++k) {
@@ -296,7 +294,7 @@ void checkAtlasCoverage(const AnalyticSurface& first, const AnalyticSurface& sec
 AtlasTransition findAtlasTransition(const AnalyticSurface& firstSurface, const AnalyticSurface& secondSurface,
                                     const SurfaceIntersectionChart& current, const SurfaceIntersectionChart& candidate,
                                     const SurfaceIntersectionChart& root, bool increasing) {
-  const bool inForce = revisionInForce();
+  const bool inForce = geometryRevisionInForce();
   if (!(inForce ? parameterBoxInside(root.box, candidate.box) : insideStrictly(root.box, candidate.box))) return {};
   const std::uint32_t e = candidate.graphAxis;
   const double rl = root.box[e].lo;
@@ -348,7 +346,7 @@ OrderedIntersectionPath reconstructAtlas(const AnalyticSurface& firstSurface, co
     pieces.insert(pieces.end(), up.pieces.begin(), up.pieces.end());
   }
   if (pieces.size() > limits.segmentBudget) throw std::runtime_error("Intersection atlas piece budget exceeded");
-  if (revisionInForce()) {
+  if (geometryRevisionInForce()) {
     pieces = mergePieces(firstSurface, secondSurface, pieces, cancel);
     prunePieces(firstSurface, secondSurface, pieces, tolerance);
   }

@@ -15,7 +15,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_error_bounds.h"
 #include "geometry/kernel/diagnostic_number.h"
-#include "geometry/paths/path_revision.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 
 namespace morvi::geometry {
@@ -242,12 +242,11 @@ bool segmentTangentsAgree(const AnalyticSurface& first, const AnalyticSurface& s
   const ParameterBSplineCurve onFirst(degree, polygons.first, {lo, hi}, multiplicities, false, false);
   const ParameterBSplineCurve onSecond(degree, polygons.second, {lo, hi}, multiplicities, false, false);
   double sineLimit = std::sin(tangentAngle) / 4.0;
-  const std::uint32_t revision = pathGeometryRevision();
-  if (revision > 9) {
+  if (geometryRevisionAtLeast(kRevisionChordTangentAllowance)) {
     const double chord = (polygons.space.back() - polygons.space.front()).length();
     if (chord > 0.0) sineLimit = std::max(sineLimit, std::min(2.0 * tolerance / chord, 4e-5));
   }
-  const int samples = revision <= 2 ? 16 : 64;
+  const int samples = geometryRevisionAtLeast(kRevisionFinerFitTangentCheck) ? 64 : 16;
   for (int i = 0; i <= samples; ++i) {
     const double x = i == samples ? hi : std::min(hi, lo + (static_cast<double>(i) / samples) * (hi - lo));
     const Vector3 along = space.evaluate(x).derivative;
@@ -384,7 +383,7 @@ double roundUpChecked(double x) {
 }
 
 AnalyticSurface widenSurfaceDomain(const AnalyticSurface& surface, const PatchRectangle& rectangle) {
-  if (pathGeometryRevision() <= 7) return surface;
+  if (!geometryRevisionAtLeast(kRevisionWidenedFitDomains)) return surface;
   try {
     return std::visit(
         [&](const auto& s) -> AnalyticSurface {

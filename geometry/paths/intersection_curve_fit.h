@@ -23,7 +23,7 @@ IntersectionCurveFit fitIntersectionCurve(const AnalyticSurface& firstSurface, c
 // Same direction within the sine limit, both long enough to compare.
 bool tangentsAgree(const Vector3& a, const Vector3& b, double sineLimit);
 
-// From revision 8 on, a cylinder, cone, sphere or torus whose domain grows to
+// From kRevisionWidenedFitDomains on, a cylinder, cone, sphere or torus whose domain grows to
 // hold the rectangle (so a bound may reach past a seam or an end); otherwise,
 // or when the grown surface cannot be built, an unchanged copy.
 AnalyticSurface widenSurfaceDomain(const AnalyticSurface& surface, const PatchRectangle& rectangle);

@@ -17,7 +17,7 @@
 #include "geometry/paths/intersection_curve_fit.h"
 #include "geometry/kernel/kernel_parallel_for.h"
 #include "geometry/paths/path_nodes.h"
-#include "geometry/paths/path_revision.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::geometry {
 namespace {
@@ -248,7 +248,9 @@ bool parameterBoxInside(const ParameterBox& inner, const ParameterBox& outer) {
   return true;
 }
 
-double pathFitTolerance(double tolerance) { return tolerance * (pathGeometryRevision() < 10 ? 0.5 : 0.25); }
+double pathFitTolerance(double tolerance) {
+  return tolerance * (geometryRevisionAtLeast(kRevisionQuarterFitTolerance) ? 0.25 : 0.5);
+}
 
 IntersectionPaths reconstructIntersectionPaths(const AnalyticSurface& firstSurface,
                                                const AnalyticSurface& secondSurface,

@@ -8,8 +8,8 @@
 #include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_node.h"
 #include "geometry/enclosures/knot_crossing_mode.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
-#include "geometry/paths/path_revision.h"
 #include "geometry/paths/endpoint_reconciliation.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 
@@ -96,7 +96,7 @@ double parameterDisplacementBound(const AnalyticSurface& surface, const Paramete
     rectangle.v = {snapCoordinate(rectangle.v.lo, domain->v), snapCoordinate(rectangle.v.hi, domain->v)};
   }
   const bool savedKnotSpan = topology::kernelContext().intersectionFlag;
-  if (pathGeometryRevision() > 20) topology::kernelContext().intersectionFlag = true;
+  if (geometryRevisionAtLeast(kRevisionKnotSpanDisplacementBound)) topology::kernelContext().intersectionFlag = true;
   SurfaceEnclosure enclosure{};
   try {
     enclosure = surfacePatchEnclosure(surface, rectangle);

@@ -8,7 +8,7 @@
 #include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/interval/patch_trig.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_context.h"
 #include "geometry/trims/trim_error.h"
 
@@ -155,7 +155,7 @@ TrimCurveEnclosure Curve::cachedEnclosure(double a, double b) {
 
 TrimCurveEnclosure Curve::enclosure(double a, double b, EnclosureMode mode) const {
     if (const auto* line = std::get_if<ParameterLine>(&curve_->value())) {
-        const bool revisionSet = trimRevision() != 0;
+        const bool revisionSet = geometryRevisionInForce();
         const ParameterVector2& d = line->direction();
         return {lineCoordinate(line->origin().u, d.u, a, b, revisionSet),
                 lineCoordinate(line->origin().v, d.v, a, b, revisionSet), PatchInterval{d.u, d.u},
@@ -240,7 +240,7 @@ std::vector<PatchInterval> Curve::exactParameters(const ParameterPoint2& p) cons
     }
     std::vector<PatchInterval> result;
     for (double t : found) result.push_back({t, t});
-    if (!result.empty() || line == nullptr || trimRevision() < 3) return result;
+    if (!result.empty() || line == nullptr || !geometryRevisionAtLeast(kRevisionLineTrimNearParameters)) return result;
     const ParameterVector2& d = line->direction();
     const ParameterPoint2& o = line->origin();
     double e = std::numeric_limits<double>::quiet_NaN();

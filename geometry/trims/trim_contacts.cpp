@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_error.h"
 
 namespace morvi::geometry {
@@ -44,7 +45,7 @@ double lerp(double a, double b, double f) { return std::lerp(a, b, f); }
 
 std::vector<PatchInterval> trimParametersNearPoint(TrimContext& context, Curve& curve, const ParameterPoint2& point) {
     std::vector<PatchInterval> result;
-    if (trimRevision() < 18) return result;
+    if (!geometryRevisionAtLeast(kRevisionTrimParametersNearPoint)) return result;
     const double tau = 0.001 * context.tolerance;
     const bool boxesPerSpan = curve.lifted() && curve.spanBoxes().size() == curve.spans().size();
     for (const PatchInterval& span : curve.spans()) {
@@ -101,7 +102,7 @@ void collectEndpointContacts(EndpointContacts& contacts, Curve& a, Curve& b, boo
         if (!exact) {
             const bool conic = std::holds_alternative<ParameterCircle>(a.curve().value()) ||
                                std::holds_alternative<ParameterEllipse>(a.curve().value());
-            if (trimRevision() < 24 || !conic) continue;
+            if (!geometryRevisionAtLeast(kRevisionApproximateConicEnds) || !conic) continue;
             const TrimCurveEnclosure e = a.cachedEnclosure(t, t);
             point = ParameterPoint2(trimMidpoint(e.u.lo, e.u.hi), trimMidpoint(e.v.lo, e.v.hi));
         }

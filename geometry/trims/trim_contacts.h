@@ -42,7 +42,7 @@ struct StraightTrimCurve {
 };
 
 // Parameters [t, t] at which the curve passes within 0.001 tolerance of
-// `point` (revision 18 on; empty before).
+// `point` (from kRevisionTrimParametersNearPoint on; empty before).
 [[nodiscard]] std::vector<PatchInterval> trimParametersNearPoint(TrimContext& context, Curve& curve,
                                                                  const ParameterPoint2& point);
 

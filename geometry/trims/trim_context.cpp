@@ -2,16 +2,10 @@
 
 #include <cmath>
 
-#include "geometry/kernel/kernel_context.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_error.h"
 
 namespace morvi::geometry {
-
-std::uint32_t trimRevision() noexcept {
-    const topology::KernelContext& c = topology::kernelContext();
-    return c.revisionActive ? c.revision : 0;
-}
 
 TrimContext::TrimContext(double toleranceValue, const TrimLimits& limitValues, std::function<bool()> cancelCallback)
     : tolerance(toleranceValue), limits(limitValues), cancel(std::move(cancelCallback)) {}

@@ -59,8 +59,4 @@ public:
     std::vector<CacheEntry> curves;
 };
 
-// The geometry revision of the calling thread's kernel context (0 when none
-// is in force).
-[[nodiscard]] std::uint32_t trimRevision() noexcept;
-
 }  // namespace morvi::geometry

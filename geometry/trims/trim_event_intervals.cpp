@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_error.h"
 #include "geometry/trims/trim_events.h"
 #include "geometry/trims/trim_point_classification.h"
@@ -36,7 +37,9 @@ void classifyTrimEventInterval(const PatchInterval& previous, const PatchInterva
             intervals.push_back({previous, next, inside});
             return;
         } catch (const Error& error) {
-            if (error.code != "trim_point_ambiguous" || trimRevision() < 18 || f == 0.875) throw;
+            if (error.code != "trim_point_ambiguous" || !geometryRevisionAtLeast(kRevisionAmbiguousSampleRetry) ||
+                f == 0.875)
+                throw;
         }
     }
 }

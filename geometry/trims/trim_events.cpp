@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_contacts.h"
 #include "geometry/trims/trim_error.h"
 #include "geometry/trims/trim_point_classification.h"
@@ -89,7 +90,7 @@ std::vector<TrimRootEnclosure> overlapFallback(EventSearch& search, const Native
             !straightTrimEndEvents(search.curve, search.range, occurrence, search.loops, epsilon, search.context,
                                    pairs))
             throw failure;
-        if (trimRevision() >= 21) {
+        if (geometryRevisionAtLeast(kRevisionOverlapEndEvents)) {
             for (const auto& [t, w] : pairs) search.pending.push_back(singleHitEvent(occurrence.index, {t, t}, {w, w}));
         }
         return roots;
@@ -114,7 +115,8 @@ std::vector<NativeTrimCrossing> mergedEvents(const EventSearch& search, std::vec
         if (!merged.empty()) {
             NativeTrimCrossing& last = merged.back();
             bool atVertex = false;
-            if (trimRevision() >= 21 && last.curveParameter.hi >= event.curveParameter.lo) {
+            if (geometryRevisionAtLeast(kRevisionVertexEventMerge) &&
+                last.curveParameter.hi >= event.curveParameter.lo) {
                 const ParameterPoint2 lastPoint = pointOf(search.curve, trimMidpoint(last.curveParameter));
                 const ParameterPoint2 eventPoint = pointOf(search.curve, trimMidpoint(event.curveParameter));
                 atVertex = occurrenceEndNear(search.loops, last.occurrence, lastPoint, reach) &&
@@ -139,14 +141,14 @@ void findEvents(OrderedTrimEvents& result, const ParametricCurve& curve, std::sp
     context.validate();
     validateTrimLoops(loops, context);
     const std::shared_ptr<Curve> prepared = context.preparedCurve(curve, range);
-    const std::uint32_t revision = trimRevision();
+    const std::uint32_t revision = activeGeometryRevision();
     std::optional<TrimBox> curveBox;
-    if (revision >= 18) coarseTrimCurveBox(curveBox, curve, range.lower, range.upper);
+    if (revision >= kRevisionCoarseTrimBoxes) coarseTrimCurveBox(curveBox, curve, range.lower, range.upper);
 
     EventSearch search{curve, range, loops, context, {}, {}, {}};
     for (const NativeTrimLoop& loop : loops) {
         for (const NativeTrimOccurrence& occurrence : loop.occurrences) {
-            if (revision >= 18 && curveBox) {
+            if (revision >= kRevisionCoarseTrimBoxes && curveBox) {
                 std::optional<TrimBox> occurrenceBox;
                 coarseTrimCurveBox(occurrenceBox, occurrence.curve, occurrence.lower, occurrence.upper);
                 if (occurrenceBox && coarseBoxesApart(*curveBox, *occurrenceBox, context.tolerance)) continue;
@@ -157,7 +159,7 @@ void findEvents(OrderedTrimEvents& result, const ParametricCurve& curve, std::sp
             try {
                 roots = trimRootEnclosures(*prepared, *trim, context);
             } catch (const Error& error) {
-                if (error.code != "trim_unresolved" || revision < 18) throw;
+                if (error.code != "trim_unresolved" || revision < kRevisionTrimOverlapFallback) throw;
                 roots = overlapFallback(search, occurrence, *trim, error);
             }
             for (const TrimRootEnclosure& root : roots)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_error.h"
 
@@ -42,7 +43,7 @@ int occurrenceWinding(Curve& curve, const NativeTrimOccurrence& occurrence, cons
                       TrimContext& context, double s) {
     const int sign = occurrence.sameSense ? 1 : -1;
     const double tolerance = context.tolerance;
-    if (trimRevision() >= 18 && curve.spans().size() >= 2 && !curve.spanBoxes().empty()) {
+    if (geometryRevisionAtLeast(kRevisionFarTrimShortcut) && curve.spans().size() >= 2 && !curve.spanBoxes().empty()) {
         const std::optional<TrimCurveEnclosure> whole = curve.spanBoxHull(curve.lower(), curve.upper());
         if (whole && farFromTrimBox(whole->u, whole->v, point, tolerance)) {
             context.charge();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_contacts.h"
 #include "geometry/trims/trim_error.h"
 
@@ -190,10 +191,10 @@ TrimRootEnclosure refineTrimRootAcrossKnots(Curve& a, Curve& b, const TrimRootEn
 }
 
 std::optional<std::vector<TrimRootEnclosure>> analyticTrimRoots(Curve& a, Curve& b, TrimContext& context) {
-    const std::uint32_t revision = trimRevision();
+    const bool tangentConics = geometryRevisionAtLeast(kRevisionTangentTrimConics);
     const double epsilon = context.tolerance;
     const double margin = 64.0 * epsilon;
-    if (revision >= 18) {
+    if (tangentConics) {
         const StraightTrimCurve sa = straightTrimCurve(a);
         const StraightTrimCurve sb = straightTrimCurve(b);
         const bool bothLines = std::holds_alternative<ParameterLine>(a.curve().value()) &&
@@ -217,7 +218,7 @@ std::optional<std::vector<TrimRootEnclosure>> analyticTrimRoots(Curve& a, Curve&
         const double ra = la.radius, rb = lb.radius;
         const double d = std::hypot(cb.u - ca.u, cb.v - ca.v);
         if (d > margin + ra + rb || d < std::fabs(ra - rb) - margin) return std::vector<TrimRootEnclosure>{};
-        if (revision >= 18 && d > 0.0 &&
+        if (tangentConics && d > 0.0 &&
             (0.001 * epsilon >= std::fabs(d - (ra + rb)) || 0.001 * epsilon >= std::fabs(d - std::fabs(ra - rb))))
             return std::vector<TrimRootEnclosure>{};
         if (d > ra + rb - margin || d < std::fabs(ra - rb) + margin || !(d > 0.0)) return std::nullopt;
@@ -251,7 +252,7 @@ std::optional<std::vector<TrimRootEnclosure>> analyticTrimRoots(Curve& a, Curve&
         const double d2 = d.u * d.u + d.v * d.v;
         const double t0 = -(d.u * (o.u - c.u) + d.v * (o.v - c.v)) / d2;
         const double distance = lineDistance(c, o, d);
-        if (distance > r + margin || (revision >= 18 && 0.001 * epsilon >= std::fabs(distance - r)))
+        if (distance > r + margin || (tangentConics && 0.001 * epsilon >= std::fabs(distance - r)))
             return std::vector<TrimRootEnclosure>{};
         if (distance > r - margin) return std::nullopt;
         const double w = std::sqrt(r * r - distance * distance) / std::sqrt(d2);
@@ -289,8 +290,8 @@ std::optional<std::vector<TrimRootEnclosure>> analyticTrimRoots(Curve& a, Curve&
 }
 
 std::vector<TrimRootEnclosure> trimRootEnclosures(Curve& a, Curve& b, TrimContext& context) {
-    const std::uint32_t revision = trimRevision();
-    if (revision >= 16) {
+    const std::uint32_t revision = activeGeometryRevision();
+    if (revision >= kRevisionClosedFormTrimRoots) {
         if (std::optional<std::vector<TrimRootEnclosure>> closed = analyticTrimRoots(a, b, context)) return *closed;
     }
     const std::uint64_t budget = context.limits.subdivisionBudget;
@@ -298,7 +299,7 @@ std::vector<TrimRootEnclosure> trimRootEnclosures(Curve& a, Curve& b, TrimContex
     const std::size_t nb = b.spans().size();
     std::vector<Candidate> stack;
     if (na > budget / nb) {
-        if (revision < 18) throw Error("trim_budget", "Initial trim knot-pair budget exceeded");
+        if (revision < kRevisionSpanPairBoxes) throw Error("trim_budget", "Initial trim knot-pair budget exceeded");
         for (const PatchInterval& sa : a.spans()) {
             for (const PatchInterval& sb : b.spans()) {
                 context.charge();
@@ -332,12 +333,13 @@ std::vector<TrimRootEnclosure> trimRootEnclosures(Curve& a, Curve& b, TrimContex
         const std::optional<TrimCurveEnclosure> boxA = quickBox(a, candidate.a);
         const std::optional<TrimCurveEnclosure> boxB = quickBox(b, candidate.b);
         if (boxA && boxB && boxesDisjoint(*boxA, *boxB)) continue;
-        if (revision >= 21 &&
+        if (revision >= kRevisionControlPolygonLineTest &&
             (a.clearOfLine(candidate.a.lo, candidate.a.hi, b, candidate.b.lo, candidate.b.hi, context.tolerance) ||
              b.clearOfLine(candidate.b.lo, candidate.b.hi, a, candidate.a.lo, candidate.a.hi, context.tolerance)))
             continue;
-        if (revision >= 24 && (a.clearOfCircle(candidate.a.lo, candidate.a.hi, b, context.tolerance) ||
-                               b.clearOfCircle(candidate.b.lo, candidate.b.hi, a, context.tolerance)))
+        if (revision >= kRevisionControlPolygonCircleTest &&
+            (a.clearOfCircle(candidate.a.lo, candidate.a.hi, b, context.tolerance) ||
+             b.clearOfCircle(candidate.b.lo, candidate.b.hi, a, context.tolerance)))
             continue;
         const TrimCurveEnclosure ea = a.cachedEnclosure(candidate.a.lo, candidate.a.hi);
         const TrimCurveEnclosure eb = b.cachedEnclosure(candidate.b.lo, candidate.b.hi);
@@ -365,7 +367,7 @@ std::vector<TrimRootEnclosure> trimRootEnclosures(Curve& a, Curve& b, TrimContex
                 throw Error("trim_unresolved", "Trim tangency, endpoint or knot event remains unresolved");
             if (stack.size() + 2 > budget) throw Error("trim_budget", "Trim crossing subdivision budget exceeded");
             bool splitA = width(candidate.a) / width(candidate.spanA) >= width(candidate.b) / width(candidate.spanB);
-            if (revision >= 24) {
+            if (revision >= kRevisionExtentSplit) {
                 const double extentA = largerExtent(ea);
                 const double extentB = largerExtent(eb);
                 if (std::isfinite(extentA) && std::isfinite(extentB)) {
@@ -403,7 +405,7 @@ std::vector<TrimRootEnclosure> trimRootEnclosures(Curve& a, Curve& b, TrimContex
         *accepted = {first, second};
     }
 
-    if (revision >= 24) {
+    if (revision >= kRevisionLocatedContactRoots) {
         for (const TrimContact& contact : contacts.located) {
             context.charge();
             const ParameterVector2 da = a.curve().evaluate(contact.first.lo).derivative;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/pcurves/parameter_line.h"
 #include "geometry/trims/trim_events.h"
 #include "geometry/trims/trim_point_classification.h"
@@ -45,7 +46,7 @@ ProbeOutcome tryProbe(ArrangementWork& work, std::size_t j, const ParameterPoint
     const geometry::ParameterLine probe(start, {2.0 * h * n.u, 2.0 * h * n.v}, {0.0, 1.0});
     const ParameterPoint2 end = probe.evaluate(1.0).point;
     const ArrangementBox box = probeBox(start, end, 4.0 * work.tolerance);
-    const bool skipFar = geometry::trimRevision() >= 18;
+    const bool skipFar = geometry::geometryRevisionAtLeast(geometry::kRevisionWitnessBoxSkip);
 
     std::size_t total = 0;
     bool first = false;

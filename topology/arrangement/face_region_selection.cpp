@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
@@ -218,7 +219,8 @@ private:
 
         Verdict verdict = classify(region, surfacePoint(*surface, region.witness));
         poll();
-        if (verdict.failed && geometry::trimRevision() >= 18) retryWithSamples(region, *surface, verdict);
+        if (verdict.failed && geometry::geometryRevisionAtLeast(geometry::kRevisionRegionSampleRetry))
+            retryWithSamples(region, *surface, verdict);
         if (verdict.failed) failSelection(verdict.last.code, verdict.last.message);
 
         const bool subtract = operation_ == SolidBooleanOperation::subtract;

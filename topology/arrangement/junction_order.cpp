@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/trims/trim_context.h"
+#include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::topology {
 
@@ -34,7 +34,8 @@ public:
         const ParameterVector2 tx = halfEdgeTangent(work_, x);
         const ParameterVector2 ty = halfEdgeTangent(work_, y);
         if (tangentsCoincide(tx, ty)) return halfEdgeSeparation(work_, x, y) > 0.0;
-        if (revision_ >= 18 && dot(tx, ty) > 0.0 && std::fabs(cross(tx, ty)) < 1e-6) {
+        if (revision_ >= geometry::kRevisionNearTangentSeparation && dot(tx, ty) > 0.0 &&
+            std::fabs(cross(tx, ty)) < 1e-6) {
             const double separation = halfEdgeSeparation(work_, x, y);
             if (separation != 0.0) return separation > 0.0;
         }
@@ -43,7 +44,7 @@ public:
 
 private:
     double angle(const ParameterVector2& t) const {
-        const double epsilon = revision_ >= 21 ? 1e-6 : 1e-10;
+        const double epsilon = revision_ >= geometry::kRevisionWiderJunctionAngleSlack ? 1e-6 : 1e-10;
         const double a = std::atan2(cross(reference_, t), dot(reference_, t));
         return a < -epsilon ? a + twoPi : a;
     }
@@ -123,8 +124,8 @@ double halfEdgeSeparation(const ArrangementWork& work, const ArrangementHalfEdge
 
 void orderJunction(const ArrangementWork& work, std::vector<std::size_t>& outgoing) {
     if (outgoing.empty()) return;
-    const std::uint32_t revision = geometry::trimRevision();
-    if (revision < 16) {
+    const std::uint32_t revision = geometry::activeGeometryRevision();
+    if (revision < geometry::kRevisionSeparationJunctionOrder) {
         std::vector<double> angles(work.halfEdges.size(), 0.0);
         for (std::size_t h : outgoing) {
             const ParameterVector2 t = halfEdgeTangent(work, work.halfEdges[h]);

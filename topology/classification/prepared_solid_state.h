@@ -87,7 +87,4 @@ void prepareNativeSolid(PreparedNativeSolid::Prepared& state, const BodyId& body
 [[nodiscard]] NativeSolidClassification castSolidRays(const PreparedNativeSolid::Prepared& state,
                                                       const geometry::Point3& point, const SolidCancel& cancel);
 
-// Geometry revision of the calling thread, 0 when none is in force.
-[[nodiscard]] std::uint32_t classificationRevision() noexcept;
-
 }  // namespace morvi::topology

@@ -4,6 +4,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"
@@ -62,12 +63,12 @@ double width(const geometry::PatchInterval& x) {
 class RayCaster {
 public:
     RayCaster(const PreparedNativeSolid::Prepared& state, const Point3& point, const SolidCancel& cancel)
-        : state_(state), point_(point), cancel_(cancel), revision_(classificationRevision()) {}
+        : state_(state), point_(point), cancel_(cancel), revision_(geometry::activeGeometryRevision()) {}
 
     NativeSolidClassification run() {
         const double epsilon = state_.linearTolerance;
         const double tight = epsilon * 0.0009765625;
-        if (revision_ > 18 && pointOnElementaryFace(tight))
+        if (revision_ >= geometry::kRevisionPointOnFaceUnresolved && pointOnElementaryFace(tight))
             return {SolidPointLocation::unresolved, "solid_point_unresolved", "The point lies on a face of the solid"};
         const double extent = rayExtent(state_.bounds, point_);
         std::string reason;
@@ -115,21 +116,21 @@ private:
     // True when a closed-form path finished the face.
     bool crossClosedForm(const PreparedFace& face, const SolidRay& ray, std::uint64_t& count) {
         const geometry::SurfaceKind kind = face.surface->kind();
-        if (revision_ > 15 && isClosedFormAnalytic(*face.surface)) {
+        if (revision_ >= geometry::kRevisionClosedFormRayCrossings && isClosedFormAnalytic(*face.surface)) {
             if (analyticRayCrossings(face, ray, count) == FaceCrossing::abandoned)
                 throw Abandoned{analyticBoundaryReason};
             return true;
         }
-        if (revision_ > 17 && kind == geometry::SurfaceKind::toroidal) {
+        if (revision_ >= geometry::kRevisionToroidalRayCrossings && kind == geometry::SurfaceKind::toroidal) {
             const FaceCrossing result = toroidalRayCrossings(face, ray, count);
             if (result == FaceCrossing::abandoned) throw Abandoned{toroidalBoundaryReason};
             if (result == FaceCrossing::finished) return true;
             return false;  // the ray starts on this torus: only the certified crossing can tell
         }
-        if (revision_ > 10 && kind == geometry::SurfaceKind::planar &&
+        if (revision_ >= geometry::kRevisionPlaneOriginCheck && kind == geometry::SurfaceKind::planar &&
             planeOriginCheck(face, ray) == FaceCrossing::finished)
             return true;
-        if (revision_ > 14 && kind == geometry::SurfaceKind::cylindrical) {
+        if (revision_ >= geometry::kRevisionCylinderOriginPath && kind == geometry::SurfaceKind::cylindrical) {
             const FaceCrossing result = cylinderOriginPath(face, ray, count);
             if (result == FaceCrossing::abandoned) throw Abandoned{cylindricalBoundaryReason};
             if (result == FaceCrossing::finished) return true;
@@ -153,7 +154,8 @@ private:
             const std::string reason = cover.message + " on surface kind " +
                                        std::to_string(static_cast<unsigned>(face.surface->kind())) + " after " +
                                        std::to_string(work_) + " steps";
-            if (k == 4 || revision_ > 18) throw ClassificationFailure(unionBudgetCode, reason);
+            if (k == 4 || revision_ >= geometry::kRevisionFirstBudgetExhaustionFails)
+                throw ClassificationFailure(unionBudgetCode, reason);
             work_ = 0;
             throw Abandoned{reason};
         }

@@ -4,7 +4,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/prepared_solid_state.h"
@@ -84,13 +84,9 @@ void checkShellEdgeUses(const Brep& brep, const Shell& shell, const SolidClassif
 
 }  // namespace
 
-std::uint32_t classificationRevision() noexcept {
-    const KernelContext& context = kernelContext();
-    return context.revisionActive ? context.revision : 0;
-}
-
 std::uint64_t SolidClassificationLimits::effectiveMaxFaces() const noexcept {
-    if (maxFaces < 2048 && classificationRevision() > 20) return 2048;
+    if (maxFaces < 2048 && geometry::geometryRevisionAtLeast(geometry::kRevisionLargerClassificationFaceBudget))
+        return 2048;
     return maxFaces;
 }
 

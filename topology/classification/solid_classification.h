@@ -38,7 +38,7 @@ struct SolidClassificationLimits {
     std::uint64_t maxRayCharts = 512;
     std::uint64_t trimWorkBudget = 200000;
 
-    // `maxFaces`, raised to 2048 under geometry revisions above 20.
+    // `maxFaces`, raised to 2048 from kRevisionLargerClassificationFaceBudget on.
     [[nodiscard]] std::uint64_t effectiveMaxFaces() const noexcept;
 };
 

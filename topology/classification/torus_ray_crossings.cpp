@@ -1,6 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/classification/prepared_solid_state.h"
@@ -93,7 +94,7 @@ double torusSignedDistance(const geometry::ToroidalSurface& torus, const Point3&
 bool onSpindleInnerSheet(const geometry::ToroidalSurface& torus, const Point3& point) {
     const double major = torus.majorRadius();
     const double minor = torus.minorRadius();
-    if (classificationRevision() <= 19 || !(minor > major)) return false;
+    if (!geometry::geometryRevisionAtLeast(geometry::kRevisionSpindleInnerSheet) || !(minor > major)) return false;
     const TubeCoordinates c = tubeCoordinates(torus, point);
     return std::fabs(std::hypot(major + c.radial, c.height) - minor) <
            std::fabs(std::hypot(c.radial - major, c.height) - minor);

@@ -14,7 +14,7 @@ namespace {
 
 FaceId& parentOf(std::map<FaceId, FaceId>& parents, const FaceId& face) {
     auto found = parents.find(face);
-    if (found == parents.end()) throw std::out_of_range("invalid map<K, T> key");
+    if (found == parents.end()) throw std::out_of_range("Split-seam face grouping has no entry for this face");
     return found->second;
 }
 

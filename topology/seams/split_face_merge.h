@@ -15,8 +15,8 @@
 namespace morvi::topology {
 
 // Faces joined by split-seam edges, grouped under their smallest identity,
-// in ascending order. Throws std::out_of_range "invalid map<K, T> key" when
-// a split-seam edge's face is missing from the grouping.
+// in ascending order. Throws std::out_of_range when a split-seam edge's face
+// is missing from the grouping.
 [[nodiscard]] std::vector<SeamRemovalGroup> seamRemovalGroups(const Brep& brep, const SeamAnalysis& analysis);
 
 // Never throws: anything that goes wrong hands back the given result.

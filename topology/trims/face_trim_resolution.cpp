@@ -9,7 +9,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "topology/brep/brep.h"
 #include "topology/trims/edge_pcurves.h"
 #include "topology/trims/face_trim_resolution_state.h"
@@ -18,11 +18,6 @@ namespace morvi::topology {
 namespace {
 
 bool validBudget(double value) { return std::isfinite(value) && value >= 0.0; }
-
-bool revisionInForce() {
-    const KernelContext& c = kernelContext();
-    return c.revisionActive && c.revision != 0;
-}
 
 std::string missingPCurveSentence(const geometry::AnalyticSurface& surface, const geometry::AnalyticCurve& curve,
                                   const FaceId& face) {
@@ -129,7 +124,7 @@ void buildLoop(FaceTrimResolution& state, const FaceBound& bound, const Loop& lo
         for (geometry::NativeTrimOccurrence& occurrence : trimLoop.occurrences)
             occurrence.sameSense = !occurrence.sameSense;
     }
-    if (revisionInForce()) connectPoleGaps(state, trimLoop);
+    if (geometry::geometryRevisionInForce()) connectPoleGaps(state, trimLoop);
 
     const std::size_t n = trimLoop.occurrences.size();
     for (std::size_t i = 0; i < n; ++i) {

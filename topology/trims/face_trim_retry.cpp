@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/trims/face_trim_resolution.h"
 
@@ -33,7 +34,7 @@ NativeFaceTrims retryNativeFaceTrims(NativeFaceTrims first, const Brep& brep, co
                                      double junctionTolerance, std::uint64_t occurrenceBudget,
                                      std::function<bool()> cancel, std::uint64_t workBudget,
                                      double projectionErrorBudget) {
-    if (geometry::trimRevision() < 14 || !first.ready()) return first;
+    if (!geometry::geometryRevisionAtLeast(geometry::kRevisionTrimGapRetry) || !first.ready()) return first;
     double gap = 0.0;
     try {
         gap = largestJunctionGap(first);

@@ -14,7 +14,7 @@ namespace morvi::topology {
 
 class Brep;
 
-// From revision 14 on, resolves the face once more with the collapsed-
+// From kRevisionTrimGapRetry on, resolves the face once more with the collapsed-
 // junction test on when the strict result has an L1 gap above half the
 // tolerance; otherwise returns `first` unchanged.
 [[nodiscard]] NativeFaceTrims retryNativeFaceTrims(NativeFaceTrims first, const Brep& brep, const FaceId& face,

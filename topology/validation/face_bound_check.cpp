@@ -33,7 +33,7 @@ void addFaceFinding(BrepValidationReport& report, BrepDiagnosticCode code, const
 
 const BoundPolygon& liftedPolygonOf(const LiftedBoundPolygons& lifted, const FaceBoundId& id) {
     const auto found = lifted.find(id);
-    if (found == lifted.end()) throw std::out_of_range("invalid map<K, T> key");
+    if (found == lifted.end()) throw std::out_of_range("Lifted face-bound polygons have no entry for this face bound");
     return found->second;
 }
 

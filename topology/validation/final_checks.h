@@ -23,7 +23,7 @@ struct FinalStageValues {
 inline constexpr double angularSlack = 3.552713678800501e-15;
 
 // P-curve against its edge's 3-D curve mapped through its surface: the
-// nine-sample check, then (revision 15 on) the between-samples check.
+// nine-sample check, then (while `revisionFlag15b` is set) the between-samples check.
 void checkPCurveAgreement(const FinalStageValues& values, const Brep& brep, const PCurve& pcurve,
                           BrepValidationReport& report);
 void checkPCurveSamples(const FinalStageValues& values, const Brep& brep, const PCurve& pcurve,

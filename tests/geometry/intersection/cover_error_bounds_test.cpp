@@ -15,6 +15,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_error_bounds.h"
 #include "geometry/enclosures/surface_taylor_model.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "tests/geometry/geometry_test_support.h"
@@ -248,7 +249,7 @@ double deviation(const CrossedPair& p, const SpaceCubic& cubic, const ParameterC
 }
 
 TEST(IntersectionErrorBounds, HermiteAndQuinticBoundsHoldTheTrueCurve) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const CrossedPair p;
   const SurfaceIntersectionChart chart = p.chart();
   ASSERT_TRUE(chart.certified) << chart.reason;
@@ -313,7 +314,7 @@ TEST(IntersectionErrorBounds, HermiteAndQuinticBoundsHoldTheTrueCurve) {
 }
 
 TEST(IntersectionErrorBounds, FallbackAndMemo) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const CrossedPair p;
   const SurfaceIntersectionChart chart = p.chart();
   ASSERT_TRUE(chart.certified);

@@ -17,6 +17,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_cover.h"
 #include "geometry/intersection/surface_pair_contact.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
 
@@ -149,7 +150,7 @@ TEST(IntersectionCoverLimits, CancelIsHonouredAtStartAndInsideTheLoop) {
 // while they work must end the cover there, and a callback that has said
 // true once is never asked again.
 TEST(IntersectionCoverLimits, CancelReachesIntoTheSeeds) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface torus = ToroidalSurface(kId, kZAxis, 2, 0.5, {{0, 2 * kPi}, {0, 2 * kPi}});
   const AnalyticSurface tangent = PlanarSurface(kId, Point3(1.5, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
   int polls = 0;
@@ -260,7 +261,7 @@ TEST(IntersectionCoverLimits, SplitWithoutAMidpointIsParameterResolution) {
 // From revision 16 a plane along a cylinder is answered by its closed form:
 // the work is the chart count plus one, also when the answer is empty.
 TEST(IntersectionCoverLimits, ClosedFormAnswersCountTheirCharts) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface cylinder = CylindricalSurface(kId, kZAxis, 1, {{0, 2 * kPi}, {-2, 2}});
   const SurfaceParameterDomain c{{0, 2 * kPi}, {-2, 2}};
   const SurfaceParameterDomain p{{-3, 3}, {-3, 3}};
@@ -370,7 +371,7 @@ TEST(BudgetedIntersectionCover, ParallelWorkersNeverShareOneRemainder) {
   std::vector<std::thread> workers;
   for (int w = 0; w < 8; ++w) {
     workers.emplace_back([&, w] {
-      const topology::GeometryRevisionScope revision(23);
+      const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
       const CounterScope scope(&counter);
       const AnalyticSurface a = sphereAt(Point3(0, 0, 0), 1);
       const AnalyticSurface b = sphereAt(Point3(1.2, 0.1 * w, 0.1), 1);

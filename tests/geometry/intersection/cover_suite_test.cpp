@@ -14,6 +14,7 @@
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/intersection_cover.h"
 #include "geometry/intersection/intersection_error_bounds.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "tests/geometry/intersection/cover_truth.h"
@@ -150,7 +151,7 @@ TEST(IntersectionCoverSeam, BranchAcrossACylinderSeam) {
   const AnalyticSurface small = cylinder(frame(Point3(0, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0)), 0.6, -2, 2);
   const SurfaceParameterDomain full{{0, 2 * kPi}, {-2, 2}};
   {
-    const topology::GeometryRevisionScope revision(23);
+    const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
     const SurfaceIntersectionCover cover = coverSurfaceIntersection(big, full, small, full, {}, {});
     ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
     testing::expectCoverHoldsEveryRoot(cover, testing::sampledIntersection(big, full, small, full));
@@ -232,7 +233,7 @@ TEST(IntersectionCoverNodes, CrossingBranchesAreCoveredFromRevision18) {
       EXPECT_FALSE(cover.complete()) << "a crossing was covered without its node: " << cover.message;
       EXPECT_TRUE(cover.nodes.empty());
     }
-    const topology::GeometryRevisionScope revision(23);
+    const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
     const SurfaceIntersectionCover cover = coverSurfaceIntersection(c.s1, c.r1, c.s2, c.r2, roomyLimits(), {});
     ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
     EXPECT_EQ(cover.nodes.size(), c.nodes);
@@ -334,7 +335,7 @@ Point3 cubicAt(const SpaceCubic& c, double t) {
 // The fit of each chart's branch gets a certified bound that holds the true
 // curve, and the surface images of the fitted parameter curves.
 TEST(KnownIntersectionCurveFits, CertifiedBoundsHoldTheTrueCurve) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   for (const KnownPair& pair : knownPairs()) {
     if (!pair.meets) continue;
     SCOPED_TRACE(pair.name);
@@ -382,7 +383,7 @@ TEST(IntersectionCoverKnots, FitsOfChartsAcrossAKnotAreBounded) {
   const AnalyticSurface wall =
       BSplineSurface(kId, 1, 1, upright, {0, 1}, {2, 2}, {0, 1}, {2, 2}, false, false, false, false);
   const SurfaceParameterDomain unit{{0, 1}, {0, 1}};
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const SurfaceIntersectionCover cover = coverSurfaceIntersection(floor, unit, wall, unit, {}, {});
   ASSERT_TRUE(cover.reachesBeyondCell);
   for (const SurfaceIntersectionChart& chart : cover.charts) {

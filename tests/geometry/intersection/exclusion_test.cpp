@@ -12,6 +12,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/cell_exclusion.h"
 #include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
@@ -173,7 +174,7 @@ TEST(IntersectionExclusion, TangentPairsAreNeverDropped) {
   }
   // A cone meeting a coaxial cylinder on its circle of radius 2 (v = 2), down
   // to a cell that is only that circle.
-  topology::GeometryRevisionScope scope(24);
+  topology::GeometryRevisionScope scope(kNewestGeometryRevision);
   const AnalyticSurface cone = ConicalSurface(kId, kStandard, 1.0, kPi / 6, {{0, 2 * kPi}, {-1.5, 6}});
   const AnalyticSurface coaxial = CylindricalSurface(kId, kStandard, 2.0, {{0, 2 * kPi}, {-10, 10}});
   const ConeCylinderForm form = coneCylinderForm(cone, coaxial);
@@ -194,7 +195,7 @@ TEST(IntersectionExclusion, ConeCylinderFormFollowsRevisionAndAlignment) {
     EXPECT_FALSE(coneCylinderForm(cone, cylinder).applicable);
     EXPECT_TRUE(coneCylinderForm(cone, cylinder).mayMeet({{0, 0.1}, {5.5, 6}}));
   }
-  topology::GeometryRevisionScope scope(24);
+  topology::GeometryRevisionScope scope(kNewestGeometryRevision);
   const ConeCylinderForm form = coneCylinderForm(cone, cylinder);
   ASSERT_TRUE(form.applicable);
   EXPECT_FALSE(form.mayMeet({{0, 0.1}, {5.5, 6}}));  // radius 3.75 to 4: outside

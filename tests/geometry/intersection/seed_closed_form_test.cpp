@@ -15,6 +15,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/closed_form_meeting.h"
 #include "geometry/intersection/coaxial_profile.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
 
@@ -93,7 +94,7 @@ TEST(CoaxialProfile, ProfilesAndMeetings) {
 }
 
 TEST(CircleMeeting, PlanesAcrossTheAxis) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const PatchRectangle wide{{-9, 9}, {-9, 9}};
   const AnalyticSurface across = plane(Point3(0, 0, 5), kZ, kX);
   const AnalyticSurface tall = cylinder(kO, kZ, kX, 1, 0, 10);
@@ -139,7 +140,7 @@ TEST(CoaxialMeeting, CirclesAndSeams) {
   const PatchRectangle cylRect{{0, 2 * kPi}, {-6, 6}};
   const AnalyticSurface ball = sphere(5);
   {
-    const topology::GeometryRevisionScope revision(23);
+    const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
     bool conflict = false;
     const AnalyticSurface turned = cylinder(kO, kZ, kY, 3);
     const OptionalCharts circles = coaxialMeetingCharts(ball, sphereRect, turned, cylRect, conflict);
@@ -186,7 +187,7 @@ TEST(CoaxialMeeting, CirclesAndSeams) {
 }
 
 TEST(StraightLineMeeting, PlanesConesAndParallelCylinders) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const PatchRectangle cylRect{{0, 2 * kPi}, {-6, 6}};
   const PatchRectangle planeRect{{-8, 8}, {-8, 8}};
   const AnalyticSurface c = cylinder(kO, kZ, kX, 2);

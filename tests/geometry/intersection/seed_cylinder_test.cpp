@@ -12,6 +12,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/cylinder_seeds.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
 
@@ -82,7 +83,7 @@ TEST(CylinderSeeds, RevisionGatesAndUnhandledPairs) {
     const topology::GeometryRevisionScope revision(21);
     EXPECT_TRUE(kRuled(sheet, {{0, 1}, {0, 1}}, cylinder(Point3(0, 0, 0), kX, kY, 1), kCylinderRect).empty());
   }
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   // Axes 1e-6 apart in direction: no cone seed.
   EXPECT_TRUE(kCone(cone(Direction3(1e-6, 0, 1)), kConeRect, c, kCylinderRect).empty());
   // Nearly parallel cylinders, and equal cylinders through one point.
@@ -102,7 +103,7 @@ TEST(CylinderSeeds, RevisionGatesAndUnhandledPairs) {
 }
 
 TEST(CylinderSeeds, ConeAndCylinderGraphsOverTheConeAngle) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   // Coaxial: the circle where the cone's radius is the cylinder's.
   const AnalyticSurface coaxial = cylinder(Point3(0, 0, 0), kZ, kX, 1.3);
   const std::vector<SurfaceIntersectionChart> circle = soundSeed(kCone, cone(kZ), kConeRect, coaxial, kCylinderRect);
@@ -128,7 +129,7 @@ TEST(CylinderSeeds, ConeAndCylinderGraphsOverTheConeAngle) {
 }
 
 TEST(CylinderSeeds, CrossedCylindersGiveBothFamilies) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface thick = cylinder(Point3(0, 0, 0), kZ, kX, 2);
   const AnalyticSurface thin = cylinder(Point3(0, 0, 0), kX, kY, 1);
   const std::vector<SurfaceIntersectionChart> charts = soundSeed(kCrossed, thick, kCylinderRect, thin, kCylinderRect);
@@ -141,7 +142,7 @@ TEST(CylinderSeeds, CrossedCylindersGiveBothFamilies) {
 }
 
 TEST(CylinderSeeds, RuledSplineGraphsOverTheRail) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface tube = cylinder(Point3(0, 0, 0), kX, kY, 1);
   for (bool inU : {true, false}) {
     SCOPED_TRACE(inU ? "ruled in u" : "ruled in v");

@@ -12,6 +12,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_cover.h"
 #include "geometry/intersection/intersection_nodes.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
 
@@ -37,7 +38,7 @@ const PatchRectangle kCylinderRect{{0, 2 * kPi}, {-3, 3}};
 const PatchRectangle kPlaneRect{{-4, 4}, {-4, 4}};
 
 TEST(IntersectionNodes, PairsWithoutACrossingGiveNothing) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface torus = torusWith({{0, 2 * kPi}, {0, 2 * kPi}});
   struct Case {
     const char* name;
@@ -103,13 +104,13 @@ void expectNodesAndBranchesAreSound(const AnalyticSurface& s1, const PatchRectan
 }
 
 TEST(IntersectionNodes, TorusAndCylinderAlongItsCoreCircle) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface torus = torusWith({{0, 2 * kPi}, {0, 2 * kPi}});
   const AnalyticSurface cylinder = cylinderAlong(Point3(0, 2, 0), kZ, kX, 0.5);
   // Nodes at tube angles 0 and pi (and 2 pi, the copy of 0), at torus angle pi/2.
   expectNodesAndBranchesAreSound(torus, kFull, cylinder, kCylinderRect, 3);
   expectNodesAndBranchesAreSound(cylinder, kCylinderRect, torus, kFull, 3);
-  const topology::GeometryRevisionScope still(23);
+  const topology::GeometryRevisionScope still(kNewestGeometryRevision);
   const SurfaceParameterDomain t{{0, 2 * kPi}, {0, 2 * kPi}};
   const SurfaceParameterDomain c{{0, 2 * kPi}, {-3, 3}};
   const SurfaceIntersectionCover cover = coverSurfaceIntersection(torus, t, cylinder, c, {}, {});
@@ -118,7 +119,7 @@ TEST(IntersectionNodes, TorusAndCylinderAlongItsCoreCircle) {
 }
 
 TEST(IntersectionNodes, PlaneTangentToTheInnerEquatorAndCrossedCylinders) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface torus = torusWith({{0, 2 * kPi}, {0, 2 * kPi}});
   expectNodesAndBranchesAreSound(PlanarSurface(kId, Point3(-1.5, 0, 0), kX, kY), kPlaneRect, torus, kFull, 1);
   const AnalyticSurface a = cylinderAlong(Point3(0, 0, 0), kZ, kX, 1);

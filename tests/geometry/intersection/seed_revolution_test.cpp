@@ -13,6 +13,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/revolution_form.h"
 #include "geometry/intersection/revolution_plane_seed.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "tests/geometry/geometry_test_support.h"
@@ -92,7 +93,7 @@ void expectSoundSeed(const AnalyticSurface& s1, const PatchRectangle& r1, const 
 }
 
 TEST(RevolutionPlaneSeed, RecognisesOnlyPlanesParallelToTheAxisThatCut) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const PatchRectangle plane{{-5, 5}, {-5, 5}};
   const PatchRectangle cyl{{0, 2 * kPi}, {-2, 2}};
   struct Case {
@@ -127,7 +128,7 @@ TEST(RevolutionPlaneSeed, RecognisesOnlyPlanesParallelToTheAxisThatCut) {
 }
 
 TEST(RevolutionPlaneSeed, SphereAndSplineProfileChartsAreSoundAndSplitAtBreaks) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface sphere = SphericalSurface(kId, kZAxis, 2, {{0, 2 * kPi}, {-kPi / 2, kPi / 2}});
   const AnalyticSurface cut = PlanarSurface(kId, Point3(0, 0.8, 0), kY, kZ);
   const PatchRectangle planeRect{{-3, 3}, {-3, 3}};
@@ -182,7 +183,7 @@ TEST(RevolutionPlaneSeed, TorusTangencyChartsFromRevision18) {
 }
 
 TEST(RevolutionPlaneSeed, OverflowingOffsetIsRefused) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const AnalyticSurface far = PlanarSurface(kId, Point3(1.5e308, 0, 0), kX, kY);
   const AnalyticSurface near = CylindricalSurface(kId, AxisPlacement3(Point3(-1.5e308, 0, 0), kZ, kX), 1,
                                                   {{0, 2 * kPi}, {-2, 2}});

@@ -16,6 +16,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_cover.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/chart_connection.h"
 #include "geometry/paths/intersection_curve_fit.h"
@@ -299,7 +300,7 @@ TEST(IntersectionPathRequests, InvalidRequestsComeFirstThenCancellation) {
 }
 
 TEST(IntersectionPathRequests, OneChartGivesOneMonotoneSegment) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const IntersectionPaths result = reconstructIntersectionPaths(
       cuttingPlane(), unitSphere(), coverOf({circleBox(0.3, 0.6)}), 1e-6, counterIds(), {}, {});
   ASSERT_EQ(result.code, "intersection_paths_ready") << result.message;
@@ -318,7 +319,7 @@ TEST(IntersectionPathRequests, OneChartGivesOneMonotoneSegment) {
 }
 
 TEST(IntersectionPathRequests, BudgetsIdentitiesAndFitFailuresKeepTheirCodes) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   // Two charts of one branch; the monotone path cuts them into three pieces
   // at their four axis ends unless adjacent pieces merge.
   const SurfaceIntersectionCover cover = coverOf({circleBox(0.3, 0.7), circleBox(0.6, 1.0)});
@@ -393,7 +394,7 @@ TEST(IntersectionPathRequests, FitToleranceShareFollowsTheRevision) {
 // Callbacks that throw, and a chart that is a single point, end in a status
 // like any other failure: nothing escapes.
 TEST(IntersectionPathRequests, HostileCallbacksAndPointBranches) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const SurfaceIntersectionCover cover = coverOf({circleBox(0.3, 0.6)});
   const std::function<bool()> throwingCancel = [] () -> bool { throw std::runtime_error("cancel broke"); };
   expectFailedPaths(reconstructIntersectionPaths(cuttingPlane(), unitSphere(), cover, 1e-6, counterIds(), {},

@@ -11,6 +11,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/curve_surface_point.h"
 
@@ -69,7 +70,7 @@ TEST(CurveSurfacePoint, TransverseLineAndPlaneIsProvenAndContracted) {
 }
 
 TEST(CurveSurfacePoint, CurvedCurvesAndSurfaces) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   // A circle of radius 2 in the plane y = 0 crosses the plane z = 1 at the
   // angle pi / 6 (x = sqrt 3) and 5 pi / 6.
   const AxisPlacement3 upright(Point3(0, 0, 0), Direction3(0, -1, 0), Direction3(1, 0, 0));
@@ -199,7 +200,7 @@ TEST(CurveSurfacePoint, MalformedRequestsBudgetsAndCancellation) {
 // Each knot piece of a spline surface costs one charge: a box across one
 // interior knot in each direction is enclosed in four pieces.
 TEST(CurveSurfacePoint, SplineSurfacesAreEnclosedPieceByPiece) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   // Control points at the Greville abscissae make the sheet linear in u, v.
   const double greville[5] = {0.0, 1.0 / 6, 0.5, 5.0 / 6, 1.0};
   ControlNet net(5);

@@ -16,6 +16,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_node.h"
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/endpoint_reconciliation.h"
 #include "geometry/paths/intersection_curve_fit.h"
@@ -77,7 +78,7 @@ double worstDeviation(const AnalyticSurface& s1, const AnalyticSurface& s2, cons
 }
 
 TEST(IntersectionCurveFit, CubicForMostPairsQuinticForCylinderWithPlaneEachWithinItsBound) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   struct Case {
     const char* name;
     AnalyticSurface s2;
@@ -162,7 +163,7 @@ TEST(IntersectionCurveFit, RefusesInvalidRequestsBeforeAnyWork) {
 }
 
 TEST(IntersectionCurveFit, FailuresComeBackAsCodesWithoutACurve) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const SurfaceIntersectionChart chart = circleChart(0.2, 1.2);
   SurfaceIntersectionChart noAxis = chart;
   noAxis.graphAxis = 4;
@@ -214,7 +215,7 @@ TEST(IntersectionCurveFit, FailuresComeBackAsCodesWithoutACurve) {
 }
 
 TEST(IntersectionCurveFit, AdjacentDoublesCannotBeSplit) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const SurfaceIntersectionChart wide = circleChart(0.2, 1.2);
   const double a = 0.7;
   const double b = std::nextafter(a, 1.0);
@@ -320,7 +321,7 @@ TEST(EndpointReconciliation, InteriorPointsFollowTheEndsByGrevilleWeights) {
 }
 
 TEST(EndpointReconciliation, ParameterPolygonsAndFailures) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const std::vector<ParameterPoint2> polygon{ParameterPoint2(0, 0), ParameterPoint2(1, 0), ParameterPoint2(2, 0),
                                              ParameterPoint2(3, 0), ParameterPoint2(4, 0)};
   // Knots 0, 1, 2 with multiplicities 4, 2, 4 do not describe five controls,
@@ -380,7 +381,7 @@ IntersectionPathNode nodeAt(double longitude, std::uint64_t id) {
 }
 
 TEST(PathNodes, NodeFromARootBoxIsItsCentre) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const SurfaceIntersectionChart chart = circleChart(0.2, 1.2);
   const double x = 0.5;
   SurfaceIntersectionChart root = chart;
@@ -423,7 +424,7 @@ PairedIntersectionCurve fittedCircle(double a, double b, double tolerance) {
 }
 
 TEST(SharedEndpoints, MovesAllThreeCurvesOntoTheNodesWithinTheBudget) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const PairedIntersectionCurve fitted = fittedCircle(0.2, 1.2, 1e-7);
   // Nodes slightly off the fitted ends, as a neighbouring piece would give.
   IntersectionPathNode start = nodeAt(0.2, 1);
@@ -460,7 +461,7 @@ TEST(SharedEndpoints, MovesAllThreeCurvesOntoTheNodesWithinTheBudget) {
 }
 
 TEST(SharedEndpoints, EndsAlreadyOnTheNodesStillGrowTheBoundByRounding) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   PairedIntersectionCurve curve = fittedCircle(0.2, 1.2, 1e-7);
   const IntersectionPathNode start{1, curve.curve.controlPoints().front(),
                                    curve.firstParameterCurve.controlPoints().front(),
@@ -476,7 +477,7 @@ TEST(SharedEndpoints, EndsAlreadyOnTheNodesStillGrowTheBoundByRounding) {
 }
 
 TEST(SharedEndpoints, GuardedEntryRefusesBadBudgetsAndDomainsWithoutThrowing) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const PairedIntersectionCurve fitted = fittedCircle(0.2, 1.2, 1e-7);
   const IntersectionPathNode start = nodeAt(0.2, 1);
   const IntersectionPathNode end = nodeAt(1.2, 2);
@@ -554,7 +555,7 @@ OrderedIntersectionPath pathBetween(double a, double b, PathCallState& state) {
 }
 
 TEST(NodeStubs, BothEndsOfAPathNearOneCoverNodeShareItsId) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   PathCallState state;
   OrderedIntersectionPath path = pathBetween(0.69, 0.71, state);
   const std::vector<SurfaceIntersectionNode> coverNodes{coverNodeAt(2.0, 0.01), coverNodeAt(0.7, 0.05)};
@@ -588,7 +589,7 @@ TEST(NodeStubs, BothEndsOfAPathNearOneCoverNodeShareItsId) {
 }
 
 TEST(NodeStubs, StubsAreRefusedOrSkippedAsTheRulesSay) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const CurveIdSource repeat = [] { return CurveId(7, 1); };
   std::uint64_t next = 100;
   const CurveIdSource fresh = [&next] { return CurveId(7, ++next); };

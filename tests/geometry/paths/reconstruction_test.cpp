@@ -20,6 +20,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_cover.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/intersection_paths.h"
 #include "geometry/kernel/kernel_parallel_for.h"
@@ -259,7 +260,7 @@ double spaceDistance(const IntersectionPathNode& a, const IntersectionPathNode& 
 }
 
 TEST(IntersectionPathShapes, CrossedCylindersOfUnequalRadiiGiveTwoClosedCurves) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const KnownPair pair = crossedUnequalCylinders();
   const IntersectionPaths result =
       reconstructIntersectionPaths(pair.s1, pair.s2, coverOf(pair), 1e-6, counterIds(), {}, {});
@@ -279,7 +280,7 @@ TEST(IntersectionPathShapes, CrossedCylindersOfUnequalRadiiGiveTwoClosedCurves) 
 }
 
 TEST(IntersectionPathShapes, CrossingBranchesMeetAtOneSharedNode) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const KnownPair pair = crossedEqualCylinders();
   const SurfaceIntersectionCover cover = coverOf(pair);
   ASSERT_TRUE(cover.complete()) << cover.message;
@@ -305,7 +306,7 @@ TEST(IntersectionPathShapes, CrossingBranchesMeetAtOneSharedNode) {
 // The same work on one thread and on eight gives the same result bit for
 // bit: fits run on workers but every result is read in item order.
 TEST(IntersectionPathWorkers, ResultDoesNotDependOnTheNumberOfWorkers) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   for (const KnownPair& pair : {crossedUnequalCylinders(), crossedEqualCylinders()}) {
     SCOPED_TRACE(pair.name);
     const SurfaceIntersectionCover cover = coverOf(pair);
@@ -404,7 +405,7 @@ TEST(IntersectionAtlas, AnOpenArcIsWalkedBothWaysFromAnInnerSeed) {
 // Inside an atlas every failure is the path failure with the atlas's own
 // text, and a cancel noticed anywhere is reported as cancellation.
 TEST(IntersectionAtlas, FailuresInsideTheAtlasKeepTheirTexts) {
-  const topology::GeometryRevisionScope revision(23);
+  const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   const KnownPair pair = loopInsideBothDomains();
   const SurfaceIntersectionCover cover = coverOf(pair);
   ASSERT_TRUE(cover.complete()) << cover.message;

@@ -1,0 +1,184 @@
+#pragma once
+
+// The geometry revisions at which kernel steps change behaviour, and the
+// readers of the calling thread's revision. Each constant is the first
+// revision that has its behaviour; a step tests it with
+// geometryRevisionAtLeast(kRevision...), so that an old feature keeps
+// evaluating the way it did when it was made.
+
+#include <cstdint>
+
+namespace morvi::geometry {
+
+// The newest geometry revision: the one new features are evaluated under.
+inline constexpr std::uint32_t kNewestGeometryRevision = 24;
+
+// ---- The revision flags that GeometryRevisionScope sets in the kernel context.
+
+// `revisionFlag15a..c`: spline knot-span search, p-curve check between samples, exact planar inner-bound test.
+inline constexpr std::uint32_t kRevisionFlags15 = 15;
+// `revisionFlag16a..c`: bound polygons may touch without crossing, exact segment test, refined shell volumes.
+inline constexpr std::uint32_t kRevisionFlags16 = 16;
+// `revisionFlag18`: denser and p-curve polygons for planar and toroidal face bounds.
+inline constexpr std::uint32_t kRevisionFlag18 = 18;
+// `revisionFlag21`: a shell whose volume looks wrong gets the refined volume.
+inline constexpr std::uint32_t kRevisionFlag21 = 21;
+
+// ---- Surface enclosures and the certified intersection cover.
+
+// The cover asks the plane/surface-of-revolution seed for charts.
+inline constexpr std::uint32_t kRevisionRevolutionPlaneSeed = 3;
+// A cell whose certified contraction hull lies inside a held chart is dropped.
+inline constexpr std::uint32_t kRevisionHullInsideChartDrop = 3;
+// The cover first tries the closed-form circles and lines of the pair.
+inline constexpr std::uint32_t kRevisionClosedFormCover = 16;
+// The strict graph operator also tries the mean-value form along the graph axis.
+inline constexpr std::uint32_t kRevisionSecondGraphForm = 16;
+// A full-turn angular domain encloses any u range, not only its own.
+inline constexpr std::uint32_t kRevisionFullTurnAnyAngle = 17;
+// Cells of a cone and a cylinder with parallel axes are excluded in closed form.
+inline constexpr std::uint32_t kRevisionConeCylinderExclusion = 18;
+// Spline pairs split along the largest derivative size; a certified hull never picks an axis 64 times narrower.
+inline constexpr std::uint32_t kRevisionSplineSplitAxis = 18;
+// A cell whose two patches are proven apart (subdivision depth 6) is dropped.
+inline constexpr std::uint32_t kRevisionPatchSeparation = 21;
+// Probes reach across the seam of a full-turn cylinder.
+inline constexpr std::uint32_t kRevisionSeamProbes = 23;
+
+// ---- Closed-form seeds and meetings of the intersection cover.
+
+// Revolution-plane seed: refined run ends, a length allowance, a second graph attempt and overlapping halves.
+inline constexpr std::uint32_t kRevisionRefinedSeedRuns = 6;
+// Revolution-plane seed: a cylinder tries the widest margin first.
+inline constexpr std::uint32_t kRevisionWideFirstCylinderMargins = 8;
+// Revolution-plane seed: a cylinder starts at margin 16384, and graph boxes snap onto the plane rectangle's ends.
+inline constexpr std::uint32_t kRevisionWidestCylinderMargins = 16;
+// A cone counts as a ruled surface for the straight-line meetings.
+inline constexpr std::uint32_t kRevisionConeStraightLines = 17;
+// Coaxial circles: two full-turn seams at the same angle give one event instead of a seam conflict.
+inline constexpr std::uint32_t kRevisionCoaxialSeamTwins = 17;
+// A plane across a torus's axis meets it in closed-form circles.
+inline constexpr std::uint32_t kRevisionTorusPlaneCircles = 18;
+// Revolution-plane seed: a torus also gets tangency charts over its u.
+inline constexpr std::uint32_t kRevisionTorusTangencyCharts = 18;
+// The cone-cylinder and crossed-cylinder seeds give charts.
+inline constexpr std::uint32_t kRevisionCylinderSeeds = 18;
+// Crossing points of two branches are seeded as nodes.
+inline constexpr std::uint32_t kRevisionIntersectionNodes = 18;
+// The ruled-spline/cylinder seed gives charts.
+inline constexpr std::uint32_t kRevisionRuledSplineCylinderSeed = 22;
+// A line on the seam of a full-turn cylinder gets a u box across the seam.
+inline constexpr std::uint32_t kRevisionAcrossSeamLineBoxes = 23;
+
+// ---- Intersection paths.
+
+// Curve fits compare tangents at 64 samples instead of 16.
+inline constexpr std::uint32_t kRevisionFinerFitTangentCheck = 3;
+// Endpoint reconciliation spreads the end moves by Greville weights.
+inline constexpr std::uint32_t kRevisionGrevilleEndpointBlend = 3;
+// A revolved surface's domain grows to hold the fit rectangle.
+inline constexpr std::uint32_t kRevisionWidenedFitDomains = 8;
+// The fit's tangent sine limit is relaxed by the tolerance over the chord.
+inline constexpr std::uint32_t kRevisionChordTangentAllowance = 10;
+// Curve fits get a quarter of the path tolerance instead of half.
+inline constexpr std::uint32_t kRevisionQuarterFitTolerance = 10;
+// A curve-surface point that did not certify is retried from inflated boxes.
+inline constexpr std::uint32_t kRevisionInflatedPointCertificate = 21;
+// The node displacement bound encloses spline patches across their knots.
+inline constexpr std::uint32_t kRevisionKnotSpanDisplacementBound = 21;
+
+// ---- Trim events, roots and point classification in parameter space.
+
+// A point on a line trim whose parameter is not exact gets an interval two values wide.
+inline constexpr std::uint32_t kRevisionLineTrimNearParameters = 3;
+// Trim roots of lines and circles come from their closed form first.
+inline constexpr std::uint32_t kRevisionClosedFormTrimRoots = 16;
+// Closed-form trim roots: parallel straight trims far apart and tangent line/circle pairs give none.
+inline constexpr std::uint32_t kRevisionTangentTrimConics = 18;
+// Too many span pairs are pruned by their boxes instead of failing at once.
+inline constexpr std::uint32_t kRevisionSpanPairBoxes = 18;
+// End-point contacts also come from parameters near a point, not only from exact ones.
+inline constexpr std::uint32_t kRevisionTrimParametersNearPoint = 18;
+// Trim occurrences far from the curve's coarse box are skipped.
+inline constexpr std::uint32_t kRevisionCoarseTrimBoxes = 18;
+// "trim_unresolved" along a straight trim falls back to the overlap events.
+inline constexpr std::uint32_t kRevisionTrimOverlapFallback = 18;
+// "trim_point_ambiguous" moves on to the next sample fraction.
+inline constexpr std::uint32_t kRevisionAmbiguousSampleRetry = 18;
+// Point winding: a spline trim whose box is far from the point counts as one chord.
+inline constexpr std::uint32_t kRevisionFarTrimShortcut = 18;
+// Trim root candidates clear of a line's control polygon are dropped.
+inline constexpr std::uint32_t kRevisionControlPolygonLineTest = 21;
+// The overlap fallback records an event at each end of the overlap.
+inline constexpr std::uint32_t kRevisionOverlapEndEvents = 21;
+// Crossings at a trim vertex merge into one event with two hits.
+inline constexpr std::uint32_t kRevisionVertexEventMerge = 21;
+// Trim root candidates clear of a circle are dropped.
+inline constexpr std::uint32_t kRevisionControlPolygonCircleTest = 24;
+// The trim curve whose box is over 16 times larger is the one split.
+inline constexpr std::uint32_t kRevisionExtentSplit = 24;
+// Located end-point contacts where the curves meet at a fair angle become roots.
+inline constexpr std::uint32_t kRevisionLocatedContactRoots = 24;
+// A circle or ellipse end with no exact point is taken from its enclosure.
+inline constexpr std::uint32_t kRevisionApproximateConicEnds = 24;
+
+// ---- Face trims and arrangements.
+
+// A face trim with a junction gap above half the tolerance is resolved again.
+inline constexpr std::uint32_t kRevisionTrimGapRetry = 14;
+// A junction orders coincident tangents by separation instead of failing.
+inline constexpr std::uint32_t kRevisionSeparationJunctionOrder = 16;
+// A junction orders nearly coincident tangents by separation.
+inline constexpr std::uint32_t kRevisionNearTangentSeparation = 18;
+// Cycle witnesses skip the cycles whose boxes the probe misses.
+inline constexpr std::uint32_t kRevisionWitnessBoxSkip = 18;
+// A region witness that fails to classify is retried at grid samples.
+inline constexpr std::uint32_t kRevisionRegionSampleRetry = 18;
+// A junction angle wraps below -1e-6 instead of -1e-10.
+inline constexpr std::uint32_t kRevisionWiderJunctionAngleSlack = 21;
+
+// ---- Classification of points against solids.
+
+// A ray starting on a plane outside its face skips the face.
+inline constexpr std::uint32_t kRevisionPlaneOriginCheck = 11;
+// A ray starting on a cylinder outside its face is crossed at its other meeting in closed form.
+inline constexpr std::uint32_t kRevisionCylinderOriginPath = 15;
+// Planes, cylinders, cones and spheres are crossed in closed form.
+inline constexpr std::uint32_t kRevisionClosedFormRayCrossings = 16;
+// Toroidal faces are crossed in closed form.
+inline constexpr std::uint32_t kRevisionToroidalRayCrossings = 18;
+// A point on an elementary face is unresolved before any ray is cast.
+inline constexpr std::uint32_t kRevisionPointOnFaceUnresolved = 19;
+// The first exhausted crossing budget fails instead of trying the next ray.
+inline constexpr std::uint32_t kRevisionFirstBudgetExhaustionFails = 19;
+// A hit on a spindle torus's inner sheet is outside.
+inline constexpr std::uint32_t kRevisionSpindleInnerSheet = 20;
+// The face budget of a prepared solid is at least 2048.
+inline constexpr std::uint32_t kRevisionLargerClassificationFaceBudget = 21;
+
+// ---- Readers.
+
+// The revision in force on the calling thread: the kernel context's
+// `revision`, or 0 when `revisionActive` is clear.
+[[nodiscard]] std::uint32_t activeGeometryRevision() noexcept;
+
+// Whether a non-zero revision is in force.
+[[nodiscard]] inline bool geometryRevisionInForce() noexcept { return activeGeometryRevision() != 0; }
+
+// Whether the revision in force has the behaviour that `first` introduced.
+[[nodiscard]] inline bool geometryRevisionAtLeast(std::uint32_t first) noexcept {
+    return activeGeometryRevision() >= first;
+}
+
+// The kernel context's `revision` whether or not `revisionActive` is set, as
+// the intersection cover, its seeds and the surface enclosures read it. It
+// differs from activeGeometryRevision() only while `revisionActive` has been
+// cleared by hand under a non-zero revision.
+[[nodiscard]] std::uint32_t storedGeometryRevision() noexcept;
+
+// Whether the stored revision has the behaviour that `first` introduced.
+[[nodiscard]] inline bool storedGeometryRevisionAtLeast(std::uint32_t first) noexcept {
+    return storedGeometryRevision() >= first;
+}
+
+}  // namespace morvi::geometry
