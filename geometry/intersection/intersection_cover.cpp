@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -20,13 +19,13 @@
 #include "geometry/intersection/revolution_plane_seed.h"
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
 namespace {
 
 using Status = IntersectionCoverStatus;
 
-constexpr double kFullTurn = 2.0 * std::numbers::pi;
 constexpr double kProbeFactors[] = {2, 4, 8, 16, 32, 64, 128};
 
 // Leaves the cover with a final status; thrown only inside this file.
@@ -322,7 +321,7 @@ private:
           const double lo = box[k].lo - grow;
           const double hi = box[k].hi + grow;
           const CylindricalSurface* cylinder = (k == 0) ? asCylinder(s1_) : (k == 2) ? asCylinder(s2_) : nullptr;
-          const bool fullTurn = cylinder && cylinder->domain().u.width() >= kFullTurn - 1e-12;
+          const bool fullTurn = cylinder && cylinder->domain().u.width() >= twoPi - 1e-12;
           if (!fullTurn) {
             probe[k] = {std::max(lo, cell.cellBox[k].lo), std::min(hi, cell.cellBox[k].hi)};
             continue;

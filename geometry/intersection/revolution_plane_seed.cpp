@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "geometry/surfaces/analytic_surface.h"
@@ -101,9 +102,9 @@ private:
     if (!(std::fabs(c) < 0.999999999)) return std::nullopt;
     double u = phi_ + branch * std::acos(c);
     if (reference) {
-      u += kTwoPi * std::round((*reference - u) / kTwoPi);
+      u += twoPi * std::round((*reference - u) / twoPi);
     } else {
-      u += kTwoPi * std::floor((window_.u.hi - u) / kTwoPi);
+      u += twoPi * std::floor((window_.u.hi - u) / twoPi);
     }
     if (!within(u, window_.u)) return std::nullopt;
     Sample sample{u, 0, 0};
@@ -251,7 +252,7 @@ private:
     if (!(std::fabs(c) > 1e-12)) return std::nullopt;
     const double x = (-d_ / (c * w_) - torus.majorRadius()) / torus.minorRadius();
     if (!(std::fabs(x) <= 1)) return std::nullopt;
-    const double q = std::remainder(reference, kTwoPi);
+    const double q = std::remainder(reference, twoPi);
     const double v = q >= 0 ? reference - q + std::acos(x) : reference - q - std::acos(x);
     if (!within(v, window_.v)) return std::nullopt;
     Sample sample{v, 0, 0};
@@ -336,9 +337,9 @@ private:
     const double r = torus.minorRadius();
     const double P = (std::fabs(d_) / w_ - rm) / r;
     if (!(std::fabs(P) < 0.999999)) return;
-    const double Q = d_ >= 0 ? phi_ + kPi() : phi_;
+    const double Q = d_ >= 0 ? phi_ + std::numbers::pi : phi_;
     const double S = std::clamp(-d_ / ((rm + r) * w_), -1.0, 1.0);
-    const double alpha = 0.75 * std::fabs(std::remainder(std::acos(S) - (Q - phi_), kTwoPi));
+    const double alpha = 0.75 * std::fabs(std::remainder(std::acos(S) - (Q - phi_), twoPi));
     if (!(alpha > 0)) return;
     for (double W : {std::acos(P), -std::acos(P)}) {
       for (double Y : angleCopies(W, window_.v.lo, window_.v.hi)) {
@@ -350,8 +351,6 @@ private:
       }
     }
   }
-
-  static constexpr double kPi() { return std::numbers::pi; }
 
   const std::function<bool()>& cancel_;
   bool stopped_ = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -21,7 +22,6 @@
 namespace morvi::geometry {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 
 struct IntersectionSample {
   Point3 point{0.0, 0.0, 0.0};
@@ -414,7 +414,7 @@ IntersectionCurveFit fitIntersectionCurve(const AnalyticSurface& firstSurface, c
                                           const IntersectionFitLimits& limits, const std::function<bool()>& cancel) {
   const bool valid = id.isValid() && std::isfinite(tolerance) && tolerance > 0.0 && limits.maxSegments != 0 &&
                      limits.maxEvaluations != 0 && limits.maxDepth != 0 && std::isfinite(limits.tangentAngle) &&
-                     limits.tangentAngle > 0.0 && limits.tangentAngle < kHalfPi;
+                     limits.tangentAngle > 0.0 && limits.tangentAngle < std::numbers::pi / 2;
   if (!valid) return fitResult("intersection_fit_invalid", "Invalid curve identity, tolerance or fit budget");
   try {
     if (cancel && cancel()) return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");

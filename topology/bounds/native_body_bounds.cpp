@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <queue>
 #include <set>
@@ -20,13 +21,14 @@
 #include "topology/classification/patch_projection.h"
 #include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
+using geometry::twoPi;
+using std::numbers::pi;
 constexpr double trimTolerance = 7.8125e-8;
 constexpr std::size_t curveSearchSplitLimit = 256;
 constexpr std::size_t refinementSplitLimit = 4096;

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "geometry/primitives/finite.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 
 double orient(const PlanePoint& p, const PlanePoint& q, const PlanePoint& r) {
     return (r.v - p.v) * (q.u - p.u) - (q.v - p.v) * (r.u - p.u);
