@@ -6,11 +6,10 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "geometry/interval/patch_interval.h"
+#include "geometry/kernel/coded_failure.h"
 
 namespace morvi::geometry {
 
@@ -29,11 +28,9 @@ struct SurfaceTaylorModel {
 // "surface_taylor_budget", "surface_taylor_degree", "surface_taylor_knot",
 // "surface_taylor_domain", "surface_taylor_denominator",
 // "surface_taylor_numerical".
-class SurfaceTaylorError : public std::runtime_error {
+class SurfaceTaylorError : public CodedFailure {
 public:
-  SurfaceTaylorError(std::string code, const std::string& message)
-      : std::runtime_error(message), code(std::move(code)) {}
-  std::string code;
+  using CodedFailure::CodedFailure;
 };
 
 // Steps of one model evaluation; more than 4,000,000 fail with code

@@ -14,6 +14,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
+#include "geometry/kernel/coded_failure.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/paths/path_revision.h"
@@ -21,11 +22,11 @@
 namespace morvi::geometry {
 namespace {
 
-// The module's own failure: a status, never a standard exception, so the
+// The module's own failure, caught before any other exception so that the
 // guard below can tell it from numeric breakdown.
-struct Error {
-  std::string code;
-  std::string message;
+class Error : public CodedFailure {
+public:
+  using CodedFailure::CodedFailure;
 };
 
 constexpr std::size_t kMaxControls = 100000;
@@ -506,7 +507,7 @@ CurveSurfacePointCertificate certifyCurveSurfacePoint(const AnalyticCurve& curve
     certify(curve, surface, limits, work, certificate);
   } catch (const Error& error) {
     certificate.code = error.code;
-    certificate.message = error.message;
+    certificate.message = error.what();
   } catch (const std::exception& error) {
     certificate.code = "curve_surface_invalid";
     certificate.message = error.what();

@@ -2,7 +2,7 @@
 
 namespace morvi::topology {
 
-void failArrangement(const char* code, const char* message) { throw FaceArrangementFailure{code, message}; }
+void failArrangement(const char* code, const char* message) { throw FaceArrangementFailure(code, message); }
 
 ArrangementWork::ArrangementWork(std::span<const NativeFaceArrangementFragment> fragmentList,
                                  std::span<const geometry::NativeTrimLoop> trims, double parameterTolerance,

@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "geometry/interval/patch_interval.h"
+#include "geometry/kernel/coded_failure.h"
 #include "geometry/trims/native_trim_loop.h"
 #include "topology/arrangement/face_arrangement_records.h"
 
 namespace morvi::topology {
 
 // The arrangement's own failure, caught at its entry.
-struct FaceArrangementFailure {
-    std::string code;
-    std::string message;
+class FaceArrangementFailure : public geometry::CodedFailure {
+public:
+    using CodedFailure::CodedFailure;
 };
 
 [[noreturn]] void failArrangement(const char* code, const char* message);

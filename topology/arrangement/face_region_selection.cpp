@@ -20,13 +20,12 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::TrimLocation;
 
-struct SelectionFailure {
-    std::string code;
-    std::string message;
+struct SelectionFailure : geometry::CodedFailure {
+    using CodedFailure::CodedFailure;
 };
 
-[[noreturn]] void failSelection(std::string code, std::string message) {
-    throw SelectionFailure{std::move(code), std::move(message)};
+[[noreturn]] void failSelection(std::string code, const std::string& message) {
+    throw SelectionFailure(std::move(code), message);
 }
 
 struct Verdict {
@@ -256,7 +255,7 @@ BooleanFaceSelection selectNativeBooleanFaceRegions(SolidBooleanOperation operat
     } catch (const SelectionFailure& failure) {
         result.regions.clear();
         result.code = failure.code;
-        result.message = failure.message;
+        result.message = failure.what();
     } catch (const std::exception& error) {
         result.regions.clear();
         result.code = "boolean_region_invalid";

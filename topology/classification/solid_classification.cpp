@@ -106,8 +106,8 @@ PreparedNativeSolid::PreparedNativeSolid(std::shared_ptr<const Brep> brep, const
             throw ClassificationFailure(solidClassificationInvalidCode, "Point classification requires a native solid");
         prepareNativeSolid(*state, body, policy, limits, sticky, requireSolid, skipValidation);
     } catch (const ClassificationFailure& failure) {
-        state->failureCode = failure.code();
-        state->failureMessage = failure.message();
+        state->failureCode = failure.code;
+        state->failureMessage = failure.what();
     } catch (const std::exception& error) {
         state->failureCode = solidClassificationInvalidCode;
         state->failureMessage = error.what();
@@ -135,7 +135,7 @@ NativeSolidClassification PreparedNativeSolid::classify(const geometry::Point3& 
     try {
         return castSolidRays(*state_, point, cancel ? cancel : never);
     } catch (const ClassificationFailure& failure) {
-        return unresolved(failure.code(), failure.message());
+        return unresolved(failure.code, failure.what());
     } catch (const std::exception& error) {
         return unresolved(solidClassificationInvalidCode, error.what());
     }
@@ -189,7 +189,7 @@ NativeSolidClassification classifyNativeClosedShellPoint(const Brep& brep, const
             built.brep, shellOnly.body, policy, limits, [steps] { return steps->sticky(); }, false, true);
         return prepared.classify(point, prepared.stickyCancel());
     } catch (const ClassificationFailure& failure) {
-        return unresolved(failure.code(), failure.message());
+        return unresolved(failure.code, failure.what());
     } catch (const std::exception& error) {
         return unresolved(shellInvalidCode, error.what());
     }

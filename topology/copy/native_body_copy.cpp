@@ -13,9 +13,6 @@
 
 namespace morvi::topology {
 
-NativeBodyCopyError::NativeBodyCopyError(std::string code, std::string message)
-    : code_(std::move(code)), message_(std::move(message)) {}
-
 namespace {
 
 // Cancellation is polled before every charge; the count never passes the

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <stdexcept>
-#include <string>
 
+#include "geometry/kernel/coded_failure.h"
 #include "topology/trims/native_face_trims.h"
 
 namespace morvi::geometry {
@@ -19,11 +18,9 @@ namespace morvi::topology {
 class Brep;
 
 // The resolution's own failure: a sentence and a status code.
-class Failure : public std::runtime_error {
+class Failure : public geometry::CodedFailure {
 public:
-    Failure(std::string failureCode, const std::string& message)
-        : std::runtime_error(message), code(std::move(failureCode)) {}
-    std::string code;
+    using CodedFailure::CodedFailure;
 };
 
 struct FaceTrimWork {
