@@ -18,6 +18,7 @@
 #include "geometry/enclosures/knot_crossing_mode.h"
 #include "geometry/intersection/revolution_plane_seed.h"
 #include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/cancel_latch.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/primitives/two_pi.h"
 
@@ -73,7 +74,7 @@ class CoverRun {
 public:
   CoverRun(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2, const PatchRectangle& r2,
            const IntersectionCoverLimits& limits, const IntersectionCancel& cancel, SurfaceIntersectionCover& cover)
-      : s1_(s1), s2_(s2), input_(parameterBoxOf(r1, r2)), limits_(limits), cancel_(cancel), cover_(cover) {
+      : s1_(s1), s2_(s2), input_(parameterBoxOf(r1, r2)), limits_(limits), cancel_(&cancel), cover_(cover) {
     const topology::KernelContext& context = topology::kernelContext();
     active_ = context.revisionActive;
     revision_ = context.revision;
@@ -168,10 +169,7 @@ private:
 
   // Latched, so that a seed stopped by a cancel can never be followed by a
   // cover that goes on as if the seed had finished.
-  bool cancelRequested() {
-    if (!cancelled_ && cancel_ && cancel_()) cancelled_ = true;
-    return cancelled_;
-  }
+  bool cancelRequested() { return cancel_(); }
 
   void pollCancel() {
     if (cancelRequested()) end(Status::cancelled, "Intersection cover cancelled");
@@ -448,7 +446,7 @@ private:
   const AnalyticSurface& s2_;
   const ParameterBox input_;
   const IntersectionCoverLimits limits_;
-  const IntersectionCancel& cancel_;
+  CancelLatch cancel_;
   SurfaceIntersectionCover& cover_;
   bool active_ = false;
   std::uint32_t revision_ = 0;
@@ -457,7 +455,6 @@ private:
   std::vector<Cell> stack_;
   ParameterBox hull_{};
   bool hullCertified_ = false;
-  bool cancelled_ = false;
 };
 
 void finishWithFailure(SurfaceIntersectionCover& cover, Status status, std::string message) {

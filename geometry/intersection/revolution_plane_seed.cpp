@@ -10,6 +10,7 @@
 #include "geometry/intersection/closed_form_support.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/revolution_form.h"
+#include "geometry/kernel/cancel_latch.h"
 #include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
@@ -47,7 +48,7 @@ public:
   RevolutionPlaneSeed(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2,
                       const PatchRectangle& r2, const PlanarSurface& plane, bool planeFirst, Revolution form,
                       PatchRectangle window, const std::function<bool()>& cancel)
-      : cancel_(cancel),
+      : stopped_(&cancel),
         s1_(s1),
         r1_(r1),
         s2_(s2),
@@ -83,10 +84,7 @@ private:
   const AnalyticSurface& revolutionSurface() const { return planeFirst_ ? s2_ : s1_; }
 
   // Latched: once asked to stop, every later emission returns at once.
-  bool stopped() {
-    if (!stopped_ && cancel_ && cancel_()) stopped_ = true;
-    return stopped_;
-  }
+  bool stopped() { return stopped_(); }
 
   bool planeCoordinates(double u, double v, double& s, double& t) const {
     const Vector3 offset = toVector(form_.pointAt(u, v)) - plane_.origin;
@@ -352,8 +350,7 @@ private:
     }
   }
 
-  const std::function<bool()>& cancel_;
-  bool stopped_ = false;
+  CancelLatch stopped_;
   const AnalyticSurface& s1_;
   const PatchRectangle r1_;
   const AnalyticSurface& s2_;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "geometry/kernel/cancel_latch.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
@@ -85,18 +86,13 @@ public:
     }
 
 private:
-    bool latched() {
-        if (!cancelled_ && cancel_) cancelled_ = cancel_();
-        return cancelled_;
-    }
+    bool latched() { return cancel_(); }
 
     void poll() {
         if (latched()) failSelection("union_cancelled", "Native face selection cancelled");
     }
 
-    std::function<bool()> latchCallback() {
-        return [this] { return latched(); };
-    }
+    std::function<bool()> latchCallback() { return cancel_.callback(); }
 
     void enterOperands() {
         for (const SolidUnionOperand& operand : operandList_) {
@@ -230,10 +226,9 @@ private:
     std::span<const NativeBooleanFaceRegion> regionList_;
     BrepValidationPolicy policy_;
     SolidClassificationLimits limits_;
-    std::function<bool()> cancel_;
+    geometry::CancelLatch cancel_;
     const PreparedSolidMap* prepared_;
     geometry::TrimLimits trimLimits_;
-    bool cancelled_ = false;
     std::map<IdentityWords, const SolidUnionOperand*> operands_;
     std::map<std::uint64_t, const NativeBooleanFaceRegion*> regions_;
     PreparedSolidMap cache_;
