@@ -14,6 +14,7 @@
 namespace morvi::geometry {
 
 class AnalyticSurface;
+class WorkBudget;
 
 // Coefficients of orders 0 to 4; order 0 is the base value.
 using IntervalTaylorSeries = std::array<PatchInterval, 5>;
@@ -33,19 +34,14 @@ public:
   using CodedFailure::CodedFailure;
 };
 
-// Steps of one model evaluation; more than 4,000,000 fail with code
-// "surface_taylor_budget".
-struct TaylorWork {
-  std::uint64_t steps = 0;
-  void charge();
-};
-
 IntervalTaylorSeries constantSeries(double c);
 IntervalTaylorSeries taylorSum(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b);
 IntervalTaylorSeries taylorDifference(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b);
 IntervalTaylorSeries taylorScale(const IntervalTaylorSeries& a, const PatchInterval& c);
-IntervalTaylorSeries taylorProduct(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b, TaylorWork& work);
-IntervalTaylorSeries taylorQuotient(const IntervalTaylorSeries& n, const IntervalTaylorSeries& d, TaylorWork& work);
+// `work` counts the steps of one model evaluation; more than 4,000,000 fail
+// with code "surface_taylor_budget".
+IntervalTaylorSeries taylorProduct(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b, WorkBudget& work);
+IntervalTaylorSeries taylorQuotient(const IntervalTaylorSeries& n, const IntervalTaylorSeries& d, WorkBudget& work);
 // cos θ(s) and sin θ(s).
 std::array<IntervalTaylorSeries, 2> taylorCosSin(const IntervalTaylorSeries& theta);
 

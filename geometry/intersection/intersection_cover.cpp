@@ -20,6 +20,7 @@
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/kernel/cancel_latch.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
@@ -74,7 +75,13 @@ class CoverRun {
 public:
   CoverRun(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2, const PatchRectangle& r2,
            const IntersectionCoverLimits& limits, const IntersectionCancel& cancel, SurfaceIntersectionCover& cover)
-      : s1_(s1), s2_(s2), input_(parameterBoxOf(r1, r2)), limits_(limits), cancel_(&cancel), cover_(cover) {
+      : s1_(s1),
+        s2_(s2),
+        input_(parameterBoxOf(r1, r2)),
+        limits_(limits),
+        cancel_(&cancel),
+        work_(limits.workBudget, nullptr, {.countRefused = false}),
+        cover_(cover) {
     const topology::KernelContext& context = topology::kernelContext();
     active_ = context.revisionActive;
     revision_ = context.revision;
@@ -175,13 +182,14 @@ private:
     if (cancelRequested()) end(Status::cancelled, "Intersection cover cancelled");
   }
 
+  // A refused unit is not counted: the reported work never passes the budget.
   void spendWork(const ParameterBox& box) {
-    if (cover_.workUsed >= limits_.workBudget) {
+    if (work_.charge() == WorkStop::exhausted) {
       end(Status::budgetExceeded, "Intersection cover work budget exceeded after " +
                                       std::to_string(cover_.charts.size()) + " charts at" +
                                       describeParameterBox(box));
     }
-    ++cover_.workUsed;
+    cover_.workUsed = work_.used();
   }
 
   bool coveredAlready(const ParameterBox& box) const {
@@ -447,6 +455,7 @@ private:
   const ParameterBox input_;
   const IntersectionCoverLimits limits_;
   CancelLatch cancel_;
+  WorkBudget work_;
   SurfaceIntersectionCover& cover_;
   bool active_ = false;
   std::uint32_t revision_ = 0;

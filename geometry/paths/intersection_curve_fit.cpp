@@ -16,6 +16,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_error_bounds.h"
 #include "geometry/kernel/diagnostic_number.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/paths/path_revision.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 
@@ -290,12 +291,15 @@ IntersectionCurveFit fitGraphChart(const AnalyticSurface& first, const AnalyticS
   std::vector<Point3> spaceControls{start.point};
   std::vector<ParameterPoint2> firstControls{start.first()};
   std::vector<ParameterPoint2> secondControls{start.second()};
-  std::uint64_t evaluations = 0;
+  WorkBudget evaluations(limits.maxEvaluations, &cancel);
   double positionalBound = 0.0;
 
   while (!pending.empty()) {
-    if (cancel && cancel()) return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");
-    if (evaluations >= limits.maxEvaluations) {
+    const WorkStop stop = evaluations.charge();
+    if (stop == WorkStop::cancelled) {
+      return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");
+    }
+    if (stop == WorkStop::exhausted) {
       return fitResult("intersection_fit_budget", "Intersection fit work budget exceeded");
     }
     const FitSegment segment = pending.back();
@@ -319,7 +323,6 @@ IntersectionCurveFit fitGraphChart(const AnalyticSurface& first, const AnalyticS
     } catch (const std::runtime_error&) {
       // The crude bound alone still holds.
     }
-    ++evaluations;
     const bool withinTolerance = bound <= tolerance;
     const bool agree = withinTolerance && segmentTangentsAgree(first, second, id, degree, lo, hi, polygons,
                                                                tolerance, limits.tangentAngle);

@@ -14,6 +14,7 @@
 
 #include "geometry/interval/patch_interval.h"
 #include "geometry/kernel/coded_failure.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/trims/native_trim_loop.h"
 #include "topology/arrangement/face_arrangement_records.h"
 
@@ -90,9 +91,7 @@ public:
     std::vector<ArrangementCycle> cycles;
 
 private:
-    std::function<bool()> cancel_;
-    bool cancelled_ = false;
-    std::uint64_t work_ = 0;
+    geometry::WorkBudget budget_;
 };
 
 // Sets the witness and flags of cycle j, or raises the witness failure.

@@ -3,7 +3,6 @@
 // The working state of one face trim resolution, shared by its passes.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 
 #include "geometry/kernel/coded_failure.h"
@@ -11,6 +10,7 @@
 
 namespace morvi::geometry {
 class AnalyticSurface;
+class WorkBudget;
 }
 
 namespace morvi::topology {
@@ -23,22 +23,10 @@ public:
     using CodedFailure::CodedFailure;
 };
 
-struct FaceTrimWork {
-    std::uint64_t count = 0;
-    std::uint64_t limit = 0;
-    std::function<bool()> cancel;
-
-    void charge() {
-        const std::uint64_t before = count++;
-        if (before >= limit) throw Failure("trim_budget", "Native face trim preparation work budget exceeded");
-        if (cancel && cancel()) throw Failure("trim_cancelled", "Native face trim preparation cancelled");
-    }
-};
-
 struct FaceTrimResolution {
     const Brep& brep;
     const geometry::AnalyticSurface& surface;
-    FaceTrimWork& work;
+    geometry::WorkBudget& work;
     std::uint64_t occurrenceBudget;
     double projectionErrorBudget;
     double junctionGap;
