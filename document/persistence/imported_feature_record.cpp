@@ -10,6 +10,7 @@
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/encoding/brep_encoding.h"
+#include "core/persistence/byte_io.h"
 #include "core/persistence/content_object.h"
 
 namespace morvi::document {
@@ -121,12 +122,6 @@ document::LinkedBodies readLinkedBodies(BrepByteReader& in, const ModelDocumentL
         linked.entityLinks.push_back(triple);
     }
     return linked;
-}
-
-std::uint64_t readU64At(std::span<const std::uint8_t> bytes, std::size_t at) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < 8; ++i) value |= std::uint64_t{bytes[at + i]} << (8 * i);
-    return value;
 }
 
 bool closeDoubles(double x, double y) {
@@ -291,8 +286,8 @@ bool sameImportedFeature(const ImportedBrepFeature& a, const ImportedBrepFeature
     for (std::uint64_t offset : offsetsA) {
         const auto at = static_cast<std::size_t>(offset);
         if (std::memcmp(bytesA.data() + from, bytesB.data() + from, at - from) != 0) return false;
-        const double x = std::bit_cast<double>(readU64At(bytesA, at));
-        const double y = std::bit_cast<double>(readU64At(bytesB, at));
+        const double x = std::bit_cast<double>(document::persistence::loadLe64(bytesA, at));
+        const double y = std::bit_cast<double>(document::persistence::loadLe64(bytesB, at));
         if (!closeDoubles(x, y)) return false;
         from = at + 8;
     }

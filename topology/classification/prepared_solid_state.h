@@ -5,11 +5,11 @@
 
 #include <array>
 #include <atomic>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "geometry/kernel/coded_failure.h"
 #include "geometry/primitives/bounding_box3.h"
 #include "topology/classification/solid_classification.h"
 #include "topology/trims/native_face_trims.h"
@@ -22,17 +22,9 @@ namespace morvi::topology {
 
 // Failures inside the module carry a code and a sentence; every public entry
 // turns them into an unresolved result.
-class ClassificationFailure : public std::exception {
+class ClassificationFailure : public geometry::CodedFailure {
 public:
-    ClassificationFailure(std::string code, std::string message)
-        : code_(std::move(code)), message_(std::move(message)) {}
-    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
-    [[nodiscard]] const std::string& code() const noexcept { return code_; }
-    [[nodiscard]] const std::string& message() const noexcept { return message_; }
-
-private:
-    std::string code_;
-    std::string message_;
+    using CodedFailure::CodedFailure;
 };
 
 inline constexpr const char* solidClassificationInvalidCode = "solid_classification_invalid";
