@@ -14,13 +14,11 @@
 #include "topology/copy/native_body_copy.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/seams/seam_removal.h"
+#include "topology/boolean/union_status_codes.h"
 
 namespace morvi::topology {
 
 class Brep;
-
-inline constexpr const char* unionCancelledCode = "union_cancelled";
-inline constexpr const char* unionBudgetCode = "union_budget";
 
 // The five budgets of a Boolean evaluation; the seam passes only hand them on.
 struct SolidUnionLimits {

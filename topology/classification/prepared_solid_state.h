@@ -13,6 +13,7 @@
 #include "geometry/primitives/bounding_box3.h"
 #include "topology/classification/solid_classification.h"
 #include "topology/trims/native_face_trims.h"
+#include "topology/boolean/union_status_codes.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;
@@ -28,8 +29,6 @@ public:
 };
 
 inline constexpr const char* solidClassificationInvalidCode = "solid_classification_invalid";
-inline constexpr const char* unionBudgetCode = "union_budget";
-inline constexpr const char* unionCancelledCode = "union_cancelled";
 
 [[noreturn]] inline void throwSolidCancelled() {
     throw ClassificationFailure(unionCancelledCode, "Native solid classification cancelled");
