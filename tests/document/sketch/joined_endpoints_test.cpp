@@ -281,13 +281,13 @@ TEST(CanonicalSketchReferenceTest, EveryWayOfPickingAPointGivesOneReference) {
     sketch.entities = {
         line(1, {0, 0}, {1, 0}),
         spline(2, {{1, 0}, {2, 2}, {3, 0}}, {0, 0, 0, 1, 1, 1}),
-        SketchCircleEntity{entity(3), {5, 5}, 1, false},
+        SketchCircleEntity{entity(8), {5, 5}, 1, false},
         ellipse(4, {0, 0}, 0, 2 * pi),
         arc(5, {0, 0}, 1, 0, 1),
         line(6, {5, 5}, {6, 6}),
         spline(7, {{3, 0}, {4, 1}, {6, 0}}, {0, 0, 0, 2, 2, 2}),
     };
-    sketch.joinedEndpoints = {{endOf(1), startOf(2)}, {startOf(3), startOf(6)}};
+    sketch.joinedEndpoints = {{endOf(1), startOf(2)}, {startOf(6), startOf(8)}};
     const SketchSelectionReference lineEnd = select(1, SketchReferencePart::end);
     const SketchSelectionReference splineFirst = select(2, SketchReferencePart::controlPoint, 0);
     const struct Case {
@@ -304,9 +304,9 @@ TEST(CanonicalSketchReferenceTest, EveryWayOfPickingAPointGivesOneReference) {
          select(2, SketchReferencePart::controlPoint, 2)},
         {"middle control point stays", select(2, SketchReferencePart::controlPoint, 1),
          select(2, SketchReferencePart::controlPoint, 1)},
-        {"circle centre is its start, joined to line 6", select(3, SketchReferencePart::centre),
-         select(3, SketchReferencePart::start)},
-        {"line 6 start is the circle's", select(6, SketchReferencePart::start), select(3, SketchReferencePart::start)},
+        {"circle centre is its start, joined to line 6", select(8, SketchReferencePart::centre),
+         select(6, SketchReferencePart::start)},
+        {"circle start is line 6's", select(8, SketchReferencePart::start), select(6, SketchReferencePart::start)},
         {"full ellipse centre is its start", select(4, SketchReferencePart::centre),
          select(4, SketchReferencePart::start)},
         {"arc centre stays a centre", select(5, SketchReferencePart::centre), select(5, SketchReferencePart::centre)},
