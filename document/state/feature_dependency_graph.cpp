@@ -52,6 +52,7 @@ const std::vector<FeatureId>& FeatureDependencyGraph::dependentsOf(const Feature
 }
 
 std::vector<FeatureId> FeatureDependencyGraph::affectedFeatures(std::span<const FeatureId> features) const {
+    if (features.empty()) return {};
     std::map<FeatureId, std::size_t> position;
     for (std::size_t i = 0; i < order.size(); ++i) position.emplace(order[i], i);
     std::vector<bool> reached(order.size(), false);

@@ -301,6 +301,8 @@ private:
     // affected too, until that closes.
     std::vector<FeatureId> closeOverSharedInputs(std::vector<FeatureId> affected) const {
         const FeatureDependencyGraph& graph = *state_.dependencyGraph;
+        // Nothing affected takes no inputs that others could share.
+        if (affected.empty()) return affected;
         while (true) {
             std::set<BodyId> inputs;
             for (const FeatureId& feature : affected) {
