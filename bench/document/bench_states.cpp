@@ -87,7 +87,8 @@ public:
             const FaceId face(space, next());
             body.faces.push_back({face, body.id, topology::FaceId(space, next()), FaceKey{face, body.rootBody}});
         }
-        for (int e = 0; e < 12; ++e) body.edges.push_back({EdgeId(space, next()), body.id, topology::EdgeId(space, next())});
+        for (int e = 0; e < 12; ++e)
+            body.edges.push_back({EdgeId(space, next()), body.id, topology::EdgeId(space, next())});
         for (int v = 0; v < 8; ++v) {
             body.vertices.push_back({VertexId(space, next()), body.id, topology::VertexId(space, next())});
         }

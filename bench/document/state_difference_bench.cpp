@@ -133,7 +133,8 @@ json stateJson(const DocumentState& s) {
                                          idJson(face.key.rootBody)}));
         }
         json edges = json::array();
-        for (const auto& edge : body.edges) edges.push_back(json::array({idJson(edge.documentEdge), idJson(edge.brepEdge)}));
+        for (const auto& edge : body.edges)
+            edges.push_back(json::array({idJson(edge.documentEdge), idJson(edge.brepEdge)}));
         json vertices = json::array();
         for (const auto& vertex : body.vertices)
             vertices.push_back(json::array({idJson(vertex.documentVertex), idJson(vertex.brepVertex)}));

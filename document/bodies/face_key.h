@@ -13,9 +13,7 @@ struct FaceKey {
     FaceId rootFace;
     BodyId rootBody;
 
-    [[nodiscard]] bool isZero() const noexcept {
-        return rootFace == FaceId() && rootBody == BodyId();
-    }
+    [[nodiscard]] bool isZero() const noexcept { return rootFace == FaceId() && rootBody == BodyId(); }
     friend bool operator==(const FaceKey&, const FaceKey&) = default;
     friend auto operator<=>(const FaceKey&, const FaceKey&) = default;
 };

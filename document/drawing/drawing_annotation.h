@@ -46,7 +46,7 @@ struct DrawingAnnotationSettings {
 struct DrawingHatch {
     FeatureId view;
     EntityId region;
-    double angle = 45.0;  // degrees
+    double angle = 45.0;   // degrees
     double spacing = 2.5;  // mm
 
     friend bool operator==(const DrawingHatch&, const DrawingHatch&) = default;

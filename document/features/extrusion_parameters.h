@@ -115,9 +115,9 @@ struct HolePlacement {
 };
 
 struct RibParameters {
-    double thickness = 0.0;            // mm
-    std::uint8_t thicknessSide = 0;    // 0 both, 1 side_1, 2 side_2
-    std::uint8_t direction = 0;        // 0 in_plane, 1 normal
+    double thickness = 0.0;          // mm
+    std::uint8_t thicknessSide = 0;  // 0 both, 1 side_1, 2 side_2
+    std::uint8_t direction = 0;      // 0 in_plane, 1 normal
     bool flip = false;
 
     friend bool operator==(const RibParameters&, const RibParameters&) = default;
@@ -142,7 +142,7 @@ struct EmbossParameters {
 
 struct SheetMetalParameters {
     std::string material;
-    double thickness = 0.0;   // mm
+    double thickness = 0.0;  // mm
     double kFactor = 0.0;
     double bendRadius = 0.0;  // mm
 

@@ -44,21 +44,33 @@ bool isExtrusionFamilyKind(FeatureKind kind) noexcept {
 int recordAlternativeOfKind(FeatureKind kind) noexcept {
     if (!isKnownFeatureKind(kind)) return -1;
     switch (kind) {
-        case FeatureKind::origin: return 0;
+        case FeatureKind::origin:
+            return 0;
         case FeatureKind::importedBrep:
         case FeatureKind::partComponent:
-        case FeatureKind::assemblyComponent: return 1;
-        case FeatureKind::sketch: return 2;
-        case FeatureKind::coordinateSystem: return 4;
-        case FeatureKind::bodyBoolean: return 5;
+        case FeatureKind::assemblyComponent:
+            return 1;
+        case FeatureKind::sketch:
+            return 2;
+        case FeatureKind::coordinateSystem:
+            return 4;
+        case FeatureKind::bodyBoolean:
+            return 5;
         case FeatureKind::chamfer:
-        case FeatureKind::fillet: return 6;
-        case FeatureKind::deleteBodies: return 8;
-        case FeatureKind::saveBodies: return 9;
-        case FeatureKind::drawingSheet: return 10;
-        case FeatureKind::drawingView: return 11;
-        case FeatureKind::partsList: return 12;
-        default: return isExtrusionFamilyKind(kind) ? 3 : 7;
+        case FeatureKind::fillet:
+            return 6;
+        case FeatureKind::deleteBodies:
+            return 8;
+        case FeatureKind::saveBodies:
+            return 9;
+        case FeatureKind::drawingSheet:
+            return 10;
+        case FeatureKind::drawingView:
+            return 11;
+        case FeatureKind::partsList:
+            return 12;
+        default:
+            return isExtrusionFamilyKind(kind) ? 3 : 7;
     }
 }
 

@@ -22,12 +22,18 @@ bool operator==(const FeatureRecord& a, const FeatureRecord& b) { return a.value
 const BodyFeature* asBodyFeature(const FeatureRecord* record) noexcept {
     if (record == nullptr) return nullptr;
     switch (record->index()) {
-        case 1: return record->as<ImportedBrepFeature>();
-        case 3: return record->as<ExtrusionFeature>();
-        case 5: return record->as<BodyBooleanFeature>();
-        case 6: return record->as<EdgeFinishFeature>();
-        case 7: return record->as<BodyInstanceFeature>();
-        default: return nullptr;
+        case 1:
+            return record->as<ImportedBrepFeature>();
+        case 3:
+            return record->as<ExtrusionFeature>();
+        case 5:
+            return record->as<BodyBooleanFeature>();
+        case 6:
+            return record->as<EdgeFinishFeature>();
+        case 7:
+            return record->as<BodyInstanceFeature>();
+        default:
+            return nullptr;
     }
 }
 

@@ -25,8 +25,8 @@ class FeatureRecord {
 public:
     using Alternatives =
         std::variant<OriginFeature, ImportedBrepFeature, SketchFeature, ExtrusionFeature, SecondaryCoordinateFeature,
-                     BodyBooleanFeature, EdgeFinishFeature, BodyInstanceFeature, DeleteBodiesFeature,
-                     SaveBodiesFeature, DrawingSheetFeature, DrawingViewFeature, PartsListFeature>;
+                     BodyBooleanFeature, EdgeFinishFeature, BodyInstanceFeature, DeleteBodiesFeature, SaveBodiesFeature,
+                     DrawingSheetFeature, DrawingViewFeature, PartsListFeature>;
 
     FeatureRecord();
     FeatureRecord(const FeatureRecord&);
@@ -36,8 +36,8 @@ public:
     ~FeatureRecord();
 
     template <class Alternative>
-        requires(!std::is_same_v<std::remove_cvref_t<Alternative>, FeatureRecord>)
-    FeatureRecord(Alternative&& alternative)  // NOLINT: a record is made from any of its alternatives
+    requires(!std::is_same_v<std::remove_cvref_t<Alternative>, FeatureRecord>)
+        FeatureRecord(Alternative&& alternative)  // NOLINT: a record is made from any of its alternatives
         : value(std::forward<Alternative>(alternative)) {}
 
     Alternatives value;

@@ -12,7 +12,9 @@ namespace {
 
 [[noreturn]] void refuse(const char* code) { throw std::invalid_argument(code); }
 
-bool validPhysicalValue(const std::optional<double>& value) { return !value || (std::isfinite(*value) && *value >= 0.0); }
+bool validPhysicalValue(const std::optional<double>& value) {
+    return !value || (std::isfinite(*value) && *value >= 0.0);
+}
 
 bool validChannel(double channel) { return std::isfinite(channel) && channel >= 0.0 && channel <= 1.0; }
 
@@ -83,23 +85,31 @@ std::optional<MaterialColour> parseMaterialColourHex(const std::string& text) {
 
 const char* materialFinishName(MaterialFinish finish) noexcept {
     switch (finish) {
-        case MaterialFinish::matte: return "matte";
-        case MaterialFinish::gloss: return "gloss";
-        case MaterialFinish::polished: return "polished";
-        default: return "satin";
+        case MaterialFinish::matte:
+            return "matte";
+        case MaterialFinish::gloss:
+            return "gloss";
+        case MaterialFinish::polished:
+            return "polished";
+        default:
+            return "satin";
     }
 }
 
 const char* materialGlowName(MaterialGlow glow) noexcept {
     switch (glow) {
-        case MaterialGlow::soft: return "soft";
-        case MaterialGlow::bright: return "bright";
-        default: return "off";
+        case MaterialGlow::soft:
+            return "soft";
+        case MaterialGlow::bright:
+            return "bright";
+        default:
+            return "off";
     }
 }
 
 std::optional<MaterialFinish> parseMaterialFinish(const std::string& text) {
-    for (auto finish : {MaterialFinish::matte, MaterialFinish::satin, MaterialFinish::gloss, MaterialFinish::polished}) {
+    for (auto finish :
+         {MaterialFinish::matte, MaterialFinish::satin, MaterialFinish::gloss, MaterialFinish::polished}) {
         if (text == materialFinishName(finish)) return finish;
     }
     return std::nullopt;
@@ -114,10 +124,14 @@ std::optional<MaterialGlow> parseMaterialGlow(const std::string& text) {
 
 double materialFinishShine(MaterialFinish finish) noexcept {
     switch (finish) {
-        case MaterialFinish::matte: return 0.0;
-        case MaterialFinish::gloss: return 0.45;
-        case MaterialFinish::polished: return 0.7;
-        default: return 0.25;
+        case MaterialFinish::matte:
+            return 0.0;
+        case MaterialFinish::gloss:
+            return 0.45;
+        case MaterialFinish::polished:
+            return 0.7;
+        default:
+            return 0.25;
     }
 }
 

@@ -44,7 +44,7 @@ struct PresentationSpotlight {
 
 struct DocumentPresentation {
     std::optional<PresentationCamera> camera;
-    bool automaticLights = true;  // the workspace places its own spotlights
+    bool automaticLights = true;                    // the workspace places its own spotlights
     std::vector<PresentationSpotlight> spotlights;  // at most 16
     std::optional<double> ambient;                  // 0 to 1
 

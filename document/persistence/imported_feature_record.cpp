@@ -6,26 +6,24 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/persistence/content_object.h"
 #include "topology/brep/brep.h"
+#include "topology/encoding/brep_encoding.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/brep_validation_policy.h"
-#include "topology/encoding/brep_encoding.h"
-#include "core/persistence/content_object.h"
 
 namespace morvi::topology {
 
 namespace {
 
-using document::BrepBodyRecord;
 using document::BodyFeature;
+using document::BrepBodyRecord;
 using document::ImportedBrepFeature;
 using document::persistence::ContentObjectKey;
 
 constexpr std::uint8_t referenceFormMarker = 255;
 
-[[noreturn]] void fail(const char* message) {
-    throw std::invalid_argument(message);
-}
+[[noreturn]] void fail(const char* message) { throw std::invalid_argument(message); }
 
 void writeBodyRecord(BrepByteWriter& out, const BrepBodyRecord& record, const ModelDocumentLimits& limits) {
     out.putId(record.id);
@@ -133,8 +131,7 @@ bool closeDoubles(double x, double y) {
 
 }  // namespace
 
-std::vector<std::uint8_t> writeImportedFeature(const BodyFeature& feature,
-                                               std::span<const BrepBodyRecord> bodyRecords,
+std::vector<std::uint8_t> writeImportedFeature(const BodyFeature& feature, std::span<const BrepBodyRecord> bodyRecords,
                                                const ModelDocumentLimits& limits,
                                                std::vector<std::uint64_t>* doubleOffsets, BrepByteRange* brepRange) {
     if (!feature.brep) fail("Imported feature B-rep is missing");
@@ -172,8 +169,7 @@ std::vector<std::uint8_t> writeImportedFeature(const BodyFeature& feature,
     return out.takeBytes();
 }
 
-std::vector<std::uint8_t> encodeImportedFeature(const BodyFeature& feature,
-                                                std::span<const BrepBodyRecord> bodyRecords,
+std::vector<std::uint8_t> encodeImportedFeature(const BodyFeature& feature, std::span<const BrepBodyRecord> bodyRecords,
                                                 const ModelDocumentLimits& limits) {
     return writeImportedFeature(feature, bodyRecords, limits);
 }
@@ -277,8 +273,8 @@ DecodedImportedFeature readImportedFeature(BrepByteReader& in, std::uint8_t sour
     return decoded;
 }
 
-bool sameImportedFeature(const BodyFeature& a, const BodyFeature& b,
-                         std::span<const BrepBodyRecord> bodyRecords, const ModelDocumentLimits& limits) {
+bool sameImportedFeature(const BodyFeature& a, const BodyFeature& b, std::span<const BrepBodyRecord> bodyRecords,
+                         const ModelDocumentLimits& limits) {
     std::vector<std::uint64_t> offsetsA;
     std::vector<std::uint64_t> offsetsB;
     const std::vector<std::uint8_t> bytesA = writeImportedFeature(a, bodyRecords, limits, &offsetsA);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/persistence/content_object.h"
-#include "topology/encoding/brep_byte_io.h"
 #include "document/bodies/brep_body_record.h"
 #include "document/features/body_feature.h"
+#include "topology/encoding/brep_byte_io.h"
 
 namespace morvi::geometry {
 struct GeometryTolerance;

@@ -16,7 +16,8 @@ bool finitePositive(double value) { return std::isfinite(value) && value > 0.0; 
 
 void DocumentProperties::validate() const {
     if (version != 2) refuse("Unsupported document-properties version");
-    if (lengthStorageUnit != 0 || angleStorageUnit != 0) refuse("Document storage units must be millimetres and radians");
+    if (lengthStorageUnit != 0 || angleStorageUnit != 0)
+        refuse("Document storage units must be millimetres and radians");
     if (displayLengthUnit > 2) refuse("Unknown document length unit");
     const geometry::GeometryTolerance& t = tolerance;
     if (!finitePositive(t.linear) || !finitePositive(t.angular) || !finitePositive(t.fine) || !finitePositive(t.sewing))
@@ -31,10 +32,14 @@ void DocumentProperties::validate() const {
 
 const char* documentLengthUnitName(std::uint32_t unit) {
     switch (unit) {
-        case 0: return "millimetres";
-        case 1: return "metres";
-        case 2: return "inches";
-        default: refuse("Unknown document length unit");
+        case 0:
+            return "millimetres";
+        case 1:
+            return "metres";
+        case 2:
+            return "inches";
+        default:
+            refuse("Unknown document length unit");
     }
 }
 

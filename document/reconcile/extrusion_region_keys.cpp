@@ -134,7 +134,8 @@ private:
         return holder;
     }
 
-    bool isNewArea(const std::vector<SketchRegionResult>& old, const std::vector<geometry::ParameterPoint2>& points) const {
+    bool isNewArea(const std::vector<SketchRegionResult>& old,
+                   const std::vector<geometry::ParameterPoint2>& points) const {
         if (points.empty()) return false;
         for (const geometry::ParameterPoint2& point : points) {
             for (const SketchRegionResult& result : old) {

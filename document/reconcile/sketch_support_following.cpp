@@ -23,9 +23,9 @@ void followSketchSupport(const DocumentState& state, const DocumentState* refere
     const geometry::AxisPlacement3 to = supportPlacement(state, sketch.support);
     if (from == to) return;
     const geometry::Transform3 motion = to.toTransform() * from.toTransform().inverse();
-    sketch.frame = geometry::AxisPlacement3(motion.applyToPoint(old->frame.origin()),
-                                            motion.applyToDirection(old->frame.axis()),
-                                            motion.applyToDirection(old->frame.xDirection()));
+    sketch.frame =
+        geometry::AxisPlacement3(motion.applyToPoint(old->frame.origin()), motion.applyToDirection(old->frame.axis()),
+                                 motion.applyToDirection(old->frame.xDirection()));
 }
 
 }  // namespace morvi::document

@@ -32,7 +32,8 @@ bool atOnePosition(const SketchFeature& sketch, const SketchEndpointReference& a
 }
 
 SketchEndpointReference endOfTarget(const SketchCoincidenceTarget& target) {
-    return {retagged<geometry::SketchEntityIdTag>(target.entity), static_cast<std::uint8_t>(target.parameter == 0.0 ? 1 : 2)};
+    return {retagged<geometry::SketchEntityIdTag>(target.entity),
+            static_cast<std::uint8_t>(target.parameter == 0.0 ? 1 : 2)};
 }
 
 bool targetsAnEnd(const SketchCoincidenceTarget& target) {
@@ -81,12 +82,17 @@ void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2
             (atStart ? line.start : line.end) = point;
             return;
         }
-        case 1: std::get<SketchCircleEntity>(entity).centre = point; return;
-        case 2: std::get<SketchPointEntity>(entity).position = point; return;
+        case 1:
+            std::get<SketchCircleEntity>(entity).centre = point;
+            return;
+        case 2:
+            std::get<SketchPointEntity>(entity).position = point;
+            return;
         case 3: {
             auto& arc = std::get<SketchArcEntity>(entity);
             const double angle = atStart ? arc.startAngle : arc.startAngle + arc.sweep;
-            arc.centre = ParameterPoint2(point.u - arc.radius * std::cos(angle), point.v - arc.radius * std::sin(angle));
+            arc.centre =
+                ParameterPoint2(point.u - arc.radius * std::cos(angle), point.v - arc.radius * std::sin(angle));
             return;
         }
         case 4: {
@@ -119,7 +125,8 @@ void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2
             for (ParameterPoint2& control : spline.controls) control = control + shift;
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -207,8 +214,7 @@ bool joinSketchEndpoints(SketchFeature& sketch, const SketchEndpointReference& a
     return true;
 }
 
-bool moveSketchEndpoint(SketchFeature& sketch, const SketchEndpointReference& endpoint,
-                        const ParameterPoint2& point) {
+bool moveSketchEndpoint(SketchFeature& sketch, const SketchEndpointReference& endpoint, const ParameterPoint2& point) {
     if (!sketchEndpointPosition(sketch, endpoint)) return false;
     for (const SketchEndpointReference& member : joinedEndpoints(sketch, endpoint)) {
         for (SketchEntity& entity : sketch.entities) {
@@ -242,10 +248,11 @@ void upgradeLegacyJoinedEndpoints(SketchFeature& sketch) {
     distinct.reserve(upgraded.constraints.size());
     for (SketchConstraintEntry& entry : upgraded.constraints) {
         const auto* coincidence = std::get_if<SketchCoincidence>(&entry);
-        const bool repeated = coincidence != nullptr && std::any_of(distinct.begin(), distinct.end(), [&](const auto& e) {
-                                  const auto* earlier = std::get_if<SketchCoincidence>(&e);
-                                  return earlier != nullptr && repeatsCoincidence(*earlier, *coincidence);
-                              });
+        const bool repeated =
+            coincidence != nullptr && std::any_of(distinct.begin(), distinct.end(), [&](const auto& e) {
+                const auto* earlier = std::get_if<SketchCoincidence>(&e);
+                return earlier != nullptr && repeatsCoincidence(*earlier, *coincidence);
+            });
         if (!repeated) distinct.push_back(std::move(entry));
     }
     upgraded.constraints = std::move(distinct);
@@ -257,16 +264,15 @@ SketchSelectionReference canonicalSketchReference(const SketchFeature& sketch,
     if (reference.external) return reference;
     const bool atAnEnd = reference.part == SketchReferencePart::start || reference.part == SketchReferencePart::end;
     if (atAnEnd && reference.controlIndex == 0) {
-        const SketchEndpointReference endpoint{reference.entity,
-                                               static_cast<std::uint8_t>(reference.part == SketchReferencePart::start ? 1 : 2)};
+        const SketchEndpointReference endpoint{
+            reference.entity, static_cast<std::uint8_t>(reference.part == SketchReferencePart::start ? 1 : 2)};
         return selectionOfEndpoint(sketch, canonicalEndpoint(sketch, endpoint));
     }
     if (reference.part == SketchReferencePart::centre && reference.controlIndex == 0) {
         const SketchEntity* entity = sketch.findEntity(reference.entity);
-        const bool centreIsStart =
-            entity != nullptr && (std::holds_alternative<SketchCircleEntity>(*entity) ||
-                                  (std::holds_alternative<SketchEllipseEntity>(*entity) &&
-                                   isFullEllipse(std::get<SketchEllipseEntity>(*entity))));
+        const bool centreIsStart = entity != nullptr && (std::holds_alternative<SketchCircleEntity>(*entity) ||
+                                                         (std::holds_alternative<SketchEllipseEntity>(*entity) &&
+                                                          isFullEllipse(std::get<SketchEllipseEntity>(*entity))));
         // The centre is the start point of these entities, so it is known by
         // the same canonical reference as that start.
         if (centreIsStart) return selectionOfEndpoint(sketch, canonicalEndpoint(sketch, {reference.entity, 1}));

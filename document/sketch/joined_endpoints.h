@@ -18,7 +18,7 @@ namespace morvi::document {
 // not 1 or 2, the entity is absent or has no such end. Throws
 // "Parameter-space point must be finite" when an arc end is not finite.
 [[nodiscard]] std::optional<geometry::ParameterPoint2> sketchEndpointPosition(const SketchFeature& sketch,
-                                                                            const SketchEndpointReference& endpoint);
+                                                                              const SketchEndpointReference& endpoint);
 
 // For a target on a curve of the sketch (kind 1) at exactly its start (0) or
 // end (1), that end of the curve.

@@ -57,7 +57,7 @@ enum class SketchConstraintKind : std::uint8_t {
 
 // The surface of an on-surface relation.
 struct RelationSurface {
-    std::uint8_t kind = 1;  // 2 cylinder, 3 cone, 4 sphere, 5 torus, any other a plane
+    std::uint8_t kind = 1;           // 2 cylinder, 3 cone, 4 sphere, 5 torus, any other a plane
     std::array<double, 12> frame{};  // origin, axis, x direction, y direction
     double radius = 0.0;
     double minorRadius = 0.0;

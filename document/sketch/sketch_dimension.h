@@ -12,7 +12,7 @@ namespace morvi::document {
 struct SketchDimension {
     EntityId id;
     std::vector<SketchSelectionReference> references;  // one or two
-    double labelX = 0.0;  // where the label is shown; presentation only
+    double labelX = 0.0;                               // where the label is shown; presentation only
     double labelY = 0.0;
     std::uint64_t valueKey = 0;
     double value = 0.0;  // mm, or degrees for an angle

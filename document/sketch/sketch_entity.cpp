@@ -86,7 +86,8 @@ bool isFullEllipse(const SketchEllipseEntity& ellipse) noexcept {
 
 std::optional<geometry::ParameterDomain> sketchEntityDomain(const SketchEntity& entity) {
     switch (entity.index()) {
-        case 1: return geometry::ParameterDomain{0.0, fullTurn};
+        case 1:
+            return geometry::ParameterDomain{0.0, fullTurn};
         case 3: {
             const auto& arc = std::get<SketchArcEntity>(entity);
             return geometry::ParameterDomain{arc.startAngle, arc.startAngle + arc.sweep};
@@ -95,8 +96,11 @@ std::optional<geometry::ParameterDomain> sketchEntityDomain(const SketchEntity& 
             const auto& ellipse = std::get<SketchEllipseEntity>(entity);
             return geometry::ParameterDomain{ellipse.startParameter, ellipse.endParameter};
         }
-        case 5: return knotDomain(std::get<SketchSplineEntity>(entity));
-        default: (void)sketchEntityId(entity); return geometry::ParameterDomain{0.0, 1.0};
+        case 5:
+            return knotDomain(std::get<SketchSplineEntity>(entity));
+        default:
+            (void)sketchEntityId(entity);
+            return geometry::ParameterDomain{0.0, 1.0};
     }
 }
 
@@ -137,7 +141,9 @@ std::optional<geometry::ParameterPoint2> sketchEntityEndPosition(const SketchEnt
             if (spline.controls.empty() || !domain) return std::nullopt;
             return PointAt{atStart ? domain->lower : domain->upper}(spline);
         }
-        default: (void)sketchEntityId(entity); return std::nullopt;
+        default:
+            (void)sketchEntityId(entity);
+            return std::nullopt;
     }
 }
 

@@ -56,7 +56,8 @@ void DocumentState::assignFeatureDisplayNumbers() {
     std::set<std::pair<std::uint32_t, std::uint64_t>> seen;
     for (const auto& [feature, entry] : featureDisplay) {
         const std::uint32_t kind = kindNumber(entry.kind);
-        if (!validFeatureIdentity(feature, documentNamespace) || entry.number == 0 || kind < 1 || kind > lastFeatureKind || !seen.emplace(kind, entry.number).second)
+        if (!validFeatureIdentity(feature, documentNamespace) || entry.number == 0 || kind < 1 ||
+            kind > lastFeatureKind || !seen.emplace(kind, entry.number).second)
             refuse("Invalid feature display metadata");
         highest[kind] = std::max(highest[kind], entry.number);
     }

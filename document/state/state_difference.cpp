@@ -266,12 +266,14 @@ private:
     }
 
     bool referencesAnyBody(const SketchFeature& sketch, const std::set<BodyId>& bodies) const {
-        const auto& externalReferences = requireService(services_.sketchExternalReferences, "Sketch external reference");
+        const auto& externalReferences =
+            requireService(services_.sketchExternalReferences, "Sketch external reference");
         for (const SketchExternalReference& reference : externalReferences(sketch)) {
             std::optional<HoldingBody> holder;
             for (const DocumentState* s : bothStates()) {
-                holder = reference.edge ? bodyRecordHolding(*s, retagged<geometry::EdgeIdTag>(reference.entity))
-                                        : bodyRecordHoldingVertex(*s, retagged<geometry::VertexIdTag>(reference.entity));
+                holder = reference.edge
+                             ? bodyRecordHolding(*s, retagged<geometry::EdgeIdTag>(reference.entity))
+                             : bodyRecordHoldingVertex(*s, retagged<geometry::VertexIdTag>(reference.entity));
                 if (holder) break;
             }
             if (holder && bodies.contains(holder->body)) return true;

@@ -31,8 +31,6 @@ std::shared_ptr<const StateServices> stateServices() {
     return installed();
 }
 
-void throwMissingService(const char* name) {
-    throw std::logic_error(std::string(name) + " service is not installed");
-}
+void throwMissingService(const char* name) { throw std::logic_error(std::string(name) + " service is not installed"); }
 
 }  // namespace morvi::document

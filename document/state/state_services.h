@@ -35,7 +35,8 @@ struct SketchExternalReference {
 
 struct StateServices {
     // Throws the graph's own texts ("feature_dependency_cycle", ...).
-    std::function<FeatureDependencyGraph(const DocumentState&, bool tolerateMissingTargets)> buildFeatureDependencyGraph;
+    std::function<FeatureDependencyGraph(const DocumentState&, bool tolerateMissingTargets)>
+        buildFeatureDependencyGraph;
     // Some body, face or edge the feature takes has no producer before it.
     std::function<bool(const DocumentState&, const FeatureId&)> hasMissingInputs;
     std::function<std::vector<SketchExternalReference>(const SketchFeature&)> sketchExternalReferences;

@@ -1,10 +1,11 @@
+#include "document/features/feature_parameter_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
 #include "document/features/extrusion_parameters.h"
-#include "document/features/feature_parameter_checks.h"
 
 namespace morvi::document {
 namespace {
@@ -92,12 +93,13 @@ TEST(FeatureParameterChecksTest, SheetMetal) {
         {"radius 1000.1", {"", 2.0, 0.5, 1000.1}, radius},
         {"material of 256", {std::string(256, 'm'), 2.0, 0.5, 1.0}, nullptr},
         {"material of 257", {std::string(257, 'm'), 2.0, 0.5, 1.0}, "the material's identity is too long"},
-        {"material of 256 two-byte characters", {[] {
-                                                      std::string s;
-                                                      for (int i = 0; i < 256; ++i) s += "\xC3\xA9";
-                                                      return s;
-                                                  }(),
-                                                  2.0, 0.5, 1.0},
+        {"material of 256 two-byte characters",
+         {[] {
+              std::string s;
+              for (int i = 0; i < 256; ++i) s += "\xC3\xA9";
+              return s;
+          }(),
+          2.0, 0.5, 1.0},
          nullptr},
         {"ill-formed material", {"\xC0\xAF", 2.0, 0.5, 1.0}, "the material's identity is not valid text"},
     };

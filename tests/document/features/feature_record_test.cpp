@@ -1,3 +1,5 @@
+#include "document/features/feature_record.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,7 +7,6 @@
 #include <variant>
 
 #include "document/features/feature_predicates.h"
-#include "document/features/feature_record.h"
 #include "document/features/result_image.h"
 #include "document/history/feature_upgrade_plan.h"
 #include "document/state/document_kind.h"
@@ -27,19 +28,32 @@ FeatureRecord recordOfKind(FeatureKind kind) {
     header.id = FeatureId(5, 100 + kindNumber(kind));
     header.kind = kind;
     switch (recordAlternativeOfKind(kind)) {
-        case 0: return withHeader<OriginFeature>(header);
-        case 1: return withHeader<ImportedBrepFeature>(header);
-        case 2: return withHeader<SketchFeature>(header);
-        case 3: return withHeader<ExtrusionFeature>(header);
-        case 4: return withHeader<SecondaryCoordinateFeature>(header);
-        case 5: return withHeader<BodyBooleanFeature>(header);
-        case 6: return withHeader<EdgeFinishFeature>(header);
-        case 7: return withHeader<BodyInstanceFeature>(header);
-        case 8: return withHeader<DeleteBodiesFeature>(header);
-        case 9: return withHeader<SaveBodiesFeature>(header);
-        case 10: return withHeader<DrawingSheetFeature>(header);
-        case 11: return withHeader<DrawingViewFeature>(header);
-        default: return withHeader<PartsListFeature>(header);
+        case 0:
+            return withHeader<OriginFeature>(header);
+        case 1:
+            return withHeader<ImportedBrepFeature>(header);
+        case 2:
+            return withHeader<SketchFeature>(header);
+        case 3:
+            return withHeader<ExtrusionFeature>(header);
+        case 4:
+            return withHeader<SecondaryCoordinateFeature>(header);
+        case 5:
+            return withHeader<BodyBooleanFeature>(header);
+        case 6:
+            return withHeader<EdgeFinishFeature>(header);
+        case 7:
+            return withHeader<BodyInstanceFeature>(header);
+        case 8:
+            return withHeader<DeleteBodiesFeature>(header);
+        case 9:
+            return withHeader<SaveBodiesFeature>(header);
+        case 10:
+            return withHeader<DrawingSheetFeature>(header);
+        case 11:
+            return withHeader<DrawingViewFeature>(header);
+        default:
+            return withHeader<PartsListFeature>(header);
     }
 }
 
@@ -86,8 +100,7 @@ FeatureRecord emptyRecord() {
     FeatureRecord record;
     try {
         record.value.emplace<SketchFeature>(InterruptedSketch{});
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     return record;
 }
 
@@ -135,26 +148,63 @@ TEST(FeatureRecordTest, ExtrusionKindFollowsFlagsAndPayloads) {
     } cases[] = {
         {"plain", [](ExtrusionParameters&) {}, FeatureKind::extrude},
         {"revolve", [](ExtrusionParameters& p) { p.revolve = RevolvePayload{}; }, FeatureKind::revolve},
-        {"sweep over revolve", [](ExtrusionParameters& p) { p.revolve = RevolvePayload{}; p.sweep = SweepPayload{}; },
+        {"sweep over revolve",
+         [](ExtrusionParameters& p) {
+             p.revolve = RevolvePayload{};
+             p.sweep = SweepPayload{};
+         },
          FeatureKind::sweep},
-        {"loft over sweep", [](ExtrusionParameters& p) { p.sweep = SweepPayload{}; p.loft = LoftPayload{}; },
+        {"loft over sweep",
+         [](ExtrusionParameters& p) {
+             p.sweep = SweepPayload{};
+             p.loft = LoftPayload{};
+         },
          FeatureKind::loft},
-        {"hole before rib", [](ExtrusionParameters& p) { p.hole = HoleSpecification{}; p.rib = RibParameters{}; },
+        {"hole before rib",
+         [](ExtrusionParameters& p) {
+             p.hole = HoleSpecification{};
+             p.rib = RibParameters{};
+         },
          FeatureKind::hole},
-        {"rib", [](ExtrusionParameters& p) { p.rib = RibParameters{}; p.loft = LoftPayload{}; }, FeatureKind::rib},
+        {"rib",
+         [](ExtrusionParameters& p) {
+             p.rib = RibParameters{};
+             p.loft = LoftPayload{};
+         },
+         FeatureKind::rib},
         {"split line", [](ExtrusionParameters& p) { p.splitLine = SplitLineParameters{}; }, FeatureKind::splitLine},
         {"emboss", [](ExtrusionParameters& p) { p.emboss = EmbossParameters{}; }, FeatureKind::emboss},
         {"sheet metal", [](ExtrusionParameters& p) { p.sheetMetal = SheetMetalParameters{}; },
          FeatureKind::sheetMetalBase},
-        {"surface", [](ExtrusionParameters& p) { p.surface = true; p.hole = HoleSpecification{}; },
+        {"surface",
+         [](ExtrusionParameters& p) {
+             p.surface = true;
+             p.hole = HoleSpecification{};
+         },
          FeatureKind::surfaceExtrude},
-        {"surface revolve", [](ExtrusionParameters& p) { p.surface = true; p.revolve = RevolvePayload{}; },
+        {"surface revolve",
+         [](ExtrusionParameters& p) {
+             p.surface = true;
+             p.revolve = RevolvePayload{};
+         },
          FeatureKind::surfaceRevolve},
-        {"surface sweep", [](ExtrusionParameters& p) { p.surface = true; p.sweep = SweepPayload{}; },
+        {"surface sweep",
+         [](ExtrusionParameters& p) {
+             p.surface = true;
+             p.sweep = SweepPayload{};
+         },
          FeatureKind::surfaceSweep},
-        {"surface loft", [](ExtrusionParameters& p) { p.surface = true; p.loft = LoftPayload{}; },
+        {"surface loft",
+         [](ExtrusionParameters& p) {
+             p.surface = true;
+             p.loft = LoftPayload{};
+         },
          FeatureKind::surfaceLoft},
-        {"fill over loft", [](ExtrusionParameters& p) { p.surface = p.fill = true; p.loft = LoftPayload{}; },
+        {"fill over loft",
+         [](ExtrusionParameters& p) {
+             p.surface = p.fill = true;
+             p.loft = LoftPayload{};
+         },
          FeatureKind::fill},
         {"fill flag without surface", [](ExtrusionParameters& p) { p.fill = true; }, FeatureKind::extrude},
     };
@@ -218,8 +268,7 @@ TEST(FeatureRecordTest, InputBodiesByPayload) {
         instance.header.kind = FeatureKind{k};
         instance.parameters.sources = {a};
         const bool consumes = (k >= 22 && k <= 24) || k == 29 || k == 39 || k == 47;
-        EXPECT_EQ(inputsOf(FeatureRecord(instance)), consumes ? std::vector<BodyId>{a} : std::vector<BodyId>{})
-            << k;
+        EXPECT_EQ(inputsOf(FeatureRecord(instance)), consumes ? std::vector<BodyId>{a} : std::vector<BodyId>{}) << k;
     }
     SaveBodiesFeature save;
     save.parameters.sources = {a};
@@ -239,7 +288,8 @@ TEST(FeatureRecordTest, BooleanInputsAreCheckedAndSorted) {
     };
     EXPECT_EQ(failure({3, b, {a}}), "boolean_operation_invalid");
     EXPECT_EQ(failure({3, BodyId(), {}}), "boolean_operation_invalid");  // before the bodies
-    EXPECT_EQ(failure({0, BodyId(0, 2), {a}}), "boolean_inputs_required: select a base and between one and 31 tool bodies");
+    EXPECT_EQ(failure({0, BodyId(0, 2), {a}}),
+              "boolean_inputs_required: select a base and between one and 31 tool bodies");
     EXPECT_EQ(failure({0, b, {}}), "boolean_inputs_required: select a base and between one and 31 tool bodies");
     EXPECT_EQ(failure({0, b, {b}}), "boolean_inputs_invalid: each selected body must be distinct");
     EXPECT_EQ(failure({0, b, {a, BodyId(5, 0)}}), "boolean_inputs_invalid: each selected body must be distinct");

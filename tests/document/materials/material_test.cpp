@@ -1,3 +1,5 @@
+#include "document/materials/material.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,8 +7,6 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
-
-#include "document/materials/material.h"
 
 namespace morvi::document {
 namespace {
@@ -39,9 +39,15 @@ TEST(MaterialTest, ValidationRulesInOrder) {
         const char* expected;
     } cases[] = {
         {"defaults with id and name", [](Material&) {}, "valid"},
-        {"empty id before empty name", [](Material& m) { m.id.clear(); m.name.clear(); }, "material_id_invalid"},
+        {"empty id before empty name",
+         [](Material& m) {
+             m.id.clear();
+             m.name.clear();
+         },
+         "material_id_invalid"},
         {"id of 65 characters", [](Material& m) { m.id = std::string(65, 'a'); }, "material_id_invalid"},
-        {"id of 64 two-byte characters", [](Material& m) {
+        {"id of 64 two-byte characters",
+         [](Material& m) {
              m.id.clear();
              for (int i = 0; i < 64; ++i) m.id += "\xC3\xA9";
          },
@@ -53,7 +59,11 @@ TEST(MaterialTest, ValidationRulesInOrder) {
         {"empty group", [](Material& m) { m.group.clear(); }, "material_group_invalid"},
         {"nine groups", [](Material& m) { m.group.assign(9, "g"); }, "material_group_invalid"},
         {"eight groups", [](Material& m) { m.group.assign(8, "g"); }, "valid"},
-        {"empty group entry", [](Material& m) { m.group = {"Metals", ""}; }, "material_group_invalid"},
+        {"empty group entry",
+         [](Material& m) {
+             m.group = {"Metals", ""};
+         },
+         "material_group_invalid"},
         {"designation of 121", [](Material& m) { m.designation = std::string(121, 'd'); }, "material_text_too_long"},
         {"source of 201", [](Material& m) { m.source = std::string(201, 's'); }, "material_text_too_long"},
         {"density 0", [](Material& m) { m.density = 0.0; }, "valid"},
@@ -69,7 +79,12 @@ TEST(MaterialTest, ValidationRulesInOrder) {
         {"opacity 1", [](Material& m) { m.opacity = 1.0; }, "valid"},
         {"finish 4", [](Material& m) { m.finish = MaterialFinish{4}; }, "material_appearance_invalid"},
         {"glow 3", [](Material& m) { m.glow = MaterialGlow{3}; }, "material_appearance_invalid"},
-        {"property before appearance", [](Material& m) { m.opacity = 0; m.density = -2; }, "material_property_invalid"},
+        {"property before appearance",
+         [](Material& m) {
+             m.opacity = 0;
+             m.density = -2;
+         },
+         "material_property_invalid"},
     };
     for (const Case& c : cases) {
         Material m = steel();

@@ -1,11 +1,11 @@
+#include "document/persistence/document_presentation.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
-
-#include "document/persistence/document_presentation.h"
 
 namespace morvi::document::persistence {
 namespace {
@@ -29,27 +29,32 @@ TEST(DocumentPresentationTest, RulesInOrder) {
     } cases[] = {
         {"no camera, automatic lights", [](DocumentPresentation&) {}, "valid"},
         {"camera", [](DocumentPresentation& p) { p.camera = PresentationCamera{}; }, "valid"},
-        {"field of view 179.9", [](DocumentPresentation& p) {
+        {"field of view 179.9",
+         [](DocumentPresentation& p) {
              p.camera = PresentationCamera{};
              p.camera->verticalFieldOfView = 179.9;
          },
          "valid"},
-        {"field of view 180", [](DocumentPresentation& p) {
+        {"field of view 180",
+         [](DocumentPresentation& p) {
              p.camera = PresentationCamera{};
              p.camera->verticalFieldOfView = 180;
          },
          "presentation_camera_invalid"},
-        {"short up vector", [](DocumentPresentation& p) {
+        {"short up vector",
+         [](DocumentPresentation& p) {
              p.camera = PresentationCamera{};
              p.camera->up = {0, 1e-10, 0};
          },
          "presentation_camera_invalid"},
-        {"zero distance", [](DocumentPresentation& p) {
+        {"zero distance",
+         [](DocumentPresentation& p) {
              p.camera = PresentationCamera{};
              p.camera->distance = 0;
          },
          "presentation_camera_invalid"},
-        {"sixteen lights", [](DocumentPresentation& p) {
+        {"sixteen lights",
+         [](DocumentPresentation& p) {
              p.automaticLights = false;
              p.spotlights.resize(16);
          },
@@ -58,32 +63,37 @@ TEST(DocumentPresentationTest, RulesInOrder) {
          "presentation_lights_limit"},
         {"automatic with lights", [](DocumentPresentation& p) { p.spotlights.resize(1); },
          "presentation_lights_automatic"},
-        {"cones both 1", [](DocumentPresentation& p) {
+        {"cones both 1",
+         [](DocumentPresentation& p) {
              p.automaticLights = false;
              p.spotlights.resize(1);
              p.spotlights[0].innerConeCosine = p.spotlights[0].outerConeCosine = 1;
          },
          "valid"},
-        {"inner below outer", [](DocumentPresentation& p) {
+        {"inner below outer",
+         [](DocumentPresentation& p) {
              p.automaticLights = false;
              p.spotlights.resize(1);
              p.spotlights[0].innerConeCosine = 0.5;
              p.spotlights[0].outerConeCosine = 0.6;
          },
          "presentation_light_invalid"},
-        {"negative colour", [](DocumentPresentation& p) {
+        {"negative colour",
+         [](DocumentPresentation& p) {
              p.automaticLights = false;
              p.spotlights.resize(2);
              p.spotlights[1].colour[2] = -0.1;
          },
          "presentation_light_invalid"},
-        {"NaN position", [](DocumentPresentation& p) {
+        {"NaN position",
+         [](DocumentPresentation& p) {
              p.automaticLights = false;
              p.spotlights.resize(1);
              p.spotlights[0].position[0] = nan;
          },
          "presentation_light_invalid"},
-        {"zero fixture", [](DocumentPresentation& p) {
+        {"zero fixture",
+         [](DocumentPresentation& p) {
              p.automaticLights = false;
              p.spotlights.resize(1);
              p.spotlights[0].fixtureSize = 0;
@@ -92,7 +102,8 @@ TEST(DocumentPresentationTest, RulesInOrder) {
         {"ambient 0", [](DocumentPresentation& p) { p.ambient = 0.0; }, "valid"},
         {"ambient 1", [](DocumentPresentation& p) { p.ambient = 1.0; }, "valid"},
         {"ambient above 1", [](DocumentPresentation& p) { p.ambient = 1.0000001; }, "presentation_ambient_invalid"},
-        {"light before ambient", [](DocumentPresentation& p) {
+        {"light before ambient",
+         [](DocumentPresentation& p) {
              p.automaticLights = false;
              p.spotlights.resize(1);
              p.spotlights[0].intensity = -1;

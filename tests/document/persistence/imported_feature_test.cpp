@@ -6,15 +6,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/topology/support/brep_fixtures.h"
-#include "topology/brep/brep.h"
-#include "topology/validation/brep_validation_policy.h"
-#include "topology/validation/brep_validation_report.h"
-#include "topology/validation/brep_validation_stages.h"
-#include "topology/encoding/brep_encoding.h"
 #include "core/codec/xxh64.h"
 #include "core/persistence/content_object.h"
 #include "document/persistence/imported_feature_record.h"
+#include "tests/topology/support/brep_fixtures.h"
+#include "topology/brep/brep.h"
+#include "topology/encoding/brep_encoding.h"
+#include "topology/validation/brep_validation_policy.h"
+#include "topology/validation/brep_validation_report.h"
+#include "topology/validation/brep_validation_stages.h"
 
 namespace morvi::topology {
 namespace {

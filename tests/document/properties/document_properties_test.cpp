@@ -1,3 +1,5 @@
+#include "document/properties/document_properties.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,8 +7,6 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
-
-#include "document/properties/document_properties.h"
 
 namespace morvi::document {
 namespace {
@@ -39,13 +39,18 @@ TEST(DocumentPropertiesTest, RulesInOrder) {
         std::function<void(DocumentProperties&)> edit;
         const char* expected;
     } cases[] = {
-        {"version 1 first of all", [](DocumentProperties& p) { p.version = 1; p.displayLengthUnit = 3; },
+        {"version 1 first of all",
+         [](DocumentProperties& p) {
+             p.version = 1;
+             p.displayLengthUnit = 3;
+         },
          "Unsupported document-properties version"},
         {"length in metres", [](DocumentProperties& p) { p.lengthStorageUnit = 1; },
          "Document storage units must be millimetres and radians"},
         {"angles in degrees", [](DocumentProperties& p) { p.angleStorageUnit = 1; },
          "Document storage units must be millimetres and radians"},
-        {"display unit 3 before tolerances", [&](DocumentProperties& p) {
+        {"display unit 3 before tolerances",
+         [&](DocumentProperties& p) {
              p.displayLengthUnit = 3;
              p.tolerance.linear = nan;
          },

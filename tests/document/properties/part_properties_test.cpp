@@ -1,10 +1,10 @@
+#include "document/properties/part_properties.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 #include <string>
-
-#include "document/properties/part_properties.h"
 
 namespace morvi::document {
 namespace {
@@ -25,7 +25,8 @@ TEST(PartPropertiesTest, ProblemsInOrder) {
         {"64 characters of two bytes", [](DocumentPartProperties& p) { p.partNumber = repeated("\xC3\xA9", 64); }, ""},
         {"65 characters", [](DocumentPartProperties& p) { p.partNumber = repeated("\xC3\xA9", 65); },
          "Part number has at most 64 characters"},
-        {"type 0 before texts", [](DocumentPartProperties& p) {
+        {"type 0 before texts",
+         [](DocumentPartProperties& p) {
              p.type = PartType{0};
              p.partNumber = std::string(99, 'x');
          },
@@ -50,7 +51,8 @@ TEST(PartPropertiesTest, ProblemsInOrder) {
          "Material holds a control character or is not valid text"},
         {"validity before length", [](DocumentPartProperties& p) { p.description = std::string(300, 'd') + "\x01"; },
          "Description holds a control character or is not valid text"},
-        {"first text first", [](DocumentPartProperties& p) {
+        {"first text first",
+         [](DocumentPartProperties& p) {
              p.partNumber = std::string(65, 'p');
              p.description = "\x01";
          },

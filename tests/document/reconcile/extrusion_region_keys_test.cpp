@@ -1,10 +1,11 @@
+#include "document/reconcile/extrusion_region_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "document/reconcile/extrusion_region_keys.h"
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/state_builder.h"
@@ -39,7 +40,9 @@ protected:
 
     Keys& keys() { return b.extrusion(extrude).parameters.regionKeys; }
 
-    void remap() { remapExtrusionRegionKeys(b.state, extrude, std::array<const DocumentState*, 2>{&baseline, nullptr}); }
+    void remap() {
+        remapExtrusionRegionKeys(b.state, extrude, std::array<const DocumentState*, 2>{&baseline, nullptr});
+    }
     void extend() { extendExtrudeRegions(b.state, extrude, std::array<const DocumentState*, 2>{&baseline, nullptr}); }
 
     testing::ScopedFakeServices services;

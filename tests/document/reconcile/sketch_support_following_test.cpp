@@ -1,9 +1,10 @@
+#include "document/reconcile/sketch_support_following.h"
+
 #include <gtest/gtest.h>
 
 #include <numbers>
 #include <stdexcept>
 
-#include "document/reconcile/sketch_support_following.h"
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/state_builder.h"

@@ -1,3 +1,5 @@
+#include "document/sketch/joined_endpoints.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/sketch/joined_endpoints.h"
 #include "tests/document/fixtures/id_printer.h"
 
 namespace morvi::document {
@@ -53,11 +54,8 @@ std::string failureOf(const std::function<void()>& action) {
 SketchFeature triangle() {
     SketchFeature sketch;
     sketch.entities = {
-        line(1, {0, 0}, {1, 0}),
-        line(2, {1, 0}, {1, 1}),
-        line(3, {1, 1}, {0, 0}),
-        arc(4, {1, 1}, 1, 0, pi / 2),
-        line(6, {5, 5}, {1 + 2.3e-16, 0}),
+        line(1, {0, 0}, {1, 0}),      line(2, {1, 0}, {1, 1}),           line(3, {1, 1}, {0, 0}),
+        arc(4, {1, 1}, 1, 0, pi / 2), line(6, {5, 5}, {1 + 2.3e-16, 0}),
     };
     return sketch;
 }
@@ -67,7 +65,8 @@ TEST(SketchEndpointTest, ReferencesOrderByIdentityUnsignedThenEnd) {
     EXPECT_LT(startOf(3), endOf(3));
     EXPECT_LT(endOf(3), startOf(9));
     EXPECT_LT(endOf(5), startOf(topBit));
-    EXPECT_LT((SketchEndpointReference{SketchEntityId(1, topBit), 2}), (SketchEndpointReference{SketchEntityId(2, 1), 1}));
+    EXPECT_LT((SketchEndpointReference{SketchEntityId(1, topBit), 2}),
+              (SketchEndpointReference{SketchEntityId(2, 1), 1}));
 }
 
 TEST(SketchEndpointTest, PositionsByEntityKind) {
@@ -100,7 +99,8 @@ TEST(SketchEndpointTest, PositionsByEntityKind) {
     };
     for (const Case& c : cases) {
         const auto position = sketchEndpointPosition(sketch, c.endpoint);
-        ASSERT_EQ(position.has_value(), c.expected.has_value()) << c.endpoint.entity.value() << "/" << int{c.endpoint.end};
+        ASSERT_EQ(position.has_value(), c.expected.has_value())
+            << c.endpoint.entity.value() << "/" << int{c.endpoint.end};
         if (!position) continue;
         EXPECT_NEAR(position->u, c.expected->u, 1e-15);
         EXPECT_NEAR(position->v, c.expected->v, 1e-15);
@@ -120,7 +120,7 @@ TEST(SketchEndpointTest, EndpointOfACoincidenceTarget) {
         std::uint8_t kind;
         double parameter;
         std::optional<std::uint8_t> end;
-    } cases[] = {{1, 0.0, 1}, {1, 1.0, 2}, {1, -0.0, 1}, {1, 0.5, std::nullopt}, {1, 1e-300, std::nullopt},
+    } cases[] = {{1, 0.0, 1},           {1, 1.0, 2}, {1, -0.0, 1}, {1, 0.5, std::nullopt}, {1, 1e-300, std::nullopt},
                  {2, 0.0, std::nullopt}};
     for (const Case& c : cases) {
         const auto endpoint = endpointReferenceOf({c.kind, EntityId(1, 4), c.parameter});
@@ -160,8 +160,8 @@ TEST(JoinSketchEndpointsTest, MergesGroupsAndKeepsThemSortedByFirstMember) {
     sketch.constraints = {coincidence, onCurve};
 
     EXPECT_TRUE(joinSketchEndpoints(sketch, startOf(13), startOf(11)));
-    const std::vector<JoinedEndpointGroup> expected{
-        {startOf(5), startOf(6)}, {startOf(10), startOf(11), startOf(12), startOf(13)}};
+    const std::vector<JoinedEndpointGroup> expected{{startOf(5), startOf(6)},
+                                                    {startOf(10), startOf(11), startOf(12), startOf(13)}};
     EXPECT_EQ(sketch.joinedEndpoints, expected);
     // Coincidences name canonical ends afterwards; one held on a curve keeps
     // its target.
@@ -356,7 +356,7 @@ TEST(LegacyJoinedEndpointTest, EndCoincidencesBecomeGroups) {
     SketchConstraint relation;
     relation.kind = SketchConstraintKind::horizontal;
     sketch.constraints = {
-        coincidence(endOf(1), 2, 0.0, 2),    // line to line at one position: collected
+        coincidence(endOf(1), 2, 0.0, 2),  // line to line at one position: collected
         relation,
         coincidence(endOf(2), 4, 1.0, 2),    // line to an arc: stays a coincidence
         coincidence(startOf(3), 2, 1.0, 1),  // automatic: collected

@@ -68,7 +68,9 @@ TEST(FeatureDisplayNumberingTest, StoredEntriesAreChecked) {
         const char* expected;
     } cases[] = {
         {"kind differs from its feature",
-         [](StateBuilder& b, const FeatureId& s) { b.state.featureDisplay[s] = {FeatureKind::extrude, 9}; },
+         [](StateBuilder& b, const FeatureId& s) {
+             b.state.featureDisplay[s] = {FeatureKind::extrude, 9};
+         },
          "Feature display kind mismatch"},
         {"same kind and number twice",
          [&](StateBuilder& b, const FeatureId& s) {
@@ -82,10 +84,14 @@ TEST(FeatureDisplayNumberingTest, StoredEntriesAreChecked) {
          },
          "Invalid feature display metadata"},
         {"number zero",
-         [&](StateBuilder& b, const FeatureId&) { b.state.featureDisplay[stale] = {FeatureKind::sketch, 0}; },
+         [&](StateBuilder& b, const FeatureId&) {
+             b.state.featureDisplay[stale] = {FeatureKind::sketch, 0};
+         },
          "Invalid feature display metadata"},
         {"kind 53",
-         [&](StateBuilder& b, const FeatureId&) { b.state.featureDisplay[stale] = {FeatureKind{53}, 1}; },
+         [&](StateBuilder& b, const FeatureId&) {
+             b.state.featureDisplay[stale] = {FeatureKind{53}, 1};
+         },
          "Invalid feature display metadata"},
         {"a new feature outside the namespace",
          [](StateBuilder& b, const FeatureId& s) { b.sketch(s).header.id = FeatureId(documentNamespace + 1, 8); },
@@ -192,9 +198,15 @@ TEST(BodyDisplayNumberingTest, MaterialsAndStoredEntriesAreChecked) {
              b.state.bodyMaterials[BodyId(0, 4)] = "custom-1";
          },
          "Invalid body material assignment"},
-        {"visibility 3", [](StateBuilder& b, const BodyId& body) { b.state.bodyDisplay[body] = {1, 3}; },
+        {"visibility 3",
+         [](StateBuilder& b, const BodyId& body) {
+             b.state.bodyDisplay[body] = {1, 3};
+         },
          "Invalid body display metadata"},
-        {"number 0", [](StateBuilder& b, const BodyId& body) { b.state.bodyDisplay[body] = {0, 0}; },
+        {"number 0",
+         [](StateBuilder& b, const BodyId& body) {
+             b.state.bodyDisplay[body] = {0, 0};
+         },
          "Invalid body display metadata"},
         {"two unrelated bodies share a number",
          [](StateBuilder& b, const BodyId& body) {

@@ -1,8 +1,9 @@
+#include "document/state/document_state.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "document/state/document_state.h"
 #include "document/state/feature_dependency_graph.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/id_printer.h"

@@ -1,8 +1,9 @@
+#include "document/state/feature_dependency_graph.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "document/state/feature_dependency_graph.h"
 #include "tests/document/fixtures/id_printer.h"
 
 namespace morvi::document {

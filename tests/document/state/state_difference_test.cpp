@@ -59,19 +59,22 @@ TEST_F(StateDifferenceTest, PresentationEditsAffectNothing) {
         std::function<void(Model&)> edit;
     } cases[] = {
         {"rename", [](Model& m) { m.b.feature(m.e1).header().name = "Boss"; }},
-        {"permissions", [](Model& m) {
+        {"permissions",
+         [](Model& m) {
              FeatureHeader& h = m.b.feature(m.s2).header();
              h.deletable = h.suppressible = h.movable = false;
          }},
         {"hide sketch", [](Model& m) { m.b.sketch(m.s1).shown = false; }},
-        {"dimension label", [](Model& m) {
+        {"dimension label",
+         [](Model& m) {
              SketchDimension dimension;
              dimension.labelX = 4.0;
              dimension.labelY = -2.0;
              m.b.sketch(m.s1).dimensions = {dimension};
          }},
         {"display unit", [](Model& m) { m.b.state.properties.displayLengthUnit = 2; }},
-        {"tessellation", [](Model& m) {
+        {"tessellation",
+         [](Model& m) {
              m.b.state.properties.tessellationChord = 0.5;
              m.b.state.properties.tessellationAngle = 0.3;
          }},

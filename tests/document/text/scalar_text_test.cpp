@@ -1,8 +1,8 @@
+#include "document/text/scalar_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "document/text/scalar_text.h"
 
 namespace morvi::document {
 namespace {
@@ -15,10 +15,10 @@ TEST(ScalarTextTest, CountsScalarValuesOfWellFormedUtf8Only) {
     } cases[] = {
         {"empty", "", 0},
         {"ascii", "Bracket", 7},
-        {"two-byte", "\xC3\xA9t\xC3\xA9", 3},                          // été
-        {"three-byte", "\xE2\x82\xAC", 1},                             // euro sign
-        {"four-byte", "\xF0\x9F\x94\xA9", 1},                          // U+1F529
-        {"largest scalar", "\xF4\x8F\xBF\xBF", 1},                     // U+10FFFF
+        {"two-byte", "\xC3\xA9t\xC3\xA9", 3},       // été
+        {"three-byte", "\xE2\x82\xAC", 1},          // euro sign
+        {"four-byte", "\xF0\x9F\x94\xA9", 1},       // U+1F529
+        {"largest scalar", "\xF4\x8F\xBF\xBF", 1},  // U+10FFFF
         {"NUL is a scalar value", std::string("a\0b", 3), 3},
         {"overlong slash", "\xC0\xAF", std::nullopt},
         {"overlong C1", "\xC1\xBF", std::nullopt},
