@@ -2,6 +2,58 @@
 # one benchmark executable per area. Sources are globbed so that adding a file
 # never needs an edit here.
 
+# Unity batches: each target's sources are compiled a few at a time through
+# generated files that include them by their path from the source root, so
+# that the generated text is the same in every clone and ccache can share it.
+# Files of one folder are batched together; a source whose file-local names
+# clash with a neighbour's must be renamed, not excluded.
+option(MORVI_UNITY "Compile sources in unity batches" OFF)
+set(MORVI_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+# morvi_unity_sources(<target> <out_var> <sources...>): the sources to compile.
+function(morvi_unity_sources target out_var)
+  set(_sources ${ARGN})
+  if(NOT MORVI_UNITY OR MORVI_UNITY_BATCH LESS 2)
+    set(${out_var} ${_sources} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT _sources)
+  set(_dir ${CMAKE_BINARY_DIR}/unity/${target})
+  set(_result "")
+  set(_batch "")
+  set(_batch_folder "")
+  set(_count 0)
+  set(_index 0)
+  foreach(source IN LISTS _sources ITEMS "")
+    set(_folder "")
+    if(source)
+      get_filename_component(_folder ${source} DIRECTORY)
+    endif()
+    list(LENGTH _batch _size)
+    if(_size GREATER 0 AND (NOT _folder STREQUAL _batch_folder OR _size GREATER_EQUAL MORVI_UNITY_BATCH))
+      if(_size EQUAL 1)
+        list(APPEND _result ${_batch})
+      else()
+        set(_text "")
+        foreach(member IN LISTS _batch)
+          file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${member})
+          string(APPEND _text "#include \"${_relative}\"\n")
+        endforeach()
+        set(_file ${_dir}/batch_${_index}.cpp)
+        file(CONFIGURE OUTPUT ${_file} CONTENT "${_text}")
+        list(APPEND _result ${_file})
+        math(EXPR _index "${_index} + 1")
+      endif()
+      set(_batch "")
+    endif()
+    if(source)
+      list(APPEND _batch ${source})
+      set(_batch_folder ${_folder})
+    endif()
+  endforeach()
+  set(${out_var} ${_result} PARENT_SCOPE)
+endfunction()
+
 # morvi_library(<folder> [LOWER_LAYERS] [FLAT] [SOURCE_DIRS <folders...>] [DEPS <libs...>]
 #               [PUBLIC_LIBS <system libs...>] [PRIVATE_LIBS <system libs...>])
 # LOWER_LAYERS links every layer library defined before this one. Sources are
@@ -36,6 +88,7 @@ function(morvi_library folder)
   endforeach()
   set(_target morvi_${folder})
   if(_sources)
+    morvi_unity_sources(${_target} _sources ${_sources})
     add_library(${_target} STATIC ${_sources})
     target_include_directories(${_target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${_target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} Threads::Threads)
@@ -65,6 +118,7 @@ function(morvi_tests folder)
     return()
   endif()
   set(_target ${folder}_tests)
+  morvi_unity_sources(${_target} _sources ${_sources})
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE morvi_test_support ${ARG_DEPS} ${ARG_EXTRA_LIBS})
   target_compile_definitions(${_target} PRIVATE

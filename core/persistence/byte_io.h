@@ -1,7 +1,9 @@
 #pragma once
 
-// Little-endian appenders and a bounds-checked reader for the persistence
-// formats. Every read checks the bytes left before touching them.
+// Little-endian appenders and a bounds-checked reader for every binary
+// format of the program (the persistence records and the B-rep encoding).
+// Every read of the reader checks the bytes left before touching them; each
+// codec turns a failed read into its own error.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,22 @@
 #include <vector>
 
 namespace morvi::document::persistence {
+
+// The little-endian value of the `size` bytes (at most 8) at `at`; the caller
+// checked that they lie inside `bytes`.
+inline std::uint64_t loadLe(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) noexcept {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{bytes[at + i]} << (8 * i);
+    return value;
+}
+
+inline std::uint32_t loadLe32(std::span<const std::uint8_t> bytes, std::size_t at) noexcept {
+    return static_cast<std::uint32_t>(loadLe(bytes, at, 4));
+}
+
+inline std::uint64_t loadLe64(std::span<const std::uint8_t> bytes, std::size_t at) noexcept {
+    return loadLe(bytes, at, 8);
+}
 
 inline void appendLe16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -46,10 +64,8 @@ private:
     template <typename T>
     bool readLe(T& v, std::size_t size) {
         if (remaining() < size) return false;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{bytes_[position_ + i]} << (8 * i);
+        v = static_cast<T>(loadLe(bytes_, position_, size));
         position_ += size;
-        v = static_cast<T>(value);
         return true;
     }
 

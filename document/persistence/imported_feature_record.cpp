@@ -6,35 +6,25 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/persistence/content_object.h"
 #include "topology/brep/brep.h"
+#include "topology/encoding/brep_encoding.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/brep_validation_policy.h"
-#include "topology/encoding/brep_encoding.h"
-#include "core/persistence/content_object.h"
-
-namespace morvi::document {
-
-void ImportedBrepFeature::checkSource() const {
-    if (sourceName.empty()) throw std::invalid_argument("Import source name cannot be empty");
-    if (!std::isfinite(uncertainty) || uncertainty < 0.0)
-        throw std::invalid_argument("Import uncertainty must be finite and non-negative");
-}
-
-}  // namespace morvi::document
+#include "core/persistence/byte_io.h"
 
 namespace morvi::topology {
 
 namespace {
 
+using document::BodyFeature;
 using document::BrepBodyRecord;
 using document::ImportedBrepFeature;
 using document::persistence::ContentObjectKey;
 
 constexpr std::uint8_t referenceFormMarker = 255;
 
-[[noreturn]] void fail(const char* message) {
-    throw std::invalid_argument(message);
-}
+[[noreturn]] void fail(const char* message) { throw std::invalid_argument(message); }
 
 void writeBodyRecord(BrepByteWriter& out, const BrepBodyRecord& record, const ModelDocumentLimits& limits) {
     out.putId(record.id);
@@ -57,19 +47,22 @@ void writeBodyRecord(BrepByteWriter& out, const BrepBodyRecord& record, const Mo
     }
 }
 
-void writeLinkedBodies(BrepByteWriter& out, const document::LinkedBodies& linked, const ModelDocumentLimits& limits) {
-    out.putId(linked.parentDocument);
-    const bool secondary = linked.secondaryId.namespaceWord() != 0 && linked.secondaryId.value() != 0;
-    out.putFlag(secondary);
-    if (secondary) out.putId(linked.secondaryId);
-    out.putCount(linked.bodyLinks.size(), limits.maxTableRows);
-    for (const auto& [key, value] : linked.bodyLinks) {
-        out.putId(key);
-        out.putId(value);
+void writeLinkedBodies(BrepByteWriter& out, const document::LinkedBodiesLink& linked,
+                       const ModelDocumentLimits& limits) {
+    out.putId(linked.sourceDocument);
+    const bool revision = linked.sourceRevision.isValid();
+    out.putFlag(revision);
+    if (revision) out.putId(linked.sourceRevision);
+    out.putCount(linked.bodyKeys.size(), limits.maxTableRows);
+    for (const auto& key : linked.bodyKeys) {
+        out.putId(key.body);
+        out.putId(key.sourceKey);
     }
-    out.putCount(linked.entityLinks.size(), limits.maxTableElements);
-    for (const auto& triple : linked.entityLinks) {
-        for (const auto& id : triple) out.putId(id);
+    out.putCount(linked.faceKeys.size(), limits.maxTableElements);
+    for (const auto& key : linked.faceKeys) {
+        out.putId(key.face);
+        out.putId(key.rootFace);
+        out.putId(key.rootBody);
     }
 }
 
@@ -102,31 +95,28 @@ BrepBodyRecord readBodyRecord(BrepByteReader& in, const ModelDocumentLimits& lim
     return record;
 }
 
-document::LinkedBodies readLinkedBodies(BrepByteReader& in, const ModelDocumentLimits& limits) {
-    document::LinkedBodies linked;
-    linked.parentDocument = in.readId<geometry::DocumentIdTag>();
-    if (in.readFlag()) linked.secondaryId = in.readId<geometry::DocumentIdTag>();
-    const std::uint32_t bodyLinks = in.readCount(limits.maxTableRows);
-    linked.bodyLinks.reserve(in.affordable(bodyLinks, 32));
-    for (std::uint32_t i = 0; i < bodyLinks; ++i) {
-        const auto key = in.readId<geometry::BodyIdTag>();
-        const auto value = in.readId<geometry::BodyIdTag>();
-        linked.bodyLinks.emplace_back(key, value);
+document::LinkedBodiesLink readLinkedBodies(BrepByteReader& in, const ModelDocumentLimits& limits) {
+    document::LinkedBodiesLink linked;
+    linked.sourceDocument = in.readId<geometry::DocumentIdTag>();
+    if (in.readFlag()) linked.sourceRevision = in.readId<geometry::RevisionIdTag>();
+    const std::uint32_t bodyKeys = in.readCount(limits.maxTableRows);
+    linked.bodyKeys.reserve(in.affordable(bodyKeys, 32));
+    for (std::uint32_t i = 0; i < bodyKeys; ++i) {
+        document::LinkedBodyKey key;
+        key.body = in.readId<geometry::BodyIdTag>();
+        key.sourceKey = in.readId<geometry::BodyIdTag>();
+        linked.bodyKeys.push_back(key);
     }
-    const std::uint32_t entityLinks = in.readCount(limits.maxTableElements);
-    linked.entityLinks.reserve(in.affordable(entityLinks, 48));
-    for (std::uint32_t i = 0; i < entityLinks; ++i) {
-        std::array<document::LinkedEntityId, 3> triple;
-        for (auto& id : triple) id = in.readId<document::LinkedEntityIdTag>();
-        linked.entityLinks.push_back(triple);
+    const std::uint32_t faceKeys = in.readCount(limits.maxTableElements);
+    linked.faceKeys.reserve(in.affordable(faceKeys, 48));
+    for (std::uint32_t i = 0; i < faceKeys; ++i) {
+        document::LinkedFaceKey key;
+        key.face = in.readId<geometry::FaceIdTag>();
+        key.rootFace = in.readId<geometry::FaceIdTag>();
+        key.rootBody = in.readId<geometry::BodyIdTag>();
+        linked.faceKeys.push_back(key);
     }
     return linked;
-}
-
-std::uint64_t readU64At(std::span<const std::uint8_t> bytes, std::size_t at) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < 8; ++i) value |= std::uint64_t{bytes[at + i]} << (8 * i);
-    return value;
 }
 
 bool closeDoubles(double x, double y) {
@@ -136,8 +126,7 @@ bool closeDoubles(double x, double y) {
 
 }  // namespace
 
-std::vector<std::uint8_t> writeImportedFeature(const ImportedBrepFeature& feature,
-                                               std::span<const BrepBodyRecord> bodyRecords,
+std::vector<std::uint8_t> writeImportedFeature(const BodyFeature& feature, std::span<const BrepBodyRecord> bodyRecords,
                                                const ModelDocumentLimits& limits,
                                                std::vector<std::uint64_t>* doubleOffsets, BrepByteRange* brepRange) {
     if (!feature.brep) fail("Imported feature B-rep is missing");
@@ -175,13 +164,12 @@ std::vector<std::uint8_t> writeImportedFeature(const ImportedBrepFeature& featur
     return out.takeBytes();
 }
 
-std::vector<std::uint8_t> encodeImportedFeature(const ImportedBrepFeature& feature,
-                                                std::span<const BrepBodyRecord> bodyRecords,
+std::vector<std::uint8_t> encodeImportedFeature(const BodyFeature& feature, std::span<const BrepBodyRecord> bodyRecords,
                                                 const ModelDocumentLimits& limits) {
     return writeImportedFeature(feature, bodyRecords, limits);
 }
 
-std::vector<std::uint8_t> encodeImportedFeatureShared(const ImportedBrepFeature& feature,
+std::vector<std::uint8_t> encodeImportedFeatureShared(const BodyFeature& feature,
                                                       std::span<const BrepBodyRecord> bodyRecords,
                                                       const ModelDocumentLimits& limits,
                                                       const ImportedFeatureShareTest& shareTest, bool& shared) {
@@ -280,8 +268,8 @@ DecodedImportedFeature readImportedFeature(BrepByteReader& in, std::uint8_t sour
     return decoded;
 }
 
-bool sameImportedFeature(const ImportedBrepFeature& a, const ImportedBrepFeature& b,
-                         std::span<const BrepBodyRecord> bodyRecords, const ModelDocumentLimits& limits) {
+bool sameImportedFeature(const BodyFeature& a, const BodyFeature& b, std::span<const BrepBodyRecord> bodyRecords,
+                         const ModelDocumentLimits& limits) {
     std::vector<std::uint64_t> offsetsA;
     std::vector<std::uint64_t> offsetsB;
     const std::vector<std::uint8_t> bytesA = writeImportedFeature(a, bodyRecords, limits, &offsetsA);
@@ -291,8 +279,8 @@ bool sameImportedFeature(const ImportedBrepFeature& a, const ImportedBrepFeature
     for (std::uint64_t offset : offsetsA) {
         const auto at = static_cast<std::size_t>(offset);
         if (std::memcmp(bytesA.data() + from, bytesB.data() + from, at - from) != 0) return false;
-        const double x = std::bit_cast<double>(readU64At(bytesA, at));
-        const double y = std::bit_cast<double>(readU64At(bytesB, at));
+        const double x = std::bit_cast<double>(document::persistence::loadLe64(bytesA, at));
+        const double y = std::bit_cast<double>(document::persistence::loadLe64(bytesB, at));
         if (!closeDoubles(x, y)) return false;
         from = at + 8;
     }

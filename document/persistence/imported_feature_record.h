@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "core/persistence/content_object.h"
+#include "document/bodies/brep_body_record.h"
+#include "document/features/body_feature.h"
 #include "topology/encoding/brep_byte_io.h"
-#include "document/imported_brep_feature.h"
 
 namespace morvi::geometry {
 struct GeometryTolerance;
@@ -44,20 +45,20 @@ using EvaluatedBrepTable = std::unordered_map<std::uint64_t, EvaluatedBrepEntry>
 using BrepByteRange = std::pair<std::uint64_t, std::uint64_t>;
 using ImportedFeatureShareTest = std::function<bool(const document::persistence::ContentObjectKey&)>;
 
-[[nodiscard]] std::vector<std::uint8_t> writeImportedFeature(const document::ImportedBrepFeature& feature,
+[[nodiscard]] std::vector<std::uint8_t> writeImportedFeature(const document::BodyFeature& feature,
                                                              std::span<const document::BrepBodyRecord> bodyRecords,
                                                              const ModelDocumentLimits& limits,
                                                              std::vector<std::uint64_t>* doubleOffsets = nullptr,
                                                              BrepByteRange* brepRange = nullptr);
 
-[[nodiscard]] std::vector<std::uint8_t> encodeImportedFeature(const document::ImportedBrepFeature& feature,
+[[nodiscard]] std::vector<std::uint8_t> encodeImportedFeature(const document::BodyFeature& feature,
                                                               std::span<const document::BrepBodyRecord> bodyRecords,
                                                               const ModelDocumentLimits& limits);
 
 // The normal form, or (when the share test accepts the normal form's key)
 // the reference form without the B-rep tables.
 [[nodiscard]] std::vector<std::uint8_t> encodeImportedFeatureShared(
-    const document::ImportedBrepFeature& feature, std::span<const document::BrepBodyRecord> bodyRecords,
+    const document::BodyFeature& feature, std::span<const document::BrepBodyRecord> bodyRecords,
     const ModelDocumentLimits& limits, const ImportedFeatureShareTest& shareTest, bool& shared);
 
 [[nodiscard]] DecodedImportedFeature decodeImportedFeature(std::span<const std::uint8_t> bytes,
@@ -79,7 +80,7 @@ using ImportedFeatureShareTest = std::function<bool(const document::persistence:
 
 // Same structure, identities, counts, flags and strings; every double equal
 // within a relative 2^-45 (absolute near zero).
-[[nodiscard]] bool sameImportedFeature(const document::ImportedBrepFeature& a, const document::ImportedBrepFeature& b,
+[[nodiscard]] bool sameImportedFeature(const document::BodyFeature& a, const document::BodyFeature& b,
                                        std::span<const document::BrepBodyRecord> bodyRecords,
                                        const ModelDocumentLimits& limits);
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "core/persistence/byte_io.h"
+
 namespace morvi::document::persistence {
 
 namespace {
@@ -21,12 +23,6 @@ bool magicAt(std::span<const std::uint8_t> bytes, std::size_t at, const std::arr
     return true;
 }
 
-std::uint32_t le32At(std::span<const std::uint8_t> bytes, std::size_t at) noexcept {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
-    return value;
-}
-
 std::optional<DocumentKind> kindFromByte(std::uint8_t byte) noexcept {
     if (byte > 3) return std::nullopt;
     return static_cast<DocumentKind>(byte);
@@ -43,13 +39,13 @@ std::optional<DocumentKind> modelKindAt(std::span<const std::uint8_t> bytes, std
 std::optional<DocumentKind> historyModelKind(std::span<const std::uint8_t> bytes) noexcept {
     const std::uint64_t n = bytes.size();
     if (n < 16) return std::nullopt;
-    const std::uint64_t start = le32At(bytes, 12);
-    const std::uint32_t form = std::uint32_t{bytes[10]} | (std::uint32_t{bytes[11]} << 8);
+    const std::uint64_t start = loadLe32(bytes, 12);
+    const auto form = static_cast<std::uint32_t>(loadLe(bytes, 10, 2));
     if (start >= n) return std::nullopt;
     if (form < 2) return modelKindAt(bytes, start);
     if (n < start + 33) return std::nullopt;
     const auto segment = static_cast<std::size_t>(start);
-    if (le32At(bytes, segment) != segmentTag || bytes[segment + 24] != 1) return std::nullopt;
+    if (loadLe32(bytes, segment) != segmentTag || bytes[segment + 24] != 1) return std::nullopt;
     return modelKindAt(bytes, start + 33);
 }
 

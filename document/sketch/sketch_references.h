@@ -1,18 +1,21 @@
 #pragma once
 
-#include <compare>
-#include <cstddef>
-#include <cstdint>
-#include <variant>
+// How a sketch names its own points and parts: endpoint references (which
+// joined-endpoint groups and coincidences hold) and selection references
+// (which relations, dimensions and selections hold).
 
-#include "geometry/ids/stable_id.h"
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "document/records/document_ids.h"
 
 namespace morvi::document {
 
-using SketchEntityId = geometry::StableId<geometry::SketchEntityIdTag>;
-
-// One end of a sketch entity: end byte 1 is its start, 2 its end (other values
-// name other characteristic points and have no start-or-end meaning).
+// One end of a sketch entity: end byte 1 its start, 2 its end. For a circle,
+// a full ellipse and a point, end 1 is the centre or the point and end 2 has
+// no position.
 struct SketchEndpointReference {
     SketchEntityId entity;
     std::uint8_t end = 0;
@@ -25,37 +28,28 @@ struct SketchEndpointReference {
     }
 };
 
-// The straight source of a secondary coordinate system: a sketch line of the
-// source feature or a model edge of its bodies.
-struct StraightEdgeReference {
-    geometry::StableId<geometry::FeatureIdTag> feature;
-    std::variant<SketchEntityId, geometry::StableId<geometry::EdgeIdTag>> straight;
+// The part of a selection reference that names something outside the
+// sketch: a reference kind, the entity and where it was picked.
+struct ExternalSketchReference {
+    std::uint8_t kind = 0;
+    EntityId entity;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    std::optional<std::pair<double, double>> parameters;
 
-    // Same feature, same alternative, same identity; two variants left empty
-    // by an interrupted assignment compare equal, an empty one never equals a
-    // filled one.
-    friend bool operator==(const StraightEdgeReference&, const StraightEdgeReference&) = default;
+    friend bool operator==(const ExternalSketchReference&, const ExternalSketchReference&) = default;
 };
 
-struct SketchFeature;
-struct SketchSimpleRelation;
+enum class SketchReferencePart : std::uint32_t { whole = 0, start = 1, end = 2, controlPoint = 3, centre = 4 };
 
-// The smallest member of the joined-endpoint group holding the reference; a
-// reference in no group is its own canonical endpoint.
-[[nodiscard]] SketchEndpointReference canonicalEndpoint(const SketchFeature& sketch,
-                                                        const SketchEndpointReference& reference);
+struct SketchSelectionReference {
+    SketchEntityId entity;
+    SketchReferencePart part = SketchReferencePart::whole;
+    std::uint32_t controlIndex = 0;
+    std::optional<ExternalSketchReference> external;  // present for an external reference
 
-// Removes, in one order-keeping pass, every joined-endpoint group that holds
-// `a` or `b`; joining adds the merged group afterwards.
-void removeJoinedEndpointGroups(SketchFeature& sketch, const SketchEndpointReference& a,
-                                const SketchEndpointReference& b);
-
-// Whether a simple relation is one the older sketch form used to express a
-// joined end (see the rule in the source).
-[[nodiscard]] bool isLegacyJoinedEndpointRelation(const SketchFeature& sketch, const SketchSimpleRelation& relation);
-
-// Removes the relations selected by the legacy joined-end rule in one
-// order-keeping pass; returns how many were removed.
-std::size_t removeLegacyJoinedEndpointRelations(SketchFeature& sketch);
+    friend bool operator==(const SketchSelectionReference&, const SketchSelectionReference&) = default;
+};
 
 }  // namespace morvi::document

@@ -9,11 +9,12 @@
 #include "geometry/surfaces/planar_surface.h"
 #include "geometry/surfaces/spherical_surface.h"
 #include "geometry/surfaces/toroidal_surface.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kFullTurn = 6.283185306179586;  // 2π − 1e-9
+constexpr double kFullTurn = twoPi - 1e-9;
 
 // The frame of a placement as exact doubles, coordinate by coordinate.
 struct Frame {

@@ -6,6 +6,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_chart.h"
+#include "geometry/kernel/work_budget.h"
 
 namespace morvi::geometry {
 namespace {
@@ -23,6 +24,10 @@ bool isZero(const PatchInterval& x) { return x.lo == 0.0 && x.hi == 0.0; }
 bool isOne(const PatchInterval& x) { return x.lo == 1.0 && x.hi == 1.0; }
 
 [[noreturn]] void fail(const char* code, const char* message) { throw SurfaceTaylorError(code, message); }
+
+[[noreturn]] void stopTaylorWork(WorkStop) {
+  fail("surface_taylor_budget", "Native surface Taylor work limit exceeded");
+}
 
 PatchInterval addExact(const PatchInterval& a, const PatchInterval& b) {
   if (isZero(a)) return b;
@@ -52,7 +57,7 @@ Series scaledBy(const Series& a, double c) { return taylorScale(a, pointInterval
 
 // o_i + ((P·X_i + Q·Y_i) + h·A_i) for the revolved form.
 SurfaceTaylorModel revolved(const AxisPlacement3& frame, const Series& angle, const Series& radial,
-                            const Series& axial, TaylorWork& work) {
+                            const Series& axial, WorkBudget& work) {
   const auto [C, S] = taylorCosSin(angle);
   const Series P = taylorProduct(radial, C, work);
   const Series Q = taylorProduct(radial, S, work);
@@ -67,12 +72,12 @@ SurfaceTaylorModel revolved(const AxisPlacement3& frame, const Series& angle, co
           coordinate(o.z(), X.z(), Y.z(), A.z())};
 }
 
-SeriesPoint constantPoint(double x, double y, double z, TaylorWork& work) {
+SeriesPoint constantPoint(double x, double y, double z, WorkBudget& work) {
   work.charge();
   return {constantSeries(x), constantSeries(y), constantSeries(z), constantSeries(1.0)};
 }
 
-SeriesPoint weightedPoint(double x, double y, double z, double weight, double largest, TaylorWork& work) {
+SeriesPoint weightedPoint(double x, double y, double z, double weight, double largest, WorkBudget& work) {
   work.charge();
   const double inverse = 1.0 / largest;
   const double lo = nextBelow(inverse) * weight;
@@ -87,7 +92,7 @@ SeriesPoint weightedPoint(double x, double y, double z, double weight, double la
   return {coordinate(x), coordinate(y), coordinate(z), Series{omega, {0, 0}, {0, 0}, {0, 0}, {0, 0}}};
 }
 
-SeriesPoint taylorBlend(const SeriesPoint& p, const SeriesPoint& q, const Series& alpha, TaylorWork& work) {
+SeriesPoint taylorBlend(const SeriesPoint& p, const SeriesPoint& q, const Series& alpha, WorkBudget& work) {
   const Series oneMinus = taylorDifference(constantSeries(1.0), alpha);
   SeriesPoint result;
   for (int c = 0; c < 4; ++c) {
@@ -102,7 +107,7 @@ SeriesPoint taylorBlend(const SeriesPoint& p, const SeriesPoint& q, const Series
 }
 
 SeriesPoint taylorDeBoor(std::vector<SeriesPoint> points, std::uint32_t p, const std::vector<double>& knots,
-                         std::size_t k, const Series& t, TaylorWork& work) {
+                         std::size_t k, const Series& t, WorkBudget& work) {
   if (p == 0) return points[0];
   for (std::uint32_t r = 1; r <= p; ++r) {
     for (std::uint32_t j = p; j >= r; --j) {
@@ -132,7 +137,7 @@ SeriesPoint taylorDeBoor(std::vector<SeriesPoint> points, std::uint32_t p, const
 
 template <class Spline>
 SurfaceTaylorModel splineModel(const Spline& s, const std::vector<std::vector<double>>* weights, const Series& u,
-                               const Series& v, TaylorWork& work) {
+                               const Series& v, WorkBudget& work) {
   const ControlNet& net = s.controlNet();
   const std::uint32_t p = s.degreeU();
   const std::uint32_t q = s.degreeV();
@@ -163,7 +168,7 @@ SurfaceTaylorModel splineModel(const Spline& s, const std::vector<std::vector<do
 }
 
 // The p-curve of a revolution profile at a series parameter: (radius, height).
-std::array<Series, 2> profileAt(const ParametricCurve& curve, const Series& t, TaylorWork& work) {
+std::array<Series, 2> profileAt(const ParametricCurve& curve, const Series& t, WorkBudget& work) {
   return std::visit(
       [&](const auto& c) -> std::array<Series, 2> {
         using Kind = std::decay_t<decltype(c)>;
@@ -210,7 +215,7 @@ std::array<Series, 2> profileAt(const ParametricCurve& curve, const Series& t, T
       curve.value());
 }
 
-SurfaceTaylorModel evaluateModel(const AnalyticSurface& surface, const Series& u, const Series& v, TaylorWork& work) {
+SurfaceTaylorModel evaluateModel(const AnalyticSurface& surface, const Series& u, const Series& v, WorkBudget& work) {
   return std::visit(
       [&](const auto& s) -> SurfaceTaylorModel {
         using Kind = std::decay_t<decltype(s)>;
@@ -267,10 +272,6 @@ SurfaceTaylorModel evaluateModel(const AnalyticSurface& surface, const Series& u
 
 }  // namespace
 
-void TaylorWork::charge() {
-  if (++steps > kWorkLimit) fail("surface_taylor_budget", "Native surface Taylor work limit exceeded");
-}
-
 IntervalTaylorSeries constantSeries(double c) { return {PatchInterval{c, c}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}; }
 
 IntervalTaylorSeries taylorSum(const Series& a, const Series& b) {
@@ -299,7 +300,7 @@ IntervalTaylorSeries taylorScale(const Series& a, const PatchInterval& c) {
   return r;
 }
 
-IntervalTaylorSeries taylorProduct(const Series& a, const Series& b, TaylorWork& work) {
+IntervalTaylorSeries taylorProduct(const Series& a, const Series& b, WorkBudget& work) {
   Series r;
   for (int i = 0; i < 5; ++i) {
     PatchInterval sum{0, 0};
@@ -312,7 +313,7 @@ IntervalTaylorSeries taylorProduct(const Series& a, const Series& b, TaylorWork&
   return r;
 }
 
-IntervalTaylorSeries taylorQuotient(const Series& n, const Series& d, TaylorWork& work) {
+IntervalTaylorSeries taylorQuotient(const Series& n, const Series& d, WorkBudget& work) {
   if (!(d[0].lo > 0)) {
     fail("surface_taylor_denominator", "Native positive rational denominator cannot be enclosed away from zero");
   }
@@ -381,7 +382,7 @@ SurfaceTaylorModel nativeSurfaceTaylorModel(const AnalyticSurface& surface, cons
       }
     }
   }
-  TaylorWork work;
+  WorkBudget work(kWorkLimit, {}, {.onStop = stopTaylorWork});
   try {
     return evaluateModel(surface, u, v, work);
   } catch (const SurfaceTaylorError&) {

@@ -6,15 +6,15 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "geometry/interval/patch_interval.h"
+#include "geometry/kernel/coded_failure.h"
 
 namespace morvi::geometry {
 
 class AnalyticSurface;
+class WorkBudget;
 
 // Coefficients of orders 0 to 4; order 0 is the base value.
 using IntervalTaylorSeries = std::array<PatchInterval, 5>;
@@ -29,26 +29,19 @@ struct SurfaceTaylorModel {
 // "surface_taylor_budget", "surface_taylor_degree", "surface_taylor_knot",
 // "surface_taylor_domain", "surface_taylor_denominator",
 // "surface_taylor_numerical".
-class SurfaceTaylorError : public std::runtime_error {
+class SurfaceTaylorError : public CodedFailure {
 public:
-  SurfaceTaylorError(std::string code, const std::string& message)
-      : std::runtime_error(message), code(std::move(code)) {}
-  std::string code;
-};
-
-// Steps of one model evaluation; more than 4,000,000 fail with code
-// "surface_taylor_budget".
-struct TaylorWork {
-  std::uint64_t steps = 0;
-  void charge();
+  using CodedFailure::CodedFailure;
 };
 
 IntervalTaylorSeries constantSeries(double c);
 IntervalTaylorSeries taylorSum(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b);
 IntervalTaylorSeries taylorDifference(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b);
 IntervalTaylorSeries taylorScale(const IntervalTaylorSeries& a, const PatchInterval& c);
-IntervalTaylorSeries taylorProduct(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b, TaylorWork& work);
-IntervalTaylorSeries taylorQuotient(const IntervalTaylorSeries& n, const IntervalTaylorSeries& d, TaylorWork& work);
+// `work` counts the steps of one model evaluation; more than 4,000,000 fail
+// with code "surface_taylor_budget".
+IntervalTaylorSeries taylorProduct(const IntervalTaylorSeries& a, const IntervalTaylorSeries& b, WorkBudget& work);
+IntervalTaylorSeries taylorQuotient(const IntervalTaylorSeries& n, const IntervalTaylorSeries& d, WorkBudget& work);
 // cos θ(s) and sin θ(s).
 std::array<IntervalTaylorSeries, 2> taylorCosSin(const IntervalTaylorSeries& theta);
 

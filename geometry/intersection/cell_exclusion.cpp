@@ -12,6 +12,7 @@
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/surface_point_evaluation.h"
 
 namespace morvi::geometry {
 namespace {
@@ -26,22 +27,6 @@ IntervalVector3 differenceVector(const Point3& a, const Point3& b) {
 
 bool isSpline(const AnalyticSurface& s) {
   return std::holds_alternative<BSplineSurface>(s.value()) || std::holds_alternative<RationalBSplineSurface>(s.value());
-}
-
-// A surface point for the split choice of the deep test; any angle is fine.
-Point3 surfacePointAt(const AnalyticSurface& surface, double u, double v) {
-  return std::visit(
-      [&](const auto& s) -> Point3 {
-        using Kind = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<Kind, PlanarSurface>) {
-          return s.point(u, v);
-        } else if constexpr (std::is_same_v<Kind, BSplineSurface> || std::is_same_v<Kind, RationalBSplineSurface>) {
-          return s.derivatives(u, v).point;
-        } else {
-          return s.evaluatePeriodic(u, v).point;
-        }
-      },
-      surface.value());
 }
 
 struct Candidate {

@@ -89,9 +89,9 @@ OptionalCharts circleMeetingCharts(const AnalyticSurface& s1, const PatchRectang
     if (q > 0.999999999) return std::nullopt;
     const double beta = std::asin(t / r);
     for (double candidate : {beta, std::numbers::pi - beta}) {
-      double k = std::ceil((working.v.lo - candidate) / kTwoPi - 1e-12);
+      double k = std::ceil((working.v.lo - candidate) / twoPi - 1e-12);
       for (int guard = 0; guard < 64; ++guard, k += 1.0) {
-        const double v = candidate + kTwoPi * k;
+        const double v = candidate + twoPi * k;
         if (v > working.v.hi + 1e-9) break;
         circles.push_back({v, tor.majorRadius() + r * std::cos(v)});
       }

@@ -74,7 +74,7 @@ public:
 
 private:
   bool placeAngle(double theta) {
-    theta_ = theta + kTwoPi * std::floor((c_.working.u.hi - theta) / kTwoPi);
+    theta_ = theta + twoPi * std::floor((c_.working.u.hi - theta) / twoPi);
     return theta_ >= c_.working.u.lo;
   }
 
@@ -99,7 +99,7 @@ private:
     return l;
   }
 
-  static double placedBelow(double angle, double high) { return angle + kTwoPi * std::floor((high - angle) / kTwoPi); }
+  static double placedBelow(double angle, double high) { return angle + twoPi * std::floor((high - angle) / twoPi); }
 
   // Narrows [t0, t1] to keep offset + rate·t inside the interval.
   static bool narrow(double offset, double rate, const PatchInterval& range, double& t0, double& t1) {
@@ -226,7 +226,7 @@ OptionalCharts straightLineCharts(const AnalyticSurface& s1, const PatchRectangl
   const double rMax = std::max({radius, std::fabs(working.v.lo * sine + radius), std::fabs(working.v.hi * sine + radius)});
   const LineCase c{s1, s2, ruledIsFirst, cone, otherIsCylinder, frameOf(placementOf(ruled)), radius, sine, cosine,
                    working, ruledIsFirst ? r2 : r1, rMax, domain.u.lower, domain.u.upper,
-                   domain.u.width() >= kTwoPi - 1e-12, revision};
+                   domain.u.width() >= twoPi - 1e-12, revision};
   const Frame otherFrame = frameOf(placementOf(other));
   const Frame& a = c.ruled;
 
@@ -251,7 +251,7 @@ OptionalCharts straightLineCharts(const AnalyticSurface& s1, const PatchRectangl
       angles = {phi + std::numbers::pi / 2, phi - std::numbers::pi / 2};
       for (double angle : angles) {
         for (double end : {c.working.u.lo, c.working.u.hi}) {
-          if (std::fabs(std::remainder(angle - end, kTwoPi)) <= 1e-9) return std::nullopt;
+          if (std::fabs(std::remainder(angle - end, twoPi)) <= 1e-9) return std::nullopt;
         }
       }
     }

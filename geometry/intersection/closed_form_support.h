@@ -10,10 +10,9 @@
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/primitives/parameter_domain.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry::closed_form {
-
-inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct Frame {
   Vector3 origin;
@@ -35,9 +34,9 @@ inline double angleAbout(const Frame& f, const Vector3& point) {
 // Every copy α + 2πk inside [lo, hi], with a 1e-12 allowance at both ends.
 inline std::vector<double> angleCopies(double alpha, double lo, double hi) {
   std::vector<double> copies;
-  double k = std::ceil((lo - alpha) / kTwoPi - 1e-12);
+  double k = std::ceil((lo - alpha) / twoPi - 1e-12);
   for (int guard = 0; guard < 64; ++guard, k += 1.0) {
-    const double copy = alpha + kTwoPi * k;
+    const double copy = alpha + twoPi * k;
     if (copy > hi + 1e-12) break;
     copies.push_back(copy);
   }
@@ -46,7 +45,7 @@ inline std::vector<double> angleCopies(double alpha, double lo, double hi) {
 
 // The copy of α nearest to `reference`.
 inline double nearestCopy(double alpha, double reference) {
-  return alpha + kTwoPi * std::round((reference - alpha) / kTwoPi);
+  return alpha + twoPi * std::round((reference - alpha) / twoPi);
 }
 
 inline double clampTo(double x, const PatchInterval& range) { return std::min(std::max(x, range.lo), range.hi); }

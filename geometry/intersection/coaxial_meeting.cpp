@@ -41,7 +41,7 @@ std::optional<double> placedMeridian(const Profile& profile, double v, const Pat
   const double V0 = working.lo;
   const double V1 = working.hi;
   const double W = (std::fabs(V0) + 1 + std::fabs(V1)) * 1e-9;
-  if (profile.meridianIsPeriodic) v += kTwoPi * std::ceil((V0 - W - v) / kTwoPi);
+  if (profile.meridianIsPeriodic) v += twoPi * std::ceil((V0 - W - v) / twoPi);
   if (v < V0 - W || v > V1 + W) return std::nullopt;
   if (v < V0 + W || v > V1 - W) onEdge = true;
   return v;
@@ -69,8 +69,8 @@ OptionalCharts coaxialMeetingCharts(const AnalyticSurface& a, const PatchRectang
   const PatchRectangle workA{intersectionOf(ra.u, pa->uDomain), intersectionOf(ra.v, pa->vDomain)};
   const PatchRectangle workB{intersectionOf(rb.u, pb->uDomain), intersectionOf(rb.v, pb->vDomain)};
   const double U0 = workA.u.lo, U1 = workA.u.hi, B0 = workB.u.lo, B1 = workB.u.hi;
-  const bool fullA = U1 - U0 >= kTwoPi - 1e-9;
-  const bool fullB = B1 - B0 >= kTwoPi - 1e-9;
+  const bool fullA = U1 - U0 >= twoPi - 1e-9;
+  const bool fullB = B1 - B0 >= twoPi - 1e-9;
   const Frame fa = frameOf(pa->placement);
   const Frame fb = frameOf(pb->placement);
   const double w = dot(fb.axis, fa.axis) > 0 ? 1.0 : -1.0;
@@ -134,7 +134,7 @@ OptionalCharts coaxialMeetingCharts(const AnalyticSurface& a, const PatchRectang
       if (!(eb.angle - ea.angle > 1e-9)) continue;
       const double thetaM = std::midpoint(ea.angle, eb.angle);
       const double beta = w * thetaM + omega;
-      const double k2 = std::ceil((B0 - beta) / kTwoPi) * kTwoPi;
+      const double k2 = std::ceil((B0 - beta) / twoPi) * twoPi;
       if (beta + k2 > B1) continue;
       const double q = (eb.angle - ea.angle) / 16;
 

@@ -20,8 +20,8 @@ constexpr double kEighthTurn = std::numbers::pi / 8;
 // The angle of a point relative to a cylinder's origin, moved to the
 // reference's turn or to the highest turn not above the window.
 double placedAngle(double angle, std::optional<double> reference, double windowHigh) {
-  if (reference) return angle + kTwoPi * std::round((*reference - angle) / kTwoPi);
-  return angle + kTwoPi * std::floor((windowHigh - angle) / kTwoPi);
+  if (reference) return angle + twoPi * std::round((*reference - angle) / twoPi);
+  return angle + twoPi * std::floor((windowHigh - angle) / twoPi);
 }
 
 // Hands the graph surface's box and the other's to the operator in the

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -20,14 +19,16 @@
 #include "geometry/intersection/revolution_plane_seed.h"
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/cancel_latch.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/work_budget.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
 namespace {
 
 using Status = IntersectionCoverStatus;
 
-constexpr double kFullTurn = 2.0 * std::numbers::pi;
 constexpr double kProbeFactors[] = {2, 4, 8, 16, 32, 64, 128};
 
 // Leaves the cover with a final status; thrown only inside this file.
@@ -75,7 +76,13 @@ class CoverRun {
 public:
   CoverRun(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2, const PatchRectangle& r2,
            const IntersectionCoverLimits& limits, const IntersectionCancel& cancel, SurfaceIntersectionCover& cover)
-      : s1_(s1), s2_(s2), input_(parameterBoxOf(r1, r2)), limits_(limits), cancel_(cancel), cover_(cover) {
+      : s1_(s1),
+        s2_(s2),
+        input_(parameterBoxOf(r1, r2)),
+        limits_(limits),
+        cancel_(&cancel),
+        work_(limits.workBudget, nullptr, {.countRefused = false}),
+        cover_(cover) {
     const topology::KernelContext& context = topology::kernelContext();
     active_ = context.revisionActive;
     revision_ = storedGeometryRevision();
@@ -170,22 +177,20 @@ private:
 
   // Latched, so that a seed stopped by a cancel can never be followed by a
   // cover that goes on as if the seed had finished.
-  bool cancelRequested() {
-    if (!cancelled_ && cancel_ && cancel_()) cancelled_ = true;
-    return cancelled_;
-  }
+  bool cancelRequested() { return cancel_(); }
 
   void pollCancel() {
     if (cancelRequested()) end(Status::cancelled, "Intersection cover cancelled");
   }
 
+  // A refused unit is not counted: the reported work never passes the budget.
   void spendWork(const ParameterBox& box) {
-    if (cover_.workUsed >= limits_.workBudget) {
+    if (work_.charge() == WorkStop::exhausted) {
       end(Status::budgetExceeded, "Intersection cover work budget exceeded after " +
                                       std::to_string(cover_.charts.size()) + " charts at" +
                                       describeParameterBox(box));
     }
-    ++cover_.workUsed;
+    cover_.workUsed = work_.used();
   }
 
   bool coveredAlready(const ParameterBox& box) const {
@@ -324,7 +329,7 @@ private:
           const double lo = box[k].lo - grow;
           const double hi = box[k].hi + grow;
           const CylindricalSurface* cylinder = (k == 0) ? asCylinder(s1_) : (k == 2) ? asCylinder(s2_) : nullptr;
-          const bool fullTurn = cylinder && cylinder->domain().u.width() >= kFullTurn - 1e-12;
+          const bool fullTurn = cylinder && cylinder->domain().u.width() >= twoPi - 1e-12;
           if (!fullTurn) {
             probe[k] = {std::max(lo, cell.cellBox[k].lo), std::min(hi, cell.cellBox[k].hi)};
             continue;
@@ -451,7 +456,8 @@ private:
   const AnalyticSurface& s2_;
   const ParameterBox input_;
   const IntersectionCoverLimits limits_;
-  const IntersectionCancel& cancel_;
+  CancelLatch cancel_;
+  WorkBudget work_;
   SurfaceIntersectionCover& cover_;
   bool active_ = false;
   std::uint32_t revision_ = 0;
@@ -460,7 +466,6 @@ private:
   std::vector<Cell> stack_;
   ParameterBox hull_{};
   bool hullCertified_ = false;
-  bool cancelled_ = false;
 };
 
 void finishWithFailure(SurfaceIntersectionCover& cover, Status status, std::string message) {

@@ -13,7 +13,6 @@ namespace morvi::geometry {
 namespace {
 
 using namespace closed_form;
-constexpr double kPi = std::numbers::pi;
 
 // The two surfaces seen as (role A, role B) with their ranges; boxes are
 // always handed to the operator in surface order.
@@ -97,7 +96,7 @@ std::vector<SurfaceIntersectionNode> planeTorusNodes(const AnalyticSurface& s1, 
   const PatchRectangle& B = roles.rangeB;
 
   const double phi = std::atan2(dot(n, t.y), dot(n, t.x));
-  const double nodeAngle = offset < 0 ? phi : phi + kPi;
+  const double nodeAngle = offset < 0 ? phi : phi + std::numbers::pi;
   const double k = std::sqrt(r / d0);
   const double K = 0.1 * (R + r);
   const auto planeParameters = [&](double u, double v, double& e, double& f) {
@@ -108,7 +107,7 @@ std::vector<SurfaceIntersectionNode> planeTorusNodes(const AnalyticSurface& s1, 
   };
 
   std::vector<SurfaceIntersectionNode> nodes;
-  for (double vn : angleCopies(kPi, A.v.lo, A.v.hi)) {
+  for (double vn : angleCopies(std::numbers::pi, A.v.lo, A.v.hi)) {
     for (double un : angleCopies(nodeAngle, A.u.lo, A.u.hi)) {
       double e = 0, f = 0;
       const Vector3 point = planeParameters(un, vn, e, f);
@@ -210,7 +209,7 @@ std::vector<SurfaceIntersectionNode> equalCylinderNodes(const AnalyticSurface& s
         const double q = std::min(split / std::max(std::fabs(slope1), std::fabs(slope2)), 1.0);
         const double growth = 1 + 0.25 * q;
         const double reachFactor = 1 + 0.3 * q;
-        double reach = kPi / 2;
+        double reach = std::numbers::pi / 2;
 
         const auto onB = [&](double theta, const Vector3& m, double& bu, double& bv) {
           const Vector3 point = pointOnA(theta, vOnA(m, theta));
@@ -222,8 +221,8 @@ std::vector<SurfaceIntersectionNode> equalCylinderNodes(const AnalyticSurface& s
           for (double side : {1.0, -1.0}) {
             double lastOuter = 0.0;
             bool first = true;
-            for (double S = 1e-4; S < kPi / 2;) {
-              const double T = std::min({reachFactor * S, S + 0.1, kPi / 2});
+            for (double S = 1e-4; S < std::numbers::pi / 2;) {
+              const double T = std::min({reachFactor * S, S + 0.1, std::numbers::pi / 2});
               const double t0 = thetaN + side * S;
               const double t1 = thetaN + side * T;
               const double va0 = vOnA(m, t0), va1 = vOnA(m, t1);
@@ -306,7 +305,7 @@ std::vector<SurfaceIntersectionNode> torusCylinderNodes(const AnalyticSurface& s
   const double psi = std::atan2(dot(across, t.y), dot(across, t.x));
 
   std::vector<SurfaceIntersectionNode> nodes;
-  for (double vBase : {0.0, kPi}) {
+  for (double vBase : {0.0, std::numbers::pi}) {
     for (double vCopy : angleCopies(vBase, A.v.lo, A.v.hi)) {
       const double vn = clampTo(vCopy, A.v);
       for (double un : angleCopies(psi, A.u.lo, A.u.hi)) {

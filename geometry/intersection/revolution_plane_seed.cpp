@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "geometry/surfaces/analytic_surface.h"
@@ -10,6 +11,8 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/revolution_form.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/cancel_latch.h"
+#include "geometry/kernel/kernel_context.h"
 
 namespace morvi::geometry {
 namespace {
@@ -46,7 +49,7 @@ public:
   RevolutionPlaneSeed(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2,
                       const PatchRectangle& r2, const PlanarSurface& plane, bool planeFirst, Revolution form,
                       PatchRectangle window, const std::function<bool()>& cancel)
-      : cancel_(cancel),
+      : stopped_(&cancel),
         s1_(s1),
         r1_(r1),
         s2_(s2),
@@ -83,10 +86,7 @@ private:
   const AnalyticSurface& revolutionSurface() const { return planeFirst_ ? s2_ : s1_; }
 
   // Latched: once asked to stop, every later emission returns at once.
-  bool stopped() {
-    if (!stopped_ && cancel_ && cancel_()) stopped_ = true;
-    return stopped_;
-  }
+  bool stopped() { return stopped_(); }
 
   bool planeCoordinates(double u, double v, double& s, double& t) const {
     const Vector3 offset = toVector(form_.pointAt(u, v)) - plane_.origin;
@@ -102,9 +102,9 @@ private:
     if (!(std::fabs(c) < 0.999999999)) return std::nullopt;
     double u = phi_ + branch * std::acos(c);
     if (reference) {
-      u += kTwoPi * std::round((*reference - u) / kTwoPi);
+      u += twoPi * std::round((*reference - u) / twoPi);
     } else {
-      u += kTwoPi * std::floor((window_.u.hi - u) / kTwoPi);
+      u += twoPi * std::floor((window_.u.hi - u) / twoPi);
     }
     if (!within(u, window_.u)) return std::nullopt;
     Sample sample{u, 0, 0};
@@ -252,7 +252,7 @@ private:
     if (!(std::fabs(c) > 1e-12)) return std::nullopt;
     const double x = (-d_ / (c * w_) - torus.majorRadius()) / torus.minorRadius();
     if (!(std::fabs(x) <= 1)) return std::nullopt;
-    const double q = std::remainder(reference, kTwoPi);
+    const double q = std::remainder(reference, twoPi);
     const double v = q >= 0 ? reference - q + std::acos(x) : reference - q - std::acos(x);
     if (!within(v, window_.v)) return std::nullopt;
     Sample sample{v, 0, 0};
@@ -337,9 +337,9 @@ private:
     const double r = torus.minorRadius();
     const double P = (std::fabs(d_) / w_ - rm) / r;
     if (!(std::fabs(P) < 0.999999)) return;
-    const double Q = d_ >= 0 ? phi_ + kPi() : phi_;
+    const double Q = d_ >= 0 ? phi_ + std::numbers::pi : phi_;
     const double S = std::clamp(-d_ / ((rm + r) * w_), -1.0, 1.0);
-    const double alpha = 0.75 * std::fabs(std::remainder(std::acos(S) - (Q - phi_), kTwoPi));
+    const double alpha = 0.75 * std::fabs(std::remainder(std::acos(S) - (Q - phi_), twoPi));
     if (!(alpha > 0)) return;
     for (double W : {std::acos(P), -std::acos(P)}) {
       for (double Y : angleCopies(W, window_.v.lo, window_.v.hi)) {
@@ -352,10 +352,7 @@ private:
     }
   }
 
-  static constexpr double kPi() { return std::numbers::pi; }
-
-  const std::function<bool()>& cancel_;
-  bool stopped_ = false;
+  CancelLatch stopped_;
   const AnalyticSurface& s1_;
   const PatchRectangle r1_;
   const AnalyticSurface& s2_;

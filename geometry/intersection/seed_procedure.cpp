@@ -16,10 +16,7 @@ void SeedRange::take(double x, bool first) {
 
 double SeedRange::tolerance() const { return (std::max(std::fabs(lo), std::fabs(hi)) + 1) * 1e-7; }
 
-bool SeedProcedure::stopped() {
-  if (!stopped_ && cancel_ && cancel_()) stopped_ = true;
-  return stopped_;
-}
+bool SeedProcedure::stopped() { return stopped_(); }
 
 double SeedProcedure::refine(double good, double bad, double branch, double reference) const {
   for (int i = 0; i < 60; ++i) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/intersection/intersection_chart.h"
+#include "geometry/kernel/cancel_latch.h"
 
 namespace morvi::geometry {
 
@@ -48,7 +49,7 @@ public:
         pieces_(std::move(pieces)),
         attempts_(std::move(attempts)),
         maxDepth_(maxDepth),
-        cancel_(cancel) {}
+        stopped_(&cancel) {}
 
   // Both branches, +1 first, over `samples` + 1 equally spaced values of
   // [lo, hi] (exact ends).
@@ -74,8 +75,7 @@ private:
   Pieces pieces_;
   Attempts attempts_;
   unsigned maxDepth_;
-  const std::function<bool()>& cancel_;
-  bool stopped_ = false;
+  CancelLatch stopped_;
 };
 
 }  // namespace morvi::geometry

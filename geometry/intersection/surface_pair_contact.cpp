@@ -6,6 +6,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/enclosures/surface_enclosure.h"
+#include "geometry/kernel/work_budget.h"
 
 namespace morvi::geometry {
 namespace {
@@ -44,10 +45,13 @@ void searchContacts(const AnalyticSurface& s1, const AnalyticSurface& s2, const 
   for (const PatchRectangle& ra : a) {
     for (const PatchRectangle& rb : b) stack.push_back({parameterBoxOf(ra, rb), 0});
   }
+  // A refused unit is not counted: the reported work never passes the budget.
+  WorkBudget work(limits.workBudget, &cancel, {.countRefused = false});
   while (!stack.empty()) {
-    if (cancel && cancel()) endContact(Status::cancelled, "Intersection cancelled");
-    if (out.workUsed >= limits.workBudget) endContact(Status::budgetExceeded, "Intersection work budget exceeded");
-    ++out.workUsed;
+    const WorkStop stop = work.charge();
+    out.workUsed = work.used();
+    if (stop == WorkStop::cancelled) endContact(Status::cancelled, "Intersection cancelled");
+    if (stop == WorkStop::exhausted) endContact(Status::budgetExceeded, "Intersection work budget exceeded");
     const ContactCell cell = stack.back();
     stack.pop_back();
     BoundingBox3 bounds1 = surfaceBounds(s1, {cell.box[0], cell.box[1]});

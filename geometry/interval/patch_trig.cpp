@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr std::size_t kSlots = 8192;
 
 struct PointSlot {
@@ -51,7 +51,7 @@ std::size_t angleSlotIndex(std::uint64_t l, std::uint64_t u) {
 PatchInterval quarterTurn() {
   static const PatchInterval h =
       PatchInterval{topology::nextBelow(0.5), topology::nextAbove(0.5)} *
-      PatchInterval{3.141592653589793, 3.1415926535897936};
+      PatchInterval{std::numbers::pi, topology::nextAbove(std::numbers::pi)};
   return h;
 }
 
@@ -67,7 +67,7 @@ constexpr PatchCosSin kFullRange{{-1.0, 1.0}, {-1.0, 1.0}};
 
 PatchCosSin computePointCosSin(double x) {
   if (!std::isfinite(x)) topology::throwNonFinitePatchArithmetic();
-  const double turns = std::round(x / kHalfPi);
+  const double turns = std::round(x / (std::numbers::pi / 2));
   // Past the 32-bit range the reduced angle cannot stay below 1 anyway.
   if (!(std::fabs(turns) < 2147483647.0)) return kFullRange;
   const auto k = static_cast<std::int32_t>(turns);
@@ -110,8 +110,8 @@ PatchCosSin computeAngleCosSin(double a, double b) {
     const PatchCosSin end = pointCosSin(b);
     result = {hull(result.cos, end.cos), hull(result.sin, end.sin)};
   }
-  const auto first = static_cast<long long>(std::floor(a / kHalfPi)) - 2;
-  const auto last = static_cast<long long>(std::ceil(b / kHalfPi)) + 2;
+  const auto first = static_cast<long long>(std::floor(a / (std::numbers::pi / 2))) - 2;
+  const auto last = static_cast<long long>(std::ceil(b / (std::numbers::pi / 2))) + 2;
   for (long long k = first; k <= last; ++k) {
     const PatchInterval kh = static_cast<double>(k) * h;
     if (b < kh.lo || a > kh.hi) continue;

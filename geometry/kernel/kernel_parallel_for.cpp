@@ -5,23 +5,6 @@
 #include <thread>
 #include <vector>
 
-namespace morvi::topology {
-
-KernelContextSnapshot KernelContextSnapshot::capture() { return KernelContextSnapshot(kernelContext()); }
-
-KernelContextSnapshot KernelContextSnapshot::install() const {
-  KernelContext& context = kernelContext();
-  KernelContextSnapshot previous(context);
-  EvaluationProgress* ownCounters = context.progress;
-  context = values_;
-  context.progress = ownCounters;
-  return previous;
-}
-
-void KernelContextSnapshot::restore() const { (void)install(); }
-
-}  // namespace morvi::topology
-
 namespace morvi::geometry {
 namespace {
 

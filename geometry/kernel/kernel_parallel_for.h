@@ -10,27 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "geometry/kernel/kernel_context.h"
-
-namespace morvi::topology {
-
-// The thread's kernel context without its work counters.
-class KernelContextSnapshot {
-public:
-  static KernelContextSnapshot capture();
-  // Writes this snapshot into the calling thread's context and returns the
-  // context it replaced.
-  KernelContextSnapshot install() const;
-  void restore() const;
-
-  const KernelContext& values() const noexcept { return values_; }
-
-private:
-  explicit KernelContextSnapshot(const KernelContext& values) : values_(values) { values_.progress = nullptr; }
-  KernelContext values_;
-};
-
-}  // namespace morvi::topology
+#include "geometry/kernel/kernel_context_snapshot.h"
 
 namespace morvi::geometry {
 

@@ -14,6 +14,8 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
+#include "geometry/kernel/coded_failure.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/kernel/geometry_revision.h"
@@ -21,38 +23,24 @@
 namespace morvi::geometry {
 namespace {
 
-// The module's own failure: a status, never a standard exception, so the
+// The module's own failure, caught before any other exception so that the
 // guard below can tell it from numeric breakdown.
-struct Error {
-  std::string code;
-  std::string message;
+class Error : public CodedFailure {
+public:
+  using CodedFailure::CodedFailure;
 };
 
 constexpr std::size_t kMaxControls = 100000;
 constexpr std::size_t kMaxKnotValues = 20001;
 
-const Error kBudgetExceeded{"curve_surface_budget", "Curve/surface certification work budget exceeded"};
-const Error kCancelled{"curve_surface_cancelled", "Curve/surface point certification cancelled"};
-
-class WorkAccount {
-public:
-  WorkAccount(std::uint64_t budget, std::function<bool()> cancel) : budget_(budget), cancel_(std::move(cancel)) {}
-
-  void pollCancel() const {
-    if (cancel_ && cancel_()) throw kCancelled;
+// Every charge asks the caller's callback first; the failing charge still
+// counts into the certificate's work.
+[[noreturn]] void stopCertification(WorkStop stop) {
+  if (stop == WorkStop::cancelled) {
+    throw Error{"curve_surface_cancelled", "Curve/surface point certification cancelled"};
   }
-  void charge() {
-    pollCancel();
-    ++used_;
-    if (used_ > budget_) throw kBudgetExceeded;
-  }
-  std::uint64_t used() const noexcept { return used_; }
-
-private:
-  std::uint64_t budget_;
-  std::function<bool()> cancel_;
-  std::uint64_t used_ = 0;
-};
+  throw Error{"curve_surface_budget", "Curve/surface certification work budget exceeded"};
+}
 
 using Box = std::array<PatchInterval, 3>;  // t, u, v
 
@@ -171,7 +159,7 @@ std::pair<std::vector<PatchInterval>, std::vector<PatchInterval>> partitionSurfa
 }
 
 SurfaceEnclosure encloseSurfaceBox(const AnalyticSurface& surface, const PatchInterval& u, const PatchInterval& v,
-                                   WorkAccount& work) {
+                                   WorkBudget& work) {
   const auto [uPieces, vPieces] = partitionSurfaceBox(surface, u, v);
   std::optional<SurfaceEnclosure> joined;
   for (const PatchInterval& uPiece : uPieces) {
@@ -196,7 +184,7 @@ SurfaceEnclosure encloseSurfaceBox(const AnalyticSurface& surface, const PatchIn
 PatchInterval productChecked(double a, const PatchInterval& x) { return pointInterval(a) * x; }
 
 CurveEnclosure encloseConicFromUnitCylinder(const CurveEnclosureForm& form, const AxisPlacement3& placement,
-                                            double a, double b, const PatchInterval& t, WorkAccount& work) {
+                                            double a, double b, const PatchInterval& t, WorkBudget& work) {
   const SurfaceEnclosure unit = encloseSurfaceBox(*form.proxy, t, {0.0, 0.0}, work);
   const PatchInterval& cosine = unit.point[0];
   const PatchInterval& sine = unit.point[1];
@@ -215,7 +203,7 @@ CurveEnclosure encloseConicFromUnitCylinder(const CurveEnclosureForm& form, cons
   return e;
 }
 
-CurveEnclosure encloseCurve(const CurveEnclosureForm& form, const PatchInterval& t, WorkAccount& work);
+CurveEnclosure encloseCurve(const CurveEnclosureForm& form, const PatchInterval& t, WorkBudget& work);
 
 CurveEnclosure encloseLine(const StraightLineCurve& line, const PatchInterval& t) {
   const double o[3] = {line.origin().x(), line.origin().y(), line.origin().z()};
@@ -233,7 +221,7 @@ CurveEnclosure encloseLine(const StraightLineCurve& line, const PatchInterval& t
 }
 
 CurveEnclosure encloseTrimmed(const TrimmedCurve& trimmed, const AnalyticCurve& basis, const PatchInterval& t,
-                              WorkAccount& work) {
+                              WorkBudget& work) {
   PatchInterval along = t;
   if (!trimmed.sameSense()) {
     const double sum = trimmed.trim().lower + trimmed.trim().upper;
@@ -249,7 +237,7 @@ CurveEnclosure encloseTrimmed(const TrimmedCurve& trimmed, const AnalyticCurve& 
   return e;
 }
 
-CurveEnclosure encloseCurve(const CurveEnclosureForm& form, const PatchInterval& t, WorkAccount& work) {
+CurveEnclosure encloseCurve(const CurveEnclosureForm& form, const PatchInterval& t, WorkBudget& work) {
   work.charge();
   return std::visit(
       [&](const auto& c) -> CurveEnclosure {
@@ -327,7 +315,7 @@ struct KrawczykOutcome {
 
 class PointCertifier {
 public:
-  PointCertifier(const AnalyticCurve& curve, const AnalyticSurface& surface, WorkAccount& work)
+  PointCertifier(const AnalyticCurve& curve, const AnalyticSurface& surface, WorkBudget& work)
       : form_(makeCurveEnclosureForm(curve)), surface_(surface), work_(work) {}
 
   CurveEnclosure curveOver(const PatchInterval& t) { return encloseCurve(form_, t, work_); }
@@ -396,7 +384,7 @@ public:
 private:
   CurveEnclosureForm form_;
   const AnalyticSurface& surface_;
-  WorkAccount& work_;
+  WorkBudget& work_;
 };
 
 bool positiveFiniteWidth(const PatchInterval& x) {
@@ -421,7 +409,7 @@ Box inflated(const Box& box, const Box& supplied, double factor) {
 }
 
 void certify(const AnalyticCurve& curve, const AnalyticSurface& surface, const CurveSurfacePointLimits& limits,
-             WorkAccount& work, CurveSurfacePointCertificate& certificate) {
+             WorkBudget& work, CurveSurfacePointCertificate& certificate) {
   work.charge();
   if (limits.maxIterations < 1 || limits.maxIterations > 128 || limits.workBudget == 0) {
     throw Error{"curve_surface_invalid", "Invalid point certification limits"};
@@ -501,12 +489,12 @@ CurveSurfacePointCertificate certifyCurveSurfacePoint(const AnalyticCurve& curve
   certificate.suppliedCurveParameter = t;
   certificate.suppliedU = u;
   certificate.suppliedV = v;
-  WorkAccount work(limits.workBudget, std::move(cancel));
+  WorkBudget work(limits.workBudget, std::move(cancel), {.onStop = stopCertification});
   try {
     certify(curve, surface, limits, work, certificate);
   } catch (const Error& error) {
     certificate.code = error.code;
-    certificate.message = error.message;
+    certificate.message = error.what();
   } catch (const std::exception& error) {
     certificate.code = "curve_surface_invalid";
     certificate.message = error.what();

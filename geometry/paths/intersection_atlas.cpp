@@ -14,6 +14,7 @@
 #include "geometry/paths/intersection_curve_fit.h"
 #include "geometry/paths/intersection_paths.h"
 #include "geometry/kernel/kernel_parallel_for.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/kernel/diagnostic_number.h"
 #include "geometry/kernel/geometry_revision.h"
 
@@ -31,6 +32,11 @@ bool insideStrictly(const ParameterBox& inner, const ParameterBox& outer) {
 
 void askCancel(const std::function<bool()>& cancel, const char* text) {
   if (cancel && cancel()) throw std::runtime_error(text);
+}
+
+[[noreturn]] void stopCoverage(WorkStop stop) {
+  if (stop == WorkStop::cancelled) throw std::runtime_error("Intersection atlas coverage cancelled");
+  throw std::runtime_error("Intersection atlas coverage budget exceeded");
 }
 
 SurfaceIntersectionChart refineOrThrow(const AnalyticSurface& first, const AnalyticSurface& second,
@@ -279,12 +285,9 @@ void checkAtlasCoverage(const AnalyticSurface& first, const AnalyticSurface& sec
       slots[i].failure = std::current_exception();
     }
   });
-  std::uint64_t total = 0;
+  WorkBudget work(kCoverageWorkLimit, &cancel, {.onStop = stopCoverage});
   for (const ItemSlot<NoItemResult>& slot : slots) {
-    for (std::uint64_t p = 0; p < slot.polls; ++p) {
-      askCancel(cancel, "Intersection atlas coverage cancelled");
-      if (++total > kCoverageWorkLimit) throw std::runtime_error("Intersection atlas coverage budget exceeded");
-    }
+    for (std::uint64_t p = 0; p < slot.polls; ++p) work.charge();
     if (slot.failure) std::rethrow_exception(slot.failure);
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -16,12 +17,12 @@
 #include "geometry/intersection/intersection_error_bounds.h"
 #include "geometry/kernel/diagnostic_number.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 
 struct IntersectionSample {
   Point3 point{0.0, 0.0, 0.0};
@@ -289,12 +290,15 @@ IntersectionCurveFit fitGraphChart(const AnalyticSurface& first, const AnalyticS
   std::vector<Point3> spaceControls{start.point};
   std::vector<ParameterPoint2> firstControls{start.first()};
   std::vector<ParameterPoint2> secondControls{start.second()};
-  std::uint64_t evaluations = 0;
+  WorkBudget evaluations(limits.maxEvaluations, &cancel);
   double positionalBound = 0.0;
 
   while (!pending.empty()) {
-    if (cancel && cancel()) return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");
-    if (evaluations >= limits.maxEvaluations) {
+    const WorkStop stop = evaluations.charge();
+    if (stop == WorkStop::cancelled) {
+      return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");
+    }
+    if (stop == WorkStop::exhausted) {
       return fitResult("intersection_fit_budget", "Intersection fit work budget exceeded");
     }
     const FitSegment segment = pending.back();
@@ -318,7 +322,6 @@ IntersectionCurveFit fitGraphChart(const AnalyticSurface& first, const AnalyticS
     } catch (const std::runtime_error&) {
       // The crude bound alone still holds.
     }
-    ++evaluations;
     const bool withinTolerance = bound <= tolerance;
     const bool agree = withinTolerance && segmentTangentsAgree(first, second, id, degree, lo, hi, polygons,
                                                                tolerance, limits.tangentAngle);
@@ -413,7 +416,7 @@ IntersectionCurveFit fitIntersectionCurve(const AnalyticSurface& firstSurface, c
                                           const IntersectionFitLimits& limits, const std::function<bool()>& cancel) {
   const bool valid = id.isValid() && std::isfinite(tolerance) && tolerance > 0.0 && limits.maxSegments != 0 &&
                      limits.maxEvaluations != 0 && limits.maxDepth != 0 && std::isfinite(limits.tangentAngle) &&
-                     limits.tangentAngle > 0.0 && limits.tangentAngle < kHalfPi;
+                     limits.tangentAngle > 0.0 && limits.tangentAngle < std::numbers::pi / 2;
   if (!valid) return fitResult("intersection_fit_invalid", "Invalid curve identity, tolerance or fit budget");
   try {
     if (cancel && cancel()) return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");

@@ -12,6 +12,7 @@
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_cover.h"
 #include "geometry/kernel/cancel_latch.h"
+#include "geometry/kernel/coded_failure.h"
 #include "geometry/paths/chart_connection.h"
 #include "geometry/paths/intersection_atlas.h"
 #include "geometry/paths/intersection_curve_fit.h"
@@ -24,9 +25,9 @@ namespace {
 
 // A failure with its own code; everything else thrown while branches are
 // processed becomes "intersection_path_failure".
-struct PathFailure {
-  std::string code;
-  std::string message;
+class PathFailure : public CodedFailure {
+public:
+  using CodedFailure::CodedFailure;
 };
 
 const char* const kCancelledMessage = "Path reconstruction cancelled";
@@ -266,7 +267,7 @@ IntersectionPaths reconstructIntersectionPaths(const AnalyticSurface& firstSurfa
     if (latch()) return failedPaths("intersection_cancelled", kCancelledMessage);
     return reconstruct(firstSurface, secondSurface, cover, tolerance, curveIds, limits, latch);
   } catch (const PathFailure& failure) {
-    return failedPaths(failure.code, failure.message);
+    return failedPaths(failure.code, failure.what());
   } catch (const std::exception& error) {
     if (latch.isSet()) return failedPaths("intersection_cancelled", kCancelledMessage);
     return failedPaths("intersection_path_failure", error.what());

@@ -1,5 +1,6 @@
 #include "geometry/primitives/geometry_tolerance.h"
 
+#include <numbers>
 #include <stdexcept>
 
 #include "geometry/primitives/finite.h"
@@ -11,7 +12,7 @@ void GeometryTolerance::validate() const {
         if (!isFinite(value) || !(value > 0.0))
             throw std::invalid_argument("Geometry tolerances must be finite and positive");
     }
-    if (angular >= 3.141592653589793) throw std::invalid_argument("Angular tolerance must be less than pi");
+    if (angular >= std::numbers::pi) throw std::invalid_argument("Angular tolerance must be less than pi");
     if (linear > sewing) throw std::invalid_argument("Sewing tolerance cannot be below linear tolerance");
 }
 

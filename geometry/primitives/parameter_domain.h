@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/primitives/finite.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
 
@@ -22,6 +23,6 @@ struct ParameterDomain {
 };
 
 // Width of one period plus the tolerance every angular domain is allowed.
-inline constexpr double maximumAngularDomainWidth = 6.283185307179586 + 1e-12;
+inline constexpr double maximumAngularDomainWidth = twoPi + 1e-12;
 
 }  // namespace morvi::geometry

@@ -7,12 +7,11 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "geometry/surfaces/face_parameters.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
 
 namespace {
-
-constexpr double twoPi = 2.0 * std::numbers::pi;
 
 // Brings an angle of [0, 2 pi) into the domain, then (after the first point)
 // within pi of the previous angle.

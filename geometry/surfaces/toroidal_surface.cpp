@@ -1,15 +1,13 @@
 #include "geometry/surfaces/toroidal_surface.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "geometry/surfaces/surface_axis_functions.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
 
 namespace {
-
-constexpr double twoPi = 2.0 * std::numbers::pi;
 
 // A spindle or horn torus crosses its axis; only the outer part of the tube,
 // strictly inside (c - a, c + a) about the nearest multiple c of 2 pi, is a

@@ -5,11 +5,10 @@
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_error.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::geometry {
 namespace {
-
-constexpr double twoPi = 6.283185307179586;
 
 bool sameContact(const TrimContact& a, const TrimContact& b) {
     return a.first.lo == b.first.lo && a.first.hi == b.first.hi && a.second.lo == b.second.lo &&

@@ -7,8 +7,19 @@
 
 namespace morvi::geometry {
 
+namespace {
+
+[[noreturn]] void stopTrimWork(WorkStop stop) {
+    if (stop == WorkStop::cancelled) throw Error("trim_cancelled", "Trim reconstruction cancelled");
+    throw Error("trim_budget", "Trim reconstruction work budget exceeded");
+}
+
+}  // namespace
+
 TrimContext::TrimContext(double toleranceValue, const TrimLimits& limitValues, std::function<bool()> cancelCallback)
-    : tolerance(toleranceValue), limits(limitValues), cancel(std::move(cancelCallback)) {}
+    : tolerance(toleranceValue),
+      limits(limitValues),
+      work(limitValues.workBudget, std::move(cancelCallback), {.onStop = stopTrimWork}) {}
 
 void TrimContext::validate() {
     if (!std::isfinite(tolerance) || !(tolerance > 0.0) || limits.workBudget == 0 || limits.eventBudget == 0 ||
@@ -17,11 +28,7 @@ void TrimContext::validate() {
     charge();
 }
 
-void TrimContext::charge() {
-    if (cancel && cancel()) throw Error("trim_cancelled", "Trim reconstruction cancelled");
-    const std::uint64_t before = workUsed++;
-    if (before >= limits.workBudget) throw Error("trim_budget", "Trim reconstruction work budget exceeded");
-}
+void TrimContext::charge() { work.charge(); }
 
 std::shared_ptr<Curve> TrimContext::preparedCurve(const ParametricCurve& curve, const ParameterDomain& range) {
     for (const CacheEntry& entry : curves) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/kernel/work_budget.h"
 #include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
@@ -54,8 +55,7 @@ public:
 
     double tolerance;
     TrimLimits limits;
-    std::function<bool()> cancel;
-    std::uint64_t workUsed = 0;
+    WorkBudget work;
     std::vector<CacheEntry> curves;
 };
 

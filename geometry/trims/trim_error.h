@@ -3,9 +3,7 @@
 // The failure every native trim step raises, and the side test of a trim
 // vertex against a winding ray.
 
-#include <stdexcept>
-#include <string>
-
+#include "geometry/kernel/coded_failure.h"
 #include "geometry/primitives/parameter_point2.h"
 
 namespace morvi::geometry {
@@ -13,11 +11,9 @@ namespace morvi::geometry {
 // A trim failure: a snake_case status code beside its sentence (`what()`).
 // The trim entry points turn it into a result; inside the module a few steps
 // catch it by code and try another way.
-class Error : public std::runtime_error {
+class Error : public CodedFailure {
 public:
-    Error(std::string code, const std::string& message) : std::runtime_error(message), code(std::move(code)) {}
-
-    std::string code;
+    using CodedFailure::CodedFailure;
 };
 
 // True when `vertex` lies certainly above the line of the ray from `origin`

@@ -6,6 +6,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_chart.h"
+#include "geometry/kernel/work_budget.h"
 
 namespace morvi::geometry {
 
@@ -202,10 +203,14 @@ void coverInto(TripleSurfaceRootCover& result, const AnalyticSurface* const surf
         fail("Invalid native triplet cover budget");
     if (!hasFiniteInteriors(domain)) fail("Invalid native triplet cover domain");
 
+    // The result reports the work units, the refused one included.
+    WorkBudget work(limits.workBudget, &cancelled);
     std::vector<PendingBox> pending{{domain, 0}};
     while (!pending.empty()) {
-        if (polled(cancelled)) fail("Native triplet cover cancelled");
-        if (++result.workUsed > limits.workBudget) fail("Native triplet cover work budget exceeded");
+        const WorkStop stop = work.charge();
+        result.workUsed = work.used();
+        if (stop == WorkStop::cancelled) fail("Native triplet cover cancelled");
+        if (stop == WorkStop::exhausted) fail("Native triplet cover work budget exceeded");
         const PendingBox entry = pending.back();
         pending.pop_back();
         bool known = false;

@@ -284,7 +284,7 @@ NativeFaceArrangement reconstructNativeFaceArrangement(std::span<const NativeFac
     } catch (const FaceArrangementFailure& failure) {
         result.regions.clear();
         result.code = failure.code;
-        result.message = failure.message;
+        result.message = failure.what();
     } catch (const std::exception& error) {
         result.regions.clear();
         result.code = "face_arrangement_invalid";

@@ -2,7 +2,17 @@
 
 namespace morvi::topology {
 
-void failArrangement(const char* code, const char* message) { throw FaceArrangementFailure{code, message}; }
+void failArrangement(const char* code, const char* message) { throw FaceArrangementFailure(code, message); }
+
+namespace {
+
+[[noreturn]] void stopArrangement(geometry::WorkStop stop) {
+    if (stop == geometry::WorkStop::cancelled)
+        failArrangement("face_arrangement_cancelled", "Face arrangement cancelled");
+    failArrangement("face_arrangement_budget", "Face arrangement work limit exceeded");
+}
+
+}  // namespace
 
 ArrangementWork::ArrangementWork(std::span<const NativeFaceArrangementFragment> fragmentList,
                                  std::span<const geometry::NativeTrimLoop> trims, double parameterTolerance,
@@ -11,25 +21,15 @@ ArrangementWork::ArrangementWork(std::span<const NativeFaceArrangementFragment> 
       faceTrims(trims),
       tolerance(parameterTolerance),
       limits(callLimits),
-      cancel_(std::move(cancel)) {}
+      budget_(callLimits.maxWork, std::move(cancel), {.latchCancel = true, .onStop = stopArrangement}) {}
 
-bool ArrangementWork::latched() {
-    if (!cancelled_ && cancel_) cancelled_ = cancel_();
-    return cancelled_;
-}
+bool ArrangementWork::latched() { return budget_.cancelled(); }
 
-void ArrangementWork::poll() {
-    if (latched()) failArrangement("face_arrangement_cancelled", "Face arrangement cancelled");
-}
+void ArrangementWork::poll() { budget_.pollCancel(); }
 
-void ArrangementWork::charge() {
-    poll();
-    if (++work_ > limits.maxWork) failArrangement("face_arrangement_budget", "Face arrangement work limit exceeded");
-}
+void ArrangementWork::charge() { budget_.charge(); }
 
-std::function<bool()> ArrangementWork::latchCallback() {
-    return [this] { return latched(); };
-}
+std::function<bool()> ArrangementWork::latchCallback() { return budget_.cancelCallback(); }
 
 double ArrangementWork::startParameter(const ArrangementHalfEdge& h) const {
     const NativeFaceArrangementFragment& f = fragments[h.fragment];

@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "geometry/interval/patch_interval.h"
+#include "geometry/kernel/coded_failure.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/trims/native_trim_loop.h"
 #include "topology/arrangement/face_arrangement_records.h"
 
 namespace morvi::topology {
 
 // The arrangement's own failure, caught at its entry.
-struct FaceArrangementFailure {
-    std::string code;
-    std::string message;
+class FaceArrangementFailure : public geometry::CodedFailure {
+public:
+    using CodedFailure::CodedFailure;
 };
 
 [[noreturn]] void failArrangement(const char* code, const char* message);
@@ -89,9 +91,7 @@ public:
     std::vector<ArrangementCycle> cycles;
 
 private:
-    std::function<bool()> cancel_;
-    bool cancelled_ = false;
-    std::uint64_t work_ = 0;
+    geometry::WorkBudget budget_;
 };
 
 // Sets the witness and flags of cycle j, or raises the witness failure.

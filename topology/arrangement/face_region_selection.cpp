@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/cancel_latch.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
@@ -21,13 +22,12 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::TrimLocation;
 
-struct SelectionFailure {
-    std::string code;
-    std::string message;
+struct SelectionFailure : geometry::CodedFailure {
+    using CodedFailure::CodedFailure;
 };
 
-[[noreturn]] void failSelection(std::string code, std::string message) {
-    throw SelectionFailure{std::move(code), std::move(message)};
+[[noreturn]] void failSelection(std::string code, const std::string& message) {
+    throw SelectionFailure(std::move(code), message);
 }
 
 struct Verdict {
@@ -87,18 +87,13 @@ public:
     }
 
 private:
-    bool latched() {
-        if (!cancelled_ && cancel_) cancelled_ = cancel_();
-        return cancelled_;
-    }
+    bool latched() { return cancel_(); }
 
     void poll() {
         if (latched()) failSelection("union_cancelled", "Native face selection cancelled");
     }
 
-    std::function<bool()> latchCallback() {
-        return [this] { return latched(); };
-    }
+    std::function<bool()> latchCallback() { return cancel_.callback(); }
 
     void enterOperands() {
         for (const SolidUnionOperand& operand : operandList_) {
@@ -233,10 +228,9 @@ private:
     std::span<const NativeBooleanFaceRegion> regionList_;
     BrepValidationPolicy policy_;
     SolidClassificationLimits limits_;
-    std::function<bool()> cancel_;
+    geometry::CancelLatch cancel_;
     const PreparedSolidMap* prepared_;
     geometry::TrimLimits trimLimits_;
-    bool cancelled_ = false;
     std::map<IdentityWords, const SolidUnionOperand*> operands_;
     std::map<std::uint64_t, const NativeBooleanFaceRegion*> regions_;
     PreparedSolidMap cache_;
@@ -258,7 +252,7 @@ BooleanFaceSelection selectNativeBooleanFaceRegions(SolidBooleanOperation operat
     } catch (const SelectionFailure& failure) {
         result.regions.clear();
         result.code = failure.code;
-        result.message = failure.message;
+        result.message = failure.what();
     } catch (const std::exception& error) {
         result.regions.clear();
         result.code = "boolean_region_invalid";

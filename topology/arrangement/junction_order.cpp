@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/trims/trim_context.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
@@ -11,7 +13,7 @@ namespace {
 using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
 double cross(const ParameterVector2& a, const ParameterVector2& b) { return a.u * b.v - a.v * b.u; }
 double dot(const ParameterVector2& a, const ParameterVector2& b) { return a.u * b.u + a.v * b.v; }

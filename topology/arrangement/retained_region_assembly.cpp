@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "geometry/kernel/coded_failure.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 
@@ -12,10 +13,8 @@ namespace morvi::topology {
 
 namespace {
 
-struct AssemblyFailure : std::runtime_error {
-    AssemblyFailure(std::string failureCode, const std::string& message)
-        : std::runtime_error(message), code(std::move(failureCode)) {}
-    std::string code;
+struct AssemblyFailure : geometry::CodedFailure {
+    using CodedFailure::CodedFailure;
 };
 
 [[noreturn]] void failAssembly(const char* code, const char* message) { throw AssemblyFailure(code, message); }

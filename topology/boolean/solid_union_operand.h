@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <memory>
 
@@ -10,21 +9,6 @@
 namespace morvi::topology {
 
 class Brep;
-
-// An identity as its two bare words (namespace, then value), for records
-// that name entities or operands of any kind.
-struct IdentityWords {
-    std::uint64_t namespaceWord = 0;
-    std::uint64_t value = 0;
-
-    template <class Tag>
-    [[nodiscard]] static IdentityWords of(const geometry::StableId<Tag>& id) noexcept {
-        return {id.namespaceWord(), id.value()};
-    }
-
-    friend bool operator==(const IdentityWords&, const IdentityWords&) = default;
-    friend auto operator<=>(const IdentityWords&, const IdentityWords&) = default;
-};
 
 // One placed operand body: the caller's identity of the operand, the B-rep
 // holding it (may be null), the body inside it and its rigid placement.

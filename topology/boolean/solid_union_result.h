@@ -13,15 +13,13 @@
 
 #include "topology/boolean/solid_boolean_types.h"
 #include "topology/boolean/solid_union_operand.h"
+#include "topology/boolean/union_status_codes.h"
 #include "topology/brep/brep_ids.h"
 
 namespace morvi::topology {
 
 class Brep;
 struct TopologyReplacement;
-
-inline constexpr const char* unionCancelledCode = "union_cancelled";
-inline constexpr const char* unionBudgetCode = "union_budget";
 
 // A result face and the operand face it lies on. In `failureFaces` the
 // operand and source face name the face a failure concerns.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <queue>
 #include <set>
@@ -16,49 +17,35 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/transform3.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/classification/patch_projection.h"
 #include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
+using geometry::twoPi;
+using std::numbers::pi;
 constexpr double trimTolerance = 7.8125e-8;
 constexpr std::size_t curveSearchSplitLimit = 256;
 constexpr std::size_t refinementSplitLimit = 4096;
 
 using geometry::ParameterDomain;
+using geometry::WorkBudget;
 
 [[noreturn]] void throwCancelled() { throw std::runtime_error("Native body bounds cancelled"); }
 
 // The units of one call: every charge asks the caller's callback first.
-class BoundsWork {
-public:
-    BoundsWork(std::size_t budget, std::function<bool()> cancel) : budget_(budget), cancel_(std::move(cancel)) {}
+[[noreturn]] void stopBounds(geometry::WorkStop stop) {
+    if (stop == geometry::WorkStop::cancelled) throwCancelled();
+    throw std::runtime_error("Native body bounds work budget exceeded");
+}
 
-    void charge() {
-        pollCancel();
-        const std::size_t before = used_++;
-        if (before >= budget_) throw std::runtime_error("Native body bounds work budget exceeded");
-    }
-    void pollCancel() const {
-        if (cancel_ && cancel_()) throwCancelled();
-    }
-    void count() noexcept { ++used_; }
-
-    [[nodiscard]] std::size_t used() const noexcept { return used_; }
-    [[nodiscard]] std::size_t budget() const noexcept { return budget_; }
-    [[nodiscard]] std::size_t remaining() const noexcept { return used_ < budget_ ? budget_ - used_ : 0; }
-
-private:
-    std::size_t used_ = 0;
-    std::size_t budget_;
-    std::function<bool()> cancel_;
-};
+constexpr geometry::WorkBudgetRules boundsWorkRules{.onStop = stopBounds};
 
 // The trim resolution turns every exception of its cancel callback into a
 // failed status; a callback that must end the bound parks its exception here
@@ -83,7 +70,7 @@ private:
     std::exception_ptr pending_;
 };
 
-std::set<FaceId> bodyFaces(const Brep& brep, const BodyId& bodyId, BoundsWork& work) {
+std::set<FaceId> bodyFaces(const Brep& brep, const BodyId& bodyId, WorkBudget& work) {
     const Body* body = brep.findBody(bodyId);
     if (body == nullptr || body->shells.empty()) throw std::invalid_argument("Missing native body boundary");
     std::set<FaceId> faces;
@@ -109,7 +96,7 @@ SupportedFace findSupportedFace(const Brep& brep, const FaceId& faceId) {
 }
 
 // Trims of a planar face, each poll of the resolution costing one unit.
-NativeFaceTrims resolvePlaneTrims(const Brep& brep, const FaceId& faceId, BoundsWork& work) {
+NativeFaceTrims resolvePlaneTrims(const Brep& brep, const FaceId& faceId, WorkBudget& work) {
     PendingFailure pending;
     auto cancel = [&work, &pending] {
         return pending.run([&work] {
@@ -117,7 +104,7 @@ NativeFaceTrims resolvePlaneTrims(const Brep& brep, const FaceId& faceId, Bounds
             return false;
         });
     };
-    NativeFaceTrims trims = resolveNativeFaceTrims(brep, faceId, work.budget(), cancel, work.remaining(),
+    NativeFaceTrims trims = resolveNativeFaceTrims(brep, faceId, work.limit(), cancel, work.remaining(),
                                                    trimTolerance, 0.0, 0.0);
     pending.rethrow();
     if (!trims.ready()) throw std::runtime_error(trims.code + ": " + trims.message);
@@ -259,7 +246,7 @@ geometry::SurfaceParameterDomain conicBox(const Conic& conic, const ParameterDom
 
 // The face's trims resolved under the trim limit, boxed; empty when the
 // limit was reached, the trims are not ready or hold no curve.
-std::optional<geometry::SurfaceParameterDomain> faceTrimBox(const Brep& brep, const FaceId& faceId, BoundsWork& work,
+std::optional<geometry::SurfaceParameterDomain> faceTrimBox(const Brep& brep, const FaceId& faceId, WorkBudget& work,
                                                             std::size_t trimLimit,
                                                             const std::function<bool()>& callerCancel) {
     PendingFailure pending;
@@ -272,7 +259,7 @@ std::optional<geometry::SurfaceParameterDomain> faceTrimBox(const Brep& brep, co
     };
     const std::size_t workBudget = trimLimit - work.used();
     NativeFaceTrims trims =
-        resolveNativeFaceTrims(brep, faceId, work.budget(), cancel, workBudget, trimTolerance, 0.0, 0.0);
+        resolveNativeFaceTrims(brep, faceId, work.limit(), cancel, workBudget, trimTolerance, 0.0, 0.0);
     pending.rethrow();
     if (!trims.ready()) return std::nullopt;
     std::optional<geometry::SurfaceParameterDomain> box;
@@ -287,14 +274,14 @@ double mid(const PatchProjection& record) { return std::midpoint(record.lo, reco
 
 class ExtentComputation {
 public:
-    ExtentComputation(const Brep& brep, const ProjectionFrame& frame, BoundsWork& work,
+    ExtentComputation(const Brep& brep, const ProjectionFrame& frame, WorkBudget& work,
                       const std::function<bool()>& cancel)
         : brep_(brep), frame_(frame), work_(work), cancel_(cancel) {}
 
     ParameterDomain run(const BodyId& body) {
         work_.charge();
         const std::set<FaceId> faces = bodyFaces(brep_, body, work_);
-        trimLimit_ = work_.budget() - work_.budget() / 4;
+        trimLimit_ = work_.limit() - work_.limit() / 4;
         collectNonPlanarEdges(faces);
         for (const FaceId& faceId : faces) {
             work_.charge();
@@ -522,7 +509,7 @@ private:
 
     const Brep& brep_;
     const ProjectionFrame& frame_;
-    BoundsWork& work_;
+    WorkBudget& work_;
     const std::function<bool()>& cancel_;
     std::size_t trimLimit_ = 0;
     std::set<EdgeId> nonPlanarEdges_;
@@ -530,7 +517,7 @@ private:
     bool loose_ = false;
 };
 
-geometry::SurfaceParameterDomain planeTrimBox(const Brep& brep, const FaceId& faceId, BoundsWork& work) {
+geometry::SurfaceParameterDomain planeTrimBox(const Brep& brep, const FaceId& faceId, WorkBudget& work) {
     const NativeFaceTrims trims = resolvePlaneTrims(brep, faceId, work);
     std::optional<geometry::SurfaceParameterDomain> box;
     for (const geometry::NativeTrimLoop& loop : trims.loops) {
@@ -560,7 +547,7 @@ geometry::ParameterDomain boundNativeBodyMaterialExtent(const Brep& brep, BodyId
                                                         geometry::Direction3 direction,
                                                         const geometry::Transform3& placement, std::size_t budget,
                                                         std::function<bool()> cancel, bool* loose) {
-    BoundsWork work(budget, cancel);
+    WorkBudget work(budget, cancel, boundsWorkRules);
     const ProjectionFrame frame{placement, origin, direction};
     ExtentComputation computation(brep, frame, work, cancel);
     const ParameterDomain result = computation.run(body);
@@ -572,7 +559,7 @@ geometry::ParameterDomain boundNativeBodyProjection(const Brep& brep, BodyId bod
                                                     geometry::Direction3 direction,
                                                     const geometry::Transform3& placement, std::size_t budget,
                                                     std::function<bool()> cancel) {
-    BoundsWork work(budget, std::move(cancel));
+    WorkBudget work(budget, std::move(cancel), boundsWorkRules);
     const ProjectionFrame frame{placement, origin, direction};
     work.charge();
     const std::set<FaceId> faces = bodyFaces(brep, body, work);

@@ -1,19 +1,19 @@
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <stdexcept>
 #include <utility>
 
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/spline_sizes.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
 constexpr auto limitCode = BrepDiagnosticCode::limitExceeded;
-constexpr double fullTurn = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 
 // Sums counts into an expanded total; false when a step would overflow.
 template <class Counts>
@@ -161,14 +161,14 @@ CurveId BrepBuilder::addTrimmedCurve(geometry::TrimmedCurveBasis basis, const ge
 
 CurveId BrepBuilder::addTrimmedCircle(const geometry::AxisPlacement3& placement, double radius,
                                       const geometry::ParameterDomain& trim, bool sameSense) {
-    geometry::CircularCurve basis(CurveId(idNamespace_, nextValue_), placement, radius, {0.0, fullTurn});
+    geometry::CircularCurve basis(CurveId(idNamespace_, nextValue_), placement, radius, {0.0, twoPi});
     return addTrimmedCurve(std::move(basis), trim, sameSense);
 }
 
 CurveId BrepBuilder::addTrimmedEllipse(const geometry::AxisPlacement3& placement, double semiAxisX, double semiAxisY,
                                        const geometry::ParameterDomain& trim, bool sameSense) {
     geometry::EllipticalCurve basis(CurveId(idNamespace_, nextValue_), placement, semiAxisX, semiAxisY,
-                                    {0.0, fullTurn});
+                                    {0.0, twoPi});
     return addTrimmedCurve(std::move(basis), trim, sameSense);
 }
 
@@ -290,7 +290,7 @@ SurfaceId BrepBuilder::addRationalBSplineSurface(
 
 void BrepBuilder::fitCylinderDomains() {
     // The same constant the cylinder constructor allows a full turn.
-    constexpr double fullTurnSlack = 6.283185307178586;
+    constexpr double fullTurnSlack = twoPi - 1e-12;
     for (auto& surface : brep_.storage.surfaces) {
         const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface.value());
         if (cylinder == nullptr) continue;
@@ -314,12 +314,12 @@ void BrepBuilder::fitCylinderDomains() {
         const geometry::ParameterDomain current = cylinder->domain().u;
         geometry::ParameterDomain angular = current;
         if (b - a >= fullTurnSlack) {
-            angular = {a, a + fullTurn};
+            angular = {a, a + twoPi};
         } else if (current.upper - current.lower < fullTurnSlack) {
-            const double k = std::round((a + b - current.lower - current.upper) / (2.0 * fullTurn));
-            const double shift = fullTurn * k;
+            const double k = std::round((a + b - current.lower - current.upper) / (2.0 * twoPi));
+            const double shift = twoPi * k;
             angular.lower = std::min(a, current.lower + shift);
-            angular.upper = std::min(angular.lower + fullTurn, std::max(b, current.upper + shift));
+            angular.upper = std::min(angular.lower + twoPi, std::max(b, current.upper + shift));
         }
         const geometry::ParameterDomain axial{std::min(d, cylinder->domain().v.lower),
                                               std::max(c, cylinder->domain().v.upper)};

@@ -61,4 +61,19 @@ private:
     std::uint64_t value_;
 };
 
+// An identity as its two bare words (namespace, then value), for records
+// that name entities or operands of any kind.
+struct IdentityWords {
+    std::uint64_t namespaceWord = 0;
+    std::uint64_t value = 0;
+
+    template <class Tag>
+    [[nodiscard]] static IdentityWords of(const geometry::StableId<Tag>& id) noexcept {
+        return {id.namespaceWord(), id.value()};
+    }
+
+    friend bool operator==(const IdentityWords&, const IdentityWords&) = default;
+    friend auto operator<=>(const IdentityWords&, const IdentityWords&) = default;
+};
+
 }  // namespace morvi::topology

@@ -6,12 +6,13 @@
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
 using geometry::Point3;
 using geometry::Vector3;

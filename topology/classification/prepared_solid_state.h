@@ -5,14 +5,15 @@
 
 #include <array>
 #include <atomic>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "geometry/kernel/coded_failure.h"
 #include "geometry/primitives/bounding_box3.h"
 #include "topology/classification/solid_classification.h"
 #include "topology/trims/native_face_trims.h"
+#include "topology/boolean/union_status_codes.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;
@@ -22,22 +23,12 @@ namespace morvi::topology {
 
 // Failures inside the module carry a code and a sentence; every public entry
 // turns them into an unresolved result.
-class ClassificationFailure : public std::exception {
+class ClassificationFailure : public geometry::CodedFailure {
 public:
-    ClassificationFailure(std::string code, std::string message)
-        : code_(std::move(code)), message_(std::move(message)) {}
-    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
-    [[nodiscard]] const std::string& code() const noexcept { return code_; }
-    [[nodiscard]] const std::string& message() const noexcept { return message_; }
-
-private:
-    std::string code_;
-    std::string message_;
+    using CodedFailure::CodedFailure;
 };
 
 inline constexpr const char* solidClassificationInvalidCode = "solid_classification_invalid";
-inline constexpr const char* unionBudgetCode = "union_budget";
-inline constexpr const char* unionCancelledCode = "union_cancelled";
 
 [[noreturn]] inline void throwSolidCancelled() {
     throw ClassificationFailure(unionCancelledCode, "Native solid classification cancelled");

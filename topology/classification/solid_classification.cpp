@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/work_budget.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/prepared_solid_state.h"
@@ -25,40 +27,24 @@ std::shared_ptr<const Brep> borrowed(const Brep& brep) {
     return std::shared_ptr<const Brep>(std::shared_ptr<const Brep>(), &brep);
 }
 
+[[noreturn]] void stopShellSteps(geometry::WorkStop stop) {
+    if (stop == geometry::WorkStop::cancelled)
+        throw ClassificationFailure(unionCancelledCode, "Native shell classification cancelled");
+    throw ClassificationFailure(unionBudgetCode, "Native shell preparation budget exceeded");
+}
+
 // The closed-shell checks count steps against the trim work budget and see a
 // cancellation once for the rest of the call.
-class ShellSteps {
-public:
-    ShellSteps(const SolidClassificationLimits& limits, SolidCancel cancel)
-        : budget_(limits.trimWorkBudget), cancel_(std::move(cancel)) {}
-
-    void step() {
-        if (sticky()) throw ClassificationFailure(unionCancelledCode, "Native shell classification cancelled");
-        if (++count_ > budget_)
-            throw ClassificationFailure(unionBudgetCode, "Native shell preparation budget exceeded");
-    }
-
-    bool sticky() {
-        if (cancelled_) return true;
-        cancelled_ = cancel_ ? cancel_() : false;
-        return cancelled_;
-    }
-
-private:
-    std::uint64_t budget_;
-    std::uint64_t count_ = 0;
-    SolidCancel cancel_;
-    bool cancelled_ = false;
-};
+constexpr geometry::WorkBudgetRules shellStepRules{.latchCancel = true, .onStop = stopShellSteps};
 
 void checkShellEdgeUses(const Brep& brep, const Shell& shell, const SolidClassificationLimits& limits,
-                        ShellSteps& steps) {
+                        geometry::WorkBudget& steps) {
     if (shell.faces.empty() || shell.faces.size() > limits.effectiveMaxFaces())
         throw ClassificationFailure(shellInvalidCode, "Missing shell or shell face budget exceeded");
     std::set<FaceId> seen;
     std::map<EdgeId, std::uint64_t> uses;
     for (const FaceId& faceId : shell.faces) {
-        steps.step();
+        steps.charge();
         const Face* face = brep.findFace(faceId);
         if (face == nullptr || !seen.insert(faceId).second)
             throw ClassificationFailure(shellInvalidCode, "Missing or repeated closed-shell face");
@@ -67,7 +53,7 @@ void checkShellEdgeUses(const Brep& brep, const Shell& shell, const SolidClassif
             const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
             if (loop == nullptr) throw ClassificationFailure(shellInvalidCode, "Missing shell face boundary");
             for (const EdgeUseId& useId : loop->edgeUses) {
-                steps.step();
+                steps.charge();
                 const EdgeUse* use = brep.findEdgeUse(useId);
                 const Edge* edge = use == nullptr ? nullptr : brep.findEdge(use->edge);
                 if (edge == nullptr) throw ClassificationFailure(shellInvalidCode, "Missing shell edge use");
@@ -102,8 +88,8 @@ PreparedNativeSolid::PreparedNativeSolid(std::shared_ptr<const Brep> brep, const
             throw ClassificationFailure(solidClassificationInvalidCode, "Point classification requires a native solid");
         prepareNativeSolid(*state, body, policy, limits, sticky, requireSolid, skipValidation);
     } catch (const ClassificationFailure& failure) {
-        state->failureCode = failure.code();
-        state->failureMessage = failure.message();
+        state->failureCode = failure.code;
+        state->failureMessage = failure.what();
     } catch (const std::exception& error) {
         state->failureCode = solidClassificationInvalidCode;
         state->failureMessage = error.what();
@@ -131,7 +117,7 @@ NativeSolidClassification PreparedNativeSolid::classify(const geometry::Point3& 
     try {
         return castSolidRays(*state_, point, cancel ? cancel : never);
     } catch (const ClassificationFailure& failure) {
-        return unresolved(failure.code(), failure.message());
+        return unresolved(failure.code, failure.what());
     } catch (const std::exception& error) {
         return unresolved(solidClassificationInvalidCode, error.what());
     }
@@ -160,21 +146,21 @@ NativeSolidClassification classifyNativeClosedShellPoint(const Brep& brep, const
                                                          const geometry::Point3& point,
                                                          const BrepValidationPolicy& policy,
                                                          const SolidClassificationLimits& limits, SolidCancel cancel) {
-    auto steps = std::make_shared<ShellSteps>(limits, std::move(cancel));
+    auto steps = std::make_shared<geometry::WorkBudget>(limits.trimWorkBudget, std::move(cancel), shellStepRules);
     try {
-        steps->step();
+        steps->charge();
         const Shell* shell = brep.findShell(shellId);
         if (shell == nullptr)
             throw ClassificationFailure(shellInvalidCode, "Missing shell or shell face budget exceeded");
         checkShellEdgeUses(brep, *shell, limits, *steps);
 
-        steps->step();
+        steps->charge();
         // Built directly rather than through an edit builder, which would
         // refuse a B-rep whose identities mix namespaces.
         const ShellOnlyBody shellOnly = buildShellOnlyBody(brep, *shell, policy);
         const BrepBuildResult& built = shellOnly.built;
 
-        steps->step();
+        steps->charge();
         if (!built.brep) {
             const std::string detail = built.report.diagnostics.empty()
                                            ? std::string("Closed shell failed native geometry/topology validation")
@@ -182,10 +168,10 @@ NativeSolidClassification classifyNativeClosedShellPoint(const Brep& brep, const
             throw ClassificationFailure(shellInvalidCode, detail);
         }
         const PreparedNativeSolid prepared(
-            built.brep, shellOnly.body, policy, limits, [steps] { return steps->sticky(); }, false, true);
+            built.brep, shellOnly.body, policy, limits, [steps] { return steps->cancelled(); }, false, true);
         return prepared.classify(point, prepared.stickyCancel());
     } catch (const ClassificationFailure& failure) {
-        return unresolved(failure.code(), failure.message());
+        return unresolved(failure.code, failure.what());
     } catch (const std::exception& error) {
         return unresolved(shellInvalidCode, error.what());
     }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "geometry/kernel/work_budget.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/copy/native_body_substitution.h"
@@ -13,29 +14,19 @@
 
 namespace morvi::topology {
 
-NativeBodyCopyError::NativeBodyCopyError(std::string code, std::string message)
-    : code_(std::move(code)), message_(std::move(message)) {}
-
 namespace {
+
+using geometry::WorkBudget;
+
+[[noreturn]] void stopCopy(geometry::WorkStop stop) {
+    if (stop == geometry::WorkStop::cancelled)
+        throw NativeBodyCopyError("union_cancelled", "Native body copy cancelled");
+    throw NativeBodyCopyError("union_budget", "Native body copy budget exceeded");
+}
 
 // Cancellation is polled before every charge; the count never passes the
 // budget.
-class NativeCopyBudget {
-public:
-    NativeCopyBudget(std::function<bool()> cancel, std::uint64_t budget) : cancel_(std::move(cancel)), budget_(budget) {}
-
-    void charge(std::uint64_t units) {
-        if (cancel_ && cancel_()) throw NativeBodyCopyError("union_cancelled", "Native body copy cancelled");
-        if (budget_ - used_ < units) throw NativeBodyCopyError("union_budget", "Native body copy budget exceeded");
-        used_ += units;
-    }
-    [[nodiscard]] std::uint64_t used() const noexcept { return used_; }
-
-private:
-    std::function<bool()> cancel_;
-    std::uint64_t budget_;
-    std::uint64_t used_ = 0;
-};
+constexpr geometry::WorkBudgetRules copyBudgetRules{.countRefused = false, .onStop = stopCopy};
 
 template <class Record>
 const Record& resolved(const Record* record) {
@@ -56,7 +47,7 @@ void requireRigidPlacement(const geometry::Transform3& placement) {
         throw std::invalid_argument("Native body copy requires a proper rigid placement");
 }
 
-void chargeCurveSize(NativeCopyBudget& budget, const geometry::AnalyticCurve& curve) {
+void chargeCurveSize(WorkBudget& budget, const geometry::AnalyticCurve& curve) {
     auto chargeSpline = [&budget](const geometry::BSplineCurve& spline) {
         budget.charge(spline.controlPoints().size());
         budget.charge(spline.knotValues().size());
@@ -71,7 +62,7 @@ void chargeCurveSize(NativeCopyBudget& budget, const geometry::AnalyticCurve& cu
     }
 }
 
-void chargeSurfaceSize(NativeCopyBudget& budget, const geometry::AnalyticSurface& surface) {
+void chargeSurfaceSize(WorkBudget& budget, const geometry::AnalyticSurface& surface) {
     const geometry::ControlNet* net = nullptr;
     if (const auto* spline = std::get_if<geometry::BSplineSurface>(&surface.value())) net = &spline->controlNet();
     if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value()))
@@ -85,7 +76,7 @@ void chargeSurfaceSize(NativeCopyBudget& budget, const geometry::AnalyticSurface
 class BodyCopier {
 public:
     BodyCopier(BrepBuilder& builder, const SolidUnionOperand& operand, bool flip, const MirrorPlacement& mirror,
-               NativeCopyBudget& budget, const std::set<FaceId>* faceFilter, const NativeBodySubstitution* substitution)
+               WorkBudget& budget, const std::set<FaceId>* faceFilter, const NativeBodySubstitution* substitution)
         : builder_(builder),
           operand_(operand),
           flip_(flip),
@@ -125,7 +116,7 @@ private:
     const SolidUnionOperand& operand_;
     bool flip_;
     const MirrorPlacement& mirror_;
-    NativeCopyBudget& budget_;
+    WorkBudget& budget_;
     const std::set<FaceId>* faceFilter_;
     const NativeBodySubstitution* substitution_;
     bool reverseLoops_;
@@ -548,7 +539,7 @@ MirrorPlacement unmirrored(const SolidUnionOperand& operand) {
 NativeBodyCopy copyNativeBody(BrepBuilder& builder, const SolidUnionOperand& operand, bool flip,
                               const MirrorPlacement& mirror, std::size_t budget, std::function<bool()> cancel,
                               const std::set<FaceId>* faceFilter, const NativeBodySubstitution* substitution) {
-    NativeCopyBudget copyBudget(std::move(cancel), budget);
+    WorkBudget copyBudget(budget, std::move(cancel), copyBudgetRules);
     return BodyCopier(builder, operand, flip, mirror, copyBudget, faceFilter, substitution).run();
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "geometry/kernel/coded_failure.h"
 #include "topology/brep/brep_ids.h"
 #include "topology/copy/placed_geometry.h"
 #include "topology/boolean/solid_union_operand.h"
@@ -54,15 +54,9 @@ struct NativeBodyCopy {
 
 // Budget exhaustion ("union_budget") and cancellation ("union_cancelled") of a
 // body copy; callers turn it into their own status.
-class NativeBodyCopyError : public std::exception {
+class NativeBodyCopyError : public geometry::CodedFailure {
 public:
-    NativeBodyCopyError(std::string code, std::string message);
-    [[nodiscard]] const std::string& code() const noexcept { return code_; }
-    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string code_;
-    std::string message_;
+    using CodedFailure::CodedFailure;
 };
 
 // Copies one placed body into the builder (never the body record itself).

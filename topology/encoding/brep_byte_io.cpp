@@ -26,6 +26,9 @@ constexpr double storedFrameTolerance = 3.552713678800501e-15;  // 2^-48
 [[noreturn]] void throwNonFinite() {
     throw std::invalid_argument("Non-finite B-rep value");
 }
+[[noreturn]] void throwTruncated() {
+    throw std::invalid_argument("Truncated imported feature");
+}
 
 // Direction3 always renormalises; a stored unit vector must come back with
 // exactly the bits it was written with, so it is assembled directly.
@@ -45,11 +48,11 @@ void BrepByteWriter::putU8(std::uint8_t value) {
 }
 
 void BrepByteWriter::putU32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    document::persistence::appendLe32(bytes_, value);
 }
 
 void BrepByteWriter::putU64(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    document::persistence::appendLe64(bytes_, value);
 }
 
 void BrepByteWriter::putDouble(double x) {
@@ -126,27 +129,24 @@ void BrepByteWriter::putStepInstance(const std::optional<StepInstanceId>& instan
 }
 
 void BrepByteReader::require(std::size_t bytes) const {
-    if (remaining() < bytes) throw std::invalid_argument("Truncated imported feature");
+    if (remaining() < bytes) throwTruncated();
 }
 
 std::uint8_t BrepByteReader::readU8() {
-    require(1);
-    return data_[position_++];
+    std::uint8_t value = 0;
+    if (!in_.u8(value)) throwTruncated();
+    return value;
 }
 
 std::uint32_t BrepByteReader::readU32() {
-    require(4);
     std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= std::uint32_t{data_[position_ + static_cast<std::size_t>(i)]} << (8 * i);
-    position_ += 4;
+    if (!in_.le32(value)) throwTruncated();
     return value;
 }
 
 std::uint64_t BrepByteReader::readU64() {
-    require(8);
     std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= std::uint64_t{data_[position_ + static_cast<std::size_t>(i)]} << (8 * i);
-    position_ += 8;
+    if (!in_.le64(value)) throwTruncated();
     return value;
 }
 
@@ -243,8 +243,8 @@ std::string BrepByteReader::readString(const ModelDocumentLimits& limits) {
     const std::uint32_t length = readU32();
     if (length > limits.maxStringBytes) throw std::invalid_argument("B-rep string limit exceeded");
     require(length);
-    std::string text(reinterpret_cast<const char*>(data_ + position_), length);
-    position_ += length;
+    const std::span<const std::uint8_t> bytes = in_.take(length);
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!document::persistence::isValidUtf8(text)) throw std::invalid_argument("Invalid B-rep UTF-8 string");
     return text;
 }

@@ -16,6 +16,7 @@
 #include "geometry/primitives/point3.h"
 #include "geometry/ids/stable_id.h"
 #include "topology/brep/brep_ids.h"
+#include "core/persistence/byte_io.h"
 #include "core/persistence/model_document_limits.h"
 
 namespace morvi::geometry {
@@ -75,10 +76,10 @@ private:
 
 class BrepByteReader {
 public:
-    explicit BrepByteReader(std::span<const std::uint8_t> bytes) noexcept : data_(bytes.data()), size_(bytes.size()) {}
+    explicit BrepByteReader(std::span<const std::uint8_t> bytes) noexcept : in_(bytes) {}
 
-    [[nodiscard]] std::size_t position() const noexcept { return position_; }
-    [[nodiscard]] std::size_t remaining() const noexcept { return size_ - position_; }
+    [[nodiscard]] std::size_t position() const noexcept { return in_.position(); }
+    [[nodiscard]] std::size_t remaining() const noexcept { return in_.remaining(); }
 
     std::uint8_t readU8();
     std::uint32_t readU32();
@@ -126,9 +127,7 @@ public:
 private:
     void require(std::size_t bytes) const;
 
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t position_ = 0;
+    document::persistence::ByteReader in_;
 };
 
 }  // namespace morvi::topology

@@ -12,12 +12,13 @@
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_placement.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
 enum class JoinKind { straight, circular };
 

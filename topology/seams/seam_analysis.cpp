@@ -10,12 +10,13 @@
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/vector3.h"
 #include "topology/brep/brep.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
 // The k-th use of an edge within one loop takes the k-th p-curve of the edge
 // on the face's surface.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <stdexcept>
 #include <type_traits>
@@ -17,13 +18,14 @@
 #include "topology/brep/brep_builder.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
+using geometry::twoPi;
+using std::numbers::pi;
 
 using geometry::ParameterDomain;
 using geometry::ParametricCurve;

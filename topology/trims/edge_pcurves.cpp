@@ -8,6 +8,7 @@
 #include "geometry/surfaces/cylindrical_surface.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/planar_surface.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 namespace {
@@ -17,7 +18,7 @@ using geometry::ParameterVector2;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
 struct PlaneFrame {
     Point3 origin;

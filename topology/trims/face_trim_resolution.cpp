@@ -10,12 +10,26 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/work_budget.h"
 #include "topology/brep/brep.h"
 #include "topology/trims/edge_pcurves.h"
 #include "topology/trims/face_trim_resolution_state.h"
 
 namespace morvi::topology {
 namespace {
+
+using geometry::WorkBudget;
+
+[[noreturn]] void stopFaceTrimWork(geometry::WorkStop stop) {
+    if (stop == geometry::WorkStop::cancelled)
+        throw Failure("trim_cancelled", "Native face trim preparation cancelled");
+    throw Failure("trim_budget", "Native face trim preparation work budget exceeded");
+}
+
+// The budget is checked before the cancel callback is asked.
+constexpr geometry::WorkBudgetRules faceTrimWorkRules{
+    .cancelCheck = geometry::WorkBudgetRules::CancelCheck::afterLimit, .onStop = stopFaceTrimWork};
 
 bool validBudget(double value) { return std::isfinite(value) && value >= 0.0; }
 
@@ -51,7 +65,7 @@ std::optional<ChosenPCurve> derivedPCurve(const geometry::AnalyticSurface& surfa
 // unit per record.
 class ScannedPCurves {
 public:
-    ScannedPCurves(const Brep& brep, const SurfaceId& surface, FaceTrimWork& work) {
+    ScannedPCurves(const Brep& brep, const SurfaceId& surface, WorkBudget& work) {
         for (const PCurve& pcurve : brep.storage.pCurves) {
             work.charge();
             if (pcurve.surface == surface) lists_[pcurve.edge].push_back(&pcurve);
@@ -147,7 +161,7 @@ void buildLoop(FaceTrimResolution& state, const FaceBound& bound, const Loop& lo
 }
 
 void resolveInto(NativeFaceTrims& trims, const Brep& brep, const FaceId& faceId, std::uint64_t occurrenceBudget,
-                 FaceTrimWork& work, double projectionErrorBudget, double junctionGap, double junctionTolerance,
+                 WorkBudget& work, double projectionErrorBudget, double junctionGap, double junctionTolerance,
                  const NativePCurveIndex* index) {
     work.charge();
     if (!validBudget(junctionGap) || !validBudget(junctionTolerance))
@@ -236,7 +250,7 @@ NativeFaceTrims resolveNativeFaceTrims(const Brep& brep, const FaceId& face, std
                                        const NativePCurveIndex* index) {
     if (index != nullptr && index->brep() != &brep)
         return failed("face_trim_invalid", "P-curve index belongs to another B-rep");
-    FaceTrimWork work{0, workBudget, std::move(cancel)};
+    WorkBudget work(workBudget, std::move(cancel), faceTrimWorkRules);
     NativeFaceTrims trims;
     try {
         resolveInto(trims, brep, face, occurrenceBudget, work, projectionErrorBudget, junctionGap, junctionTolerance,

@@ -3,16 +3,15 @@
 // The working state of one face trim resolution, shared by its passes.
 
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <stdexcept>
-#include <string>
 
 #include "geometry/primitives/point3.h"
+#include "geometry/kernel/coded_failure.h"
 #include "topology/trims/native_face_trims.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;
+class WorkBudget;
 }
 
 namespace morvi::topology {
@@ -20,29 +19,15 @@ namespace morvi::topology {
 class Brep;
 
 // The resolution's own failure: a sentence and a status code.
-class Failure : public std::runtime_error {
+class Failure : public geometry::CodedFailure {
 public:
-    Failure(std::string failureCode, const std::string& message)
-        : std::runtime_error(message), code(std::move(failureCode)) {}
-    std::string code;
-};
-
-struct FaceTrimWork {
-    std::uint64_t count = 0;
-    std::uint64_t limit = 0;
-    std::function<bool()> cancel;
-
-    void charge() {
-        const std::uint64_t before = count++;
-        if (before >= limit) throw Failure("trim_budget", "Native face trim preparation work budget exceeded");
-        if (cancel && cancel()) throw Failure("trim_cancelled", "Native face trim preparation cancelled");
-    }
+    using CodedFailure::CodedFailure;
 };
 
 struct FaceTrimResolution {
     const Brep& brep;
     const geometry::AnalyticSurface& surface;
-    FaceTrimWork& work;
+    geometry::WorkBudget& work;
     std::uint64_t occurrenceBudget;
     double projectionErrorBudget;
     double junctionGap;

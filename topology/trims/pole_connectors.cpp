@@ -8,6 +8,7 @@
 #include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/kernel/work_budget.h"
 #include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution_state.h"
 

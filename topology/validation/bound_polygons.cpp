@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "geometry/primitives/finite.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/kernel/work_budget.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 
 double orient(const PlanePoint& p, const PlanePoint& q, const PlanePoint& r) {
     return (r.v - p.v) * (q.u - p.u) - (q.v - p.v) * (r.u - p.u);
@@ -96,16 +97,11 @@ struct SelfIntersectionContext {
     std::size_t n;
     double tol;
     bool exact;
-    std::uint64_t limit;
-    std::uint64_t counter = 0;
+    geometry::WorkBudget work;  // an unlimited budget is never exhausted
     std::vector<double> cumulative;
     std::vector<TouchPoint> touches;
 
-    bool charge(std::uint64_t units) {
-        if (limit == unlimitedWork) return false;
-        counter += units;
-        return counter > limit;
-    }
+    bool charge(std::uint64_t units) { return work.charge(units) == geometry::WorkStop::exhausted; }
 };
 
 struct ClosestApproach {
@@ -298,8 +294,9 @@ bool polygonsCross(std::vector<SegmentBox> boxes, const BoundPolygon& a, const B
 bool polygonSelfIntersects(const BoundPolygon& polygon, double tol, std::int64_t workLimit) {
     const KernelContext& kernel = kernelContext();
     const std::size_t n = polygon.size();
+    const std::uint64_t limit = workLimit < 0 ? unlimitedWork : static_cast<std::uint64_t>(workLimit);
     SelfIntersectionContext context{polygon, n, tol, kernel.revisionFlag18 && kernel.revisionFlag16a,
-                                    workLimit < 0 ? unlimitedWork : static_cast<std::uint64_t>(workLimit), 0, {}, {}};
+                                    geometry::WorkBudget(limit), {}, {}};
     context.cumulative.assign(n + 1, 0.0);
     for (std::size_t k = 0; k < n; ++k)
         context.cumulative[k + 1] = context.cumulative[k] + distance(polygon[k], polygon[(k + 1) % n]);

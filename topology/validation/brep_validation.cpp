@@ -8,32 +8,6 @@
 
 namespace morvi::topology {
 
-std::array<std::uint8_t, 12> KernelContextSnapshot::flagBytes() const noexcept {
-    return {intersectionMode, ellipticalSecondRun, junctionRetry, deepPatchSeparation, r15a, r15b,
-            r15c,             r16a,                r16b,          r16c,                r18,  r21};
-}
-
-KernelContextSnapshot captureKernelContext() noexcept {
-    const KernelContext& c = kernelContext();
-    KernelContextSnapshot snapshot;
-    snapshot.enabled = c.revisionActive ? 1 : 0;
-    snapshot.revision = static_cast<std::int32_t>(c.revision);
-    snapshot.intersectionMode = c.intersectionFlag ? 1 : 0;
-    snapshot.ellipticalSecondRun = c.ellipticalSecondRun ? 1 : 0;
-    snapshot.junctionRetry = c.junctionRetry ? 1 : 0;
-    snapshot.deepPatchSeparation = c.deepPatchSeparation ? 1 : 0;
-    snapshot.r15a = c.revisionFlag15a ? 1 : 0;
-    snapshot.r15b = c.revisionFlag15b ? 1 : 0;
-    snapshot.r15c = c.revisionFlag15c ? 1 : 0;
-    snapshot.r16a = c.revisionFlag16a ? 1 : 0;
-    snapshot.r16b = c.revisionFlag16b ? 1 : 0;
-    snapshot.r16c = c.revisionFlag16c ? 1 : 0;
-    snapshot.r18 = c.revisionFlag18 ? 1 : 0;
-    snapshot.r21 = c.revisionFlag21 ? 1 : 0;
-    snapshot.budget = c.sharedBudget;
-    return snapshot;
-}
-
 void BrepValidationCacheState::resetTables() noexcept {
     for (Holder& holder : holders_) {
         holder.table.reset();
@@ -72,7 +46,7 @@ namespace {
 bool memoMatches(const BrepValidationMemoEntry& entry, const BrepValidationPolicy& policy,
                  const KernelContextSnapshot& context) {
     const geometry::GeometryTolerance& t = policy.tolerance;
-    return entry.contextEnabled == context.enabled && entry.contextRevision == context.revision &&
+    return entry.contextEnabled == context.enabled() && entry.contextRevision == context.revision() &&
            entry.contextFlags == context.flagBytes() && entry.policyOption == policy.pcurveChordAllowance &&
            entry.linear == t.linear && entry.angular == t.angular && entry.fine == t.fine && entry.sewing == t.sewing;
 }
@@ -98,8 +72,8 @@ BrepValidationReport validateBrepMemoised(const Brep& brep, const BrepValidation
     entry->fine = policy.tolerance.fine;
     entry->sewing = policy.tolerance.sewing;
     entry->policyOption = policy.pcurveChordAllowance;
-    entry->contextEnabled = context.enabled;
-    entry->contextRevision = context.revision;
+    entry->contextEnabled = context.enabled();
+    entry->contextRevision = context.revision();
     entry->contextFlags = context.flagBytes();
     entry->report = report;
     brep.replaceMemo(std::move(entry));

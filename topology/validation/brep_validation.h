@@ -5,6 +5,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "geometry/kernel/kernel_context_snapshot.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/validation/brep_validation_report.h"
 
@@ -12,31 +13,6 @@ namespace morvi::topology {
 
 class Brep;
 struct SharedBooleanBudget;
-
-// The calling thread's kernel context as parallel workers carry it and as
-// the validation memo keys it. The four mode bytes and the eight revision
-// flags are the memo key's flag bytes, in this order.
-struct KernelContextSnapshot {
-    std::uint8_t enabled = 1;
-    std::int32_t revision = 1;
-    std::uint8_t intersectionMode = 0;
-    std::uint8_t ellipticalSecondRun = 0;
-    std::uint8_t junctionRetry = 0;
-    std::uint8_t deepPatchSeparation = 0;
-    std::uint8_t r15a = 1;
-    std::uint8_t r15b = 0;
-    std::uint8_t r15c = 1;
-    std::uint8_t r16a = 1;
-    std::uint8_t r16b = 1;
-    std::uint8_t r16c = 1;
-    std::uint8_t r18 = 1;
-    std::uint8_t r21 = 1;
-    SharedBooleanBudget* budget = nullptr;
-
-    [[nodiscard]] std::array<std::uint8_t, 12> flagBytes() const noexcept;
-};
-
-[[nodiscard]] KernelContextSnapshot captureKernelContext() noexcept;
 
 // The last passing validation of a Brep with the policy and kernel context
 // it was made under. Immutable once stored.

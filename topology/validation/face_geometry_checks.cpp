@@ -8,12 +8,13 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/validation/brep_validation.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
 namespace {
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 
 bool outsideRange(double value, const geometry::ParameterDomain& domain, double margin) {
     return value < domain.lower - margin || value > domain.upper + margin;

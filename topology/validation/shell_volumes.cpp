@@ -16,6 +16,7 @@
 #include "topology/validation/bound_polygons.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/surface_near.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
@@ -24,7 +25,7 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 
 // Eight-point Gauss-Legendre rule on [-1, 1].
 constexpr std::array<double, 8> gaussNodes{-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
@@ -404,7 +405,7 @@ bool needsDenseSampling(const Brep& brep, const FaceBound& bound) {
         const geometry::CurveKind kind = curve->kind();
         const bool conic = kind == geometry::CurveKind::circular || kind == geometry::CurveKind::elliptical ||
                            (kind == geometry::CurveKind::trimmed && !isStraight(*curve));
-        if (conic && curve->domain().width() > 1.5707963277948966) return true;
+        if (conic && curve->domain().width() > std::numbers::pi / 2 + 1e-9) return true;
     }
     return false;
 }

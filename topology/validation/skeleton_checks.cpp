@@ -27,7 +27,7 @@ void checkEntityIdentity(std::map<IdentityWords, BrepEntityRef>& seen, BrepValid
                              "B-rep entity identity is invalid");
         return;
     }
-    const auto [place, inserted] = seen.emplace(entity.id, entity);
+    const auto [place, inserted] = seen.emplace(IdentityWords{entity.id.first, entity.id.second}, entity);
     if (!inserted)
         report.addDiagnostic(1, codeNumber(BrepDiagnosticCode::duplicateIdentity), entity, place->second,
                              "B-rep entity identity is duplicated");

@@ -19,12 +19,9 @@ namespace morvi::topology {
 struct BrepValidationPolicy;
 class BrepValidationCacheState;
 
-// Identity words ordered by namespace, then value.
-using IdentityWords = std::pair<std::uint64_t, std::uint64_t>;
-
 template <class Tag>
 [[nodiscard]] IdentityWords identityWords(const geometry::StableId<Tag>& id) noexcept {
-    return {id.namespaceWord(), id.value()};
+    return IdentityWords::of(id);
 }
 
 [[nodiscard]] inline std::uint16_t codeNumber(BrepDiagnosticCode code) noexcept {

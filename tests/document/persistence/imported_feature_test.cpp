@@ -6,15 +6,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/topology/support/brep_fixtures.h"
-#include "topology/brep/brep.h"
-#include "topology/validation/brep_validation_policy.h"
-#include "topology/validation/brep_validation_report.h"
-#include "topology/validation/brep_validation_stages.h"
-#include "topology/encoding/brep_encoding.h"
 #include "core/codec/xxh64.h"
 #include "core/persistence/content_object.h"
 #include "document/persistence/imported_feature_record.h"
+#include "tests/topology/support/brep_fixtures.h"
+#include "topology/brep/brep.h"
+#include "topology/encoding/brep_encoding.h"
+#include "topology/validation/brep_validation_policy.h"
+#include "topology/validation/brep_validation_report.h"
+#include "topology/validation/brep_validation_stages.h"
 
 namespace morvi::topology {
 namespace {
@@ -30,9 +30,9 @@ const geometry::GeometryTolerance tolerance;
 document::FeatureHeader header() {
     document::FeatureHeader h;
     h.id = document::FeatureId(3, 40);
-    h.kind = 12;
+    h.kind = document::FeatureKind::importedBrep;
     h.name = "Imported part";
-    h.version = 4;
+    h.evaluatorVersion = 4;
     return h;
 }
 
@@ -57,8 +57,8 @@ Fixture fixture(std::shared_ptr<const Brep> brep, BodyId brepBody) {
     record.name = "Body 1";
     record.stepInstance = StepInstanceId(88);
     record.brepBody = brepBody;
-    record.faces = {{geometry::StableId<geometry::FaceIdTag>(3, 50), record.id, brep->storage.faces[0].id},
-                    {geometry::StableId<geometry::FaceIdTag>(3, 51), record.id, brep->storage.faces[1].id}};
+    record.faces = {{geometry::StableId<geometry::FaceIdTag>(3, 50), record.id, brep->storage.faces[0].id, {}},
+                    {geometry::StableId<geometry::FaceIdTag>(3, 51), record.id, brep->storage.faces[1].id, {}}};
     record.edges = {{geometry::StableId<geometry::EdgeIdTag>(3, 60), record.id, brep->storage.edges[0].id}};
     // A record of another producer with the same identity comes first and must be passed over.
     BrepBodyRecord stranger = record;
@@ -90,7 +90,7 @@ TEST(ImportedFeatureRecordTest, NormalFormRoundTripsWithItsBodyRecords) {
     const DecodedImportedFeature decoded = decodeImportedFeature(bytes, header(), tolerance, limits);
     const ImportedBrepFeature& g = decoded.feature;
     EXPECT_EQ(g.header, header());
-    EXPECT_EQ(g.sourceFormat, 1u);
+    EXPECT_EQ(g.sourceFormat, 1);
     EXPECT_EQ(g.sourceName, f.feature.sourceName);
     EXPECT_EQ(g.sourceDetail, f.feature.sourceDetail);
     EXPECT_EQ(g.uncertainty, 1e-6);
@@ -119,12 +119,11 @@ TEST(ImportedFeatureRecordTest, NormalFormRoundTripsWithItsBodyRecords) {
 
 TEST(ImportedFeatureRecordTest, LinkedBodiesBelongExactlyToTheLinkedFormat) {
     Fixture f = boxFixture();
-    document::LinkedBodies linked;
-    linked.parentDocument = document::DocumentId(9, 1);
-    linked.secondaryId = document::DocumentId(0, 5);  // one zero word: written as absent
-    linked.bodyLinks = {{document::BodyId(3, 41), document::BodyId(9, 2)}};
-    linked.entityLinks = {
-        {document::LinkedEntityId(1, 2), document::LinkedEntityId(3, 4), document::LinkedEntityId(5, 6)}};
+    document::LinkedBodiesLink linked;
+    linked.sourceDocument = document::DocumentId(9, 1);
+    linked.sourceRevision = document::RevisionId(0, 5);  // one zero word: written as absent
+    linked.bodyKeys = {{document::BodyId(3, 41), document::BodyId(9, 2)}};
+    linked.faceKeys = {{document::FaceId(1, 2), document::FaceId(3, 4), document::BodyId(5, 6)}};
     f.feature.linkedBodies = linked;
     EXPECT_EQ(failureOf([&] { (void)encodeImportedFeature(f.feature, f.records, limits); }),
               "Linked bodies need exactly one model link");
@@ -132,14 +131,14 @@ TEST(ImportedFeatureRecordTest, LinkedBodiesBelongExactlyToTheLinkedFormat) {
     const Bytes bytes = encodeImportedFeature(f.feature, f.records, limits);
     const auto decoded = decodeImportedFeature(bytes, header(), tolerance, limits);
     ASSERT_TRUE(decoded.feature.linkedBodies.has_value());
-    EXPECT_EQ(decoded.feature.linkedBodies->secondaryId, document::DocumentId());
-    EXPECT_EQ(decoded.feature.linkedBodies->bodyLinks, linked.bodyLinks);
-    EXPECT_EQ(decoded.feature.linkedBodies->entityLinks, linked.entityLinks);
-    linked.secondaryId = document::DocumentId(7, 5);
+    EXPECT_EQ(decoded.feature.linkedBodies->sourceRevision, document::RevisionId());
+    EXPECT_EQ(decoded.feature.linkedBodies->bodyKeys, linked.bodyKeys);
+    EXPECT_EQ(decoded.feature.linkedBodies->faceKeys, linked.faceKeys);
+    linked.sourceRevision = document::RevisionId(7, 5);
     f.feature.linkedBodies = linked;
     EXPECT_EQ(decodeImportedFeature(encodeImportedFeature(f.feature, f.records, limits), header(), tolerance, limits)
-                  .feature.linkedBodies->secondaryId,
-              document::DocumentId(7, 5));
+                  .feature.linkedBodies->sourceRevision,
+              document::RevisionId(7, 5));
     f.feature.linkedBodies.reset();
     EXPECT_EQ(failureOf([&] { (void)encodeImportedFeature(f.feature, f.records, limits); }),
               "Linked bodies need exactly one model link");

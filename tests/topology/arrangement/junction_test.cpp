@@ -50,7 +50,7 @@ std::vector<std::uint64_t> orderOf(const std::vector<NativeFaceArrangementFragme
     try {
         orderJunction(work, outgoing);
     } catch (const FaceArrangementFailure& error) {
-        if (failure != nullptr) *failure = error.message;
+        if (failure != nullptr) *failure = error.what();
         return {};
     }
     std::vector<std::uint64_t> edges;

@@ -136,7 +136,7 @@ TEST(NativeBodyCopyTest, BudgetAndCancellationStopTheCopyWithTheirCodes) {
         try {
             run();
         } catch (const NativeBodyCopyError& error) {
-            return error.code() + ": " + error.what();
+            return error.code + ": " + error.what();
         } catch (const std::invalid_argument& error) {
             return std::string("invalid: ") + error.what();
         }

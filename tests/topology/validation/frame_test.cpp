@@ -261,26 +261,26 @@ TEST(ValidationFrameKernelTest, ConcurrentValidationsOfOneBrepAgree) {
 
 TEST(ValidationFrameKernelTest, SnapshotFollowsTheRevisionScopeAndTheKernelTableRunsOnItsOwn) {
     const KernelContextSnapshot outside = captureKernelContext();
-    EXPECT_EQ(outside.enabled, 1);
-    EXPECT_EQ(outside.revision, 1);
-    EXPECT_EQ(outside.r15b, 0);
-    EXPECT_EQ(outside.r21, 1);
+    EXPECT_EQ(outside.enabled(), 1);
+    EXPECT_EQ(outside.revision(), 1);
+    EXPECT_EQ(outside.values().revisionFlag15b, false);
+    EXPECT_EQ(outside.values().revisionFlag21, true);
     {
         GeometryRevisionScope scope(16);
         const KernelContextSnapshot inside = captureKernelContext();
-        EXPECT_EQ(inside.revision, 16);
-        EXPECT_EQ(inside.r15b, 1);
-        EXPECT_EQ(inside.r16c, 1);
-        EXPECT_EQ(inside.r18, 0);
-        EXPECT_EQ(inside.r21, 0);
+        EXPECT_EQ(inside.revision(), 16);
+        EXPECT_EQ(inside.values().revisionFlag15b, true);
+        EXPECT_EQ(inside.values().revisionFlag16c, true);
+        EXPECT_EQ(inside.values().revisionFlag18, false);
+        EXPECT_EQ(inside.values().revisionFlag21, false);
     }
     {
         GeometryRevisionScope off(0);
-        EXPECT_EQ(captureKernelContext().enabled, 0);
+        EXPECT_EQ(captureKernelContext().enabled(), 0);
     }
     SharedBooleanBudget budget;
     kernelContext().sharedBudget = &budget;
-    EXPECT_EQ(captureKernelContext().budget, &budget);
+    EXPECT_EQ(captureKernelContext().budget(), &budget);
     kernelContext().sharedBudget = nullptr;
 
     const BrepValidationStageTable* kernel = &kernelBrepValidationStages();

@@ -1,0 +1,38 @@
+#pragma once
+
+// Where a part or assembly component comes from and how it is shown: the
+// component-source block of a component feature. Component resolution fills
+// it; the document state model only keeps and compares it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/records/document_ids.h"
+#include "geometry/primitives/transform3.h"
+
+namespace morvi::document {
+
+// The placement of one part inside the component, named by the path of
+// occurrence identities that leads to it.
+struct ComponentPose {
+    std::vector<EntityId> path;
+    geometry::Transform3 transform = geometry::Transform3::identity();
+
+    friend bool operator==(const ComponentPose&, const ComponentPose&) = default;
+};
+
+struct ComponentSource {
+    std::string place;
+    std::vector<DocumentId> documents;  // documents the source contains
+    std::uint16_t depth = 1;
+    std::uint32_t parts = 1;
+    std::uint8_t visibility = 0;  // 0 shown, 1 ghost, 2 hidden
+    std::string sourceCode;
+    bool articulated = false;
+    std::vector<ComponentPose> poses;
+
+    friend bool operator==(const ComponentSource&, const ComponentSource&) = default;
+};
+
+}  // namespace morvi::document

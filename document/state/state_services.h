@@ -1,0 +1,72 @@
+#pragma once
+
+// The services of later subsystems that the document state model calls:
+// building the feature dependency graph, the input checks of regeneration,
+// the external references of sketches, sketch support placements and the
+// sketch regions. The state model owns these slots; the subsystems that
+// provide the services fill them once at start-up. A call through an empty
+// slot throws std::logic_error naming the service.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/records/document_ids.h"
+#include "document/regions/sketch_regions.h"
+#include "document/sketch/sketch_feature.h"
+#include "document/state/feature_dependency_graph.h"
+#include "geometry/primitives/axis_placement3.h"
+
+namespace morvi::document {
+
+class DocumentState;
+
+// A reference of a sketch to model geometry: an edge, or (when `edge` is
+// clear) a vertex.
+struct SketchExternalReference {
+    bool edge = false;
+    EntityId entity;
+
+    friend bool operator==(const SketchExternalReference&, const SketchExternalReference&) = default;
+};
+
+struct StateServices {
+    // Throws the graph's own texts ("feature_dependency_cycle", ...).
+    std::function<FeatureDependencyGraph(const DocumentState&, bool tolerateMissingTargets)>
+        buildFeatureDependencyGraph;
+    // Some body, face or edge the feature takes has no producer before it.
+    std::function<bool(const DocumentState&, const FeatureId&)> hasMissingInputs;
+    std::function<std::vector<SketchExternalReference>(const SketchFeature&)> sketchExternalReferences;
+    // Throws the support's own texts ("Sketch datum support is missing", ...).
+    std::function<geometry::AxisPlacement3(const DocumentState&, const SketchSupport&)> sketchSupportPlacement;
+    // Throws std::invalid_argument for curves that cannot be arranged.
+    std::function<SketchRegionResult(const SketchFeature&, double linearTolerance)> sketchRegions;
+    std::function<RegionKeyMatch(const SketchRegionResult&, const std::vector<std::string>&)> matchRegionKeys;
+    std::function<std::optional<std::size_t>(const SketchRegionResult&, const geometry::ParameterPoint2&)>
+        regionContaining;
+    std::function<std::vector<geometry::ParameterPoint2>(const SketchRegion&)> regionInteriorPoints;
+    std::function<std::vector<std::vector<std::size_t>>(const SketchRegionResult&, const std::vector<std::size_t>&)>
+        sketchRegionGroups;
+};
+
+// Replaces the installed services; the previous set stays valid for callers
+// that already hold it.
+void installStateServices(std::shared_ptr<const StateServices> services);
+
+// The installed services (an empty set before anything is installed).
+[[nodiscard]] std::shared_ptr<const StateServices> stateServices();
+
+[[noreturn]] void throwMissingService(const char* name);
+
+// The slot, or std::logic_error "<name> service is not installed".
+template <class Slot>
+const Slot& requireService(const Slot& slot, const char* name) {
+    if (!slot) [[unlikely]]
+        throwMissingService(name);
+    return slot;
+}
+
+}  // namespace morvi::document
