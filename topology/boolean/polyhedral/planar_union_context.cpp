@@ -12,17 +12,21 @@ namespace {
 // innermost loops do not pay an atomic add each.
 constexpr std::uint64_t sharedBudgetBatch = 4096;
 
+[[noreturn]] void stopRun(geometry::WorkStop why) {
+    if (why == geometry::WorkStop::exhausted) throw Failure("union_budget", "Solid union exceeded its work budget");
+    throw Failure("union_cancelled", "Solid union cancelled");
+}
+
+// The limit is tested before the callback is asked, on every charge.
+constexpr geometry::WorkBudgetRules runRules{geometry::WorkBudgetRules::CancelCheck::afterLimit, false, true,
+                                             &stopRun};
+
 }  // namespace
-
-Failure::Failure(std::string failureCode, const std::string& message)
-    : std::runtime_error(message), code(std::move(failureCode)) {}
-
-Failure::~Failure() = default;
 
 PlanarUnionContext::PlanarUnionContext(const SolidUnionLimits& limits, std::function<bool()> cancel,
                                        double linearTolerance)
     : limits_(limits),
-      cancel_(std::move(cancel)),
+      budget_(limits.maxWork, std::move(cancel), runRules),
       tolerance_(linearTolerance * 0.01),
       linear_(linearTolerance),
       shared_(kernelContext().sharedBudget) {}
@@ -35,12 +39,10 @@ void PlanarUnionContext::reportToSharedBudget() noexcept {
 }
 
 void PlanarUnionContext::charge(std::uint64_t n) {
-    work_ += n;
     unreported_ += n;
-    if (work_ > limits_.maxWork || work_ < n) throw Failure("union_budget", "Solid union exceeded its work budget");
     // An exhausted shared budget shows through the budgeted cancel callback.
     if (unreported_ >= sharedBudgetBatch) reportToSharedBudget();
-    if (cancel_ && cancel_()) throw Failure("union_cancelled", "Solid union cancelled");
+    (void)budget_.charge(n);
 }
 
 }  // namespace morvi::topology::polyhedral

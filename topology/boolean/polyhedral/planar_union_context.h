@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "geometry/kernel/coded_failure.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/primitives/point3.h"
 #include "topology/boolean/solid_boolean_types.h"
 #include "topology/boolean/solid_union_operand.h"
@@ -23,14 +24,9 @@ namespace morvi::topology::polyhedral {
 
 // Every refusal and limit of the engine. The engine's codes begin with
 // "union_" also for subtractions and intersections.
-class Failure : public std::runtime_error {
+class Failure : public geometry::CodedFailure {
 public:
-    Failure(std::string failureCode, const std::string& message);
-    Failure(const Failure&) = default;
-    Failure& operator=(const Failure&) = default;
-    ~Failure() override;
-
-    std::string code;
+    using CodedFailure::CodedFailure;
 };
 
 // One engine run: its limits, its cancel callback, its work counter and the
@@ -49,7 +45,7 @@ public:
     void charge(std::uint64_t n);
 
     [[nodiscard]] const SolidUnionLimits& limits() const noexcept { return limits_; }
-    [[nodiscard]] std::uint64_t work() const noexcept { return work_; }
+    [[nodiscard]] std::uint64_t work() const noexcept { return budget_.used(); }
     // The policy's linear tolerance times 0.01.
     [[nodiscard]] double tolerance() const noexcept { return tolerance_; }
     // The policy's linear tolerance itself (covering margin, probing step).
@@ -62,8 +58,7 @@ private:
     void reportToSharedBudget() noexcept;
 
     SolidUnionLimits limits_;
-    std::function<bool()> cancel_;
-    std::uint64_t work_ = 0;
+    geometry::WorkBudget budget_;
     double tolerance_;
     double linear_;
     SharedBooleanBudget* shared_;
