@@ -11,6 +11,12 @@ MORVI_PACKAGES=(
   xvfb xauth
 )
 
+# Reference libraries the tests compare against; the program never links
+# them. Only scripts/test (and scripts/bench-setup) install them.
+MORVI_TEST_PACKAGES=(
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
+)
+
 morvi_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
