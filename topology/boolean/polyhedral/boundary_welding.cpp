@@ -119,8 +119,23 @@ bool samePlane(const BoundaryCell& x, const BoundaryCell& y, double tol) {
     return (x.normal - y.normal).length() <= 1e-12 && std::abs(x.offset - y.offset) <= tol;
 }
 
+// Whether y runs along some edge of x the other way: the one way two cells
+// of a face share an edge. Cheaper than building the edge set, which most
+// pairs on one plane never need.
+bool shareAnEdge(const Loop& x, const Loop& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::uint64_t a = x[i];
+        const std::uint64_t b = x[(i + 1) % x.size()];
+        for (std::size_t j = 0; j < y.size(); ++j) {
+            if (y[j] == b && y[(j + 1) % y.size()] == a) return true;
+        }
+    }
+    return false;
+}
+
 // The one cycle left when the shared edges of two loops cancel, or none.
 std::optional<Loop> mergedCycle(const Loop& x, const Loop& y) {
+    if (!shareAnEdge(x, y)) return std::nullopt;
     std::set<std::pair<std::uint64_t, std::uint64_t>> edges;
     bool shared = false;
     for (const Loop* loop : {&x, &y}) {
@@ -159,15 +174,19 @@ std::uint64_t pairRank(std::uint64_t c, std::uint64_t x, std::uint64_t y) {
     return x * (c - 1) - x * (x - 1) / 2 + (y - x);
 }
 
-// The first mergeable pair in pass order, given that every pair before
-// `cursor` that does not involve `dirty` is known not to merge.
+// The first mergeable pair in pass order over the cells still alive
+// (positions in `alive`), given that every pair before `cursor` that does not
+// involve `dirty` is known not to merge.
 std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(
-    const std::vector<BoundaryCell>& cells, const std::vector<Loop>& loops, std::optional<std::size_t> dirty,
-    std::pair<std::size_t, std::size_t> cursor, double tol, std::optional<Loop>& walk) {
-    const std::size_t c = cells.size();
+    const std::vector<BoundaryCell>& cells, const std::vector<Loop>& loops, const std::vector<std::size_t>& alive,
+    std::optional<std::size_t> dirty, std::pair<std::size_t, std::size_t> cursor, double tol,
+    std::optional<Loop>& walk) {
+    const std::size_t c = alive.size();
     auto mergeable = [&](std::size_t x, std::size_t y) {
-        if (!samePlane(cells[x], cells[y], tol)) return false;
-        walk = mergedCycle(loops[x], loops[y]);
+        const std::size_t a = alive[x];
+        const std::size_t b = alive[y];
+        if (!samePlane(cells[a], cells[b], tol)) return false;
+        walk = mergedCycle(loops[a], loops[b]);
         return walk.has_value();
     };
     for (std::size_t x = 0; x < c; ++x) {
@@ -186,35 +205,42 @@ std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(
 
 // Repeated passes over all pairs, each restarting after its first merge. A
 // pass re-tests only the pairs a merge can have changed, but is charged for
-// every pair it visits.
+// every pair it visits. Merged-away cells leave the list at the end.
 void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<Loop>& loops, const std::vector<Point3>& vertices,
                         PlanarUnionContext& context) {
+    std::vector<std::size_t> alive(cells.size());
+    for (std::size_t i = 0; i < alive.size(); ++i) alive[i] = i;
     std::optional<std::size_t> dirty;
     std::pair<std::size_t, std::size_t> cursor{0, 1};
     for (;;) {
-        const std::uint64_t c = cells.size();
+        const std::uint64_t c = alive.size();
         std::optional<Loop> walk;
-        const auto found = firstMergeablePair(cells, loops, dirty, cursor, context.tolerance(), walk);
+        const auto found = firstMergeablePair(cells, loops, alive, dirty, cursor, context.tolerance(), walk);
         if (!found) {
             if (c > 1) context.charge(c * (c - 1) / 2);
-            return;
+            break;
         }
         context.charge(pairRank(c, found->first, found->second));
-        {
-            const std::size_t x = found->first;
-            const std::size_t y = found->second;
-            loops[x] = std::move(*walk);
-                rebuildPoints(cells[x], loops[x], vertices);
-                std::vector<FaceSource>& sources = cells[x].sources;
-                sources.insert(sources.end(), cells[y].sources.begin(), cells[y].sources.end());
-                std::sort(sources.begin(), sources.end());
-                sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
-            cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(y));
-            loops.erase(loops.begin() + static_cast<std::ptrdiff_t>(y));
-            dirty = x;
-            cursor = {x, y};
-        }
+        const std::size_t x = alive[found->first];
+        const std::size_t y = alive[found->second];
+        loops[x] = std::move(*walk);
+        rebuildPoints(cells[x], loops[x], vertices);
+        std::vector<FaceSource>& sources = cells[x].sources;
+        sources.insert(sources.end(), cells[y].sources.begin(), cells[y].sources.end());
+        std::sort(sources.begin(), sources.end());
+        sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+        alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(found->second));
+        dirty = found->first;
+        cursor = *found;
     }
+    std::vector<BoundaryCell> keptCells;
+    std::vector<Loop> keptLoops;
+    for (const std::size_t i : alive) {
+        keptCells.push_back(std::move(cells[i]));
+        keptLoops.push_back(std::move(loops[i]));
+    }
+    cells = std::move(keptCells);
+    loops = std::move(keptLoops);
 }
 
 std::set<std::uint64_t> cornerSet(const std::vector<Loop>& loops, const std::vector<Point3>& vertices, double tol) {

@@ -7,6 +7,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "topology/boolean/polyhedral/point_membership.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
 
@@ -59,7 +60,7 @@ PlanarFace extractFace(const Brep& brep, const Face& face, const SolidUnionOpera
                "Common union currently supports planar surfaces; this operand has a curved surface");
     const Vector3 normal = Direction3(operand.placement.applyToVector(plane->placement().axis())).vector();
     const Point3 origin = operand.placement.applyToPoint(plane->placement().origin());
-    PlanarFace planar{normal, dot(normal, geometry::toVector(origin)), {}, operand.identity, face.id};
+    PlanarFace planar = makePlanarFace(normal, dot(normal, geometry::toVector(origin)), {}, operand.identity, face.id);
 
     std::vector<std::vector<Point3>> holes;
     bool outerSeen = false;

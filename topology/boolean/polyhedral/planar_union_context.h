@@ -86,6 +86,10 @@ struct PlanarFace {
     std::vector<std::vector<geometry::Point3>> loops;
     IdentityWords operand;
     FaceId face;
+    // The in-plane axes every point-in-loop test of the face uses:
+    // perpendicularDirection(normal) and normal x that.
+    geometry::Vector3 u{1, 0, 0};
+    geometry::Vector3 w{0, 1, 0};
 };
 
 struct FaceSource {

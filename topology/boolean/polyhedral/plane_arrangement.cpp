@@ -69,15 +69,24 @@ std::vector<std::vector<Point3>> cutIntoCells(std::vector<Point3> rectangle, con
     return cells;
 }
 
-std::vector<FaceSource> sourcesOf(const Point3& g, const Vector3& n, const std::vector<std::vector<PlanarFace>>& faces,
-                                  PlanarUnionContext& context) {
-    std::vector<FaceSource> sources;
+// The faces parallel to a candidate plane, in operand and face order: only
+// they can hold one of its cells.
+std::vector<const PlanarFace*> parallelFaces(const Vector3& n, const std::vector<std::vector<PlanarFace>>& faces) {
+    std::vector<const PlanarFace*> parallel;
     for (const std::vector<PlanarFace>& operand : faces) {
         for (const PlanarFace& face : operand) {
-            if (!(std::abs(dot(face.normal, geometry::toVector(g)) - face.offset) < context.tolerance())) continue;
-            if (!(std::abs(dot(face.normal, n)) > 0.999999999999)) continue;
-            if (classifyPointOnFace(context, g, face) == 1) sources.push_back({face.operand, face.face});
+            if (std::abs(dot(face.normal, n)) > 0.999999999999) parallel.push_back(&face);
         }
+    }
+    return parallel;
+}
+
+std::vector<FaceSource> sourcesOf(const Point3& g, const std::vector<const PlanarFace*>& parallel,
+                                  PlanarUnionContext& context) {
+    std::vector<FaceSource> sources;
+    for (const PlanarFace* face : parallel) {
+        if (!(std::abs(dot(face->normal, geometry::toVector(g)) - face->offset) < context.tolerance())) continue;
+        if (classifyPointOnFace(context, g, *face) == 1) sources.push_back({face->operand, face->face});
     }
     return sources;
 }
@@ -121,13 +130,14 @@ void collectBoundaryCells(const PlaneLists& planes, const std::vector<std::vecto
                           std::vector<BoundaryCell>& cells) {
     for (const PlaneEquation& candidate : planes.facePlanes) {
         const Vector3 n = candidate.normal();
+        const std::vector<const PlanarFace*> parallel = parallelFaces(n, faces);
         std::vector<std::vector<Point3>> pieces =
             cutIntoCells(coveringRectangle(candidate, planes.vertexPool, context.linearTolerance()), planes, context);
         for (std::vector<Point3>& piece : pieces) {
             Vector3 sum(0, 0, 0);
             for (const Point3& p : piece) sum = sum + geometry::toVector(p);
             const Point3 g = Point3(0, 0, 0) + sum / static_cast<double>(piece.size());
-            std::vector<FaceSource> sources = sourcesOf(g, n, faces, context);
+            std::vector<FaceSource> sources = sourcesOf(g, parallel, context);
             if (sources.empty()) continue;
             const double step = probingStep(g, n, planes, context);
             const bool inFront = membership.contains(g + n * step);

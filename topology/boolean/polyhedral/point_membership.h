@@ -15,6 +15,11 @@ namespace morvi::topology::polyhedral {
 // in-plane axis from it.
 [[nodiscard]] geometry::Vector3 perpendicularDirection(const geometry::Vector3& n);
 
+// A face with its in-plane axes set.
+[[nodiscard]] PlanarFace makePlanarFace(const geometry::Vector3& normal, double offset,
+                                        std::vector<std::vector<geometry::Point3>> loops, const IdentityWords& operand,
+                                        const FaceId& face);
+
 // +1 inside, 0 within the engine tolerance of the loop, -1 outside.
 [[nodiscard]] int classifyPointInLoop(PlanarUnionContext& context, const geometry::Point3& x,
                                       const std::vector<geometry::Point3>& loop, const geometry::Vector3& n);

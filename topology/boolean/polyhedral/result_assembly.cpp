@@ -138,7 +138,7 @@ AssembledResult assembleResultBrep(SolidBooleanOperation operation, const std::v
                                      record.outer ? ShellRole::outer : ShellRole::inner, true);
         if (record.outer) {
             for (const BoundaryCell* cell : shellCells)
-                record.faces.push_back({cell->normal, cell->offset, {cell->points}, {}, {}});
+                record.faces.push_back(makePlanarFace(cell->normal, cell->offset, {cell->points}, {}, {}));
         } else {
             record.probe = shellCells.front()->points.front();
         }
