@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/codec/crc32c.h"
+#include "core/persistence/byte_io.h"
 #include "geometry/kernel/kernel_context.h"
 #include "topology/brep/brep.h"
 #include "topology/encoding/brep_encoding.h"
@@ -41,8 +42,8 @@ Folder& folder() {
 class Payload {
 public:
     void u8(std::uint8_t v) { bytes_.push_back(v); }
-    void u32(std::uint32_t v) { little(v, 4); }
-    void u64(std::uint64_t v) { little(v, 8); }
+    void u32(std::uint32_t v) { document::persistence::appendLe32(bytes_, v); }
+    void u64(std::uint64_t v) { document::persistence::appendLe64(bytes_, v); }
     void real(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
     void flag(bool v) { u8(v ? 1 : 0); }
     void text(std::string_view s) {
@@ -53,9 +54,6 @@ public:
     [[nodiscard]] std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
 private:
-    void little(std::uint64_t v, int width) {
-        for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -123,13 +121,28 @@ void prune(std::vector<fs::path> files, const fs::path& written, const BooleanRe
 
 // ---- Reading.
 
+[[noreturn]] void malformed() { throw std::runtime_error("Malformed Boolean reproduction"); }
+
+// The payload's reads; a read past the end is a malformed file.
 class Cursor {
 public:
-    explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit Cursor(std::span<const std::uint8_t> bytes) : in_(bytes) {}
 
-    std::uint8_t u8() { return take(1)[0]; }
-    std::uint32_t u32() { return static_cast<std::uint32_t>(little(4)); }
-    std::uint64_t u64() { return little(8); }
+    std::uint8_t u8() {
+        std::uint8_t v = 0;
+        if (!in_.u8(v)) malformed();
+        return v;
+    }
+    std::uint32_t u32() {
+        std::uint32_t v = 0;
+        if (!in_.le32(v)) malformed();
+        return v;
+    }
+    std::uint64_t u64() {
+        std::uint64_t v = 0;
+        if (!in_.le64(v)) malformed();
+        return v;
+    }
     double real() { return std::bit_cast<double>(u64()); }
     bool flag() { return u8() != 0; }
     std::string text() {
@@ -137,36 +150,26 @@ public:
         return {data.begin(), data.end()};
     }
     std::span<const std::uint8_t> take(std::uint64_t n) {
-        if (n > bytes_.size() - position_) throw std::runtime_error("Malformed Boolean reproduction");
-        const std::span<const std::uint8_t> data = bytes_.subspan(position_, n);
-        position_ += n;
-        return data;
+        if (n > in_.remaining()) malformed();
+        return in_.take(static_cast<std::size_t>(n));
     }
     // A count of records of at least `recordBytes` bytes each that the rest
     // of the input could hold.
     std::uint64_t count(std::uint64_t recordBytes) {
         const std::uint64_t n = u64();
-        if (n > (bytes_.size() - position_) / recordBytes) throw std::runtime_error("Malformed Boolean reproduction");
+        if (n > in_.remaining() / recordBytes) malformed();
         return n;
     }
-    [[nodiscard]] bool atEnd() const { return position_ == bytes_.size(); }
+    [[nodiscard]] bool atEnd() const { return in_.remaining() == 0; }
 
 private:
-    std::uint64_t little(int width) {
-        const std::span<const std::uint8_t> data = take(static_cast<std::uint64_t>(width));
-        std::uint64_t v = 0;
-        for (int i = width - 1; i >= 0; --i) v = (v << 8) | data[static_cast<std::size_t>(i)];
-        return v;
-    }
-
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0;
+    document::persistence::ByteReader in_;
 };
 
 std::shared_ptr<const Brep> decodeOperandBrep(std::span<const std::uint8_t> encoding) {
     BrepByteReader reader(encoding);
     BrepStorage storage = readBrepTables(reader, ModelDocumentLimits{});
-    if (reader.remaining() != 0) throw std::runtime_error("Malformed Boolean reproduction");
+    if (reader.remaining() != 0) malformed();
     return makeBrep(std::move(storage));
 }
 
@@ -327,10 +330,9 @@ std::optional<std::filesystem::path> recordBooleanReproduction(
 BooleanReproduction readBooleanReproduction(std::span<const std::uint8_t> bytes) {
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::size_t textEnd = view.find("\n\n");
-    if (!view.starts_with(headerLine) || textEnd == std::string_view::npos)
-        throw std::runtime_error("Malformed Boolean reproduction");
+    if (!view.starts_with(headerLine) || textEnd == std::string_view::npos) malformed();
     Cursor in(bytes.subspan(textEnd + 2));
-    if (in.u32() != payloadVersion) throw std::runtime_error("Malformed Boolean reproduction");
+    if (in.u32() != payloadVersion) malformed();
 
     BooleanReproduction record;
     record.operation = in.u8();
@@ -365,11 +367,11 @@ BooleanReproduction readBooleanReproduction(std::span<const std::uint8_t> bytes)
         for (double& entry : matrix) entry = in.real();
         operand.placement = geometry::Transform3::fromMatrix(matrix);
         const std::uint64_t index = in.u64();
-        if (index >= breps.size()) throw std::runtime_error("Malformed Boolean reproduction");
+        if (index >= breps.size()) malformed();
         operand.brep = breps[index];
         record.operands.push_back(std::move(operand));
     }
-    if (!in.atEnd()) throw std::runtime_error("Malformed Boolean reproduction");
+    if (!in.atEnd()) malformed();
     return record;
 }
 
