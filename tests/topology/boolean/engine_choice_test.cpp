@@ -13,6 +13,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/boolean_cases.h"
 #include "tests/topology/support/brep_fixtures.h"
+#include "tests/topology/support/planar_solid_fixtures.h"
 #include "tests/topology/validation/validation_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/solid_boolean.h"
@@ -384,6 +385,59 @@ TEST(BooleanEngineChoice, FallbacksRepeatTheAttemptsInAChangedMode) {
         EXPECT_EQ(modes, expected);
     }
     EXPECT_FALSE(kernelContext().junctionRetry || kernelContext().ellipticalSecondRun);
+}
+
+TEST(BooleanEngineChoice, NearContactsAreSnappedFromRevision4) {
+    const std::vector<SolidUnionOperand> operands = operandsOf({box(0, 0, 0, 1, 1, 1), box(3, 0, 0, 4, 1, 1)});
+    BooleanEngines e;
+    e.snapNearPlanarContacts = [](std::span<const SolidUnionOperand> given, const BrepValidationPolicy&) {
+        EXPECT_EQ(given.size(), 2u);
+        return std::vector<OperandTranslation>{{1, geometry::Vector3(-2.5, 0, 0)}};
+    };
+    const BooleanEnginesScope engines(e);
+    // The translation applies after the operand's placement: the second box
+    // comes to overlap the first by half.
+    const SolidUnionResult snapped = evaluateSolidBoolean(unite, operands, 5, {}, {}, {}, atRevision(4));
+    ASSERT_NE(snapped.brep, nullptr);
+    EXPECT_NEAR(planarBrepVolume(*snapped.brep), 1.5, 1e-12);
+    const SolidUnionResult before = evaluateSolidBoolean(unite, operands, 5, {}, {}, {}, atRevision(3));
+    ASSERT_NE(before.brep, nullptr);
+    EXPECT_NEAR(planarBrepVolume(*before.brep), 2.0, 1e-12);
+}
+
+TEST(BooleanEngineChoice, PlanarContactFirstAndATouchingToolThatRemovesNothing) {
+    const std::vector<SolidUnionOperand> operands = curvedOperands();
+    Calls calls;
+    bool pocketSettles = true;
+    BooleanEngines e;
+    e.planarContactRimApplies = [&](auto, auto, auto, auto, auto) {
+        calls.push_back("rim test " + std::to_string(kernelContext().revision));
+        return true;
+    };
+    e.planarContactPocket = [&](std::span<const SolidUnionOperand> ops, auto, auto, auto, auto) {
+        calls.push_back("pocket");
+        return pocketSettles ? keptFirstOperand(ops) : failedSolidUnion("union_contact_unresolved", "");
+    };
+    e.planarContactUnion = [&](std::span<const SolidUnionOperand> ops, auto, auto, auto, auto, bool first) {
+        calls.push_back(first ? "contact union first" : "contact union");
+        return keptFirstOperand(ops);
+    };
+    const BooleanEnginesScope engines(e);
+    const SolidUnionResult pocketed = evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(15));
+    EXPECT_EQ(pocketed.code, "union_ready");
+    EXPECT_EQ(calls, (Calls{"rim test 15", "pocket"}));
+
+    // The pocket finds no contact but the union does: the tool only touches.
+    pocketSettles = false;
+    calls.clear();
+    const SolidUnionResult touching = evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(15));
+    EXPECT_EQ(touching.code, "boolean_no_material_removed");
+    EXPECT_EQ(touching.message,
+              "The tool only touches a face of the base and removes no material; reverse it to cut into the body");
+    // From revision 16 the planar contact engines are not tried first.
+    calls.clear();
+    (void)evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(16));
+    EXPECT_TRUE(calls.empty() || calls.front() != "rim test 16");
 }
 
 TEST(BooleanEngineChoice, OneBudgetServesEveryAttemptAndNestedBooleans) {
