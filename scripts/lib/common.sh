@@ -11,6 +11,11 @@ MORVI_PACKAGES=(
   xvfb xauth
 )
 
+# Reference libraries that only the tests link, as independent oracles.
+MORVI_TEST_PACKAGES=(
+  libeigen3-dev
+)
+
 morvi_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

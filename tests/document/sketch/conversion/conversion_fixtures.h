@@ -30,23 +30,25 @@ inline geometry::AxisPlacement3 tiltedAboutX(double angle, geometry::Point3 orig
     return placement(origin, {0, -std::sin(angle), std::cos(angle)}, {1, 0, 0});
 }
 
-inline geometry::AnalyticCurve circle(const geometry::AxisPlacement3& frame, double radius, double t0, double t1) {
-    return geometry::CircularCurve(curveId(), frame, radius, {t0, t1});
+inline geometry::AnalyticCurve circle(const geometry::AxisPlacement3& frame, double radius, double t0, double t1,
+                                      std::uint64_t id = 1) {
+    return geometry::CircularCurve(curveId(id), frame, radius, {t0, t1});
 }
 
 inline geometry::AnalyticCurve ellipseCurve(const geometry::AxisPlacement3& frame, double a, double b, double t0,
-                                            double t1) {
-    return geometry::EllipticalCurve(curveId(), frame, a, b, {t0, t1});
+                                            double t1, std::uint64_t id = 1) {
+    return geometry::EllipticalCurve(curveId(id), frame, a, b, {t0, t1});
 }
 
-inline geometry::AnalyticCurve lineCurve(geometry::Point3 from, geometry::Point3 to) {
+inline geometry::AnalyticCurve lineCurve(geometry::Point3 from, geometry::Point3 to, std::uint64_t id = 1) {
     const geometry::Vector3 d = to - from;
-    return geometry::StraightLineCurve(curveId(), from, geometry::Direction3(d), {0.0, d.length()});
+    return geometry::StraightLineCurve(curveId(id), from, geometry::Direction3(d), {0.0, d.length()});
 }
 
 // A clamped uniform spline of the degree a drawn sketch spline of this many
 // controls has, over [0, 1] unless the knot values are scaled.
-inline geometry::BSplineCurve clampedSpline(std::vector<geometry::Point3> controls, double scale = 1.0) {
+inline geometry::BSplineCurve clampedSpline(std::vector<geometry::Point3> controls, double scale = 1.0,
+                                           std::uint64_t id = 1) {
     const std::uint32_t n = static_cast<std::uint32_t>(controls.size());
     const std::uint32_t p = std::min<std::uint32_t>(n - 1, 3);
     std::vector<double> values{0.0};
@@ -57,7 +59,7 @@ inline geometry::BSplineCurve clampedSpline(std::vector<geometry::Point3> contro
     }
     values.push_back(scale);
     multiplicities.push_back(p + 1);
-    return geometry::BSplineCurve(curveId(), p, std::move(controls), values, multiplicities, false, false);
+    return geometry::BSplineCurve(curveId(id), p, std::move(controls), values, multiplicities, false, false);
 }
 
 inline void expectNear(const geometry::ParameterPoint2& actual, double u, double v, double tolerance = 1e-12) {
