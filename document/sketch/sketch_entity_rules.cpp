@@ -1,8 +1,8 @@
 #include "document/sketch/sketch_entity_rules.h"
+#include "geometry/primitives/two_pi.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -10,7 +10,6 @@ namespace morvi::document {
 
 namespace {
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 
 [[noreturn]] void refuse(const char* reason) { throw std::invalid_argument(std::string("invalid_sketch_geometry: ") + reason); }
 
@@ -67,7 +66,7 @@ void checkKind(const SketchEntity& entity, double tolerance) {
             const auto& arc = std::get<SketchArcEntity>(entity);
             checkCircular(arc.centre, arc.radius, tolerance);
             const double sweep = std::fabs(arc.sweep);
-            if (!std::isfinite(arc.startAngle) || !std::isfinite(arc.sweep) || !(sweep > 1e-12 && sweep < fullTurn) ||
+            if (!std::isfinite(arc.startAngle) || !std::isfinite(arc.sweep) || !(sweep > 1e-12 && sweep < geometry::twoPi) ||
                 !(sweep * arc.radius > tolerance))
                 refuse("an arc would be empty, a whole turn or shorter than the modelling tolerance");
             return;
@@ -135,8 +134,8 @@ std::vector<double> clampedUniformKnots(std::size_t controlCount, std::size_t de
 }
 
 double normalizeAngle(double angle) noexcept {
-    double reduced = std::fmod(angle, fullTurn);
-    if (reduced < 0.0) reduced += fullTurn;
+    double reduced = std::fmod(angle, geometry::twoPi);
+    if (reduced < 0.0) reduced += geometry::twoPi;
     return reduced;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "document/sketch/sketch_entity_rules.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document {
 
@@ -15,7 +16,6 @@ namespace {
 using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 
 [[noreturn]] void refuse(const std::string& reason) {
     throw std::invalid_argument("invalid_sketch_geometry: " + reason);
@@ -47,11 +47,11 @@ SketchArcEntity centreArc(const std::vector<ParameterPoint2>& p, double toleranc
     if (options.sweep) {
         sweep = *options.sweep;
     } else {
-        sweep = std::fmod(angleOf(p[2], p[0]) - start, fullTurn);
-        if (sweep < 0.0) sweep += fullTurn;
-        if (sweep > std::numbers::pi) sweep -= fullTurn;
+        sweep = std::fmod(angleOf(p[2], p[0]) - start, geometry::twoPi);
+        if (sweep < 0.0) sweep += geometry::twoPi;
+        if (sweep > std::numbers::pi) sweep -= geometry::twoPi;
     }
-    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < fullTurn)) refuse("the arc would be empty or a whole turn");
+    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi)) refuse("the arc would be empty or a whole turn");
     const ParameterPoint2 reached(p[0].u + radius * std::cos(start + sweep), p[0].v + radius * std::sin(start + sweep));
     if (distance(reached, p[2]) > tolerance) refuse("the arc's end point does not match its sweep");
     return arcOf(p[0], radius, start, sweep, construction);
@@ -69,7 +69,7 @@ SketchArcEntity threePointArc(const std::vector<ParameterPoint2>& p, double tole
     const double start = angleOf(p[0], centre);
     const double toEnd = normalizeAngle(angleOf(p[2], centre) - start);
     const double toMiddle = normalizeAngle(angleOf(p[1], centre) - start);
-    const double sweep = toEnd < toMiddle ? toEnd - fullTurn : toEnd;
+    const double sweep = toEnd < toMiddle ? toEnd - geometry::twoPi : toEnd;
     return arcOf(centre, distance(centre, p[0]), start, sweep, construction);
 }
 
@@ -89,8 +89,8 @@ SketchArcEntity tangentArc(const std::vector<ParameterPoint2>& p, double toleran
     if (!(std::fabs(rho) > tolerance)) refuse("the arc radius would not exceed the modelling tolerance");
     const double start = angleOf(p[0], centre);
     double sweep = normalizeAngle(angleOf(p[1], centre) - start);
-    if (t.u * -std::sin(start) + t.v * std::cos(start) < 0.0) sweep -= fullTurn;
-    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < fullTurn)) refuse("the arc would be empty or a whole turn");
+    if (t.u * -std::sin(start) + t.v * std::cos(start) < 0.0) sweep -= geometry::twoPi;
+    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi)) refuse("the arc would be empty or a whole turn");
     return arcOf(centre, std::fabs(rho), start, sweep, construction);
 }
 
@@ -138,7 +138,7 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
             if (!(major > tolerance)) refuse("the ellipse's major axis would be shorter than the modelling tolerance");
             const ParameterVector2 u{(p[1].u - p[0].u) / major, (p[1].v - p[0].v) / major};
             const double minor = std::fabs(u.u * (p[2].v - p[0].v) - u.v * (p[2].u - p[0].u));
-            out.push_back(SketchEllipseEntity{{}, p[0], u, major, minor, construction, 0.0, fullTurn});
+            out.push_back(SketchEllipseEntity{{}, p[0], u, major, minor, construction, 0.0, geometry::twoPi});
             return out;
         }
         case SketchPrimitiveKind::slot: {
@@ -167,7 +167,7 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
             const double a0 = angleOf(p[1], p[0]);
             std::vector<ParameterPoint2> vertices{p[1]};
             for (std::uint32_t i = 1; i < sides; ++i) {
-                const double a = a0 + i * fullTurn / sides;
+                const double a = a0 + i * geometry::twoPi / sides;
                 vertices.emplace_back(p[0].u + radius * std::cos(a), p[0].v + radius * std::sin(a));
             }
             for (std::uint32_t i = 0; i < sides; ++i)

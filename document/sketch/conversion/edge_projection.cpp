@@ -1,7 +1,6 @@
 #include "document/sketch/conversion/edge_projection.h"
 
 #include <cmath>
-#include <numbers>
 #include <variant>
 
 #include "document/sketch/conversion/projection_rebuild.h"
@@ -9,6 +8,7 @@
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/sketch/sketch_primitive.h"
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document {
 
@@ -18,7 +18,6 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 constexpr const char* unsupportedCurve = "unsupported_conversion_curve";
 constexpr const char* offPlane = "conversion_source_off_sketch_plane";
 constexpr const char* unsupportedOrOffPlane = "unsupported_or_off_plane_conversion";
@@ -74,17 +73,17 @@ ConicAxes axesOf(const geometry::EllipticalCurve& ellipse) {
 
 Projection conicProjection(const MappedCurve& mapped, const ConicAxes& axes) {
     const double w = mapped.span();
-    requireCondition(w > 0.0 && w <= fullTurn + 1e-12, unsupportedCurve);
+    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, unsupportedCurve);
     Projection projection;
     projection.kind = ProjectionKind::conic;
     projection.start = mapped.map(axes.centre);
     projection.firstAxis = mapped.map(axes.centre + axes.first) - projection.start;
     projection.secondAxis = mapped.map(axes.centre + axes.second) - projection.start;
-    projection.closed = std::fabs(w - fullTurn) < 1e-9;
+    projection.closed = std::fabs(w - geometry::twoPi) < 1e-9;
     projection.startAngle =
         conicParameterOf(mapped.at(mapped.t0), projection.start, projection.firstAxis, projection.secondAxis);
     if (projection.closed) {
-        projection.sweep = fullTurn;
+        projection.sweep = geometry::twoPi;
     } else {
         const double mid =
             conicParameterOf(mapped.at(mapped.t0 + w / 2.0), projection.start, projection.firstAxis, projection.secondAxis);
@@ -137,7 +136,7 @@ SketchEntity exactCircle(const MappedCurve& mapped, const ConicAxes& axes, doubl
     const double h = planarDistance(y, c);
     requireCondition(std::fabs(g - h) <= tolerance && g > tolerance && std::fabs(planarDot(x, y, c)) <= tolerance * g,
                      unsupportedOrOffPlane);
-    if (std::fabs(mapped.span() - fullTurn) < 1e-9) return SketchCircleEntity{{}, c, g, false};
+    if (std::fabs(mapped.span() - geometry::twoPi) < 1e-9) return SketchCircleEntity{{}, c, g, false};
     const std::vector<ParameterPoint2> points{inPlane(mapped.at(mapped.t0), tolerance),
                                               inPlane(mapped.at((mapped.t0 + mapped.t1) / 2.0), tolerance),
                                               inPlane(mapped.at(mapped.t1), tolerance)};
@@ -148,7 +147,7 @@ SketchEntity exactCircle(const MappedCurve& mapped, const ConicAxes& axes, doubl
 
 SketchEntity exactEllipse(const MappedCurve& mapped, const ConicAxes& axes, double tolerance) {
     const double w = mapped.span();
-    requireCondition(w > 0.0 && w <= fullTurn + 1e-12, unsupportedOrOffPlane);
+    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, unsupportedOrOffPlane);
     const ParameterPoint2 c = inPlane(mapped.map(axes.centre), tolerance);
     const ParameterPoint2 x = inPlane(mapped.map(axes.centre + axes.first), tolerance);
     const ParameterPoint2 y = inPlane(mapped.map(axes.centre + axes.second), tolerance);
@@ -226,7 +225,7 @@ double conicParameterOf(const Point3& p, const Point3& c, const Vector3& f, cons
 
 double signedSweep(double w, double startAngle, double midAngle) {
     const double ahead = normalizeAngle(midAngle - startAngle);
-    return std::fabs(fullTurn - ahead - w / 2.0) >= std::fabs(ahead - w / 2.0) ? w : -w;
+    return std::fabs(geometry::twoPi - ahead - w / 2.0) >= std::fabs(ahead - w / 2.0) ? w : -w;
 }
 
 Projection edgeProjection(const EdgeSource& source, double tolerance) {

@@ -1,10 +1,10 @@
 #include "document/sketch/conversion/entity_projection.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "document/sketch/conversion/require_condition.h"
 #include "document/sketch/sketch_entity_rules.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document {
 
@@ -14,7 +14,6 @@ using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 using geometry::Point3;
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 constexpr const char* unsupportedOrOffPlane = "unsupported_or_off_plane_conversion";
 
 struct Mapper {
@@ -88,20 +87,20 @@ Projection entityProjection(const SketchEntity& entity, const geometry::Transfor
                 projection.start = map(source.position);
             } else if constexpr (std::is_same_v<Kind, SketchCircleEntity>) {
                 projection = conicOf(map, source.centre, {source.radius, 0.0}, {0.0, source.radius});
-                projection.sweep = fullTurn;
+                projection.sweep = geometry::twoPi;
                 projection.closed = true;
             } else if constexpr (std::is_same_v<Kind, SketchArcEntity>) {
                 projection = conicOf(map, source.centre, {source.radius, 0.0}, {0.0, source.radius});
                 projection.startAngle = source.startAngle;
                 projection.sweep = source.sweep;
-                projection.closed = std::fabs(std::fabs(source.sweep) - fullTurn) < 1e-9;
+                projection.closed = std::fabs(std::fabs(source.sweep) - geometry::twoPi) < 1e-9;
             } else if constexpr (std::is_same_v<Kind, SketchEllipseEntity>) {
                 const ParameterVector2 m = source.majorDirection;
                 projection = conicOf(map, source.centre, geometry::scaled2d(m, source.majorRadius),
                                      geometry::scaled2d({-m.v, m.u}, source.minorRadius));
                 projection.startAngle = source.startParameter;
                 projection.sweep = source.endParameter - source.startParameter;
-                projection.closed = std::fabs(std::fabs(projection.sweep) - fullTurn) < 1e-9;
+                projection.closed = std::fabs(std::fabs(projection.sweep) - geometry::twoPi) < 1e-9;
             } else {
                 projection.kind = ProjectionKind::controlPolygon;
                 projection.degree = static_cast<std::uint32_t>(source.degree);

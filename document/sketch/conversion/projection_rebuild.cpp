@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "document/sketch/conversion/require_condition.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document {
 
@@ -14,7 +15,6 @@ namespace {
 using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 constexpr double goldenRatio = 0.6180339887498949;
 
 ParameterPoint2 planar(const geometry::Point3& p) { return ParameterPoint2(p.x(), p.y()); }
@@ -128,7 +128,7 @@ SketchEntity projectedConicEntity(const Projection& projection, double tolerance
         if (projection.closed) return SketchCircleEntity{{}, c, radius, false};
         return SketchArcEntity{{}, c, radius, std::atan2(p0.v - c.v, p0.u - c.u), sense * projection.sweep, false};
     }
-    SketchEllipseEntity ellipse{{}, c, m, major, minor, false, 0.0, fullTurn};
+    SketchEllipseEntity ellipse{{}, c, m, major, minor, false, 0.0, geometry::twoPi};
     if (!projection.closed) {
         const ParameterVector2 d = geometry::difference2d(p0, c);
         ellipse.startParameter = std::atan2(dot2(d, mPerp) / minor, dot2(d, m) / major);

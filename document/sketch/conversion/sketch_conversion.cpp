@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "document/sketch/conversion/entity_projection.h"
 #include "document/sketch/conversion/projection_rebuild.h"
@@ -10,6 +9,7 @@
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/state/document_state.h"
 #include "topology/brep/brep.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document {
 
@@ -17,7 +17,6 @@ namespace {
 
 using geometry::ParameterPoint2;
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 constexpr const char* notFound = "conversion_source_not_found";
 constexpr const char* oneSourceKind = "conversion_requires_one_source_kind";
 constexpr const char* duplicateSource = "duplicate_conversion_source";
@@ -53,7 +52,7 @@ bool endsMatch(const ParameterPoint2& a0, const ParameterPoint2& a1, const Param
 }
 
 bool closedRange(const SketchEllipseEntity& ellipse) {
-    return std::fabs(std::fabs(ellipse.endParameter - ellipse.startParameter) - fullTurn) < 1e-9;
+    return std::fabs(std::fabs(ellipse.endParameter - ellipse.startParameter) - geometry::twoPi) < 1e-9;
 }
 
 bool sameSpline(const SketchSplineEntity& c, const SketchSplineEntity& k, double tolerance) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 #include "document/sketch/conversion/edge_projection.h"
@@ -11,6 +10,7 @@
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/state/document_state.h"
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document {
 
@@ -19,7 +19,6 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 constexpr const char* unsupportedCurve = "unsupported_conversion_curve";
 
 const geometry::AxisPlacement3 identityPlacement(Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
@@ -49,7 +48,7 @@ struct ConicInPlane {
 ConicInPlane conicInPlane(const PlacedEdge& edge, const geometry::AxisPlacement3& curvePlacement, double a, double b,
                           double tolerance) {
     const double w = edge.span();
-    requireCondition(w > 0.0 && w <= fullTurn + 1e-12, unsupportedCurve);
+    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, unsupportedCurve);
     const geometry::AxisPlacement3 frame = transformedPlacement(edge.source.toSketch, curvePlacement);
     const geometry::Transform3 toLocal = frame.toTransform().inverse();
     const Point3 start = toLocal.applyToPoint(edge.at(edge.t0));
@@ -67,7 +66,7 @@ SpatialEntityCurve circleEdge(const PlacedEdge& edge, const geometry::CircularCu
     const ConicInPlane conic = conicInPlane(edge, circle.placement(), circle.radius(), circle.radius(), tolerance);
     requireCondition(std::fabs(conic.alongX - conic.alongY) <= tolerance, unsupportedCurve);
     const geometry::ParameterPoint2 centre(0.0, 0.0);
-    if (std::fabs(edge.span() - fullTurn) < 1e-9)
+    if (std::fabs(edge.span() - geometry::twoPi) < 1e-9)
         return {SketchCircleEntity{{}, centre, conic.alongX, false}, conic.frame, {}, {}};
     const double start = std::atan2(conic.start.y(), conic.start.x());
     const double sweep = signedSweep(edge.span(), start, std::atan2(conic.mid.y(), conic.mid.x()));
@@ -81,8 +80,8 @@ SpatialEntityCurve ellipseEdge(const PlacedEdge& edge, const geometry::Elliptica
     const geometry::ParameterVector2 m = xMajor ? geometry::ParameterVector2{1.0, 0.0} : geometry::ParameterVector2{0.0, 1.0};
     const double major = std::max(conic.alongX, conic.alongY);
     const double minor = std::min(conic.alongX, conic.alongY);
-    SketchEllipseEntity entity{{}, {0.0, 0.0}, m, major, minor, false, 0.0, fullTurn};
-    if (!(std::fabs(edge.span() - fullTurn) < 1e-9)) {
+    SketchEllipseEntity entity{{}, {0.0, 0.0}, m, major, minor, false, 0.0, geometry::twoPi};
+    if (!(std::fabs(edge.span() - geometry::twoPi) < 1e-9)) {
         const auto angleOf = [&](const Point3& p) {
             return std::atan2((p.x() * -m.v + p.y() * m.u) / minor, (p.x() * m.u + p.y() * m.v) / major);
         };
