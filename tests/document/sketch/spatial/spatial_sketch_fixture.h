@@ -31,6 +31,7 @@ public:
         sketch.header.kind = FeatureKind::sketch;
         sketch.header.parameterSchema = 26;
         sketch.sketchKind = SketchKind::spatial;
+        sketch.support = CoordinateSystemSupport{FeatureId(5, 2)};
     }
 
     SketchEntityId add(SpatialEntityCurve curve) {
@@ -80,11 +81,14 @@ inline SketchSelectionReference member(const SketchEntityId& id, SketchReference
     return reference;
 }
 
-// 9 the origin, 10 to 12 the axes.
+// 9 the origin, 10 to 12 the axes of the sketch's own coordinate system
+// (feature 5:2); an axis carries its second position.
 inline SketchSelectionReference coordinate(std::uint8_t kind) {
     SketchSelectionReference reference;
     reference.external = ExternalSketchReference{};
     reference.external->kind = kind;
+    reference.external->entity = EntityId(5, 2);
+    if (kind != coordinateOriginKind) reference.external->parameters = std::pair{1.0, 0.0};
     return reference;
 }
 
