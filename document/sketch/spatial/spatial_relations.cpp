@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "document/refresh/fixed_relation.h"
+#include "document/refresh/fixed_constraint_anchors.h"
 #include "document/sketch/joined_endpoints.h"
 #include "document/sketch/relation_member_rules.h"
 #include "document/sketch/sketch_feature.h"

@@ -1,4 +1,4 @@
-#include "document/refresh/fixed_relation.h"
+#include "document/refresh/fixed_constraint_anchors.h"
 
 #include <cmath>
 #include <stdexcept>
