@@ -11,8 +11,10 @@ MORVI_PACKAGES=(
   xvfb xauth
 )
 
-# Reference libraries that only the tests link, as independent oracles.
+# Reference libraries the tests compare against; the program never links
+# them. Only scripts/test (and scripts/bench-setup) install them.
 MORVI_TEST_PACKAGES=(
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
   libeigen3-dev
 )
 
