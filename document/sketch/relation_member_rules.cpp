@@ -58,8 +58,8 @@ bool matchingShapes(const SketchEntity& a, const SketchEntity& b) {
     if (a.index() != b.index()) return false;
     if (const auto* e = std::get_if<SketchEllipseEntity>(&a)) {
         const auto& f = std::get<SketchEllipseEntity>(b);
-        return std::fabs(std::fabs(e->endParameter - e->startParameter) - std::fabs(f.endParameter - f.startParameter)) <
-               1e-12;
+        return std::fabs(std::fabs(e->endParameter - e->startParameter) -
+                         std::fabs(f.endParameter - f.startParameter)) < 1e-12;
     }
     if (const auto* s = std::get_if<SketchSplineEntity>(&a)) {
         const auto& t = std::get<SketchSplineEntity>(b);
@@ -70,9 +70,9 @@ bool matchingShapes(const SketchEntity& a, const SketchEntity& b) {
 }
 
 bool isSplineLineOrArc(const SketchEntity* entity) {
-    return entity != nullptr && (std::holds_alternative<SketchLineEntity>(*entity) ||
-                                 std::holds_alternative<SketchArcEntity>(*entity) ||
-                                 std::holds_alternative<SketchSplineEntity>(*entity));
+    return entity != nullptr &&
+           (std::holds_alternative<SketchLineEntity>(*entity) || std::holds_alternative<SketchArcEntity>(*entity) ||
+            std::holds_alternative<SketchSplineEntity>(*entity));
 }
 
 bool internalRules(const SketchFeature& sketch, Kind kind, const std::vector<SketchSelectionReference>& m) {
@@ -159,7 +159,8 @@ bool externalRules(const SketchFeature& sketch, Kind kind, const std::vector<Ske
     if (kind == Kind::onSurface) return false;
     if (kind == Kind::pierce)
         return !sketch.isSpatial() && other != nullptr && !external.parameters &&
-               (external.kind == sketchCurveKind || external.kind == documentCurveKind) && isPointMember(sketch, *other);
+               (external.kind == sketchCurveKind || external.kind == documentCurveKind) &&
+               isPointMember(sketch, *other);
     const bool origin = external.kind == 9;
     if (sketch.isSpatial() && (kind == Kind::symmetric || !isOwnCoordinateReference(sketch, external) ||
                                external.parameters.has_value() == origin))
@@ -167,9 +168,10 @@ bool externalRules(const SketchFeature& sketch, Kind kind, const std::vector<Ske
     const bool linear = external.parameters.has_value();
     switch (kind) {
         case Kind::coincident:
-            return other != nullptr && (isPointMember(sketch, *other) ||
-                                        (!linear && sketch.findEntity(other->entity) != nullptr &&
-                                         !std::holds_alternative<SketchPointEntity>(*sketch.findEntity(other->entity))));
+            return other != nullptr &&
+                   (isPointMember(sketch, *other) ||
+                    (!linear && sketch.findEntity(other->entity) != nullptr &&
+                     !std::holds_alternative<SketchPointEntity>(*sketch.findEntity(other->entity))));
         case Kind::normal:
         case Kind::parallel:
             return other != nullptr && linear && whole(*other) && isLineLike(sketch, *other);
@@ -204,13 +206,15 @@ bool sketchContainsReference(const SketchFeature& sketch, const SketchSelectionR
             return true;
         case Part::end:
             if (const auto* ellipse = std::get_if<SketchEllipseEntity>(entity)) return !isFullEllipse(*ellipse);
-            return !std::holds_alternative<SketchCircleEntity>(*entity) && !std::holds_alternative<SketchPointEntity>(*entity);
+            return !std::holds_alternative<SketchCircleEntity>(*entity) &&
+                   !std::holds_alternative<SketchPointEntity>(*entity);
         case Part::controlPoint: {
             const auto* spline = std::get_if<SketchSplineEntity>(entity);
             return spline != nullptr && reference.controlIndex < spline->controls.size();
         }
         case Part::centre:
-            return std::holds_alternative<SketchCircleEntity>(*entity) || std::holds_alternative<SketchArcEntity>(*entity) ||
+            return std::holds_alternative<SketchCircleEntity>(*entity) ||
+                   std::holds_alternative<SketchArcEntity>(*entity) ||
                    std::holds_alternative<SketchEllipseEntity>(*entity);
     }
     return false;
@@ -249,8 +253,10 @@ std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>> share
         if (const auto* coincidence = std::get_if<SketchCoincidence>(&entry)) {
             const std::optional<SketchEndpointReference> target = endpointReferenceOf(coincidence->target);
             if (!target) continue;
-            if (coincidence->subject.entity == a && target->entity == b) return std::pair{coincidence->subject, *target};
-            if (coincidence->subject.entity == b && target->entity == a) return std::pair{*target, coincidence->subject};
+            if (coincidence->subject.entity == a && target->entity == b)
+                return std::pair{coincidence->subject, *target};
+            if (coincidence->subject.entity == b && target->entity == a)
+                return std::pair{*target, coincidence->subject};
             continue;
         }
         const auto& relation = std::get<SketchConstraint>(entry);

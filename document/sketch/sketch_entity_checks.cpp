@@ -12,7 +12,9 @@ namespace morvi::document {
 
 namespace {
 
-[[noreturn]] void refuse(const char* reason) { throw std::invalid_argument(std::string("invalid_sketch_geometry: ") + reason); }
+[[noreturn]] void refuse(const char* reason) {
+    throw std::invalid_argument(std::string("invalid_sketch_geometry: ") + reason);
+}
 
 bool finitePoint(const geometry::ParameterPoint2& p) { return std::isfinite(p.u) && std::isfinite(p.v); }
 
@@ -67,8 +69,8 @@ void checkKind(const SketchEntity& entity, double tolerance) {
             const auto& arc = std::get<SketchArcEntity>(entity);
             checkCircular(arc.centre, arc.radius, tolerance);
             const double sweep = std::fabs(arc.sweep);
-            if (!std::isfinite(arc.startAngle) || !std::isfinite(arc.sweep) || !(sweep > 1e-12 && sweep < geometry::twoPi) ||
-                !(sweep * arc.radius > tolerance))
+            if (!std::isfinite(arc.startAngle) || !std::isfinite(arc.sweep) ||
+                !(sweep > 1e-12 && sweep < geometry::twoPi) || !(sweep * arc.radius > tolerance))
                 refuse("an arc would be empty, a whole turn or shorter than the modelling tolerance");
             return;
         }
@@ -79,8 +81,9 @@ void checkKind(const SketchEntity& entity, double tolerance) {
                 !(std::fabs(directionLength - 1.0) < 1e-10) || !std::isfinite(ellipse.majorRadius) ||
                 !std::isfinite(ellipse.minorRadius) || !(ellipse.minorRadius > tolerance) ||
                 !(ellipse.majorRadius >= ellipse.minorRadius))
-                refuse("an ellipse needs a minor radius above the modelling tolerance and no larger than its major "
-                       "radius");
+                refuse(
+                    "an ellipse needs a minor radius above the modelling tolerance and no larger than its major "
+                    "radius");
             const double span = std::fabs(ellipse.endParameter - ellipse.startParameter);
             if (!std::isfinite(ellipse.startParameter) || !std::isfinite(ellipse.endParameter) ||
                 !(span > 1e-12 && span <= 6.283185307180586) || !(span * ellipse.minorRadius > tolerance))
@@ -111,7 +114,8 @@ void validateSketchEntity(const SketchEntity& entity, double tolerance) {
     double length = 0.0;
     geometry::ParameterPoint2 previous = sketchEntityPoint(entity, range.start);
     for (int j = 1; j <= 64; ++j) {
-        const geometry::ParameterPoint2 next = sketchEntityPoint(entity, range.start + (range.end - range.start) * j / 64.0);
+        const geometry::ParameterPoint2 next =
+            sketchEntityPoint(entity, range.start + (range.end - range.start) * j / 64.0);
         length += distance(previous, next);
         previous = next;
     }

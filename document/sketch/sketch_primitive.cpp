@@ -16,14 +16,15 @@ namespace {
 using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 
-
 [[noreturn]] void refuse(const std::string& reason) {
     throw std::invalid_argument("invalid_sketch_geometry: " + reason);
 }
 
 double distance(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
 
-double angleOf(const ParameterPoint2& p, const ParameterPoint2& about) { return std::atan2(p.v - about.v, p.u - about.u); }
+double angleOf(const ParameterPoint2& p, const ParameterPoint2& about) {
+    return std::atan2(p.v - about.v, p.u - about.u);
+}
 
 void requireCount(const std::vector<ParameterPoint2>& points, std::size_t count) {
     if (points.size() != count) refuse("the primitive was given the wrong number of points");
@@ -51,7 +52,8 @@ SketchArcEntity centreArc(const std::vector<ParameterPoint2>& p, double toleranc
         if (sweep < 0.0) sweep += geometry::twoPi;
         if (sweep > std::numbers::pi) sweep -= geometry::twoPi;
     }
-    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi)) refuse("the arc would be empty or a whole turn");
+    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi))
+        refuse("the arc would be empty or a whole turn");
     const ParameterPoint2 reached(p[0].u + radius * std::cos(start + sweep), p[0].v + radius * std::sin(start + sweep));
     if (distance(reached, p[2]) > tolerance) refuse("the arc's end point does not match its sweep");
     return arcOf(p[0], radius, start, sweep, construction);
@@ -90,7 +92,8 @@ SketchArcEntity tangentArc(const std::vector<ParameterPoint2>& p, double toleran
     const double start = angleOf(p[0], centre);
     double sweep = normalizeAngle(angleOf(p[1], centre) - start);
     if (t.u * -std::sin(start) + t.v * std::cos(start) < 0.0) sweep -= geometry::twoPi;
-    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi)) refuse("the arc would be empty or a whole turn");
+    if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi))
+        refuse("the arc would be empty or a whole turn");
     return arcOf(centre, std::fabs(rho), start, sweep, construction);
 }
 
@@ -117,10 +120,14 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
         }
         case SketchPrimitiveKind::arc:
             requireCount(p, options.mode == SketchArcMode::tangent ? 2 : 3);
-            if (options.mode == SketchArcMode::centre) out.push_back(centreArc(p, tolerance, options, construction));
-            else if (options.mode == SketchArcMode::threePoint) out.push_back(threePointArc(p, tolerance, construction));
-            else if (options.mode == SketchArcMode::tangent) out.push_back(tangentArc(p, tolerance, options, construction));
-            else refuse("this primitive kind cannot be constructed");
+            if (options.mode == SketchArcMode::centre)
+                out.push_back(centreArc(p, tolerance, options, construction));
+            else if (options.mode == SketchArcMode::threePoint)
+                out.push_back(threePointArc(p, tolerance, construction));
+            else if (options.mode == SketchArcMode::tangent)
+                out.push_back(tangentArc(p, tolerance, options, construction));
+            else
+                refuse("this primitive kind cannot be constructed");
             return out;
         case SketchPrimitiveKind::spline:
         case SketchPrimitiveKind::bezier: {
@@ -128,8 +135,15 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
             const bool bezier = kind == SketchPrimitiveKind::bezier;
             if (bezier) requireCount(p, 4);
             const std::size_t degree = std::min<std::size_t>(p.size() - 1, 3);
-            out.push_back(SketchSplineEntity{{}, p, static_cast<std::int32_t>(degree), clampedUniformKnots(p.size(), degree),
-                                             construction, bezier, 0.0, 1.0, false});
+            out.push_back(SketchSplineEntity{{},
+                                             p,
+                                             static_cast<std::int32_t>(degree),
+                                             clampedUniformKnots(p.size(), degree),
+                                             construction,
+                                             bezier,
+                                             0.0,
+                                             1.0,
+                                             false});
             return out;
         }
         case SketchPrimitiveKind::ellipse: {
@@ -181,8 +195,8 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
 }  // namespace
 
 const char* sketchPrimitiveKey(SketchPrimitiveKind kind) noexcept {
-    static constexpr const char* keys[] = {"line",    "circle",  "rectangle", "arc",   "spline",
-                                           "bezier",  "ellipse", "slot",      "point", "polygon"};
+    static constexpr const char* keys[] = {"line",   "circle",  "rectangle", "arc",   "spline",
+                                           "bezier", "ellipse", "slot",      "point", "polygon"};
     const auto index = static_cast<std::int32_t>(kind);
     return index >= 0 && index <= 9 ? keys[index] : "unknown";
 }

@@ -86,10 +86,11 @@ std::vector<SpatialEntityCurve> constructSpatialPrimitive(SketchPrimitiveKind ki
     if (kind == SketchPrimitiveKind::line) {
         if (points.size() < 2) throw std::invalid_argument("spatial_line_requires_two_points");
         for (std::size_t i = 1; i < points.size(); ++i) {
-            const geometry::AxisPlacement3 frame = spatialLineFrame(points[i - 1], points[i], constructionFrame, tolerance);
+            const geometry::AxisPlacement3 frame =
+                spatialLineFrame(points[i - 1], points[i], constructionFrame, tolerance);
             const double length = (points[i] - points[i - 1]).length();
-            curves.push_back({SketchLineEntity{{}, {0.0, 0.0}, {length, 0.0}, construction}, frame, {},
-                              {points[i - 1], points[i]}});
+            curves.push_back(
+                {SketchLineEntity{{}, {0.0, 0.0}, {length, 0.0}, construction}, frame, {}, {points[i - 1], points[i]}});
         }
     } else {
         const geometry::Transform3 toLocal = constructionFrame.toTransform().inverse();
@@ -106,10 +107,11 @@ std::vector<SpatialEntityCurve> constructSpatialPrimitive(SketchPrimitiveKind ki
         }
         if (kind == SketchPrimitiveKind::point) {
             if (points.size() != 1) throw std::invalid_argument("point_requires_one_position");
-            curves.push_back({SketchPointEntity{{}, {0.0, 0.0}, construction},
-                              geometry::AxisPlacement3(points[0], constructionFrame.axis(), constructionFrame.xDirection()),
-                              {},
-                              {}});
+            curves.push_back(
+                {SketchPointEntity{{}, {0.0, 0.0}, construction},
+                 geometry::AxisPlacement3(points[0], constructionFrame.axis(), constructionFrame.xDirection()),
+                 {},
+                 {}});
         } else {
             const bool spline = kind == SketchPrimitiveKind::spline || kind == SketchPrimitiveKind::bezier;
             for (SketchEntity& entity : buildSketchPrimitive(kind, local, sides, construction, tolerance, options))

@@ -3,9 +3,10 @@
 // The services of later subsystems that the document state model calls:
 // building the feature dependency graph, the input checks of regeneration,
 // the external references of sketches, sketch support placements, the
-// sketch regions, the sketch solver and the planar dimension measurement. The state model owns these slots; the subsystems that
-// provide the services fill them once at start-up. A call through an empty
-// slot throws std::logic_error naming the service.
+// sketch regions, the sketch solver and the planar dimension measurement.
+// The state model owns these slots; the subsystems that provide the
+// services fill them once at start-up. A call through an empty slot throws
+// std::logic_error naming the service.
 
 #include <cstddef>
 #include <functional>

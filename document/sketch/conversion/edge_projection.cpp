@@ -23,9 +23,9 @@ constexpr const char* offPlane = "conversion_source_off_sketch_plane";
 constexpr const char* unsupportedOrOffPlane = "unsupported_or_off_plane_conversion";
 
 // The kind a curve is converted as: a trimmed curve counts as its basis.
-using BasisView = std::variant<const geometry::StraightLineCurve*, const geometry::CircularCurve*,
-                               const geometry::EllipticalCurve*, const geometry::BSplineCurve*,
-                               const geometry::RationalBSplineCurve*>;
+using BasisView =
+    std::variant<const geometry::StraightLineCurve*, const geometry::CircularCurve*, const geometry::EllipticalCurve*,
+                 const geometry::BSplineCurve*, const geometry::RationalBSplineCurve*>;
 
 BasisView basisOf(const geometry::AnalyticCurve& curve) {
     return std::visit(
@@ -85,8 +85,8 @@ Projection conicProjection(const MappedCurve& mapped, const ConicAxes& axes) {
     if (projection.closed) {
         projection.sweep = geometry::twoPi;
     } else {
-        const double mid =
-            conicParameterOf(mapped.at(mapped.t0 + w / 2.0), projection.start, projection.firstAxis, projection.secondAxis);
+        const double mid = conicParameterOf(mapped.at(mapped.t0 + w / 2.0), projection.start, projection.firstAxis,
+                                            projection.secondAxis);
         projection.sweep = signedSweep(w, projection.startAngle, mid);
     }
     return projection;
@@ -125,7 +125,8 @@ double planarCross(const ParameterPoint2& a, const ParameterPoint2& b, const Par
 double planarDistance(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
 
 SketchEntity exactLine(const MappedCurve& mapped, double tolerance) {
-    return SketchLineEntity{{}, inPlane(mapped.at(mapped.t0), tolerance), inPlane(mapped.at(mapped.t1), tolerance), false};
+    return SketchLineEntity{
+        {}, inPlane(mapped.at(mapped.t0), tolerance), inPlane(mapped.at(mapped.t1), tolerance), false};
 }
 
 SketchEntity exactCircle(const MappedCurve& mapped, const ConicAxes& axes, double tolerance) {
@@ -298,7 +299,8 @@ geometry::BSplineCurve uniformWeightSpline(const geometry::RationalBSplineCurve&
     const geometry::BSplineCurve& base = curve.base();
     const std::vector<double>& weights = curve.weights();
     requireCondition(!base.closed() && !base.periodic() && !weights.empty(), unsupportedCurve);
-    for (double weight : weights) requireCondition(std::fabs(weight - weights.front()) <= 1e-12 * std::fabs(weights.front()), unsupportedCurve);
+    for (double weight : weights)
+        requireCondition(std::fabs(weight - weights.front()) <= 1e-12 * std::fabs(weights.front()), unsupportedCurve);
     return base;
 }
 

@@ -139,10 +139,10 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
                 result.radius = image.radius;
             } else if constexpr (std::is_same_v<Kind, SketchArcEntity>) {
                 const CircleImage image = circleImage(map, source.centre, source.radius, tolerance);
-                const ParameterPoint2 start = inPlane(
-                    map.offset(source.centre, source.radius * std::cos(source.startAngle),
-                               source.radius * std::sin(source.startAngle)),
-                    tolerance);
+                const ParameterPoint2 start =
+                    inPlane(map.offset(source.centre, source.radius * std::cos(source.startAngle),
+                                       source.radius * std::sin(source.startAngle)),
+                            tolerance);
                 result.centre = image.centre;
                 result.radius = image.radius;
                 result.startAngle = std::atan2(start.v - image.centre.v, start.u - image.centre.u);
@@ -152,8 +152,8 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
                 const ParameterVector2 mPerp{-m.v, m.u};
                 const ParameterPoint2 c = inPlane(map(source.centre), tolerance);
                 const ParameterPoint2 s = inPlane(map(sketchEntityPoint(entity, source.startParameter)), tolerance);
-                const ParameterPoint2 p = inPlane(
-                    map.offset(source.centre, source.majorRadius * m.u, source.majorRadius * m.v), tolerance);
+                const ParameterPoint2 p =
+                    inPlane(map.offset(source.centre, source.majorRadius * m.u, source.majorRadius * m.v), tolerance);
                 const ParameterPoint2 q = inPlane(
                     map.offset(source.centre, source.minorRadius * mPerp.u, source.minorRadius * mPerp.v), tolerance);
                 const ParameterVector2 pc = geometry::difference2d(p, c);

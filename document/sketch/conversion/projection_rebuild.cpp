@@ -141,10 +141,10 @@ SketchEntity projectedSegmentEntity(const ParameterPoint2& base, const Parameter
                                     double highest, const ParameterPoint2& projectedStart,
                                     const ParameterPoint2& projectedEnd, bool foldsBack, double tolerance) {
     if (highest - lowest <= tolerance)
-        return SketchPointEntity{{},
-                                 ParameterPoint2((projectedStart.u + projectedEnd.u) / 2.0,
-                                                 (projectedStart.v + projectedEnd.v) / 2.0),
-                                 false};
+        return SketchPointEntity{
+            {},
+            ParameterPoint2((projectedStart.u + projectedEnd.u) / 2.0, (projectedStart.v + projectedEnd.v) / 2.0),
+            false};
     if (!foldsBack) return SketchLineEntity{{}, projectedStart, projectedEnd, false};
     return SketchLineEntity{{}, along(base, direction, lowest), along(base, direction, highest), false};
 }
@@ -215,7 +215,8 @@ ParameterPoint2 evaluatePlanarSpline(std::uint32_t degree, const std::vector<dou
             const double lo = knots[span - p + i];
             const double hi = knots[span + i - r + 1];
             const double alpha = hi - lo != 0.0 ? (parameter - lo) / (hi - lo) : 0.0;
-            d[i] = ParameterPoint2((1.0 - alpha) * d[i - 1].u + alpha * d[i].u, (1.0 - alpha) * d[i - 1].v + alpha * d[i].v);
+            d[i] = ParameterPoint2((1.0 - alpha) * d[i - 1].u + alpha * d[i].u,
+                                   (1.0 - alpha) * d[i - 1].v + alpha * d[i].v);
         }
     }
     return d[p];

@@ -8,8 +8,8 @@
 #include "document/sketch/conversion/require_condition.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/state/document_state.h"
-#include "topology/brep/brep.h"
 #include "geometry/primitives/two_pi.h"
+#include "topology/brep/brep.h"
 
 namespace morvi::document {
 
@@ -67,7 +67,8 @@ bool sameSpline(const SketchSplineEntity& c, const SketchSplineEntity& k, double
     if (m == 0) return false;
     const double a = k.knots.front() + k.knots.back();
     bool reversed = near(k.startParameter, a - c.endParameter) && near(k.endParameter, a - c.startParameter);
-    for (std::size_t i = 0; reversed && i < n; ++i) reversed = distance(k.controls[i], c.controls[n - 1 - i]) <= tolerance;
+    for (std::size_t i = 0; reversed && i < n; ++i)
+        reversed = distance(k.controls[i], c.controls[n - 1 - i]) <= tolerance;
     for (std::size_t i = 0; reversed && i < m; ++i) reversed = near(k.knots[i], a - c.knots[m - 1 - i]);
     return reversed;
 }
@@ -90,7 +91,8 @@ const FeatureRecord& resolveSourceSketch(const DocumentState& state, const Sketc
     throw std::invalid_argument(notFound);
 }
 
-EdgeSource findConversionEdge(const DocumentState& state, const EdgeId& edge, const geometry::Transform3& modelToSketch) {
+EdgeSource findConversionEdge(const DocumentState& state, const EdgeId& edge,
+                              const geometry::Transform3& modelToSketch) {
     const HoldingBody holding = findHoldingBody(state, [&](const BrepBodyRecord& body) {
         return std::any_of(body.edges.begin(), body.edges.end(),
                            [&](const BrepBodyEdgeEntry& entry) { return entry.documentEdge == edge; });
@@ -179,7 +181,8 @@ std::vector<SketchEntity> convertToSketchGeometry(const DocumentState& state, co
             for (const EdgeId& edge : operation.documentEdges) {
                 requireCondition(std::find(met.begin(), met.end(), edge) == met.end(), duplicateSource);
                 met.push_back(edge);
-                for (SketchEntity& entity : convertModelEdge(findConversionEdge(state, edge, toSketch), tolerance, inexact))
+                for (SketchEntity& entity :
+                     convertModelEdge(findConversionEdge(state, edge, toSketch), tolerance, inexact))
                     result.push_back(std::move(entity));
             }
         }
@@ -217,8 +220,8 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
             return distance(k.centre, c.centre) <= tolerance && std::fabs(k.radius - c.radius) <= tolerance;
         }
         case 2:
-            return distance(std::get<SketchPointEntity>(kept).position, std::get<SketchPointEntity>(candidate).position) <=
-                   tolerance;
+            return distance(std::get<SketchPointEntity>(kept).position,
+                            std::get<SketchPointEntity>(candidate).position) <= tolerance;
         case 3: {
             const auto& c = std::get<SketchArcEntity>(candidate);
             const auto& k = std::get<SketchArcEntity>(kept);
@@ -238,7 +241,8 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
             if (distance(k.centre, c.centre) > tolerance || std::fabs(k.majorRadius - c.majorRadius) > tolerance ||
                 std::fabs(k.minorRadius - c.minorRadius) > tolerance)
                 return false;
-            const double turn = std::fabs(k.majorDirection.u * c.majorDirection.v - k.majorDirection.v * c.majorDirection.u);
+            const double turn =
+                std::fabs(k.majorDirection.u * c.majorDirection.v - k.majorDirection.v * c.majorDirection.u);
             if (k.majorRadius - k.minorRadius > tolerance && turn * k.majorRadius > tolerance) return false;
             const bool keptClosed = closedRange(k);
             if (keptClosed != closedRange(c)) return false;

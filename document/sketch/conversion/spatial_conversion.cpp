@@ -77,7 +77,8 @@ SpatialEntityCurve ellipseEdge(const PlacedEdge& edge, const geometry::Elliptica
     const ConicInPlane conic =
         conicInPlane(edge, ellipse.placement(), ellipse.semiAxisX(), ellipse.semiAxisY(), tolerance);
     const bool xMajor = conic.alongX >= conic.alongY;
-    const geometry::ParameterVector2 m = xMajor ? geometry::ParameterVector2{1.0, 0.0} : geometry::ParameterVector2{0.0, 1.0};
+    const geometry::ParameterVector2 m =
+        xMajor ? geometry::ParameterVector2{1.0, 0.0} : geometry::ParameterVector2{0.0, 1.0};
     const double major = std::max(conic.alongX, conic.alongY);
     const double minor = std::min(conic.alongX, conic.alongY);
     SketchEllipseEntity entity{{}, {0.0, 0.0}, m, major, minor, false, 0.0, geometry::twoPi};
@@ -86,7 +87,8 @@ SpatialEntityCurve ellipseEdge(const PlacedEdge& edge, const geometry::Elliptica
             return std::atan2((p.x() * -m.v + p.y() * m.u) / minor, (p.x() * m.u + p.y() * m.v) / major);
         };
         entity.startParameter = angleOf(conic.start);
-        entity.endParameter = entity.startParameter + signedSweep(edge.span(), entity.startParameter, angleOf(conic.mid));
+        entity.endParameter =
+            entity.startParameter + signedSweep(edge.span(), entity.startParameter, angleOf(conic.mid));
     }
     return {entity, conic.frame, {}, {}};
 }
@@ -195,8 +197,8 @@ geometry::AxisPlacement3 transformedPlacement(const geometry::Transform3& transf
                                               const geometry::AxisPlacement3& placement) {
     const Vector3 x = transform.applyToVector(placement.xDirection().vector());
     const Vector3 y = transform.applyToVector(placement.yDirection().vector());
-    return geometry::AxisPlacement3(transform.applyToPoint(placement.origin()), geometry::Direction3(geometry::cross(x, y)),
-                                    geometry::Direction3(x));
+    return geometry::AxisPlacement3(transform.applyToPoint(placement.origin()),
+                                    geometry::Direction3(geometry::cross(x, y)), geometry::Direction3(x));
 }
 
 JacobiEigen3 jacobiEigen3(const SymmetricMatrix3& matrix) {

@@ -106,7 +106,8 @@ SketchDimensionMeasurement measureSpatialDimension(const SketchFeature& sketch, 
         if (const auto* circle = std::get_if<SketchCircleEntity>(source))
             return SketchCircleEntity{id, local(spatialEntityCentre(curve)), circle->radius, false};
         if (const auto* arc = std::get_if<SketchArcEntity>(source))
-            return SketchArcEntity{id, local(spatialEntityCentre(curve)), arc->radius, arc->startAngle, arc->sweep, false};
+            return SketchArcEntity{id,   local(spatialEntityCentre(curve)), arc->radius, arc->startAngle, arc->sweep,
+                                   false};
         refuse("unsupported_spatial_dimension_geometry");
     };
     SketchFeature temporary;
@@ -118,8 +119,8 @@ SketchDimensionMeasurement measureSpatialDimension(const SketchFeature& sketch, 
         whole.entity = id;
         measured.references[i] = whole;
     }
-    SketchDimensionMeasurement result =
-        requireService(stateServices()->measureSketchDimension, "measureSketchDimension")(temporary, measured, tolerance);
+    SketchDimensionMeasurement result = requireService(stateServices()->measureSketchDimension,
+                                                       "measureSketchDimension")(temporary, measured, tolerance);
     result.measuringFrame = frame;
     return result;
 }

@@ -43,8 +43,7 @@ geometry::ParameterVector2 splineDerivative(const SketchSplineEntity& spline, do
                                  factor * (spline.controls[i + 1].v - spline.controls[i].v));
     }
     const std::vector<double> knots(spline.knots.begin() + 1, spline.knots.end() - 1);
-    const geometry::ParameterPoint2 d =
-        evaluatePlanarSpline(static_cast<std::uint32_t>(p - 1), knots, differences, t);
+    const geometry::ParameterPoint2 d = evaluatePlanarSpline(static_cast<std::uint32_t>(p - 1), knots, differences, t);
     return {d.u, d.v};
 }
 
@@ -70,7 +69,8 @@ std::optional<geometry::ParameterVector2> planarEndTangent(const SketchEntity& e
 }  // namespace
 
 bool isCoordinateReference(const SketchSelectionReference& member) noexcept {
-    return member.external && member.external->kind >= coordinateOriginKind && member.external->kind <= coordinateAxis3Kind;
+    return member.external && member.external->kind >= coordinateOriginKind &&
+           member.external->kind <= coordinateAxis3Kind;
 }
 
 bool isCoordinateOrigin(const SketchSelectionReference& member) noexcept {
@@ -164,7 +164,8 @@ std::optional<Vector3> spatialEndTangent(const SketchFeature& sketch, const Sket
     const std::optional<geometry::ParameterVector2> planar = planarEndTangent(curve.entity, atStart);
     if (!planar) return std::nullopt;
     double dw = 0.0;
-    if (const auto* spline = std::get_if<SketchSplineEntity>(&curve.entity); spline != nullptr && !curve.normalControls.empty()) {
+    if (const auto* spline = std::get_if<SketchSplineEntity>(&curve.entity);
+        spline != nullptr && !curve.normalControls.empty()) {
         SketchSplineEntity heights = *spline;
         for (std::size_t i = 0; i < heights.controls.size(); ++i)
             heights.controls[i] = geometry::ParameterPoint2(curve.normalControls.at(i), 0.0);
@@ -192,13 +193,14 @@ bool moveSpatialPoint(SketchFeature& sketch, const SketchSelectionReference& mem
             const bool end = member.part == SketchReferencePart::end;
             const Point3 start = end ? curve.pointAt(0.0) : target;
             const Point3 finish = end ? target : curve.pointAt(1.0);
-            SpatialEntityCurve rebuilt = constructSpatialPrimitive(SketchPrimitiveKind::line, {start, finish}, curve.frame,
-                                                                   0, line->construction, 1e-9)
+            SpatialEntityCurve rebuilt = constructSpatialPrimitive(SketchPrimitiveKind::line, {start, finish},
+                                                                   curve.frame, 0, line->construction, 1e-9)
                                              .front();
             std::get<SketchLineEntity>(rebuilt.entity).id = line->id;
             curve = std::move(rebuilt);
         } else if (auto* spline = std::get_if<SketchSplineEntity>(&curve.entity);
-                   spline != nullptr && (spline->drivenByEquations || member.part == SketchReferencePart::controlPoint)) {
+                   spline != nullptr &&
+                   (spline->drivenByEquations || member.part == SketchReferencePart::controlPoint)) {
             if (spline->drivenByEquations) return false;
             const Point3 local = curve.frame.toTransform().inverse().applyToPoint(target);
             spline->controls.at(member.controlIndex) = geometry::ParameterPoint2(local.x(), local.y());

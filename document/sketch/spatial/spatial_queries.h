@@ -49,7 +49,8 @@ struct SpatialLine {
 // A coordinate axis through the origin, or a whole line from its point at 0
 // towards its point at 1 (a zero-length line throws "Vector divisor must be
 // finite and non-zero"); empty for anything else.
-[[nodiscard]] std::optional<SpatialLine> memberLine(const SketchFeature& sketch, const SketchSelectionReference& member);
+[[nodiscard]] std::optional<SpatialLine> memberLine(const SketchFeature& sketch,
+                                                    const SketchSelectionReference& member);
 [[nodiscard]] std::optional<geometry::Vector3> coordinateAxisDirection(const SketchSelectionReference& member);
 
 // The point a member names: the origin, a centre, a spline control point with

@@ -76,7 +76,8 @@ bool preOrient(SketchFeature& sketch, Kind kind, const std::vector<SketchSelecti
 }
 
 // The curve parameter a point held on a curve or an axis starts from.
-std::optional<double> initialParameter(const SketchFeature& sketch, const std::vector<SketchSelectionReference>& members) {
+std::optional<double> initialParameter(const SketchFeature& sketch,
+                                       const std::vector<SketchSelectionReference>& members) {
     const SketchSelectionReference& held = members[0];
     const SketchSelectionReference& on = members[1];
     if (const std::optional<Vector3> axis = coordinateAxisDirection(on)) {
@@ -109,8 +110,9 @@ SketchEndpointReference endpointOf(const SketchSelectionReference& member) {
 }  // namespace
 
 std::size_t removeSketchRelation(SketchFeature& sketch, const SketchConstraintId& id) {
-    const auto removed = std::remove_if(sketch.constraints.begin(), sketch.constraints.end(),
-                                        [&](const SketchConstraintEntry& entry) { return sketchConstraintId(entry) == id; });
+    const auto removed =
+        std::remove_if(sketch.constraints.begin(), sketch.constraints.end(),
+                       [&](const SketchConstraintEntry& entry) { return sketchConstraintId(entry) == id; });
     const auto count = static_cast<std::size_t>(sketch.constraints.end() - removed);
     sketch.constraints.erase(removed, sketch.constraints.end());
     return count;

@@ -121,8 +121,8 @@ SpatialEntityCurve writtenBack(const SpatialEntityCurve& curve, Reader& reader) 
             if constexpr (std::is_same_v<Kind, SketchLineEntity>) {
                 const Point3 start = reader.point();
                 const Point3 end = reader.point();
-                SpatialEntityCurve line = constructSpatialPrimitive(SketchPrimitiveKind::line, {start, end}, curve.frame,
-                                                                    0, entity.construction, 1e-12)
+                SpatialEntityCurve line = constructSpatialPrimitive(SketchPrimitiveKind::line, {start, end},
+                                                                    curve.frame, 0, entity.construction, 1e-12)
                                               .front();
                 std::get<SketchLineEntity>(line.entity).id = entity.id;
                 result = std::move(line);

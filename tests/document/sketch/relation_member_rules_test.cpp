@@ -37,17 +37,23 @@ TEST(RelationMemberRules, KindsTakeTheirOwnMemberShapes) {
         {"equal line and circle", Kind::equal, {member(a), member(circle)}, false},
         {"equal arcs of other radii", Kind::equal, {member(arc), member(bigArc)}, true},
         {"symmetric whole points", Kind::symmetric, {member(p), member(q), member(a)}, false},
-        {"symmetric points by their start", Kind::symmetric,
-         {member(p, Part::start), member(q, Part::start), member(a)}, true},
+        {"symmetric points by their start",
+         Kind::symmetric,
+         {member(p, Part::start), member(q, Part::start), member(a)},
+         true},
         {"tangent of two lines", Kind::tangent, {member(a), member(b)}, false},
         {"tangent of a line and an arc", Kind::tangent, {member(a), member(arc)}, true},
         {"control point of a line", Kind::fixed, {member(a, Part::controlPoint)}, false},
         {"two axes", Kind::parallel, {coordinate(coordinateAxis1Kind), coordinate(coordinateAxis3Kind)}, false},
-        {"origin with an axis position", Kind::coincident, {member(p, Part::start), [] {
-             SketchSelectionReference origin = coordinate(coordinateOriginKind);
-             origin.external->parameters = std::pair{1.0, 0.0};
-             return origin;
-         }()}, false},
+        {"origin with an axis position",
+         Kind::coincident,
+         {member(p, Part::start),
+          [] {
+              SketchSelectionReference origin = coordinate(coordinateOriginKind);
+              origin.external->parameters = std::pair{1.0, 0.0};
+              return origin;
+          }()},
+         false},
         {"point on an axis", Kind::coincident, {member(p), coordinate(coordinateAxis1Kind)}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(relationGeometrySupported(s.sketch, c.kind, c.members), c.accepted) << c.name;

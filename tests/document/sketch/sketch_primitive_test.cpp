@@ -8,11 +8,13 @@
 #include <string>
 
 #include "document/sketch/sketch_entity_rules.h"
+#include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
 namespace morvi::document {
 namespace {
 
 using geometry::ParameterPoint2;
+using testing::drawnSpline;
 constexpr double pi = std::numbers::pi;
 
 std::string refusal(const std::function<void()>& call) {
@@ -28,12 +30,6 @@ std::string validation(const SketchEntity& entity, double tolerance = 1e-6) {
     return refusal([&] { validateSketchEntity(entity, tolerance); });
 }
 
-SketchSplineEntity drawnSpline(std::vector<ParameterPoint2> controls) {
-    const std::size_t degree = std::min<std::size_t>(controls.size() - 1, 3);
-    return {{}, controls, static_cast<std::int32_t>(degree), clampedUniformKnots(controls.size(), degree), false, false,
-            0.0, 1.0, false};
-}
-
 TEST(SketchEntityValidation, EveryKindByItsRules) {
     const std::string prefix = "invalid_sketch_geometry: ";
     SketchSplineEntity offKnots = drawnSpline({{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}});
@@ -44,6 +40,8 @@ TEST(SketchEntityValidation, EveryKindByItsRules) {
     reversedRange.startParameter = 0.8;
     reversedRange.endParameter = 0.2;
     SketchSplineEntity bezierOfFive = drawnSpline({{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}});
+    SketchSplineEntity repeated = drawnSpline({{0, 0}, {1, 0}, {2, 0}});
+    repeated.controls[1] = repeated.controls[0];
     bezierOfFive.bezier = true;
     const struct Case {
         const char* name;
@@ -67,7 +65,7 @@ TEST(SketchEntityValidation, EveryKindByItsRules) {
         {"two controls of degree 3", badDegree, prefix + "a spline needs 2 to 256 controls"},
         {"range backwards", reversedRange, prefix + "a spline's parameter range is not within 0 to 1"},
         {"Bezier of five", bezierOfFive, prefix + "a Bezier needs exactly 4 controls"},
-        {"repeated control", drawnSpline({{0, 0}, {0, 0}, {2, 0}}),
+        {"repeated control", repeated,
          prefix + "two consecutive spline controls are closer than the modelling tolerance"},
     };
     for (const Case& c : cases) EXPECT_EQ(validation(c.entity), c.expected) << c.name;
@@ -85,11 +83,11 @@ TEST(SketchPrimitive, ArcsInTheirThreeForms) {
     EXPECT_NEAR(clockwise.centre.u, 0, 1e-15);
     EXPECT_NEAR(clockwise.radius, 1, 1e-15);
     EXPECT_NEAR(clockwise.sweep, -pi, 1e-12);
-    EXPECT_EQ(refusal([&] {
-                  (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {1, 1}, {2, 2}}, 0, false, 1e-9,
-                                             threePoint);
-              }),
-              "invalid_sketch_geometry: the three arc points are in line or coincide");
+    EXPECT_EQ(
+        refusal([&] {
+            (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {1, 1}, {2, 2}}, 0, false, 1e-9, threePoint);
+        }),
+        "invalid_sketch_geometry: the three arc points are in line or coincide");
 
     // A centre arc to the diametrically opposite point turns +pi unless told.
     const auto half = std::get<SketchArcEntity>(
@@ -101,12 +99,13 @@ TEST(SketchPrimitive, ArcsInTheirThreeForms) {
                   (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {2, 0}, {2, 0}}, 0, false, 1e-9, given);
               }),
               "invalid_sketch_geometry: the arc would be empty or a whole turn");
-    EXPECT_EQ(refusal([&] {
-                  (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {10, 0}, {10.5, 0}}, 0, false, 0.000001);
-              }),
-              "invalid_sketch_geometry: the arc's end point is 0.5 mm off the circle of radius 10 mm through its start "
-              "point about its centre, more than the modelling tolerance of 0.000001 mm; place it on that circle, for "
-              "example at (10, 0) in the same direction");
+    EXPECT_EQ(
+        refusal([&] {
+            (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {10, 0}, {10.5, 0}}, 0, false, 0.000001);
+        }),
+        "invalid_sketch_geometry: the arc's end point is 0.5 mm off the circle of radius 10 mm through its start "
+        "point about its centre, more than the modelling tolerance of 0.000001 mm; place it on that circle, for "
+        "example at (10, 0) in the same direction");
 
     // Leaving (0, 0) along +x towards (2, 2): a quarter circle about (0, 2).
     SketchArcOptions tangent;
@@ -137,21 +136,27 @@ TEST(SketchPrimitive, ShapesMadeOfSeveralEntities) {
     const auto triangle = buildSketchPrimitive(SketchPrimitiveKind::polygon, {{0, 0}, {1, 0}}, 3, false, 1e-9);
     ASSERT_EQ(triangle.size(), 3u);
     EXPECT_EQ(std::get<SketchLineEntity>(triangle[0]).start, ParameterPoint2(1, 0));
-    EXPECT_EQ(refusal([] { (void)buildSketchPrimitive(SketchPrimitiveKind::polygon, {{0, 0}, {1, 0}}, 129, false, 1e-9); }),
+    EXPECT_EQ(refusal([] {
+                  (void)buildSketchPrimitive(SketchPrimitiveKind::polygon, {{0, 0}, {1, 0}}, 129, false, 1e-9);
+              }),
               "invalid_sketch_geometry: a polygon needs 3 to 128 sides");
 
     const auto segment = std::get<SketchSplineEntity>(
         buildSketchPrimitive(SketchPrimitiveKind::spline, {{0, 0}, {1, 1}}, 0, false, 1e-9).at(0));
     EXPECT_EQ(segment.degree, 1);
     EXPECT_EQ(segment.knots, (std::vector<double>{0, 0, 1, 1}));
-    EXPECT_EQ(refusal([] { (void)buildSketchPrimitive(SketchPrimitiveKind::bezier, {{0, 0}, {1, 1}, {2, 0}}, 0, false, 1e-9); }),
+    EXPECT_EQ(refusal([] {
+                  (void)buildSketchPrimitive(SketchPrimitiveKind::bezier, {{0, 0}, {1, 1}, {2, 0}}, 0, false, 1e-9);
+              }),
               "invalid_sketch_geometry: the primitive was given the wrong number of points");
     EXPECT_EQ(refusal([] {
                   (void)buildSketchPrimitive(SketchPrimitiveKind::ellipse, {{0, 0}, {3, 0}, {5, 0}}, 0, false, 1e-9);
               }),
               "invalid_sketch_geometry: an ellipse needs a minor radius above the modelling tolerance and no larger "
               "than its major radius");
-    EXPECT_EQ(refusal([] { (void)buildSketchPrimitive(static_cast<SketchPrimitiveKind>(10), {{0, 0}}, 0, false, 1e-9); }),
+    EXPECT_EQ(refusal([] {
+                  (void)buildSketchPrimitive(static_cast<SketchPrimitiveKind>(10), {{0, 0}}, 0, false, 1e-9);
+              }),
               "invalid_sketch_geometry: this primitive kind cannot be constructed");
 }
 

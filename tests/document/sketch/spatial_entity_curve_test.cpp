@@ -39,15 +39,22 @@ TEST(SpatialEntityCurve, LinesKeepTheirEndsBitForBit) {
     // comes from the construction x direction.
     EXPECT_NEAR(chain[1].frame.axis().x(), 1.0, 1e-15);
 
-    EXPECT_EQ(refusal([&] { (void)constructSpatialPrimitive(SketchPrimitiveKind::line, {a, a}, worldXY, 0, false, 1e-9); }),
+    EXPECT_EQ(refusal([&] {
+                  (void)constructSpatialPrimitive(SketchPrimitiveKind::line, {a, a}, worldXY, 0, false, 1e-9);
+              }),
               "zero_length_spatial_line");
-    EXPECT_EQ(refusal([&] { (void)constructSpatialPrimitive(SketchPrimitiveKind::point, {a, b}, worldXY, 0, false, 1e-9); }),
+    EXPECT_EQ(refusal([&] {
+                  (void)constructSpatialPrimitive(SketchPrimitiveKind::point, {a, b}, worldXY, 0, false, 1e-9);
+              }),
               "point_requires_one_position");
 }
 
 TEST(SpatialEntityCurve, CurvesNeedCoplanarPointsSplinesKeepHeights) {
     const std::vector<Point3> lifted{{0, 0, 0}, {2, 0, 0}, {3, 1, 0.5}};
-    EXPECT_EQ(refusal([&] { (void)constructSpatialPrimitive(SketchPrimitiveKind::circle, {lifted[0], lifted[2]}, worldXY, 0, false, 1e-9); }),
+    EXPECT_EQ(refusal([&] {
+                  (void)constructSpatialPrimitive(SketchPrimitiveKind::circle, {lifted[0], lifted[2]}, worldXY, 0,
+                                                  false, 1e-9);
+              }),
               "spatial_primitive_requires_coplanar_points");
     const auto spline = constructSpatialPrimitive(SketchPrimitiveKind::spline, lifted, worldXY, 0, false, 1e-9);
     ASSERT_EQ(spline.size(), 1u);
@@ -64,7 +71,8 @@ TEST(SpatialEntityCurve, StoringAPlacementReplacesOrAppends) {
     SketchFeature sketch;
     sketch.sketchKind = SketchKind::spatial;
     sketch.header.parameterSchema = 26;
-    auto line = constructSpatialPrimitive(SketchPrimitiveKind::line, {{0, 0, 0}, {0, 3, 4}}, worldXY, 0, false, 1e-9)[0];
+    auto line =
+        constructSpatialPrimitive(SketchPrimitiveKind::line, {{0, 0, 0}, {0, 3, 4}}, worldXY, 0, false, 1e-9)[0];
     const SketchEntityId id(1, 1);
     line.lineEnds.clear();  // the ends come back from the frame
     sketch.storeSpatialPlacement(id, line);
@@ -82,7 +90,8 @@ TEST(SpatialEntityCurve, StoringAPlacementReplacesOrAppends) {
     sketch.entities.push_back(stored);
     EXPECT_EQ(placedSpatialEntity(sketch, sketch.entities[0]).frame, line.frame);
     sketch.spatialPlacements.clear();
-    EXPECT_EQ(refusal([&] { (void)placedSpatialEntity(sketch, sketch.entities[0]); }), "spatial_entity_placement_missing");
+    EXPECT_EQ(refusal([&] { (void)placedSpatialEntity(sketch, sketch.entities[0]); }),
+              "spatial_entity_placement_missing");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ std::vector<Point3> cloud(std::mt19937_64& random, const Point3& centre, double 
     const Vector3 v = Vector3(2, 1, -2) / 3.0;
     const Vector3 w = Vector3(2, -2, 1) / 3.0;
     std::vector<Point3> points;
-    for (int i = 0; i < count; ++i) points.push_back(centre + u * (a * unit(random)) + v * (b * unit(random)) + w * (c * unit(random)));
+    for (int i = 0; i < count; ++i)
+        points.push_back(centre + u * (a * unit(random)) + v * (b * unit(random)) + w * (c * unit(random)));
     return points;
 }
 

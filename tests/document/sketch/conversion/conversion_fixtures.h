@@ -20,7 +20,8 @@ inline constexpr double pi = std::numbers::pi;
 
 inline geometry::CurveId curveId(std::uint64_t value = 1) { return geometry::CurveId(3, value); }
 
-inline geometry::AxisPlacement3 placement(geometry::Point3 origin, geometry::Vector3 axis, geometry::Vector3 reference) {
+inline geometry::AxisPlacement3 placement(geometry::Point3 origin, geometry::Vector3 axis,
+                                          geometry::Vector3 reference) {
     return geometry::AxisPlacement3(origin, geometry::Direction3(axis), geometry::Direction3(reference));
 }
 
@@ -48,7 +49,7 @@ inline geometry::AnalyticCurve lineCurve(geometry::Point3 from, geometry::Point3
 // A clamped uniform spline of the degree a drawn sketch spline of this many
 // controls has, over [0, 1] unless the knot values are scaled.
 inline geometry::BSplineCurve clampedSpline(std::vector<geometry::Point3> controls, double scale = 1.0,
-                                           std::uint64_t id = 1) {
+                                            std::uint64_t id = 1) {
     const std::uint32_t n = static_cast<std::uint32_t>(controls.size());
     const std::uint32_t p = std::min<std::uint32_t>(n - 1, 3);
     std::vector<double> values{0.0};

@@ -154,8 +154,7 @@ TEST(EdgeConversion, StraightEdges) {
     // projected: a point at the foot.
     const Converted upright = convert(lineCurve(toModel.applyToPoint({1, 2, 3}), toModel.applyToPoint({1, 2, 8})));
     expectNear(only<SketchPointEntity>(upright).position, 1, 2);
-    const Converted steep =
-        convert(lineCurve(toModel.applyToPoint({1, 2, 3}), toModel.applyToPoint({1 + 4e-7, 2, 9})));
+    const Converted steep = convert(lineCurve(toModel.applyToPoint({1, 2, 3}), toModel.applyToPoint({1 + 4e-7, 2, 9})));
     expectNear(only<SketchPointEntity>(steep).position, 1 + 2e-7, 2);
 }
 
@@ -267,30 +266,35 @@ TEST(EdgeConversion, SplinesTheSketchCannotHoldAreRefused) {
     const geometry::BSplineCurve uneven(curveId(), 3, {{0, 0, 0}, {1, 2, 0}, {2, 3, 0}, {3, 2, 0}, {4, 0, 0}},
                                         {0.0, 0.2, 1.0}, {4, 1, 4}, false, false);
     const geometry::RationalBSplineCurve unequal(curveId(), 3, four, {0.0, 1.0}, {4, 4}, {1, 2, 1, 1}, false, false);
-    for (const geometry::AnalyticCurve& curve :
-         {geometry::AnalyticCurve(closed), geometry::AnalyticCurve(degreeTwo), geometry::AnalyticCurve(uneven),
-          geometry::AnalyticCurve(unequal)}) {
+    for (const geometry::AnalyticCurve& curve : {geometry::AnalyticCurve(closed), geometry::AnalyticCurve(degreeTwo),
+                                                 geometry::AnalyticCurve(uneven), geometry::AnalyticCurve(unequal)}) {
         SCOPED_TRACE(static_cast<int>(curve.kind()));
-        expectCode([&] { (void)convertModelEdge({&curve, geometry::Transform3::identity()}, tolerance); },
-                   "unsupported_conversion_curve");
+        expectCode(
+            [&] {
+                (void)convertModelEdge({&curve, geometry::Transform3::identity()}, tolerance);
+            },
+            "unsupported_conversion_curve");
     }
 
     // Equal weights convert like the plain spline.
     const geometry::RationalBSplineCurve equal(curveId(), 3, four, {0.0, 1.0}, {4, 4}, {2, 2, 2, 2}, false, false);
     const geometry::AnalyticCurve equalCurve(equal);
-    const std::vector<SketchEntity> copy =
-        convertModelEdge({&equalCurve, geometry::Transform3::identity()}, tolerance);
+    const std::vector<SketchEntity> copy = convertModelEdge({&equalCurve, geometry::Transform3::identity()}, tolerance);
     EXPECT_EQ(std::get<SketchSplineEntity>(copy.at(0)).controls.size(), 4u);
 }
 
 TEST(EdgeConversion, ExactCopiesRefuseSourcesOffThePlane) {
     const geometry::AnalyticCurve curve = lineCurve({0, 0, 1}, {3, 0, 1});
-    expectCode([&] { (void)exactEdgeEntity({&curve, geometry::Transform3::identity()}, tolerance); },
-               "conversion_source_off_sketch_plane");
+    expectCode(
+        [&] {
+            (void)exactEdgeEntity({&curve, geometry::Transform3::identity()}, tolerance);
+        },
+        "conversion_source_off_sketch_plane");
     // A circle whose plane is tilted though its defining points are lifted
     // only by the tolerance's worth cannot keep equal radii.
     const geometry::AnalyticCurve skew = circle(tiltedAboutX(0.3), 2.0, 0.0, 1.0);
-    const geometry::Transform3 flatten = geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-9, 0, 0, 0, 0, 1});
+    const geometry::Transform3 flatten =
+        geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-9, 0, 0, 0, 0, 1});
     expectCode([&] { (void)exactEdgeEntity({&skew, flatten}, tolerance); }, "unsupported_or_off_plane_conversion");
 }
 

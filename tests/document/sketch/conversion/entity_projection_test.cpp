@@ -9,6 +9,7 @@
 #include "document/sketch/conversion/projection_rebuild.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
+#include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
 namespace morvi::document {
 namespace {
@@ -19,10 +20,13 @@ using geometry::Point3;
 
 constexpr double tolerance = 1e-6;
 
-SketchSplineEntity drawnSpline(std::vector<ParameterPoint2> controls) {
-    const std::size_t degree = std::min<std::size_t>(controls.size() - 1, 3);
-    return {{}, controls, static_cast<std::int32_t>(degree), clampedUniformKnots(controls.size(), degree), true, false,
-            0.1, 0.9, false};
+// Drawn, then made construction geometry over part of its range.
+SketchSplineEntity partSpline(std::vector<ParameterPoint2> controls) {
+    SketchSplineEntity spline = drawnSpline(std::move(controls));
+    spline.construction = true;
+    spline.startParameter = 0.1;
+    spline.endParameter = 0.9;
+    return spline;
 }
 
 std::vector<SketchEntity> everyKind() {
@@ -34,7 +38,7 @@ std::vector<SketchEntity> everyKind() {
         SketchArcEntity{{}, {2, 1}, 3, 0.5, -2.0, false},
         SketchEllipseEntity{{}, {1, 1}, {0.6, 0.8}, 4, 1.5, false, -0.3, 1.9},
         SketchEllipseEntity{{}, {1, 1}, {0.6, 0.8}, 4, 1.5, false, 0, 2 * pi},
-        drawnSpline({{0, 0}, {1, 2}, {3, 2}, {4, -1}, {6, 0}}),
+        partSpline({{0, 0}, {1, 2}, {3, 2}, {4, -1}, {6, 0}}),
     };
 }
 
@@ -47,7 +51,8 @@ Point3 mappedPoint(const SketchEntity& entity, const geometry::Transform3& trans
 // Open results walk with their source; the image of a closed circle or
 // ellipse is checked by its implicit equation, its parameter origin being
 // free.
-void expectFollowsSource(const SketchEntity& result, const SketchEntity& source, const geometry::Transform3& transform) {
+void expectFollowsSource(const SketchEntity& result, const SketchEntity& source,
+                         const geometry::Transform3& transform) {
     const SketchParameterRange from = sketchEntityDomain(source);
     const SketchParameterRange to = sketchEntityDomain(result);
     for (int k = 0; k <= 12; ++k) {
@@ -81,8 +86,7 @@ struct Frames {
 const Frames frames[] = {
     {"same plane, turned and shifted", placement({1, 2, 3}, {0, 0, 1}, {1, 1, 0}),
      placement({-2, 0, 3}, {0, 0, 1}, {0, 1, 0}), true},
-    {"opposite normals", placement({1, 2, 3}, {0, 0, 1}, {1, 0, 0}), placement({0, 0, 3}, {0, 0, -1}, {1, 2, 0}),
-     true},
+    {"opposite normals", placement({1, 2, 3}, {0, 0, 1}, {1, 0, 0}), placement({0, 0, 3}, {0, 0, -1}, {1, 2, 0}), true},
     {"parallel, 7 apart", placement({0, 0, 7}, {0, 0, 1}, {1, 0, 0}), placement({0, 0, 0}, {0, 0, 1}, {1, 0, 0}),
      false},
     {"tilted 60 degrees", tiltedAboutX(pi / 3.0, {0, 0, 2}), placement({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), false},
@@ -118,8 +122,8 @@ TEST(EntityProjection, MirroringTurnsArcsAndEllipsesTheOtherWay) {
     const auto arc = std::get<SketchArcEntity>(
         transferSketchEntity(SketchArcEntity{{}, {0, 0}, 2, 0.2, 1.0, false}, transform, tolerance));
     EXPECT_DOUBLE_EQ(arc.sweep, -1.0);
-    const auto ellipse = std::get<SketchEllipseEntity>(transferSketchEntity(
-        SketchEllipseEntity{{}, {0, 0}, {1, 0}, 3, 1, false, 0.2, 1.2}, transform, tolerance));
+    const auto ellipse = std::get<SketchEllipseEntity>(
+        transferSketchEntity(SketchEllipseEntity{{}, {0, 0}, {1, 0}, 3, 1, false, 0.2, 1.2}, transform, tolerance));
     EXPECT_NEAR(ellipse.endParameter - ellipse.startParameter, -1.0, 1e-12);
 
     // A circle is a closed conic from angle 0, and copies as a circle.
@@ -131,7 +135,7 @@ TEST(EntityProjection, MirroringTurnsArcsAndEllipsesTheOtherWay) {
 }
 
 TEST(EntityProjection, NormalControlsLiftSplineControlPoints) {
-    const SketchEntity spline = drawnSpline({{0, 0}, {1, 2}, {3, 2}, {4, -1}});
+    const SketchEntity spline = partSpline({{0, 0}, {1, 2}, {3, 2}, {4, -1}});
     const geometry::Transform3 identity = geometry::Transform3::identity();
     EXPECT_TRUE(entityProjection(spline, identity, {0, 0, 0, 0}).liesInSketchPlane(tolerance));
     EXPECT_TRUE(entityProjection(spline, identity, {}).liesInSketchPlane(tolerance));

@@ -212,8 +212,8 @@ TEST(SketchConversion, BoxEdgesSeenFromAboveKeepOneCopyOfEachShape) {
 TEST(SketchConversion, FacesGiveTheirEdgesBoundByBoundSeamsOnce) {
     ConversionState fixture;
     const auto cylinder = topology::testing::makeClosedCylinder(9, 2.0, 5.0);
-    const auto imported = fixture.addImported(cylinder.brep, geometry::Transform3::identity(),
-                                              geometry::Transform3::identity());
+    const auto imported =
+        fixture.addImported(cylinder.brep, geometry::Transform3::identity(), geometry::Transform3::identity());
     const std::vector<EdgeId> band = resolveConversionSource(fixture.state, imported.faces.at(cylinder.band));
     EXPECT_EQ(band.size(), 5u);
     EXPECT_EQ(std::count(band.begin(), band.end(), imported.edges.at(cylinder.seam)), 1);
@@ -242,7 +242,8 @@ TEST(SketchConversion, EdgesOfBodiesWithoutABodyFeatureAreNotFound) {
     const auto orphan = fixture.addImported(box.brep, geometry::Transform3::identity(),
                                             geometry::Transform3::identity(), FeatureKind::sketch);
     EXPECT_EQ(refusal([&] {
-                  (void)findConversionEdge(fixture.state, orphan.edges.begin()->second, geometry::Transform3::identity());
+                  (void)findConversionEdge(fixture.state, orphan.edges.begin()->second,
+                                           geometry::Transform3::identity());
               }),
               "conversion_source_not_found");
 }
@@ -250,9 +251,9 @@ TEST(SketchConversion, EdgesOfBodiesWithoutABodyFeatureAreNotFound) {
 TEST(SketchConversion, OtherSketchesEntitiesKeepOrTakeTheirRole) {
     ConversionState fixture;
     const FeatureId target = fixture.addSketch(worldXY, {});
-    const FeatureId coplanar = fixture.addSketch(placement({3, 0, 0}, {0, 0, 1}, {0, 1, 0}),
-                                                 {SketchLineEntity{{}, {0, 0}, {2, 0}, true},
-                                                  SketchArcEntity{{}, {0, 0}, 1, 0, 1, false}});
+    const FeatureId coplanar =
+        fixture.addSketch(placement({3, 0, 0}, {0, 0, 1}, {0, 1, 0}),
+                          {SketchLineEntity{{}, {0, 0}, {2, 0}, true}, SketchArcEntity{{}, {0, 0}, 1, 0, 1, false}});
     const SketchFeature& source = fixture.sketch(coplanar);
     SketchGeometryOperation operation = convertEdges({});
     operation.sourceSketch = coplanar;
@@ -265,12 +266,13 @@ TEST(SketchConversion, OtherSketchesEntitiesKeepOrTakeTheirRole) {
     // The source frame's x runs along model y: (2, 0) lands at (3, 2).
     expectNear(std::get<SketchLineEntity>(kept[0]).end, 3, 2);
     operation.construction = false;
-    EXPECT_FALSE(isConstruction(convertToSketchGeometry(fixture.state, fixture.sketch(target), operation, tolerance)[0]));
+    EXPECT_FALSE(
+        isConstruction(convertToSketchGeometry(fixture.state, fixture.sketch(target), operation, tolerance)[0]));
 
     // From a parallel plane the copies are rebuilt, keep their role and
     // report that they are not exact.
-    const FeatureId parallel = fixture.addSketch(placement({0, 0, 8}, {0, 0, 1}, {1, 0, 0}),
-                                                 {SketchArcEntity{{}, {0, 0}, 1, 0, 1, true}});
+    const FeatureId parallel =
+        fixture.addSketch(placement({0, 0, 8}, {0, 0, 1}, {1, 0, 0}), {SketchArcEntity{{}, {0, 0}, 1, 0, 1, true}});
     operation.sourceSketch = parallel;
     operation.targets = {sketchEntityId(fixture.sketch(parallel).entities[0])};
     operation.construction.reset();
@@ -290,7 +292,8 @@ TEST(SketchConversion, DuplicatesAreJudgedKindByKind) {
     const SketchEllipseEntity turned{{}, {0, 0}, {0, 1}, 3, 1, false, 0, 2 * pi};
     const SketchEllipseEntity part{{}, {0, 0}, {1, 0}, 3, 1, false, 0, 1};
     const SketchEllipseEntity partBack{{}, {0, 0}, {1, 0}, 3, 1, false, 1, 0};
-    SketchSplineEntity spline{{}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, 3, clampedUniformKnots(4, 3), false, false, 0.2, 0.7, false};
+    SketchSplineEntity spline{
+        {}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, 3, clampedUniformKnots(4, 3), false, false, 0.2, 0.7, false};
     SketchSplineEntity reversedSpline = spline;
     reversedSpline.controls = {{4, 0}, {3, 2}, {1, 2}, {0, 0}};
     reversedSpline.startParameter = 0.3;
@@ -310,11 +313,13 @@ TEST(SketchConversion, DuplicatesAreJudgedKindByKind) {
         {"whole and part ellipse", whole, part, false},
         {"ellipse arc reversed", part, partBack, true},
         {"spline reversed", spline, reversedSpline, true},
-        {"spline range differs", spline, [&] {
+        {"spline range differs", spline,
+         [&] {
              SketchSplineEntity s = spline;
              s.endParameter = 0.71;
              return s;
-         }(), false},
+         }(),
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(sameSketchEntity(c.candidate, c.kept, tolerance), c.same) << c.name;
 }

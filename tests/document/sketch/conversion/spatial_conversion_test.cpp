@@ -9,8 +9,8 @@
 #include "document/sketch/conversion/sketch_conversion.h"
 #include "document/state/document_state.h"
 #include "tests/document/fixtures/state_builder.h"
-#include "topology/brep/brep.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
+#include "topology/brep/brep.h"
 
 namespace morvi::document {
 namespace {
@@ -161,18 +161,19 @@ TEST(SpatialConversion, PlanarSplinesGetTheirOwnPlane) {
     for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 2.0}, {3.0, 2.5}, {4.0, -1.0}})
         controls.push_back(toModel.applyToPoint({u, v, 0}));
     EdgeState fixture({geometry::AnalyticCurve(clampedSpline(controls))});
-    const auto copy = fixture.convert(edgesOperation(fixture.edges), fixture.addSketch(spatialFrame, SketchKind::spatial));
+    const auto copy =
+        fixture.convert(edgesOperation(fixture.edges), fixture.addSketch(spatialFrame, SketchKind::spatial));
     for (const double h : copy.at(0).normalControls) EXPECT_NEAR(h, 0.0, 1e-12);
-    EXPECT_NEAR(std::fabs(geometry::dot(copy[0].frame.axis().vector(), toSketch.applyToVector(wall.axis().vector()))), 1.0,
-                1e-12);
+    EXPECT_NEAR(std::fabs(geometry::dot(copy[0].frame.axis().vector(), toSketch.applyToVector(wall.axis().vector()))),
+                1.0, 1e-12);
 }
 
 TEST(SpatialConversion, OtherSketchesEntitiesKeepTheirShapeInTheirPlacement) {
     EdgeState fixture({});
     const AxisPlacement3 planarFrame = placement({0, 0, 5}, {0, 1, 1}, {1, 0, 0});
-    const FeatureId planar = fixture.addSketch(planarFrame, SketchKind::planar,
-                                               {{SketchArcEntity{{}, {1, 2}, 3, 0.1, 1.2, false},
-                                                 placement({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), {}, {}}});
+    const FeatureId planar = fixture.addSketch(
+        planarFrame, SketchKind::planar,
+        {{SketchArcEntity{{}, {1, 2}, 3, 0.1, 1.2, false}, placement({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), {}, {}}});
     const AxisPlacement3 otherFrame = placement({-4, 2, 0}, {1, 0, 0}, {0, 1, 0});
     const auto line = constructSpatialPrimitive(SketchPrimitiveKind::line, {{1, 2, 3}, {4, -2, 0}},
                                                 placement({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 0, false, 1e-9);
@@ -211,7 +212,8 @@ TEST(SpatialConversion, RefusalsAndRoles) {
     SketchGeometryOperation context = edgesOperation({fixture.edges[1]});
     context.entities = {SketchPointEntity{{}, {0, 0}, false}};
     EXPECT_EQ(refusal([&] { (void)fixture.convert(context, target); }), "context_conversion_requires_2d_sketch");
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({}), target); }), "conversion_requires_one_source_kind");
+    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({}), target); }),
+              "conversion_requires_one_source_kind");
 
     SketchGeometryOperation construction = edgesOperation({fixture.edges[1]});
     construction.construction = true;

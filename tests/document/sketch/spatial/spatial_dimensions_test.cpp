@@ -44,14 +44,16 @@ TEST(SpatialDimensions, DistancesInThePlaneTheirMembersSpan) {
     const SketchEntityId line = s.line({0, 0, 0}, {0, 0, 10});
 
     // Two points: along the line through them.
-    const SketchDimensionMeasurement between = measureSpatialDimension(s.sketch, dimensionOf({member(a), member(b)}), 1e-12);
+    const SketchDimensionMeasurement between =
+        measureSpatialDimension(s.sketch, dimensionOf({member(a), member(b)}), 1e-12);
     EXPECT_NEAR(between.value, 13.0, 1e-12);
     ASSERT_TRUE(between.measuringFrame);
     expectNear(between.measuringFrame->origin(), Point3(1, 2, 3));
     EXPECT_NEAR(between.measuringFrame->xDirection().z(), 12.0 / 13.0, 1e-15);
 
     // A point and a line: in the plane through both.
-    const SketchDimensionMeasurement off = measureSpatialDimension(s.sketch, dimensionOf({member(line), member(a)}), 1e-12);
+    const SketchDimensionMeasurement off =
+        measureSpatialDimension(s.sketch, dimensionOf({member(line), member(a)}), 1e-12);
     EXPECT_NEAR(off.value, std::sqrt(5.0), 1e-12);
     EXPECT_NEAR(std::fabs(geometry::dot(off.measuringFrame->axis().vector(), Vector3(2, -1, 0) / std::sqrt(5.0))), 1.0,
                 1e-15);
@@ -61,7 +63,9 @@ TEST(SpatialDimensions, DistancesInThePlaneTheirMembersSpan) {
               s.placed(line).frame);
 
     const SketchEntityId same = s.point({1, 2, 3});
-    EXPECT_EQ(refusal([&] { (void)measureSpatialDimension(s.sketch, dimensionOf({member(a), member(same)}), 1e-12); }),
+    EXPECT_EQ(refusal([&] {
+                  (void)measureSpatialDimension(s.sketch, dimensionOf({member(a), member(same)}), 1e-12);
+              }),
               "zero_length_spatial_line");
 }
 
@@ -87,8 +91,8 @@ TEST(SpatialDimensions, AnglesBetweenSkewLinesMeetAtTheFirstStart) {
     EXPECT_NEAR(std::fabs(apart.measuringFrame->axis().z()), 1.0, 1e-15);
 
     // An axis counts as a line.
-    EXPECT_NEAR(measureSpatialDimension(s.sketch, dimensionOf({member(skew), coordinate(coordinateAxis1Kind + 1)}, "angle"),
-                                        1e-12)
+    EXPECT_NEAR(measureSpatialDimension(
+                    s.sketch, dimensionOf({member(skew), coordinate(coordinateAxis1Kind + 1)}, "angle"), 1e-12)
                     .value,
                 45.0, 1e-12);
 }

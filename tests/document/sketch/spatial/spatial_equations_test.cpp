@@ -30,7 +30,8 @@ Vector3 rodrigues(const Vector3& v, const Vector3& rho) {
     const double angle = rho.length();
     if (angle == 0.0) return v;
     const Vector3 k = rho / angle;
-    return v * std::cos(angle) + geometry::cross(k, v) * std::sin(angle) + k * (geometry::dot(k, v) * (1 - std::cos(angle)));
+    return v * std::cos(angle) + geometry::cross(k, v) * std::sin(angle) +
+           k * (geometry::dot(k, v) * (1 - std::cos(angle)));
 }
 void add(Values& r, const Vector3& v) {
     r.push_back(v.x());
@@ -188,8 +189,8 @@ std::vector<Case> cases() {
              const auto a = s.line({1, 0, 0}, {2, 1, 0});
              const auto b = s.line({-1, 0, 0.2}, {-2, 1.1, 0});
              const auto axis = s.line({0, -1, 0}, {0, 4, 0.05});
-             for (const auto& [first, second] : {std::pair{member(p, Part::start), member(q, Part::start)},
-                                                 std::pair{member(a), member(b)}}) {
+             for (const auto& [first, second] :
+                  {std::pair{member(p, Part::start), member(q, Part::start)}, std::pair{member(a), member(b)}}) {
                  SketchConstraint symmetric = relationOf(Kind::symmetric, {first, second, member(axis)});
                  symmetric.frame = worldFrame();
                  s.sketch.constraints.emplace_back(symmetric);
@@ -337,7 +338,8 @@ TEST(SpatialEquations, EveryRelationKindAgreesWithItsClosedFormAndFiniteDifferen
             ASSERT_EQ(rp.size(), ep.size());
             for (std::size_t k = 0; k < rp.size(); ++k) {
                 EXPECT_NEAR(rp[k], ep[k], 1e-12) << "unknown " << i << " residual " << k;
-                EXPECT_NEAR((rp[k] - rm[k]) / (2 * h), (ep[k] - em[k]) / (2 * h), 1e-6) << "unknown " << i << " residual " << k;
+                EXPECT_NEAR((rp[k] - rm[k]) / (2 * h), (ep[k] - em[k]) / (2 * h), 1e-6)
+                    << "unknown " << i << " residual " << k;
             }
         }
     }

@@ -34,13 +34,14 @@ TEST(SpatialQueries, PositionsOfEveryKindOfMember) {
     expectNear(*spatialEndpointPosition(s.sketch, member(arc, Part::end)),
                toModel.applyToPoint({2 * std::cos(1.5), 2 * std::sin(1.5), 0}));
     // A control point stands where its offset lifts it.
-    expectNear(*spatialEndpointPosition(s.sketch, member(spline, Part::controlPoint, 1)), toModel.applyToPoint({1, 1, 0.5}));
+    expectNear(*spatialEndpointPosition(s.sketch, member(spline, Part::controlPoint, 1)),
+               toModel.applyToPoint({1, 1, 0.5}));
     expectNear(*spatialEndpointPosition(s.sketch, member(point)), Point3(4, 5, 6));
 
     expectNear(*spatialEndpointPosition(s.sketch, coordinate(coordinateOriginKind)), Point3(0, 0, 0));
     EXPECT_FALSE(spatialEndpointPosition(s.sketch, coordinate(coordinateAxis1Kind)));
-    EXPECT_FALSE(spatialEndpointPosition(s.sketch, member(arc)));                              // a whole curve
-    EXPECT_FALSE(spatialEndpointPosition(s.sketch, member(spline, Part::controlPoint, 9)));    // no such control
+    EXPECT_FALSE(spatialEndpointPosition(s.sketch, member(arc)));                            // a whole curve
+    EXPECT_FALSE(spatialEndpointPosition(s.sketch, member(spline, Part::controlPoint, 9)));  // no such control
     EXPECT_FALSE(spatialEndpointPosition(s.sketch, member(SketchEntityId(5, 999), Part::start)));
 
     EXPECT_NEAR(spatialEntityRadius(s.placed(arc)), 2.0, 0.0);

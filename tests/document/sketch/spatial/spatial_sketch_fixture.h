@@ -8,6 +8,7 @@
 
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/sketch/sketch_feature.h"
+#include "document/sketch/sketch_primitive.h"
 #include "document/sketch/spatial/spatial_queries.h"
 #include "document/sketch/spatial_entity_curve.h"
 
@@ -20,6 +21,12 @@ inline geometry::AxisPlacement3 frameAt(geometry::Point3 origin, geometry::Vecto
 inline const geometry::AxisPlacement3& worldFrame() {
     static const geometry::AxisPlacement3 frame = frameAt({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
     return frame;
+}
+
+// The spline a person draws through these controls.
+inline SketchSplineEntity drawnSpline(std::vector<geometry::ParameterPoint2> controls) {
+    return std::get<SketchSplineEntity>(
+        buildSketchPrimitive(SketchPrimitiveKind::spline, controls, 0, false, 1e-9).front());
 }
 
 class SpatialSketch {
@@ -53,14 +60,14 @@ public:
     SketchEntityId arc(const geometry::AxisPlacement3& frame, double radius, double start, double sweep) {
         return add({SketchArcEntity{{}, {0, 0}, radius, start, sweep, false}, frame, {}, {}});
     }
-    SketchEntityId ellipse(const geometry::AxisPlacement3& frame, double major, double minor, double start, double end) {
+    SketchEntityId ellipse(const geometry::AxisPlacement3& frame, double major, double minor, double start,
+                           double end) {
         return add({SketchEllipseEntity{{}, {0, 0}, {1, 0}, major, minor, false, start, end}, frame, {}, {}});
     }
     SketchEntityId spline(const geometry::AxisPlacement3& frame, std::vector<geometry::ParameterPoint2> controls,
                           std::vector<double> heights, bool driven = false) {
-        const std::size_t degree = std::min<std::size_t>(controls.size() - 1, 3);
-        SketchSplineEntity entity{{}, controls, static_cast<std::int32_t>(degree),
-                                  clampedUniformKnots(controls.size(), degree), false, false, 0.0, 1.0, driven};
+        SketchSplineEntity entity = drawnSpline(std::move(controls));
+        entity.drivenByEquations = driven;
         return add({entity, frame, std::move(heights), {}});
     }
 

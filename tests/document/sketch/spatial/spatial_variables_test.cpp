@@ -79,8 +79,8 @@ TEST(SpatialVariables, TiltTurnsAPlaneAboutItsOwnAxes) {
     const SketchEntityId circle = s.circle(leaning, 2.5);
     std::vector<double> x = collectSpatialVariables(s.sketch);
     x[3] = 0.1;  // about the frame's x direction
-    const SpatialEntityCurve tilted = placedSpatialEntity(applySpatialVariables(s.sketch, x),
-                                                          *applySpatialVariables(s.sketch, x).findEntity(circle));
+    const SpatialEntityCurve tilted =
+        placedSpatialEntity(applySpatialVariables(s.sketch, x), *applySpatialVariables(s.sketch, x).findEntity(circle));
     const Vector3 z = leaning.axis().vector();
     const Vector3 y = leaning.yDirection().vector();
     const Vector3 expected = z * std::cos(0.1) - y * std::sin(0.1);  // z turned about x by 0.1
