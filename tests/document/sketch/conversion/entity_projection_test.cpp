@@ -125,6 +125,11 @@ TEST(EntityProjection, MirroringTurnsArcsAndEllipsesTheOtherWay) {
     const auto ellipse = std::get<SketchEllipseEntity>(
         transferSketchEntity(SketchEllipseEntity{{}, {0, 0}, {1, 0}, 3, 1, false, 0.2, 1.2}, transform, tolerance));
     EXPECT_NEAR(ellipse.endParameter - ellipse.startParameter, -1.0, 1e-12);
+    // Its range runs backwards; the domain it bounds is still increasing.
+    const SketchParameterRange range = sketchEntityDomain(ellipse);
+    EXPECT_LT(range.end, range.start);
+    EXPECT_EQ(range.lower(), range.end);
+    EXPECT_EQ(range.upper(), range.start);
 
     // A circle is a closed conic from angle 0, and copies as a circle.
     const Projection circle = entityProjection(SketchCircleEntity{{}, {0, 0}, 2, false}, transform);

@@ -115,6 +115,17 @@ std::vector<Case> cases() {
              add(r, (at(x, 0) - arc.at(std::clamp(t, lo, hi))) / scale);
              return r;
          }},
+        {"joined ends before the solve",
+         [](SpatialSketch& s) {
+             const auto a = s.line({0, 0, 1}, {1, 2, 3});
+             const auto b = s.line({1.1, 2, 3.2}, {4, 3, 1});
+             s.sketch.constraints.emplace_back(relationOf(Kind::join, {member(a, Part::end), member(b, Part::start)}));
+         },
+         [](const Values& x) {
+             Values r;
+             add(r, (at(x, 3) - at(x, 6)) / scale);
+             return r;
+         }},
         {"point on the second axis",
          [](SpatialSketch& s) {
              const auto p = s.point({0.5, 3, -0.25});
