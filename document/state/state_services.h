@@ -2,10 +2,11 @@
 
 // The services of later subsystems that the document state model calls:
 // building the feature dependency graph, the input checks of regeneration,
-// the external references of sketches, sketch support placements and the
-// sketch regions. The state model owns these slots; the subsystems that
-// provide the services fill them once at start-up. A call through an empty
-// slot throws std::logic_error naming the service.
+// the external references of sketches, sketch support placements, the
+// sketch regions, the sketch solver and the planar dimension measurement.
+// The state model owns these slots; the subsystems that provide the
+// services fill them once at start-up. A call through an empty slot throws
+// std::logic_error naming the service.
 
 #include <cstddef>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "document/records/document_ids.h"
 #include "document/regions/sketch_regions.h"
+#include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/sketch_feature.h"
 #include "document/state/feature_dependency_graph.h"
 #include "geometry/primitives/axis_placement3.h"
@@ -50,6 +52,14 @@ struct StateServices {
     std::function<std::vector<geometry::ParameterPoint2>(const SketchRegion&)> regionInteriorPoints;
     std::function<std::vector<std::vector<std::size_t>>(const SketchRegionResult&, const std::vector<std::size_t>&)>
         sketchRegionGroups;
+    // The sketch solver: solves the sketch's relations and dimensions in
+    // place; false, with the solver's reason in *message when given, when it
+    // cannot.
+    std::function<bool(SketchFeature&, std::string* message)> solveSketch;
+    // The planar measurement of a sketch dimension; throws its codes
+    // ("invalid_dimension", "unsupported_dimension_pair", ...).
+    std::function<SketchDimensionMeasurement(const SketchFeature&, const SketchDimension&, double tolerance)>
+        measureSketchDimension;
 };
 
 // Replaces the installed services; the previous set stays valid for callers
