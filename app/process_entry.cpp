@@ -22,6 +22,20 @@ namespace {
 
 void logLifecycle(LogLevel level, std::string_view message) { writeLog(level, "lifecycle", message, true); }
 
+// One line per ignored argument, naming it and why; a flood of them ends in
+// a count.
+void logIgnoredArguments(const std::vector<IgnoredArgument>& ignored) {
+  constexpr std::size_t kNamed = 16;
+  for (std::size_t i = 0; i < ignored.size() && i < kNamed; ++i) {
+    logLifecycle(LogLevel::warning,
+                 "Ignored command-line argument " + quotedArgument(ignored[i].text) + ": " + ignored[i].reason);
+  }
+  if (ignored.size() > kNamed) {
+    logLifecycle(LogLevel::warning,
+                 "Ignored " + std::to_string(ignored.size() - kNamed) + " more command-line argument(s)");
+  }
+}
+
 // A second instance: hands over what it was given and ends.
 int runAsSecondInstance(const StartRequest& request) {
   logLifecycle(LogLevel::information, "An existing application instance is already starting or running");
@@ -80,10 +94,7 @@ int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE 
   platform::applyUserKeysToEnvironment(platform::UserKeyStore(platform::UserKeyStore::defaultFile()));
 
   const StartRequest request = parseStartRequest(arguments);
-  if (!request.ignoredArguments.empty()) {
-    logLifecycle(LogLevel::warning, "Ignored " + std::to_string(request.ignoredArguments.size()) +
-                                        " command-line argument(s) that are not an existing model path");
-  }
+  logIgnoredArguments(request.ignoredArguments);
 
   platform::NamedMutex guard = platform::NamedMutex::create(kSingleInstanceMutexName, true);
   const bool guarded = guard.status() != platform::NamedMutex::CreateStatus::failed;

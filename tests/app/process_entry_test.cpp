@@ -189,12 +189,21 @@ TEST_F(ProcessEntryTest, SecondInstanceBeforeTheRunningWindowExistsDropsThePath)
 }
 
 TEST_F(ProcessEntryTest, RunThatCannotBeginExitsWithOneAfterLoggingWhy) {
-  auto child = start("classTaken", {"--replace-existing", "loose.txt", "/no/such/model.mrv"});
+  const auto notUtf8 = makeModelFile("caf\xE9.mrv");
+  const std::string longArgument = "--" + std::string(400, 'x');
+  auto child =
+      start("classTaken", {"--replace-existing", "loose.txt", "/no/such/model.mrv", notUtf8.string(), longArgument});
   EXPECT_EQ(child.wait(), 1);
+  const std::string shownNotUtf8 = (folders_.root() / "caf\\xE9.mrv").string();
   EXPECT_TRUE(test::containsInOrder(
       folders_.logLines(),
       {"Process started; architecture=x64",
-       "Ignored 3 command-line argument(s) that are not an existing model path",
+       "Ignored command-line argument \"--replace-existing\": it is not an option the program knows",
+       "Ignored command-line argument \"loose.txt\": it is not an absolute path",
+       "Ignored command-line argument \"/no/such/model.mrv\": it cannot be found (No such file or directory)",
+       "Ignored command-line argument \"" + shownNotUtf8 +
+           "\": the file exists, but its name is not UTF-8 text and cannot be opened as a model",
+       "Ignored command-line argument \"--" + std::string(158, 'x') + "...\": it is not an option the program knows",
        "Window-class registration failed; error=1410", "Process exiting with code 1", "Application run ended"}));
 }
 
