@@ -44,6 +44,12 @@ int runAsSecondInstance(const StartRequest& request) {
   if (outcome.windowFound && request.modelPath && !outcome.modelAccepted) {
     logLifecycle(LogLevel::warning, "The running instance did not accept the model to open");
   }
+  // The other instance is still starting and listens for nothing yet: the
+  // path is lost, so say which one.
+  if (!outcome.windowFound && request.modelPath) {
+    logLifecycle(LogLevel::warning, "The running instance has no window yet; the model was not handed over: " +
+                                        quotedArgument(request.modelPath->native()));
+  }
   return 0;
 }
 

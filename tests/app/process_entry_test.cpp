@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,7 @@ TEST_F(ProcessEntryTest, SecondInstanceHandsItsModelToTheRunningWindowAndExitsWi
   EXPECT_TRUE(test::containsInOrder(lines, {"An existing application instance is already starting or running"}));
   for (const auto& line : lines) {
     EXPECT_EQ(line.find("did not accept"), std::string::npos) << line;
+    EXPECT_EQ(line.find("was not handed over"), std::string::npos) << line;
   }
 }
 
@@ -180,8 +182,15 @@ TEST_F(ProcessEntryTest, SecondInstanceBeforeTheRunningWindowExistsDropsThePath)
   askToQuit();
   EXPECT_EQ(holder.wait(), 0);
   const auto lines = folders_.logLines();
-  EXPECT_TRUE(test::containsInOrder(lines, {"An existing application instance is already starting or running",
-                                            "Application run ended"}));
+  EXPECT_TRUE(test::containsInOrder(
+      lines, {"An existing application instance is already starting or running",
+              "The running instance has no window yet; the model was not handed over: \"" + model.string() + "\"",
+              "Application run ended"}));
+  const auto dropped = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("was not handed over") != std::string::npos;
+  });
+  ASSERT_NE(dropped, lines.end());
+  EXPECT_NE(dropped->find("[warning] [lifecycle]"), std::string::npos) << *dropped;
   for (const auto& line : lines) {
     EXPECT_EQ(line.find("did not accept"), std::string::npos) << line;
     EXPECT_EQ(line.find("Process exiting"), std::string::npos) << "a second instance writes no exit line";
