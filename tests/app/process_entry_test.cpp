@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "app/process_entry.h"
+#include "app/termination_signals.h"
 #include "platform/kernel_object_folder.h"
 #include "platform/instance_channel.h"
 #include "platform/named_mutex.h"
@@ -129,6 +131,16 @@ MORVI_TEST_CHILD(brokenWindowSystem) {
                          []() -> const char* { throw std::runtime_error("no window system on purpose"); });
 }
 
+// A start that stops in the window system's start-up, before any main
+// window, with the termination handling installed as main() installs it.
+MORVI_TEST_CHILD(stuckStartup) {
+  closeMainWindowOnTermination();
+  return runProcessEntry({}, nullptr, SW_SHOWNORMAL, []() -> const char* {
+    test::childSay("starting");
+    for (;;) std::this_thread::sleep_for(1s);
+  });
+}
+
 class ProcessEntryTest : public testing::Test {
  protected:
   test::ChildProcess start(const std::string& child, std::vector<std::string> args = {}) {
@@ -232,6 +244,17 @@ TEST_F(ProcessEntryTest, WindowSystemThatFailsToStartIsLoggedLikeAFailedRun) {
                                             "Unhandled exception: no window system on purpose",
                                             "Process exiting with code 1", "Application run ended"}));
   for (const auto& line : lines) EXPECT_EQ(line.find("Main window created"), std::string::npos);
+}
+
+TEST_F(ProcessEntryTest, TerminationDuringStartupIsLoggedWithItsExitLine) {
+  auto child = start("stuckStartup");
+  ASSERT_EQ(child.readLine(), "starting");
+  ::kill(child.pid(), SIGTERM);
+  EXPECT_EQ(child.wait(), 128 + SIGTERM) << "the signal still ends the process";
+  EXPECT_TRUE(test::containsInOrder(folders_.logLines(),
+                                    {"Process started; architecture=x64",
+                                     "Termination signal SIGTERM received before the main window exists",
+                                     "Process exiting with code 143", "Application run ended"}));
 }
 
 TEST_F(ProcessEntryTest, LegacyImportAsTheOnlyInstanceReturnsTheImportCodeWithoutWindows) {
