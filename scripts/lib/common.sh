@@ -11,6 +11,12 @@ MORVI_PACKAGES=(
   xvfb xauth
 )
 
+# Reference packages that only the tests use as independent oracles; the
+# program never links them.
+MORVI_TEST_PACKAGES=(
+  python3-pint
+)
+
 morvi_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
