@@ -17,6 +17,11 @@ QuantityKind kindOfDimension(Dimension dimension) noexcept {
 }  // namespace
 
 ExpressionResult evaluateExpression(std::string_view text, const ExpressionContext& context) {
+    return evaluateExpression(text, context, context.variables);
+}
+
+ExpressionResult evaluateExpression(std::string_view text, const ExpressionContext& context,
+                                    std::span<const ExpressionVariable> variables) {
     ExpressionParser::Settings settings;
     settings.dimensions = true;
     settings.trigInDegrees = true;
@@ -26,7 +31,7 @@ ExpressionResult evaluateExpression(std::string_view text, const ExpressionConte
     settings.maxLength = context.maxLength;
     settings.curveParameter = context.curveParameter;
     settings.curveParameterAllowed = context.curveParameterAllowed;
-    ExpressionParser parser(text, settings, context.variables, {});
+    ExpressionParser parser(text, settings, variables, {});
     Dimension expected;
     if (context.expectedKind) expected = dimensionOf(*context.expectedKind);
     ExpressionResult result;

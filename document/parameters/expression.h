@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,11 @@ struct ExpressionValueResult {
 
 // Dimensions on, trigonometry in degrees.
 [[nodiscard]] ExpressionResult evaluateExpression(std::string_view text, const ExpressionContext& context);
+
+// The same with the names given apart (the context's own list is not used),
+// so that callers evaluating many texts against one list copy nothing.
+[[nodiscard]] ExpressionResult evaluateExpression(std::string_view text, const ExpressionContext& context,
+                                                  std::span<const ExpressionVariable> variables);
 
 // A plain numeric entry: dimensions only when `kind` is not a number, every
 // named value a plain number, t not special, nothing lenient. A length result
