@@ -65,8 +65,13 @@ std::string replaceIdentifierInExpression(std::string_view text, std::string_vie
 }
 
 bool isReservedExpressionName(std::string_view name) noexcept {
-    return std::any_of(reservedExpressionNames.begin(), reservedExpressionNames.end(),
-                       [&](std::string_view reserved) { return equalsIgnoringAsciiCase(reserved, name); });
+    // Every reserved name has one to five letters.
+    if (name.empty() || name.size() > 5) return false;
+    char lowered[5];
+    for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = asciiLowerByte(name[i]);
+    const std::string_view key(lowered, name.size());
+    return std::find(reservedExpressionNames.begin(), reservedExpressionNames.end(), key) !=
+           reservedExpressionNames.end();
 }
 
 bool isValidExpressionName(std::string_view name) noexcept {

@@ -52,6 +52,14 @@ constexpr UnitInfo kNamedUnits[] = {
 constexpr UnitInfo kInchMark{"\"", kLengthDimension, 25.4};
 constexpr UnitInfo kDegreeSign{"\xB0", kAngleDimension, 1.0};
 
+std::string trimmedOfSpaces(std::string text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, first);
+    return text;
+}
+
 // Within 1e-9 of a whole number no larger than the limit.
 bool wholePower(double power, int& rounded) {
     if (!std::isfinite(power)) return false;
@@ -423,6 +431,7 @@ std::string ExpressionParser::normalizedText() const {
     std::string text(text_);
     for (const NameCorrection& correction : corrections_)
         text.replace(correction.position, correction.storedName.size(), correction.storedName);
+    if (impliedUnits_.empty()) return trimmedOfSpaces(std::move(text));
 
     // Implied units may nest (a bare number inside a group that is itself
     // taken as a length). Every insertion is applied at its own position from
@@ -455,11 +464,7 @@ std::string ExpressionParser::normalizedText() const {
         return a.spanEnd != b.spanEnd ? a.spanEnd < b.spanEnd : a.spanStart > b.spanStart;
     });
     for (const Insertion& insertion : insertions) text.insert(insertion.position, insertion.text);
-
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return trimmedOfSpaces(std::move(text));
 }
 
 }  // namespace morvi::document

@@ -31,7 +31,11 @@ std::string trimSpaces(std::string_view text) {
 class VariableEvaluation {
 public:
     VariableEvaluation(const std::vector<DocumentVariable>& variables, std::vector<std::size_t>* order)
-        : variables_(variables), marks_(variables.size(), 0), results_(variables.size()), order_(order) {
+        : variables_(variables),
+          marks_(variables.size(), 0),
+          results_(variables.size()),
+          finished_(variables.size()),
+          order_(order) {
         index_.reserve(variables.size());
         for (std::size_t i = 0; i < variables.size(); ++i) index_.emplace(asciiLower(variables[i].name), i);
     }
@@ -49,35 +53,36 @@ private:
         path_.push_back(i);
         const DocumentVariable& variable = variables_[i];
         bool usesT = expressionUsesCurveParameter(variable.expression);
+        std::vector<std::size_t> used;
         for (const std::string& name : expressionNames(variable.expression)) {
             const auto found = index_.find(name);
             if (found == index_.end()) continue;  // left to the evaluator
             visit(found->second);
             usesT = usesT || results_[found->second].usesCurveParameter;
+            used.push_back(found->second);
         }
         path_.pop_back();
 
+        // The context holds every evaluated parameter without t (and with t
+        // when this one uses t). Names are unique, so evaluating against just
+        // the finished parameters this text names resolves every name exactly
+        // as the whole list would, without scanning the whole list per name.
+        std::vector<ExpressionVariable> names;
+        names.reserve(used.size());
+        for (const std::size_t j : used) {
+            if (usesT || !results_[j].usesCurveParameter) names.push_back(finished_[j]);
+        }
         ExpressionContext context;
         context.maxLength = 512;
-        ExpressionResult result;
-        if (!usesT) {
-            result = evaluateExpression(variable.expression, context, finished_);
-        } else {
-            std::vector<ExpressionVariable> all = finished_;
-            all.insert(all.end(), finishedWithT_.begin(), finishedWithT_.end());
+        if (usesT) {
             context.curveParameterAllowed = true;
             context.curveParameter = 1.0;
             context.lenient = true;
-            result = evaluateExpression(variable.expression, context, all);
         }
+        const ExpressionResult result = evaluateExpression(variable.expression, context, names);
         if (!result.ok) throwVariableFailure(variable.name, result.error);
-        if (!usesT) {
-            results_[i] = {result.value, result.kind, false};
-            finished_.push_back({variable.name, result.value, result.kind});
-        } else {
-            results_[i] = {0.0, result.kind, true};
-            finishedWithT_.push_back({variable.name, 1.0, result.kind});
-        }
+        results_[i] = {usesT ? 0.0 : result.value, result.kind, usesT};
+        finished_[i] = {variable.name, usesT ? 1.0 : result.value, result.kind};
         marks_[i] = 2;
         if (order_) order_->push_back(i);
     }
@@ -95,8 +100,7 @@ private:
     std::vector<std::uint8_t> marks_;                     // 0 not visited, 1 on the path, 2 done
     std::vector<std::size_t> path_;
     std::vector<EvaluatedVariable> results_;
-    std::vector<ExpressionVariable> finished_;       // those without t, in the order they finished
-    std::vector<ExpressionVariable> finishedWithT_;  // those with t, value 1
+    std::vector<ExpressionVariable> finished_;  // those without t, in the order they finished
     std::vector<std::size_t>* order_;
 };
 
