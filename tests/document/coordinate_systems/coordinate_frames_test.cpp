@@ -8,6 +8,7 @@
 
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_state_services.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/state_builder.h"
 #include "tests/topology/support/brep_fixtures.h"
 
@@ -28,9 +29,7 @@ void expectPoint(const Point3& actual, double x, double y, double z) {
 }
 
 void expectDirection(const Direction3& actual, double x, double y, double z) {
-    EXPECT_NEAR(actual.x(), x, 1e-12);
-    EXPECT_NEAR(actual.y(), y, 1e-12);
-    EXPECT_NEAR(actual.z(), z, 1e-12);
+    expectPoint(Point3(actual.x(), actual.y(), actual.z()), x, y, z);
 }
 
 // A sketch 10 mm above the XY plane with lines L1 (0,0)-(10,0), L2
@@ -178,12 +177,7 @@ TEST_F(CoordinateFramesTest, ModelEdgesThroughBodyAndFeaturePlacements) {
     expectPoint(segment.end, -end.y(), end.x() + 5, end.z());
 
     const auto failure = [&](const StraightReference& reference) {
-        try {
-            (void)straightReferenceSegment(b.state, reference);
-        } catch (const std::invalid_argument& error) {
-            return std::string(error.what());
-        }
-        return std::string("ok");
+        return testing::failureText([&] { (void)straightReferenceSegment(b.state, reference); });
     };
     EXPECT_EQ(failure({extrude, EdgeId(documentNamespace, 9999)}), "Source edge is missing");
     EXPECT_EQ(failure({sketch, edge}), "Source edge is missing");
@@ -239,12 +233,7 @@ TEST_F(CoordinateFramesTest, PlacementsForSketchesAndCurves) {
     expectPoint(frames(good.header.id).origin(), 0, 0, 10);
     expectPoint(coordinateSystemPlacement(b.state, hidden.header.id).origin(), 0, 0, 12);
     const auto failure = [&](const FeatureId& id) {
-        try {
-            (void)coordinateSystemPlacement(b.state, id);
-        } catch (const std::invalid_argument& error) {
-            return std::string(error.what());
-        }
-        return std::string("ok");
+        return testing::failureText([&] { (void)coordinateSystemPlacement(b.state, id); });
     };
     EXPECT_EQ(failure(broken.header.id), "Invalid coordinate origin end");
     EXPECT_EQ(failure(sketch), "Select a valid coordinate system feature before entering a 3D sketch");

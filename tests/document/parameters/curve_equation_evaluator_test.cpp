@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/document/fixtures/failure_text.h"
+
 namespace morvi::document {
 namespace {
 
@@ -48,31 +50,22 @@ TEST(CurveEquationEvaluatorTest, ParametersOfTReevaluatedAtEachT) {
 }
 
 TEST(CurveEquationEvaluatorTest, Failures) {
-    EXPECT_THROW((CurveEquationEvaluator({}, {"t", "t"}, {L})), std::invalid_argument);
-    try {
-        CurveEquationEvaluator({}, {"t", "t"}, {L});
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "Each formula needs its kind");
-    }
-    EXPECT_THROW((CurveEquationEvaluator({{"a", "b", ""}, {"b", "a", ""}}, {"a"}, {L})), std::invalid_argument);
+    EXPECT_EQ(testing::failureText([&] {
+                  (void)CurveEquationEvaluator({}, {"t", "t"}, {L});
+              }),
+              "Each formula needs its kind");
+    EXPECT_EQ(testing::failureText([&] {
+                  (void)CurveEquationEvaluator({{"a", "b", ""}, {"b", "a", ""}}, {"a"}, {L});
+              }),
+              "parameter_cycle: a -> b -> a");
 
     CurveEquationEvaluator evaluator({{"r", "1 / (t - 2)", ""}}, {"r * 1 mm", "t deg"}, {L, QuantityKind::angle});
     std::vector<double> point;
     evaluator.evaluate(3.0, point);
     EXPECT_EQ(point, (std::vector<double>{1.0, 3.0}));
-    try {
-        evaluator.evaluate(2.0, point);
-        FAIL();
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "r: Division by zero");
-    }
+    EXPECT_EQ(testing::failureText([&] { evaluator.evaluate(2.0, point); }), "r: Division by zero");
     CurveEquationEvaluator wrongKind({}, {"t deg"}, {L});
-    try {
-        wrongKind.evaluate(1.0, point);
-        FAIL();
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "A length is needed here, not an angle");
-    }
+    EXPECT_EQ(testing::failureText([&] { wrongKind.evaluate(1.0, point); }), "A length is needed here, not an angle");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "document/parameters/parameter_uses.h"
 #include "document/state/document_state.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/state_builder.h"
 
 namespace morvi::document {
@@ -74,12 +75,10 @@ TEST(DocumentVariablesTest, LookupAndMerge) {
     const Variables merged = mergeNewVariables(variables, {{"depth", "3 * wall", ""}, {"depth", "3 * wall", ""}});
     ASSERT_EQ(merged.size(), 3U);
     EXPECT_EQ(merged.back().name, "depth");
-    try {
-        (void)mergeNewVariables(variables, {{"Wall", "3 mm", ""}});
-        FAIL() << "merged a different expression";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "parameter_exists: Wall already exists");
-    }
+    EXPECT_EQ(testing::failureText([&] {
+                  (void)(mergeNewVariables(variables, {{"Wall", "3 mm", ""}}));
+              }),
+              "parameter_exists: Wall already exists");
 }
 
 TEST(DocumentVariablesTest, UsesAndTheirDescriptions) {

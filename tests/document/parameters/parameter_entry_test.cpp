@@ -123,7 +123,9 @@ TEST(ParameterEntryTest, EquationFields) {
         EXPECT_EQ(entry.message, c.message);
         EXPECT_EQ(entry.expression, c.expression);
         ASSERT_EQ(entry.newVariable.has_value(), c.newName != nullptr);
-        if (c.newName) EXPECT_EQ(entry.newVariable->expression, "(2 * t) mm");
+        if (c.newName) {
+            EXPECT_EQ(entry.newVariable->expression, "(2 * t) mm");
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/document/fixtures/failure_text.h"
+
 namespace morvi::document {
 namespace {
 
@@ -95,16 +97,8 @@ TEST(QuantityFormatTest, QuantitiesWithUnits) {
     EXPECT_STREQ(lengthUnitSymbol(LengthUnit::metres), "m");
     EXPECT_STREQ(lengthUnitSymbol(LengthUnit::inches), "in");
     EXPECT_STREQ(lengthUnitSymbol(static_cast<LengthUnit>(9)), "mm");
-    EXPECT_THROW(
-        {
-            try {
-                (void)formatQuantity(1, QuantityKind::length, static_cast<LengthUnit>(3));
-            } catch (const std::invalid_argument& error) {
-                EXPECT_STREQ(error.what(), "Unknown length unit");
-                throw;
-            }
-        },
-        std::invalid_argument);
+    EXPECT_EQ(testing::failureText([&] { (void)formatQuantity(1, QuantityKind::length, static_cast<LengthUnit>(3)); }),
+              "Unknown length unit");
     EXPECT_EQ(formatQuantity(1, QuantityKind::angle, static_cast<LengthUnit>(3)), "1 deg");
 }
 

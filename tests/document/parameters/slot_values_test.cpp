@@ -10,29 +10,16 @@
 
 #include "document/features/feature_record.h"
 #include "tests/document/fakes/fake_state_services.h"
+#include "tests/document/fixtures/failure_text.h"
+#include "tests/document/fixtures/feature_records.h"
 
 namespace morvi::document {
 namespace {
 
+using testing::bodyOperationRecord;
+using testing::extrusionRecord;
+
 const double inf = std::numeric_limits<double>::infinity();
-
-FeatureRecord extrusionOf(FeatureKind kind, const std::function<void(ExtrusionParameters&)>& edit = {}) {
-    ExtrusionFeature feature;
-    feature.header.kind = kind;
-    feature.parameters.depth = 10;
-    feature.parameters.oppositeDepth = 10;
-    if (edit) edit(feature.parameters);
-    return FeatureRecord(std::move(feature));
-}
-
-FeatureRecord bodyOperationOf(FeatureKind kind, const std::function<void(BodyOperationParameters&)>& edit = {}) {
-    BodyInstanceFeature feature;
-    feature.header.kind = kind;
-    feature.parameters.spacing = 5;
-    feature.parameters.patternCount = 3;
-    if (edit) edit(feature.parameters);
-    return FeatureRecord(std::move(feature));
-}
 
 FeatureRecord sketchWithDimensions() {
     SketchFeature sketch;
@@ -69,24 +56,26 @@ protected:
 
 TEST_F(SlotValuesTest, BoundsOfEveryFamily) {
     const auto extrude = [] {
-        return extrusionOf(FeatureKind::extrude, [](auto& p) {
+        return extrusionRecord(FeatureKind::extrude, [](auto& p) {
             p.taper = 5;
             p.startOffset = 5;
         });
     };
-    const auto revolve = [] { return extrusionOf(FeatureKind::revolve, [](auto& p) { p.revolve.emplace(); }); };
-    const auto sweep = [] { return extrusionOf(FeatureKind::sweep, [](auto& p) { p.sweep.emplace(); }); };
-    const auto sheet = [] { return extrusionOf(FeatureKind::sheetMetalBase, [](auto& p) { p.sheetMetal.emplace(); }); };
-    const auto emboss = [] { return extrusionOf(FeatureKind::emboss, [](auto& p) { p.emboss.emplace(); }); };
-    const auto rib = [] { return extrusionOf(FeatureKind::rib, [](auto& p) { p.rib.emplace(); }); };
+    const auto revolve = [] { return extrusionRecord(FeatureKind::revolve, [](auto& p) { p.revolve.emplace(); }); };
+    const auto sweep = [] { return extrusionRecord(FeatureKind::sweep, [](auto& p) { p.sweep.emplace(); }); };
+    const auto sheet = [] {
+        return extrusionRecord(FeatureKind::sheetMetalBase, [](auto& p) { p.sheetMetal.emplace(); });
+    };
+    const auto emboss = [] { return extrusionRecord(FeatureKind::emboss, [](auto& p) { p.emboss.emplace(); }); };
+    const auto rib = [] { return extrusionRecord(FeatureKind::rib, [](auto& p) { p.rib.emplace(); }); };
     const auto chamfer = [] {
         EdgeFinishFeature f;
         f.header.kind = FeatureKind::chamfer;
         f.parameters.chamferAngle = 45;
         return FeatureRecord(f);
     };
-    const auto pattern = [] { return bodyOperationOf(FeatureKind::patternBodies); };
-    const auto move = [] { return bodyOperationOf(FeatureKind::moveBodies); };
+    const auto pattern = [] { return bodyOperationRecord(FeatureKind::patternBodies); };
+    const auto move = [] { return bodyOperationRecord(FeatureKind::moveBodies); };
     const auto system = [] {
         SecondaryCoordinateFeature s;
         s.header.kind = FeatureKind::coordinateSystem;
@@ -142,7 +131,7 @@ TEST_F(SlotValuesTest, BoundsOfEveryFamily) {
 }
 
 TEST_F(SlotValuesTest, ValuesLandInTheirFields) {
-    FeatureRecord pattern = bodyOperationOf(FeatureKind::patternBodies);
+    FeatureRecord pattern = bodyOperationRecord(FeatureKind::patternBodies);
     ASSERT_EQ(apply(pattern, 30, 2.0000000001), "ok");
     EXPECT_EQ(pattern.as<BodyInstanceFeature>()->parameters.patternCount, 2U);
 
@@ -166,19 +155,19 @@ TEST_F(SlotValuesTest, ValuesLandInTheirFields) {
 }
 
 TEST_F(SlotValuesTest, TaperAndStartOffsetKeepTheirZeroness) {
-    FeatureRecord tapered = extrusionOf(FeatureKind::extrude, [](auto& p) { p.taper = 5; });
+    FeatureRecord tapered = extrusionRecord(FeatureKind::extrude, [](auto& p) { p.taper = 5; });
     EXPECT_EQ(apply(tapered, 3, 0),
               "a taper cannot change between zero and non-zero through a value; edit the feature");
     EXPECT_EQ(apply(tapered, 3, -0.0),
               "a taper cannot change between zero and non-zero through a value; edit the feature");
     EXPECT_EQ(apply(tapered, 3, -3), "ok");
-    FeatureRecord straight = extrusionOf(FeatureKind::extrude);
+    FeatureRecord straight = extrusionRecord(FeatureKind::extrude);
     EXPECT_EQ(apply(straight, 3, 2),
               "a taper cannot change between zero and non-zero through a value; edit the feature");
     EXPECT_EQ(apply(straight, 3, 0), "ok");
     EXPECT_EQ(apply(straight, 4, 1),
               "a start offset cannot change between zero and non-zero through a value; edit the feature");
-    FeatureRecord offset = extrusionOf(FeatureKind::extrude, [](auto& p) { p.startOffset = -2; });
+    FeatureRecord offset = extrusionRecord(FeatureKind::extrude, [](auto& p) { p.startOffset = -2; });
     EXPECT_EQ(apply(offset, 4, 0),
               "a start offset cannot change between zero and non-zero through a value; edit the feature");
     EXPECT_EQ(apply(offset, 4, 7), "ok");
@@ -189,7 +178,7 @@ TEST_F(SlotValuesTest, SweepTwistMovesTheVersionWithIt) {
         const FeatureHeader& h = r.header();
         return FeatureVersionTuple{h.parameterSchema, h.evaluatorVersion, h.topologyNamingVersion};
     };
-    FeatureRecord sweep = extrusionOf(FeatureKind::sweep, [](auto& p) { p.sweep.emplace(); });
+    FeatureRecord sweep = extrusionRecord(FeatureKind::sweep, [](auto& p) { p.sweep.emplace(); });
     sweep.header().parameterSchema = 1;
     ASSERT_EQ(apply(sweep, 6, 45), "ok");
     EXPECT_EQ(header(sweep), (FeatureVersionTuple{3, 5, 1}));
@@ -200,7 +189,7 @@ TEST_F(SlotValuesTest, SweepTwistMovesTheVersionWithIt) {
     EXPECT_EQ(header(sweep), (FeatureVersionTuple{4, 6, 2}));
     EXPECT_FALSE(std::signbit(sweep.as<ExtrusionFeature>()->parameters.sweep->twist));
 
-    FeatureRecord fromOtherEnd = extrusionOf(FeatureKind::sweep, [](auto& p) {
+    FeatureRecord fromOtherEnd = extrusionRecord(FeatureKind::sweep, [](auto& p) {
         p.sweep.emplace();
         p.sweep->pathStart = 2;
         p.sweep->twist = 10;
@@ -210,7 +199,7 @@ TEST_F(SlotValuesTest, SweepTwistMovesTheVersionWithIt) {
 }
 
 TEST_F(SlotValuesTest, HoleValuesAreCheckedAsAWhole) {
-    FeatureRecord hole = extrusionOf(FeatureKind::hole, [](auto& p) {
+    FeatureRecord hole = extrusionRecord(FeatureKind::hole, [](auto& p) {
         p.hole = HoleSpecification::forStandard(HoleStandard::isoMetric);
         p.hole->setType(HoleKind::counterbore);
     });
@@ -220,7 +209,7 @@ TEST_F(SlotValuesTest, HoleValuesAreCheckedAsAWhole) {
     EXPECT_EQ(spec.counterboreDiameter, 12.0);
     EXPECT_TRUE(spec.isOverridden(1));
 
-    FeatureRecord tapped = extrusionOf(FeatureKind::hole, [](auto& p) {
+    FeatureRecord tapped = extrusionRecord(FeatureKind::hole, [](auto& p) {
         p.hole = HoleSpecification::forStandard(HoleStandard::isoMetric);
         p.hole->setType(HoleKind::tapped);
         p.hole->extent = HoleExtent::throughAll;
@@ -242,14 +231,8 @@ TEST_F(SlotValuesTest, SketchDimensions) {
     SketchFeature& solved = *sketch.as<SketchFeature>();
     EXPECT_NO_THROW(solveChangedSketch(solved));
     services.setup.solvableDimensionLimit = 200;
-    try {
-        solveChangedSketch(solved);
-        FAIL();
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(
-            error.what(),
-            "sketch_unsolvable: Sketch1 cannot be solved with its new dimensions (dimension 500 cannot be met)");
-    }
+    EXPECT_EQ(testing::failureText([&] { solveChangedSketch(solved); }),
+              "sketch_unsolvable: Sketch1 cannot be solved with its new dimensions (dimension 500 cannot be met)");
 }
 
 TEST_F(SlotValuesTest, LinkedExpressions) {
@@ -257,12 +240,7 @@ TEST_F(SlotValuesTest, LinkedExpressions) {
     EXPECT_EQ(evaluateValueLink(values, "3 * wall", QuantityKind::length, 1), 6.0);
     EXPECT_EQ(evaluateValueLink(values, "N + 1e-10", QuantityKind::number, 30), 3.0000000001);
     const auto failure = [&](const char* text, QuantityKind kind, ValueSlot slot) {
-        try {
-            (void)evaluateValueLink(values, text, kind, slot);
-        } catch (const std::invalid_argument& error) {
-            return std::string(error.what());
-        }
-        return std::string("ok");
+        return testing::failureText([&] { (void)evaluateValueLink(values, text, kind, slot); });
     };
     EXPECT_EQ(failure("2 * 3 mm", QuantityKind::length, 1), "a linked value must name a parameter");
     EXPECT_EQ(failure("n / 2", QuantityKind::number, 30), "a whole number is needed");

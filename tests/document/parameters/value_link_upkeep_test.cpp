@@ -8,6 +8,7 @@
 
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_state_services.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/id_printer.h"
 #include "tests/document/fixtures/state_builder.h"
 
@@ -15,19 +16,10 @@ namespace morvi::document {
 namespace {
 
 using testing::documentNamespace;
+using testing::failureText;
 using Ids = std::vector<FeatureId>;
 
 constexpr std::uint64_t kDimension = 900;
-
-template <class Call>
-std::string failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "ok";
-}
 
 // Sketch1 with a driving length dimension of 20 and Extrude1 of depth 10,
 // linked to the parameter wall = 5 mm as 4 * wall and 2 * wall.
@@ -70,26 +62,26 @@ TEST_F(ValueLinkUpkeepTest, AParameterChangeRewritesEveryLinkedValue) {
 
 TEST_F(ValueLinkUpkeepTest, RefusalsNameTheFeatureAndTheValue) {
     state().variables[0].expression = "-1 mm";
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "value_link_failed: Sketch1 dimension: a value greater than 0 is needed");
     state().valueLinks.erase(sketch);
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "value_link_failed: Extrude1 depth: a length greater than 0 is needed");
 
     state().variables = {{"wall", "t * 2 mm", ""}};
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "value_link_failed: Extrude1 depth: parameter_needs_curve_variable: wall is a function of t and can "
               "be used only in a curve's equations");
 
     state().variables = {{"wall", "600 mm", ""}};
     state().valueLinks[sketch] = {{50, kDimension, "4 * wall"}};
     services.setup.solvableDimensionLimit = 1000;
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "sketch_unsolvable: Sketch1 cannot be solved with its new dimensions (dimension 2400 cannot be met)");
 
     state().properties.lengthStorageUnit = 4;
     state().variables = {{"wall", "5 mm", ""}};
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }), "Unknown length unit");
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }), "Unknown length unit");
 }
 
 TEST_F(ValueLinkUpkeepTest, ALinkedTaperCannotReachZero) {
@@ -102,7 +94,7 @@ TEST_F(ValueLinkUpkeepTest, ALinkedTaperCannotReachZero) {
     ASSERT_EQ(applyValueLinks(state()), Ids{extrude});
     EXPECT_EQ(p.taper, 2.0);
     state().variables[1].expression = "0 deg";
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "value_link_failed: Extrude1 taper: a taper cannot change between zero and non-zero through a value; "
               "edit the feature");
     EXPECT_EQ(p.taper, 2.0);
@@ -131,7 +123,7 @@ TEST_F(ValueLinkUpkeepTest, HelicalCurvesAreRebuiltWithoutEquationCurves) {
     EXPECT_EQ(services.setup.rebuiltHelicalCurves.size(), 1U);
     state().variables[1].expression = "3 mm";
     state().valueLinks[helix] = {{61, 0, "pitch - 3 mm"}};
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "value_link_failed: Helix1: helical_curve_value_invalid: the pitch must be positive");
 }
 
@@ -149,11 +141,11 @@ TEST_F(ValueLinkUpkeepTest, EquationCurvesAreRefittedWhenTheirInputsChange) {
     EXPECT_TRUE(applyValueLinks(state()).empty());
 
     state().variables[2].expression = "0.5";  // r divides by zero at the middle of t
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "equation_curve_failed: Sketch1: equation_curve_undefined: at t = 0.5");
     state().variables[2].expression = "4";
     b.sketch(sketch).equationCurves.front().coordinateSystem = extrude;
-    EXPECT_EQ(failureOf([&] { (void)applyValueLinks(state()); }),
+    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "equation_curve_failed: Sketch1: equation_curve_system: the curve's coordinate system is not valid");
     b.sketch(sketch).equationCurves.front().coordinateSystem = state().features.front().id();
     EXPECT_EQ(applyValueLinks(state()), Ids{sketch});
@@ -196,17 +188,17 @@ TEST_F(ValueLinkUpkeepTest, StaleLinksOfOneFeature) {
 TEST_F(ValueLinkUpkeepTest, EditedDimensionLinks) {
     SketchDimension edited = b.sketch(sketch).dimensions.front();
     edited.value = 36;
-    EXPECT_EQ(failureOf([&] { setDimensionValueLink(state(), sketch, edited, "4 * wall", {}); }),
+    EXPECT_EQ(failureText([&] { setDimensionValueLink(state(), sketch, edited, "4 * wall", {}); }),
               "value_link_mismatch: the dimension differs from its expression");
     setDimensionValueLink(state(), sketch, edited, "3 * depth", {{"depth", "12 mm", ""}});
     EXPECT_EQ(state().valueLinksOf(sketch), (std::vector<ValueLink>{{50, kDimension, "3 * depth"}}));
     ASSERT_EQ(state().variables.size(), 2U);
     EXPECT_EQ(state().variables[1].name, "depth");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(failureText([&] {
                   setDimensionValueLink(state(), sketch, edited, "3 * depth", {{"depth", "1", ""}});
               }),
               "parameter_exists: depth already exists");
-    EXPECT_EQ(failureOf([&] { setDimensionValueLink(state(), sketch, edited, "36 mm", {}); }),
+    EXPECT_EQ(failureText([&] { setDimensionValueLink(state(), sketch, edited, "36 mm", {}); }),
               "a linked value must name a parameter");
     setDimensionValueLink(state(), sketch, edited, "", {});
     EXPECT_FALSE(state().valueLinks.contains(sketch));
@@ -221,7 +213,7 @@ TEST_F(ValueLinkUpkeepTest, PreviewLinksMustAgreeWithTheCommand) {
         return std::nullopt;
     };
     const auto check = [&](std::vector<ValueLink> links, std::vector<DocumentVariable> created = {}) {
-        return failureOf([&] { checkPreviewValueLinks(variables, {links, created}, current); });
+        return failureText([&] { checkPreviewValueLinks(variables, {links, created}, current); });
     };
     EXPECT_EQ(check({{1, 0, "2 * wall"}}), "ok");
     EXPECT_EQ(check({{1, 0, "2 * wall"}, {1, 0, "2 * wall"}}), "value_link_invalid: a value is linked twice");

@@ -7,30 +7,18 @@
 #include <vector>
 
 #include "document/features/feature_record.h"
+#include "tests/document/fixtures/feature_records.h"
 
 namespace morvi::document {
 namespace {
+
+using testing::bodyOperationRecord;
+using testing::extrusionRecord;
 
 using Slots = std::vector<ValueSlot>;
 constexpr auto L = QuantityKind::length;
 constexpr auto A = QuantityKind::angle;
 constexpr auto N = QuantityKind::number;
-
-FeatureRecord extrusionOf(FeatureKind kind, const std::function<void(ExtrusionParameters&)>& edit = {}) {
-    ExtrusionFeature feature;
-    feature.header.kind = kind;
-    feature.parameters.depth = 10;
-    feature.parameters.oppositeDepth = 10;
-    if (edit) edit(feature.parameters);
-    return FeatureRecord(std::move(feature));
-}
-
-FeatureRecord bodyOperationOf(FeatureKind kind, const std::function<void(BodyOperationParameters&)>& edit = {}) {
-    BodyInstanceFeature feature;
-    feature.header.kind = kind;
-    if (edit) edit(feature.parameters);
-    return FeatureRecord(std::move(feature));
-}
 
 FeatureRecord helicalSketch(std::uint8_t pitchMode, std::uint8_t extentMode) {
     SketchFeature sketch;
@@ -80,38 +68,42 @@ TEST(ValueSlotsTest, WhichSlotsAFeatureHas) {
         FeatureRecord record;
         Slots slots;
     } cases[] = {
-        {"extrude", extrusionOf(FeatureKind::extrude), {1, 2, 3, 4}},
-        {"revolved extrude", extrusionOf(FeatureKind::extrude, [](auto& p) { p.revolve.emplace(); }), {1, 2, 3, 4, 5}},
-        {"surface extrude", extrusionOf(FeatureKind::surfaceExtrude), {1, 2}},
-        {"revolve", extrusionOf(FeatureKind::revolve, [](auto& p) { p.revolve.emplace(); }), {5}},
-        {"sweep", extrusionOf(FeatureKind::sweep, [](auto& p) { p.sweep.emplace(); }), {6}},
-        {"loft", extrusionOf(FeatureKind::loft, [](auto& p) { p.loft.emplace(); }), {}},
+        {"extrude", extrusionRecord(FeatureKind::extrude), {1, 2, 3, 4}},
+        {"revolved extrude",
+         extrusionRecord(FeatureKind::extrude, [](auto& p) { p.revolve.emplace(); }),
+         {1, 2, 3, 4, 5}},
+        {"surface extrude", extrusionRecord(FeatureKind::surfaceExtrude), {1, 2}},
+        {"revolve", extrusionRecord(FeatureKind::revolve, [](auto& p) { p.revolve.emplace(); }), {5}},
+        {"sweep", extrusionRecord(FeatureKind::sweep, [](auto& p) { p.sweep.emplace(); }), {6}},
+        {"loft", extrusionRecord(FeatureKind::loft, [](auto& p) { p.loft.emplace(); }), {}},
         {"sheet metal base",
-         extrusionOf(FeatureKind::sheetMetalBase, [](auto& p) { p.sheetMetal.emplace(); }),
+         extrusionRecord(FeatureKind::sheetMetalBase, [](auto& p) { p.sheetMetal.emplace(); }),
          {1, 23, 24, 25}},
         {"hole",
-         extrusionOf(FeatureKind::hole, [](auto& p) { p.hole = HoleSpecification::forStandard({}); }),
+         extrusionRecord(FeatureKind::hole, [](auto& p) { p.hole = HoleSpecification::forStandard({}); }),
          {10, 11, 12, 13, 14, 15}},
         {"tapped hole",
-         extrusionOf(FeatureKind::hole,
-                     [](auto& p) {
-                         p.hole = HoleSpecification::forStandard({});
-                         p.hole->setType(HoleKind::tapped);
-                     }),
+         extrusionRecord(FeatureKind::hole,
+                         [](auto& p) {
+                             p.hole = HoleSpecification::forStandard({});
+                             p.hole->setType(HoleKind::tapped);
+                         }),
          {10, 11, 12, 13, 14, 15, 16}},
-        {"rib", extrusionOf(FeatureKind::rib, [](auto& p) { p.rib.emplace(); }), {17}},
-        {"split line", extrusionOf(FeatureKind::splitLine, [](auto& p) { p.splitLine.emplace(); }), {18}},
-        {"emboss", extrusionOf(FeatureKind::emboss, [](auto& p) { p.emboss.emplace(); }), {19}},
-        {"linear pattern", bodyOperationOf(FeatureKind::patternBodies), {30, 31}},
-        {"circular pattern", bodyOperationOf(FeatureKind::patternBodies, [](auto& p) { p.patternType = 1; }), {30, 32}},
-        {"move body", bodyOperationOf(FeatureKind::moveBodies), {32, 33, 34, 35}},
-        {"copy body", bodyOperationOf(FeatureKind::copyBodies), {33, 34, 35}},
-        {"scale body", bodyOperationOf(FeatureKind::scaleBodies), {37}},
-        {"shell", bodyOperationOf(FeatureKind::shell), {36}},
-        {"edge flange without bend radius", bodyOperationOf(FeatureKind::edgeFlange), {32, 36}},
-        {"edge flange", bodyOperationOf(FeatureKind::edgeFlange, [](auto& p) { p.bendRadius = 2; }), {26, 32, 36}},
-        {"hem", bodyOperationOf(FeatureKind::hem, [](auto& p) { p.bendRadius = 1; }), {26, 36}},
-        {"mirror", bodyOperationOf(FeatureKind::mirrorBodies), {}},
+        {"rib", extrusionRecord(FeatureKind::rib, [](auto& p) { p.rib.emplace(); }), {17}},
+        {"split line", extrusionRecord(FeatureKind::splitLine, [](auto& p) { p.splitLine.emplace(); }), {18}},
+        {"emboss", extrusionRecord(FeatureKind::emboss, [](auto& p) { p.emboss.emplace(); }), {19}},
+        {"linear pattern", bodyOperationRecord(FeatureKind::patternBodies), {30, 31}},
+        {"circular pattern",
+         bodyOperationRecord(FeatureKind::patternBodies, [](auto& p) { p.patternType = 1; }),
+         {30, 32}},
+        {"move body", bodyOperationRecord(FeatureKind::moveBodies), {32, 33, 34, 35}},
+        {"copy body", bodyOperationRecord(FeatureKind::copyBodies), {33, 34, 35}},
+        {"scale body", bodyOperationRecord(FeatureKind::scaleBodies), {37}},
+        {"shell", bodyOperationRecord(FeatureKind::shell), {36}},
+        {"edge flange without bend radius", bodyOperationRecord(FeatureKind::edgeFlange), {32, 36}},
+        {"edge flange", bodyOperationRecord(FeatureKind::edgeFlange, [](auto& p) { p.bendRadius = 2; }), {26, 32, 36}},
+        {"hem", bodyOperationRecord(FeatureKind::hem, [](auto& p) { p.bendRadius = 1; }), {26, 36}},
+        {"mirror", bodyOperationRecord(FeatureKind::mirrorBodies), {}},
         {"helix by pitch and revolutions", helicalSketch(1, 2), {60, 61, 64, 65, 66, 67}},
         {"helix by angle and extent", helicalSketch(2, 1), {60, 62, 63, 65, 66, 67}},
         {"origin", FeatureRecord(OriginFeature{}), {}},
@@ -121,7 +113,7 @@ TEST(ValueSlotsTest, WhichSlotsAFeatureHas) {
 }
 
 TEST(ValueSlotsTest, KindsFollowTheTableExceptForDimensions) {
-    const FeatureRecord extrude = extrusionOf(FeatureKind::extrude);
+    const FeatureRecord extrude = extrusionRecord(FeatureKind::extrude);
     EXPECT_EQ(describeValueSlot(&extrude, 1, 0), L);
     EXPECT_EQ(describeValueSlot(&extrude, 3, 0), A);
     EXPECT_EQ(describeValueSlot(&extrude, 20, 0), std::nullopt);
@@ -150,12 +142,12 @@ TEST(ValueSlotsTest, KindsFollowTheTableExceptForDimensions) {
 }
 
 TEST(ValueSlotsTest, KeysResolveAgainstTheFeature) {
-    const FeatureRecord extrude = extrusionOf(FeatureKind::extrude);
+    const FeatureRecord extrude = extrusionRecord(FeatureKind::extrude);
     const FeatureRecord hole =
-        extrusionOf(FeatureKind::hole, [](auto& p) { p.hole = HoleSpecification::forStandard({}); });
-    const FeatureRecord splitLine = extrusionOf(FeatureKind::splitLine, [](auto& p) { p.splitLine.emplace(); });
-    const FeatureRecord revolved = extrusionOf(FeatureKind::revolve, [](auto& p) { p.revolve.emplace(); });
-    const FeatureRecord move = bodyOperationOf(FeatureKind::moveBodies);
+        extrusionRecord(FeatureKind::hole, [](auto& p) { p.hole = HoleSpecification::forStandard({}); });
+    const FeatureRecord splitLine = extrusionRecord(FeatureKind::splitLine, [](auto& p) { p.splitLine.emplace(); });
+    const FeatureRecord revolved = extrusionRecord(FeatureKind::revolve, [](auto& p) { p.revolve.emplace(); });
+    const FeatureRecord move = bodyOperationRecord(FeatureKind::moveBodies);
     const FeatureRecord helix = helicalSketch(2, 1);
     SecondaryCoordinateFeature system;
     system.header.kind = FeatureKind::coordinateSystem;
@@ -178,7 +170,7 @@ TEST(ValueSlotsTest, KeysResolveAgainstTheFeature) {
 }
 
 TEST(ValueSlotsTest, CurrentValuesAndBareBlocks) {
-    FeatureRecord hole = extrusionOf(FeatureKind::hole, [](auto& p) {
+    FeatureRecord hole = extrusionRecord(FeatureKind::hole, [](auto& p) {
         p.hole = HoleSpecification::forStandard({});
         p.hole->setType(HoleKind::counterbore);
     });
