@@ -295,15 +295,6 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
         return setup.currentSweepVersion;
     };
     services->checkBodyOperationParameters = checkBodyOperation;
-    services->solveSketch = [&setup](SketchFeature& sketch, std::string* message) {
-        setup.solvedSketches.push_back(sketch.header.id);
-        for (const SketchDimension& dimension : sketch.dimensions) {
-            if (dimension.value <= setup.solvableDimensionLimit) continue;
-            if (message) *message = "dimension " + formatNumber(dimension.value) + " cannot be met";
-            return false;
-        }
-        return true;
-    };
     services->rebuildHelicalCurve = [&setup](SketchFeature& sketch, geometry::LengthUnit, double) {
         checkHelicalCurve(sketch);
         setup.rebuiltHelicalCurves.push_back(sketch.header.id);

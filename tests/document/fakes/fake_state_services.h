@@ -27,11 +27,8 @@ struct FakeServiceSetup {
 
     // The current Sweep row of the feature version table.
     FeatureVersionTuple currentSweepVersion{4, 5, 1};
-    // The solver fails for a sketch with a dimension above this value.
-    double solvableDimensionLimit = 1e9;
-    // Sketches solved, Helical Curves rebuilt and sketches whose equation
-    // curves were refitted, in call order.
-    std::vector<FeatureId> solvedSketches;
+    // Helical Curves rebuilt and sketches whose equation curves were
+    // refitted, in call order.
     std::vector<FeatureId> rebuiltHelicalCurves;
     std::vector<FeatureId> refittedSketches;
 };
@@ -58,8 +55,6 @@ struct FakeServiceSetup {
 // - checkBodyOperationParameters (body-operation evaluation): a linear
 //   pattern needs a positive spacing, a circular one a total angle of 1 to
 //   360 degrees, a scale a positive factor.
-// - solveSketch (the sketch solver): succeeds unless a dimension exceeds the
-//   limit above ("dimension 1e9 cannot be met"); records the call.
 // - rebuildHelicalCurve (special curves): checks the inputs in use (positive
 //   diameter, pitch or helix angle below 90, extent or revolutions) and
 //   records the call; it makes no curve.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/features/feature_record.h"
+#include "tests/document/fakes/fake_sketch_services.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/feature_records.h"
@@ -52,6 +53,7 @@ std::string apply(FeatureRecord& record, ValueSlot slot, double value, std::uint
 class SlotValuesTest : public ::testing::Test {
 protected:
     testing::ScopedFakeServices services;
+    testing::ScopedFakeSketchServices solver;
 };
 
 TEST_F(SlotValuesTest, BoundsOfEveryFamily) {
@@ -230,9 +232,13 @@ TEST_F(SlotValuesTest, SketchDimensions) {
 
     SketchFeature& solved = *sketch.as<SketchFeature>();
     EXPECT_NO_THROW(solveChangedSketch(solved));
-    services.setup.solvableDimensionLimit = 200;
+    solver.setup.solverSucceeds = false;
+    solver.setup.reason = "dimension 500 cannot be met";
     EXPECT_EQ(testing::failureText([&] { solveChangedSketch(solved); }),
               "sketch_unsolvable: Sketch1 cannot be solved with its new dimensions (dimension 500 cannot be met)");
+    solver.setup.reason.clear();
+    EXPECT_EQ(testing::failureText([&] { solveChangedSketch(solved); }),
+              "sketch_unsolvable: Sketch1 cannot be solved with its new dimensions");
 }
 
 TEST_F(SlotValuesTest, LinkedExpressions) {

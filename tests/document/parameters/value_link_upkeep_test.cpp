@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/state/document_state.h"
+#include "tests/document/fakes/fake_sketch_services.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/id_printer.h"
@@ -45,6 +46,7 @@ protected:
     double dimension() { return b.sketch(sketch).dimensions.front().value; }
 
     testing::ScopedFakeServices services;
+    testing::ScopedFakeSketchServices solver;
     testing::StateBuilder b;
     FeatureId sketch, extrude;
 };
@@ -54,10 +56,10 @@ TEST_F(ValueLinkUpkeepTest, AParameterChangeRewritesEveryLinkedValue) {
     EXPECT_EQ(applyValueLinks(state()), (Ids{sketch, extrude}));
     EXPECT_EQ(depth(), 12.0);
     EXPECT_EQ(dimension(), 24.0);
-    EXPECT_EQ(services.setup.solvedSketches, Ids{sketch});
+    EXPECT_EQ(solver.setup.solves, 1);
     // Nothing changed: nothing is written or solved again.
     EXPECT_TRUE(applyValueLinks(state()).empty());
-    EXPECT_EQ(services.setup.solvedSketches.size(), 1U);
+    EXPECT_EQ(solver.setup.solves, 1);
 }
 
 TEST_F(ValueLinkUpkeepTest, RefusalsNameTheFeatureAndTheValue) {
@@ -75,9 +77,11 @@ TEST_F(ValueLinkUpkeepTest, RefusalsNameTheFeatureAndTheValue) {
 
     state().variables = {{"wall", "600 mm", ""}};
     state().valueLinks[sketch] = {{50, kDimension, "4 * wall"}};
-    services.setup.solvableDimensionLimit = 1000;
+    solver.setup.solverSucceeds = false;
+    solver.setup.reason = "dimension 2400 cannot be met";
     EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
               "sketch_unsolvable: Sketch1 cannot be solved with its new dimensions (dimension 2400 cannot be met)");
+    solver.setup.solverSucceeds = true;
 
     state().properties.lengthStorageUnit = 4;
     state().variables = {{"wall", "5 mm", ""}};
@@ -137,7 +141,7 @@ TEST_F(ValueLinkUpkeepTest, EquationCurvesAreRefittedWhenTheirInputsChange) {
     state().valueLinks.clear();
     state().variables = {{"wall", "5 mm", ""}, {"r", "2 mm / (t - w)", ""}, {"w", "3", ""}};
     EXPECT_EQ(applyValueLinks(state()), Ids{sketch});
-    EXPECT_EQ(services.setup.solvedSketches, Ids{sketch});
+    EXPECT_EQ(solver.setup.solves, 1);
     EXPECT_TRUE(applyValueLinks(state()).empty());
 
     state().variables[2].expression = "0.5";  // r divides by zero at the middle of t
