@@ -16,6 +16,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "topology/boolean/planar_contact/hole_matching.h"
+#include "topology/boolean/planar_contact/planar_contact_engines.h"
 #include "topology/boolean/planar_contact/planar_contact_frame.h"
 #include "topology/boolean/planar_contact/rim_chain_splicing.h"
 #include "topology/brep/brep.h"
@@ -244,6 +245,23 @@ TEST(RimChainSplicing, ToolBoxesMustBeApartByMoreThanTheContactTolerance) {
         EXPECT_EQ(toolBoxesSeparated(*placed.bounds, *placed.brep, {1, 2}), separated);
         EXPECT_TRUE(toolBoxesSeparated(*placed.bounds, *placed.brep, {1}));
     }
+}
+
+TEST(RimEngines, ASplitRimSideIsSewnInAUnionButLeftByThePocket) {
+    const Outline plate = rectangleOutline(0, 0, 10, 10);
+    const Outline splitSquare{{{4, 4}, {5, 4}, {6, 4}, {6, 6}, {4, 6}}, {0, 0}, 0.0};
+    const std::vector<SolidUnionOperand> tube{
+        operandOf(makeExtrusion(51, plate, 0, 2, {splitSquare}), 1),
+        operandOf(makeExtrusion(52, rectangleOutline(3, 3, 7, 7), 2, 4, {rectangleOutline(4, 4, 6, 6)}), 2)};
+    const SolidUnionResult joined = planarContactUnion(tube, 77, {}, {}, {}, true);
+    ASSERT_NE(joined.brep, nullptr) << joined.message;
+    EXPECT_NEAR(verticalPrismaticVolume(*joined.brep), 200 - 8 + 24, 1e-9);
+    EXPECT_EQ(joined.brep->storage.faces.size(), 20u);
+
+    const std::vector<SolidUnionOperand> ring{
+        operandOf(makeExtrusion(53, plate, 0, 5, {splitSquare}), 1),
+        operandOf(makeExtrusion(54, rectangleOutline(3, 3, 7, 7), 3, 5, {rectangleOutline(4, 4, 6, 6)}), 2)};
+    EXPECT_EQ(planarContactPocket(ring, 77, {}, {}, {}).code, "union_contact_unresolved");
 }
 
 }  // namespace
