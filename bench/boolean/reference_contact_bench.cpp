@@ -25,10 +25,9 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
+#include <algorithm>
 #include <gp_Ax3.hxx>
 #include <gp_Circ.hxx>
-
-#include <algorithm>
 #include <numbers>
 
 #include "bench/boolean/contact_inputs.h"
@@ -43,8 +42,7 @@ using topology::testing::Outline;
 // An outline at height z, counter-clockwise seen from +z unless reversed.
 TopoDS_Wire referenceOutlineWire(const Outline& outline, double z, bool reversed) {
     if (outline.isCircle()) {
-        const gp_Circ circle(gp_Ax2(gp_Pnt(outline.centre.x, outline.centre.y, z), gp::DZ(), gp::DX()),
-                             outline.radius);
+        const gp_Circ circle(gp_Ax2(gp_Pnt(outline.centre.x, outline.centre.y, z), gp::DZ(), gp::DX()), outline.radius);
         const TopoDS_Wire wire = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
         return reversed ? TopoDS::Wire(wire.Reversed()) : wire;
     }

@@ -24,8 +24,8 @@ using geometry::Direction3;
 using geometry::ParameterLine;
 using geometry::ParameterPoint2;
 using geometry::Point3;
-using geometry::Vector3;
 using geometry::twoPi;
+using geometry::Vector3;
 
 double signedPolygonArea(const std::vector<XY>& polygon) { return polygonArea(polygon); }
 
@@ -72,7 +72,8 @@ public:
         } else if (upward) {
             for (const EdgeId& edge : edges) uses.push_back(builder_.addEdgeUse(edge, true));
         } else {
-            for (auto edge = edges.rbegin(); edge != edges.rend(); ++edge) uses.push_back(builder_.addEdgeUse(*edge, false));
+            for (auto edge = edges.rbegin(); edge != edges.rend(); ++edge)
+                uses.push_back(builder_.addEdgeUse(*edge, false));
         }
         return builder_.addLoop(std::move(uses));
     }
@@ -83,8 +84,8 @@ public:
             const LoopId loop = capLoop(*rings[i].first, rings[i].second, upward);
             bounds.push_back(builder_.addFaceBound(loop, i == 0 ? FaceBoundRole::outer : FaceBoundRole::inner, true));
         }
-        const SurfaceId plane = builder_.addPlane(Point3(0, 0, z), Direction3(0, 0, upward ? 1 : -1),
-                                                  Direction3(1, 0, 0));
+        const SurfaceId plane =
+            builder_.addPlane(Point3(0, 0, z), Direction3(0, 0, upward ? 1 : -1), Direction3(1, 0, 0));
         faces_.push_back(builder_.addFace(plane, std::move(bounds), true));
         return faces_.back();
     }
@@ -99,17 +100,14 @@ public:
             const std::size_t j = (i + 1) % n;
             const EdgeId left = vertical(r, i);
             const EdgeId right = vertical(r, j);
-            const LoopId loop = builder_.addLoop({builder_.addEdgeUse(r.bottomEdges[i], true),
-                                                  builder_.addEdgeUse(right, true),
-                                                  builder_.addEdgeUse(r.topEdges[i], false),
-                                                  builder_.addEdgeUse(left, false)});
+            const LoopId loop =
+                builder_.addLoop({builder_.addEdgeUse(r.bottomEdges[i], true), builder_.addEdgeUse(right, true),
+                                  builder_.addEdgeUse(r.topEdges[i], false), builder_.addEdgeUse(left, false)});
             const XY& a = r.outline.polygon[i];
             const XY& b = r.outline.polygon[j];
-            const SurfaceId plane = builder_.addPlane(Point3(a.x, a.y, r.zBottom),
-                                                      Direction3(b.y - a.y, a.x - b.x, 0),
+            const SurfaceId plane = builder_.addPlane(Point3(a.x, a.y, r.zBottom), Direction3(b.y - a.y, a.x - b.x, 0),
                                                       Direction3(b.x - a.x, b.y - a.y, 0));
-            faces_.push_back(
-                builder_.addFace(plane, {builder_.addFaceBound(loop, FaceBoundRole::outer, true)}, true));
+            faces_.push_back(builder_.addFace(plane, {builder_.addFaceBound(loop, FaceBoundRole::outer, true)}, true));
         }
     }
 
@@ -135,7 +133,8 @@ private:
         const std::size_t n = r.outline.polygon.size();
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t j = (i + 1) % n;
-            r.bottomEdges.push_back(line(r.bottom[i], r.bottom[j], r.outline.polygon[i], r.outline.polygon[j], r.zBottom));
+            r.bottomEdges.push_back(
+                line(r.bottom[i], r.bottom[j], r.outline.polygon[i], r.outline.polygon[j], r.zBottom));
             r.topEdges.push_back(line(r.top[i], r.top[j], r.outline.polygon[i], r.outline.polygon[j], r.zTop));
         }
     }
@@ -151,9 +150,9 @@ private:
             (z == r.zBottom ? r.bottomEdges : r.topEdges).push_back(circle);
         }
         const double height = r.zTop - r.zBottom;
-        r.seam = builder_.addEdge(builder_.addLine(Point3(c.x + radius, c.y, r.zBottom), Direction3(0, 0, 1),
-                                                   {0.0, height}),
-                                  r.bottom.front(), r.top.front());
+        r.seam =
+            builder_.addEdge(builder_.addLine(Point3(c.x + radius, c.y, r.zBottom), Direction3(0, 0, 1), {0.0, height}),
+                             r.bottom.front(), r.top.front());
     }
 
     EdgeId line(VertexId a, VertexId b, const XY& pa, const XY& pb, double z) {
@@ -228,7 +227,8 @@ double doubledSweep(const Brep& brep, const EdgeUse& use) {
     }
     const double phi = turnSign * sweep;
     const double theta1 = theta0 + phi;
-    return r * r * phi + r * cx * (std::sin(theta1) - std::sin(theta0)) - r * cy * (std::cos(theta1) - std::cos(theta0));
+    return r * r * phi + r * cx * (std::sin(theta1) - std::sin(theta0)) -
+           r * cy * (std::cos(theta1) - std::cos(theta0));
 }
 
 double loopArea(const Brep& brep, const Loop& loop) {
@@ -239,7 +239,9 @@ double loopArea(const Brep& brep, const Loop& loop) {
 
 }  // namespace
 
-double Outline::area() const { return isCircle() ? std::numbers::pi * radius * radius : std::abs(polygonArea(polygon)); }
+double Outline::area() const {
+    return isCircle() ? std::numbers::pi * radius * radius : std::abs(polygonArea(polygon));
+}
 
 Outline circleOutline(double cx, double cy, double radius) { return Outline{{}, {cx, cy}, radius}; }
 
@@ -254,7 +256,8 @@ PlanarSolid makeExtrusion(std::uint64_t idNamespace, const Outline& outer, doubl
     for (const Outline& hole : throughHoles) rings.push_back(builder.ring(hole, true, z0, z1));
     std::vector<Ring> blind;
     for (const BlindHole& hole : blindHoles)
-        blind.push_back(builder.ring(circleOutline(hole.centre.x, hole.centre.y, hole.radius), true, z1 - hole.depth, z1));
+        blind.push_back(
+            builder.ring(circleOutline(hole.centre.x, hole.centre.y, hole.radius), true, z1 - hole.depth, z1));
     std::vector<std::pair<const Ring*, bool>> bottom;
     std::vector<std::pair<const Ring*, bool>> top;
     for (const Ring& r : rings) {

@@ -147,7 +147,8 @@ bool unionContactClear(Bounds& bounds, const Brep& brep, const Shell& target, co
         double top = faceSupportBound(bounds, brep, face, origin, normal).upper;
         if (top <= bounds.coplanarTolerance) continue;
         if (bounds.refinedCylinderHeights) {
-            if (const std::optional<SupportBound> exact = cylindricalFaceHeightRange(bounds, brep, face, origin, normal))
+            if (const std::optional<SupportBound> exact =
+                    cylindricalFaceHeightRange(bounds, brep, face, origin, normal))
                 top = exact->upper;
         }
         if (top > bounds.coplanarTolerance) {

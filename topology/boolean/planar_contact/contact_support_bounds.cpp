@@ -31,15 +31,15 @@ constexpr double perpendicularPlaneSlack = 3.552713678800501e-15;
 // k = |direction projected onto a conic's plane|: the half-width factor of
 // a circle's height range.
 double inPlaneFactor(const geometry::AxisPlacement3& placement, const Vector3& direction) {
-    return geometry::checkedValue(std::hypot(dot(direction, placement.xDirection()),
-                                             dot(direction, placement.yDirection())));
+    return geometry::checkedValue(
+        std::hypot(dot(direction, placement.xDirection()), dot(direction, placement.yDirection())));
 }
 
 void mergeConic(SupportBound& bound, const geometry::AxisPlacement3& placement, double a, double b,
                 const Point3& origin, const Vector3& direction) {
     const double c = heightAlong(placement.origin(), origin, direction);
-    const double halfWidth = geometry::checkedValue(std::hypot(a * dot(direction, placement.xDirection()),
-                                                               b * dot(direction, placement.yDirection())));
+    const double halfWidth = geometry::checkedValue(
+        std::hypot(a * dot(direction, placement.xDirection()), b * dot(direction, placement.yDirection())));
     bound.merge(c - halfWidth);
     bound.merge(c + halfWidth);
 }
@@ -53,7 +53,7 @@ void mergeControlPoints(Bounds& bounds, SupportBound& bound, const std::vector<P
 }
 
 SupportBound rawCurveSupport(Bounds& bounds, const geometry::AnalyticCurve& curve, const Point3& origin,
-                        const Vector3& direction) {
+                             const Vector3& direction) {
     SupportBound bound;
     const auto& value = curve.value();
     if (const auto* line = std::get_if<geometry::StraightLineCurve>(&value)) {
@@ -104,7 +104,7 @@ void mergeAxialCircle(SupportBound& bound, const geometry::AxisPlacement3& place
 }
 
 SupportBound rawFaceSupport(Bounds& bounds, const Brep& brep, const Face& face, const Point3& origin,
-                       const Vector3& direction) {
+                            const Vector3& direction) {
     const geometry::AnalyticSurface& surface = *[&] {
         const geometry::AnalyticSurface* found = brep.findSurface(face.surface);
         if (found == nullptr) throw Failure("union_contact_unresolved", "Contact boundary record is missing");
@@ -185,8 +185,7 @@ void mergeArcExtremes(SupportBound& bound, const Brep& brep, const Edge& edge,
 bool faceMayContain(const Brep& brep, const Face& face, double u, double v) {
     const geometry::ParameterPoint2 point(u, v);
     const geometry::TrimLimits limits{200000, 4096, 20000, 80};
-    return classifyNativeFacePoint(brep, face.id, point, 1e-9, limits, {}).location !=
-           geometry::TrimLocation::outside;
+    return classifyNativeFacePoint(brep, face.id, point, 1e-9, limits, {}).location != geometry::TrimLocation::outside;
 }
 
 }  // namespace
@@ -233,8 +232,8 @@ geometry::ParameterDomain conicalFaceParameterRange(Bounds& bounds, const Brep& 
                                                     const geometry::ConicalSurface& cone) {
     SupportBound heights;
     for (const FaceBoundId& id : face.bounds)
-        heights.merge(loopSupportBound(bounds, brep, faceBoundOf(brep, id), cone.placement().origin(),
-                                       cone.placement().axis()));
+        heights.merge(
+            loopSupportBound(bounds, brep, faceBoundOf(brep, id), cone.placement().origin(), cone.placement().axis()));
     const geometry::ParameterDomain own = cone.domain().v;
     const double c = std::cos(cone.semiAngle());
     if (heights.lower <= heights.upper && c > 0.0) {

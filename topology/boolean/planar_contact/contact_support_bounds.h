@@ -61,8 +61,8 @@ struct SupportBound {
 // The exact height range of a cylindrical face bounded by lines, circles and
 // ellipses (the extremes of a height over a cylinder lie on its boundary);
 // empty for another surface or another edge kind.
-[[nodiscard]] std::optional<SupportBound> cylindricalFaceHeightRange(Bounds& bounds, const Brep& brep,
-                                                                     const Face& face, const geometry::Point3& origin,
+[[nodiscard]] std::optional<SupportBound> cylindricalFaceHeightRange(Bounds& bounds, const Brep& brep, const Face& face,
+                                                                     const geometry::Point3& origin,
                                                                      const geometry::Vector3& direction);
 // The distances from the torus axis a toroidal face covers; empty when its
 // edges are not circles about the axis or meridians of the tube.

@@ -98,8 +98,8 @@ bool rectangleInPolygon(Bounds& bounds, const Brep& brep, const FaceBound& footp
 // Every container hole the footprint might reach lies inside the
 // footprint's own circular hole.
 bool containerHolesClear(Bounds& bounds, const Brep& brep, const Face& container, const FaceBound& footprintOuter,
-                const std::optional<geometry::CircularCurve>& footprintHole, const geometry::AxisPlacement3& frame,
-                const std::set<FaceBoundId>* knownHoles) {
+                         const std::optional<geometry::CircularCurve>& footprintHole,
+                         const geometry::AxisPlacement3& frame, const std::set<FaceBoundId>* knownHoles) {
     const Vector3 xAxis = frame.xDirection();
     const Vector3 yAxis = frame.yDirection();
     for (const FaceBoundId& id : container.bounds) {
@@ -115,7 +115,7 @@ bool containerHolesClear(Bounds& bounds, const Brep& brep, const Face& container
         if (!footprintHole) return false;
         const Point3& centre = footprintHole->placement().origin();
         const double reach = footprintFarthestReach(loopSupportBound(bounds, brep, hole, centre, xAxis),
-                                           loopSupportBound(bounds, brep, hole, centre, yAxis));
+                                                    loopSupportBound(bounds, brep, hole, centre, yAxis));
         if (!(footprintHole->radius() > reach + bounds.contactTolerance)) return false;
     }
     return true;
@@ -180,8 +180,9 @@ bool circleContainsBound(Bounds& bounds, const Brep& brep, const FaceBound& cont
         return r->radius() > (s->placement().origin() - centre).length() + s->radius() + bounds.contactTolerance;
     if (containerPlane == nullptr) return false;
     const geometry::AxisPlacement3& frame = containerPlane->placement();
-    const double reach = footprintFarthestReach(loopSupportBound(bounds, brep, footprintOuter, centre, frame.xDirection()),
-                                       loopSupportBound(bounds, brep, footprintOuter, centre, frame.yDirection()));
+    const double reach =
+        footprintFarthestReach(loopSupportBound(bounds, brep, footprintOuter, centre, frame.xDirection()),
+                               loopSupportBound(bounds, brep, footprintOuter, centre, frame.yDirection()));
     return r->radius() > reach + bounds.contactTolerance;
 }
 

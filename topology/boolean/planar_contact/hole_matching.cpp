@@ -26,8 +26,7 @@ bool controlPointsOnSegment(Bounds& bounds, const std::vector<Point3>& points, c
         chargeWork(bounds, 1);
         const Vector3 offset = p - start;
         const double along = dot(u, offset);
-        if (along < -tolerance || along > length + tolerance || (offset - u * along).length() > tolerance)
-            return false;
+        if (along < -tolerance || along > length + tolerance || (offset - u * along).length() > tolerance) return false;
     }
     return true;
 }
@@ -224,8 +223,8 @@ bool chainsCoincide(Bounds& bounds, const Brep& brep, const std::vector<EdgeId>&
     return circularChainCoincides(bounds, brep, single, *view, others, oneToOne, tolerance);
 }
 
-bool curveStraightBetween(Bounds& bounds, const geometry::AnalyticCurve* curve, const Point3& start,
-                          const Point3& end, double tolerance) {
+bool curveStraightBetween(Bounds& bounds, const geometry::AnalyticCurve* curve, const Point3& start, const Point3& end,
+                          double tolerance) {
     if (curve == nullptr) return false;
     const auto& value = curve->value();
     if (std::holds_alternative<geometry::StraightLineCurve>(value)) return true;

@@ -48,7 +48,9 @@ void keepOnlyIds(std::vector<Record>& table, const std::set<Id>& kept) {
 }  // namespace
 
 Bounds::Bounds(const SolidUnionLimits& runLimits, std::function<bool()> cancel)
-    : limits(runLimits), work(runLimits.maxWork, std::move(cancel), contactRunRules), reason("No coplanar opposed face pair") {}
+    : limits(runLimits),
+      work(runLimits.maxWork, std::move(cancel), contactRunRules),
+      reason("No coplanar opposed face pair") {}
 
 Bounds::~Bounds() {
     if (SharedBooleanBudget* shared = kernelContext().sharedBudget; shared != nullptr && work.used() != 0)
@@ -65,7 +67,7 @@ std::function<bool()> bodyCopyCallback(Bounds& bounds) {
 }
 
 BrepLimits planarContactBrepLimits() noexcept {
-    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000, 4'000'000, 4'000'000, 1'000'000, 1'000'000,
+    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000,  4'000'000, 4'000'000, 1'000'000, 1'000'000,
                       1'000'000, 100'000,   100'000,   16'000'000, 8'000'000, 4'000'000, 4'000'000};
 }
 
@@ -83,12 +85,14 @@ Placement placeSortedOperands(Bounds& bounds, std::span<const SolidUnionOperand>
     for (const SolidUnionOperand& operand : sorted) {
         const Body* body = operand.brep != nullptr ? operand.brep->findBody(operand.body) : nullptr;
         if (body == nullptr || body->shells.size() != 1) return {std::nullopt, PlacementRefusal::notSingleShell};
-        if (operand.brep->storage.faces.size() > bounds.limits.maxFaces) throw Failure("union_budget", faceBudgetMessage);
+        if (operand.brep->storage.faces.size() > bounds.limits.maxFaces)
+            throw Failure("union_budget", faceBudgetMessage);
         const NativeBodyCopy copy = appendNativeBody(builder, operand, false, bounds.limits.maxWork - bounds.workUsed(),
                                                      bodyCopyCallback(bounds));
         chargeWork(bounds, copy.workUnits);
         builder.addBody(copy.shells, true);
-        for (const NativeFaceCopy& face : copy.faces) placed.faceSources.push_back({face.face, face.operand, face.source});
+        for (const NativeFaceCopy& face : copy.faces)
+            placed.faceSources.push_back({face.face, face.operand, face.source});
     }
     BrepBuildResult built = builder.build();
     if (built.brep == nullptr) return {std::nullopt, PlacementRefusal::buildFailed};
@@ -156,12 +160,13 @@ void pruneUnreferencedEntities(BrepStorage& storage) {
     std::erase_if(storage.curves, [&](const geometry::AnalyticCurve& curve) { return !keptIn(curves, curve.id()); });
     std::erase_if(storage.surfaces,
                   [&](const geometry::AnalyticSurface& surface) { return !keptIn(surfaces, surface.id()); });
-    std::erase_if(storage.pCurves,
-                  [&](const PCurve& pcurve) { return !keptIn(edges, pcurve.edge) || !keptIn(surfaces, pcurve.surface); });
+    std::erase_if(storage.pCurves, [&](const PCurve& pcurve) {
+        return !keptIn(edges, pcurve.edge) || !keptIn(surfaces, pcurve.surface);
+    });
 }
 
 std::shared_ptr<const Brep> closeSingleShellBrep(Bounds& bounds, BrepStorage&& storage, const Brep& placed,
-                                                std::size_t bodyIndex) {
+                                                 std::size_t bodyIndex) {
     const Body& body = placed.storage.bodies.at(bodyIndex);
     Shell shell = firstShellOf(placed, bodyIndex);
     shell.faces.clear();
@@ -217,8 +222,7 @@ SolidUnionResult guardedRimRun(const char* refusal, const std::function<SolidUni
         // The planar contact failure and the body copy's both carry a code.
         if (failure.code == "union_budget" || failure.code == "union_cancelled")
             return failedSolidUnion(failure.code, failure.what());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return failedSolidUnion("union_contact_unresolved", refusal);
 }
 
@@ -266,8 +270,8 @@ std::optional<CircleView> circleViewOf(const geometry::AnalyticCurve& curve) {
     return std::nullopt;
 }
 
-SolidUnionResult readyResult(std::shared_ptr<const Brep> brep, std::vector<ResultFaceSource> sources,
-                             const char* code, const char* message) {
+SolidUnionResult readyResult(std::shared_ptr<const Brep> brep, std::vector<ResultFaceSource> sources, const char* code,
+                             const char* message) {
     SolidUnionResult result;
     result.brep = std::move(brep);
     result.faceSources = std::move(sources);

@@ -167,7 +167,8 @@ SolidUnionResult twoSolidPocket(std::span<const SolidUnionOperand> operands, std
 SolidUnionResult planarContactPocket(std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
                                      BrepValidationPolicy policy, SolidUnionLimits limits,
                                      std::function<bool()> cancel) {
-    if (planar_contact_detail::hasRepeatedOperandIdentity(operands)) return failedSolidUnion("union_operand", "Repeated union operand identity");
+    if (planar_contact_detail::hasRepeatedOperandIdentity(operands))
+        return failedSolidUnion("union_operand", "Repeated union operand identity");
     if (operands.size() > 2) {
         SolidUnionResult rim = planar_contact_detail::rimContactPocket(operands, idNamespace, policy, limits, cancel);
         if (planar_contact_detail::contactResultIsFinal(rim)) return rim;

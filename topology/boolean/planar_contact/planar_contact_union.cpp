@@ -111,9 +111,10 @@ SolidUnionResult twoSolidUnion(std::span<const SolidUnionOperand> operands, std:
 }  // namespace
 
 SolidUnionResult planarContactUnion(std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
-                                    BrepValidationPolicy policy, SolidUnionLimits limits,
-                                    std::function<bool()> cancel, bool curvedContact) {
-    if (planar_contact_detail::hasRepeatedOperandIdentity(operands)) return failedSolidUnion("union_operand", "Repeated union operand identity");
+                                    BrepValidationPolicy policy, SolidUnionLimits limits, std::function<bool()> cancel,
+                                    bool curvedContact) {
+    if (planar_contact_detail::hasRepeatedOperandIdentity(operands))
+        return failedSolidUnion("union_operand", "Repeated union operand identity");
     if (operands.size() > 2 && curvedContact) {
         SolidUnionResult rim = planar_contact_detail::rimContactUnion(operands, idNamespace, policy, limits, cancel);
         if (planar_contact_detail::contactResultIsFinal(rim)) return rim;

@@ -93,8 +93,8 @@ bool clearAboutAxis(Bounds& bounds, const Brep& brep, const Face& face, const ge
     return tool.hole->radius() > distanceFromAxisOf(*frame, tool.hole->placement().origin()) + reach + m;
 }
 
-bool clearByTorusRadialRange(Bounds& bounds, const Brep& brep, const Face& face,
-                             const geometry::ToroidalSurface& torus, const PocketTool& tool, const Vector3& normal) {
+bool clearByTorusRadialRange(Bounds& bounds, const Brep& brep, const Face& face, const geometry::ToroidalSurface& torus,
+                             const PocketTool& tool, const Vector3& normal) {
     if (std::abs(std::abs(dot(normal, torus.placement().axis())) - 1.0) > 1e-12) return false;
     const std::optional<SupportBound> radial = toroidalFaceRadialRange(bounds, brep, face, torus);
     if (!radial) return false;
@@ -102,8 +102,8 @@ bool clearByTorusRadialRange(Bounds& bounds, const Brep& brep, const Face& face,
     const double rho = distanceFromAxisOf(torus.placement(), tool.disc.centre);
     if (radial->lower > rho + tool.disc.radius + m || radial->upper < rho - tool.disc.radius - m) return true;
     if (!tool.hole) return false;
-    return tool.hole->radius() > distanceFromAxisOf(torus.placement(), tool.hole->placement().origin()) +
-                                     radial->upper + m;
+    return tool.hole->radius() >
+           distanceFromAxisOf(torus.placement(), tool.hole->placement().origin()) + radial->upper + m;
 }
 
 bool apartWithMargin(const SupportBound& a, const SupportBound& b, double margin) {
@@ -115,8 +115,7 @@ bool clearByExactCylinderHeights(Bounds& bounds, const Brep& brep, const Face& f
                                  const Vector3& planeY) {
     const std::optional<SupportBound> heights = cylindricalFaceHeightRange(bounds, brep, face, origin, normal);
     if (!heights) return false;
-    if (heights->lower > bounds.coplanarTolerance || tool.depth > heights->upper + bounds.contactTolerance)
-        return true;
+    if (heights->lower > bounds.coplanarTolerance || tool.depth > heights->upper + bounds.contactTolerance) return true;
     const std::optional<SupportBound> x = cylindricalFaceHeightRange(bounds, brep, face, origin, planeX);
     if (x && apartWithMargin(tool.x, *x, bounds.contactTolerance)) return true;
     const std::optional<SupportBound> y = cylindricalFaceHeightRange(bounds, brep, face, origin, planeY);
@@ -127,8 +126,8 @@ bool toolOnOneSideOfPlane(Bounds& bounds, const Brep& brep, const Shell& toolShe
                           const geometry::PlanarSurface& plane) {
     SupportBound side;
     for (const FaceId& faceId : toolShell.faces)
-        side.merge(faceSupportBound(bounds, brep, faceOf(brep, faceId), plane.placement().origin(),
-                                    plane.placement().axis()));
+        side.merge(
+            faceSupportBound(bounds, brep, faceOf(brep, faceId), plane.placement().origin(), plane.placement().axis()));
     return side.lower > bounds.contactTolerance || side.upper < -bounds.contactTolerance;
 }
 
@@ -160,9 +159,9 @@ PocketTool measurePocketTool(Bounds& bounds, const Brep& brep, const Shell& tool
 
 }  // namespace
 
-bool pocketContactClear(Bounds& bounds, const Brep& brep, const Shell& target, const Shell& tool,
-                        const Face& targetCap, const Face& toolCap, const Point3& origin, const Vector3& normal,
-                        const Vector3& planeX, const Vector3& planeY, const std::set<FaceId>* skippedTargetFaces) {
+bool pocketContactClear(Bounds& bounds, const Brep& brep, const Shell& target, const Shell& tool, const Face& targetCap,
+                        const Face& toolCap, const Point3& origin, const Vector3& normal, const Vector3& planeX,
+                        const Vector3& planeY, const std::set<FaceId>* skippedTargetFaces) {
     bounds.reason = "Pocket tool does not lie below its cap";
     if (!toolOnContactSide(bounds, brep, tool, toolCap, origin, -normal)) return false;
     const PocketTool measured = measurePocketTool(bounds, brep, tool, toolCap, origin, normal, planeX, planeY);

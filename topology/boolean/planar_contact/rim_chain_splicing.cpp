@@ -95,10 +95,9 @@ void spliceRimChain(BrepStorage& storage, const Brep& placed, const std::vector<
     const EdgeUse& first = edgeUseOf(placed, uses.front());
     const Edge& firstEdge = edgeOf(placed, first.edge);
     const Point3 from = positionOf(placed, useStartVertex(firstEdge, first)) + translation;
-    const std::vector<EdgeUseId> chain =
-        wallUses.size() == 1 && firstEdge.start == firstEdge.end
-            ? closedRimChain(storage, placed, uses.front(), chainUses)
-            : threadedRimChain(storage, placed, chainUses, tolerance, from);
+    const std::vector<EdgeUseId> chain = wallUses.size() == 1 && firstEdge.start == firstEdge.end
+                                             ? closedRimChain(storage, placed, uses.front(), chainUses)
+                                             : threadedRimChain(storage, placed, chainUses, tolerance, from);
     uses.erase(uses.begin(), uses.begin() + static_cast<std::ptrdiff_t>(wallUses.size()));
     uses.insert(uses.begin(), chain.begin(), chain.end());
     const std::size_t back = std::min(uses.size(), start);
@@ -106,8 +105,8 @@ void spliceRimChain(BrepStorage& storage, const Brep& placed, const std::vector<
 }
 
 std::vector<EdgeUseId>::const_iterator findUseTouchingPoint(std::vector<EdgeUseId>::const_iterator first,
-                                                           std::vector<EdgeUseId>::const_iterator last,
-                                                           const Brep& placed, double tolerance, const Point3& point) {
+                                                            std::vector<EdgeUseId>::const_iterator last,
+                                                            const Brep& placed, double tolerance, const Point3& point) {
     for (; first != last; ++first) {
         const Edge& edge = edgeOf(placed, edgeUseOf(placed, *first).edge);
         if ((positionOf(placed, edge.start) - point).length() <= tolerance ||

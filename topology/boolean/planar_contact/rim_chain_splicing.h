@@ -36,9 +36,9 @@ void spliceRimChain(BrepStorage& storage, const Brep& placed, const std::vector<
 // The first use in [first, last) whose edge's start vertex, or else end
 // vertex, lies within `tolerance` of `point`; `last` when none does.
 [[nodiscard]] std::vector<EdgeUseId>::const_iterator findUseTouchingPoint(std::vector<EdgeUseId>::const_iterator first,
-                                                                         std::vector<EdgeUseId>::const_iterator last,
-                                                                         const Brep& placed, double tolerance,
-                                                                         const geometry::Point3& point);
+                                                                          std::vector<EdgeUseId>::const_iterator last,
+                                                                          const Brep& placed, double tolerance,
+                                                                          const geometry::Point3& point);
 
 // The first use of `edge` in the shell outside face `excluded`, scanning
 // faces, bounds and loops in order; its face goes to `face` when given.

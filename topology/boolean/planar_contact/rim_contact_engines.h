@@ -21,9 +21,9 @@ namespace morvi::topology::planar_contact_detail {
 // The first operand is the target; every other operand is a tool removed in
 // the one result. Refusal: ("union_contact_unresolved", "No certified rim
 // pocket").
-[[nodiscard]] SolidUnionResult rimContactPocket(std::span<const SolidUnionOperand> operands,
-                                                std::uint64_t idNamespace, BrepValidationPolicy policy,
-                                                SolidUnionLimits limits, std::function<bool()> cancel);
+[[nodiscard]] SolidUnionResult rimContactPocket(std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
+                                                BrepValidationPolicy policy, SolidUnionLimits limits,
+                                                std::function<bool()> cancel);
 
 // Every body is tried as the base in turn; the others stand on it. Refusal:
 // ("union_contact_unresolved", "No certified rim contact").

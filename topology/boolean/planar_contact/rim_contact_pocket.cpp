@@ -52,8 +52,7 @@ std::optional<RimPocketCandidate> findRimPocketCandidate(Bounds& bounds, const B
             candidate.targetFace = w.id;
             candidate.toolFace = x.id;
             candidate.holeMatches = std::move(*holes);
-            if (!collectRimWalls(bounds, placed, targetShell, toolShell, w, x, nW, frame.origin(), candidate))
-                continue;
+            if (!collectRimWalls(bounds, placed, targetShell, toolShell, w, x, nW, frame.origin(), candidate)) continue;
             std::set<FaceId> skipped = candidate.targetWallFaces;
             if (candidate.targetFloorFace) skipped.insert(*candidate.targetFloorFace);
             if (!pocketContactClear(bounds, placed, targetShell, toolShell, w, x, frame.origin(), nW,
@@ -119,9 +118,8 @@ void cutRimPocketTool(Bounds& bounds, BrepStorage& storage, const Brep& placed, 
     removed.insert(x.id);
     if (candidate.targetFloorFace) {
         Face& floor = storageFaceOf(storage, *candidate.targetFloorFace);
-        std::erase_if(floor.bounds, [&](const FaceBoundId& id) {
-            return faceBoundOf(placed, id).role == FaceBoundRole::outer;
-        });
+        std::erase_if(floor.bounds,
+                      [&](const FaceBoundId& id) { return faceBoundOf(placed, id).role == FaceBoundRole::outer; });
         for (const FaceBoundId& id : faceOf(placed, *candidate.toolFloorFace).bounds) {
             if (faceBoundOf(placed, id).role == FaceBoundRole::outer) floor.bounds.insert(floor.bounds.begin(), id);
         }
@@ -168,7 +166,8 @@ SolidUnionResult runRimContactPocket(std::span<const SolidUnionOperand> operands
     if (!toolBoxesSeparated(bounds, brep, tools)) return refused;
 
     BrepStorage storage = editableTablesOf(brep);
-    for (const RimPocketCandidate& candidate : candidates) cutRimPocketTool(bounds, storage, brep, targetShell, candidate);
+    for (const RimPocketCandidate& candidate : candidates)
+        cutRimPocketTool(bounds, storage, brep, targetShell, candidate);
     std::shared_ptr<const Brep> result = assembleSingleShellBrep(bounds, std::move(storage), brep, targetIndex, policy);
     if (result == nullptr) return refused;
     std::vector<ResultFaceSource> sources;
@@ -182,9 +181,8 @@ SolidUnionResult runRimContactPocket(std::span<const SolidUnionOperand> operands
 
 SolidUnionResult rimContactPocket(std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
                                   BrepValidationPolicy policy, SolidUnionLimits limits, std::function<bool()> cancel) {
-    return guardedRimRun(rimPocketRefusal, [&] {
-        return runRimContactPocket(operands, idNamespace, policy, limits, std::move(cancel));
-    });
+    return guardedRimRun(rimPocketRefusal,
+                         [&] { return runRimContactPocket(operands, idNamespace, policy, limits, std::move(cancel)); });
 }
 
 }  // namespace morvi::topology::planar_contact_detail

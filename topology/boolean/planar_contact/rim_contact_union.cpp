@@ -104,12 +104,11 @@ bool sewRimContact(Bounds& bounds, BrepStorage& storage, const Brep& placed, con
         for (const RimSegment& segment : match.segments) {
             chargeWork(bounds, 1);
             const bool toolSideSingle = segment.toolSide.size() == 1;
-            const EdgeId edge = edgeUseOf(placed, toolSideSingle ? segment.toolSide.front()
-                                                                 : segment.targetSide.front())
-                                    .edge;
-            const std::optional<EdgeUseId> wallUse =
-                toolSideSingle ? otherUseOfEdge(placed, toolShell, contact.toolFace, edge)
-                               : otherUseOfEdge(placed, baseShell, contact.targetFace, edge);
+            const EdgeId edge =
+                edgeUseOf(placed, toolSideSingle ? segment.toolSide.front() : segment.targetSide.front()).edge;
+            const std::optional<EdgeUseId> wallUse = toolSideSingle
+                                                         ? otherUseOfEdge(placed, toolShell, contact.toolFace, edge)
+                                                         : otherUseOfEdge(placed, baseShell, contact.targetFace, edge);
             if (!wallUse) return false;
             spliceRimChain(storage, placed, {*wallUse}, toolSideSingle ? segment.targetSide : segment.toolSide,
                            bounds.contactTolerance, Vector3(0, 0, 0));
@@ -146,7 +145,8 @@ SolidUnionResult runRimContactUnion(std::span<const SolidUnionOperand> operands,
         std::vector<ResultFaceSource> sources = placed->faceSources;
         for (const RimContact& contact : *contacts)
             std::erase_if(sources, [&](const ResultFaceSource& s) { return s.resultFace == contact.toolFace; });
-        return readyResult(std::move(result), std::move(sources), "union_ready", "Native planar rim contact union ready");
+        return readyResult(std::move(result), std::move(sources), "union_ready",
+                           "Native planar rim contact union ready");
     }
     return refused;
 }
@@ -155,9 +155,8 @@ SolidUnionResult runRimContactUnion(std::span<const SolidUnionOperand> operands,
 
 SolidUnionResult rimContactUnion(std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
                                  BrepValidationPolicy policy, SolidUnionLimits limits, std::function<bool()> cancel) {
-    return guardedRimRun(rimUnionRefusal, [&] {
-        return runRimContactUnion(operands, idNamespace, policy, limits, std::move(cancel));
-    });
+    return guardedRimRun(rimUnionRefusal,
+                         [&] { return runRimContactUnion(operands, idNamespace, policy, limits, std::move(cancel)); });
 }
 
 }  // namespace morvi::topology::planar_contact_detail

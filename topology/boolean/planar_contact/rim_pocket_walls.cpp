@@ -79,8 +79,8 @@ std::optional<FaceId> commonFloorNeighbour(const Brep& placed, const Shell& shel
 
 // The tool walls of one target wall face: they continue it, consist of its
 // rim edges, straight vertical edges and flat floor edges at one depth.
-bool collectToolWalls(const Brep& placed, const RimWallFrame& frame, const Shell& targetShell,
-                      const Shell& toolShell, const Face& targetWall, const std::set<EdgeId>& toolRimEdges, const std::set<FaceId>& toolWalls,
+bool collectToolWalls(const Brep& placed, const RimWallFrame& frame, const Shell& targetShell, const Shell& toolShell,
+                      const Face& targetWall, const std::set<EdgeId>& toolRimEdges, const std::set<FaceId>& toolWalls,
                       std::map<VertexId, WallFoot>& feet, RimWallChain& chain, RimPocketCandidate& candidate) {
     const double tol = frame.tolerance();
     std::size_t rimCount = 0;
@@ -238,8 +238,7 @@ bool collectRimWalls(Bounds& bounds, const Brep& placed, const Shell& targetShel
     return true;
 }
 
-bool shareOrientedSupport(const Brep& brep, const Face& a, bool senseA, const Face& b, bool senseB,
-                          double tolerance) {
+bool shareOrientedSupport(const Brep& brep, const Face& a, bool senseA, const Face& b, bool senseB, double tolerance) {
     const geometry::AnalyticSurface* sa = brep.findSurface(a.surface);
     const geometry::AnalyticSurface* sb = brep.findSurface(b.surface);
     if (sa == nullptr || sb == nullptr) return false;

@@ -63,10 +63,9 @@ struct RimPocketCandidate {
 // Fills the candidate's walls, chains, rebindings, depth and (merge case)
 // floor faces; false when the pair cannot be cut as a rim pocket. `normal` is
 // the target face's outward unit normal, `planeOrigin` its plane's origin.
-[[nodiscard]] bool collectRimWalls(Bounds& bounds, const Brep& placed, const Shell& targetShell,
-                                   const Shell& toolShell, const Face& targetFace, const Face& toolFace,
-                                   const geometry::Vector3& normal, const geometry::Point3& planeOrigin,
-                                   RimPocketCandidate& candidate);
+[[nodiscard]] bool collectRimWalls(Bounds& bounds, const Brep& placed, const Shell& targetShell, const Shell& toolShell,
+                                   const Face& targetFace, const Face& toolFace, const geometry::Vector3& normal,
+                                   const geometry::Point3& planeOrigin, RimPocketCandidate& candidate);
 
 // Two faces lie on the same plane facing the same way, or on the same
 // cylinder with the same sense.

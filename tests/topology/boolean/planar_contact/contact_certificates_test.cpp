@@ -11,6 +11,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "tests/topology/boolean/planar_contact/contact_test_support.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "tests/topology/validation/validation_fixtures.h"
 #include "topology/boolean/planar_contact/contact_clearance.h"
@@ -18,7 +19,6 @@
 #include "topology/boolean/planar_contact/footprint_containment.h"
 #include "topology/boolean/planar_contact/planar_contact_frame.h"
 #include "topology/brep/brep.h"
-#include "tests/topology/boolean/planar_contact/contact_test_support.h"
 
 namespace morvi::topology::planar_contact_detail {
 namespace {
@@ -27,18 +27,17 @@ using geometry::Point3;
 using geometry::Vector3;
 using namespace topology::testing;
 
-constexpr double pi = std::numbers::pi;
-
 SolidUnionOperand extrudedOperand(std::uint64_t identity, const Outline& outer, double z0, double z1,
-                           const std::vector<Outline>& holes = {},
-                           const geometry::Transform3& placement = geometry::Transform3::identity()) {
+                                  const std::vector<Outline>& holes = {},
+                                  const geometry::Transform3& placement = geometry::Transform3::identity()) {
     return operandOf(makeExtrusion(300 + identity, outer, z0, z1, holes), identity, placement);
 }
 
 TEST(ContactSupportBounds, CurvesAreBoundedByTheirWholeConicOrTheirEnds) {
     UnitScaleBounds bounds;
     const geometry::AxisPlacement3 frame(Point3(1, 2, 3), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
-    const geometry::AnalyticCurve quarter = geometry::CircularCurve(geometry::CurveId(1, 1), frame, 2.0, {0.0, pi / 2});
+    const geometry::AnalyticCurve quarter =
+        geometry::CircularCurve(geometry::CurveId(1, 1), frame, 2.0, {0.0, std::numbers::pi / 2});
     const SupportBound arc = curveSupportBound(bounds, quarter, Point3(0, 0, 0), Vector3(1, 0, 0));
     EXPECT_DOUBLE_EQ(arc.lower, -1.0);
     EXPECT_DOUBLE_EQ(arc.upper, 3.0);
@@ -53,7 +52,8 @@ TEST(ContactSupportBounds, CurvesAreBoundedByTheirWholeConicOrTheirEnds) {
 }
 
 TEST(ContactSupportBounds, FacesByTheirSurface) {
-    const PlacedForContact placed = placeForContact({extrudedOperand(1, rectangleOutline(0, 0, 4, 2), 0, 3), extrudedOperand(2, rectangleOutline(9, 9, 10, 10), 0, 1)});
+    const PlacedForContact placed = placeForContact({extrudedOperand(1, rectangleOutline(0, 0, 4, 2), 0, 3),
+                                                     extrudedOperand(2, rectangleOutline(9, 9, 10, 10), 0, 1)});
     const Face& top = placed.horizontal(0, 3, true);
     UnitScaleBounds bounds;
     // A plane across the direction has one height, even with an in-plane
@@ -108,8 +108,8 @@ TEST(ContactSupportBounds, RefinedRangesOfCylindersAndTori) {
     ASSERT_TRUE(across);
     EXPECT_NEAR(across->lower, -2.0, 1e-12);
     EXPECT_NEAR(across->upper, 2.0, 1e-12);
-    EXPECT_FALSE(cylindricalFaceHeightRange(bounds, *cylinder, cylinder->storage.faces[1], Point3(0, 0, 0),
-                                            Vector3(0, 0, 1)));
+    EXPECT_FALSE(
+        cylindricalFaceHeightRange(bounds, *cylinder, cylinder->storage.faces[1], Point3(0, 0, 0), Vector3(0, 0, 1)));
 
     const auto torus = validation_testing::publish(validation_testing::torusStorage(3.0, 1.0));
     const Face& ring = torus->storage.faces.front();
@@ -140,27 +140,62 @@ TEST(FootprintContainment, PolygonsCirclesAndHoles) {
         {"circle inside a square", square, {}, circleOutline(5, 5, 2), {}, false, true},
         {"circle touching the square's side", square, {}, circleOutline(8, 5, 2), {}, false, false},
         {"circle in a disc", circleOutline(0, 0, 5), {}, circleOutline(1, 1, 2), {}, false, true},
-        {"square in a disc reaching its rim", circleOutline(0, 0, 5), {}, rectangleOutline(-3, -4, 3, 4), {}, false,
+        {"square in a disc reaching its rim",
+         circleOutline(0, 0, 5),
+         {},
+         rectangleOutline(-3, -4, 3, 4),
+         {},
+         false,
          false},
-        {"ring footprint without leave for its hole", square, {}, circleOutline(5, 5, 2), {circleOutline(5, 5, 1)},
-         false, false},
-        {"ring footprint with leave for a round hole", square, {}, circleOutline(5, 5, 2), {circleOutline(5, 5, 1)},
-         true, true},
-        {"footprint with a square hole", square, {}, circleOutline(5, 5, 3), {rectangleOutline(4, 4, 6, 6)}, true,
+        {"ring footprint without leave for its hole",
+         square,
+         {},
+         circleOutline(5, 5, 2),
+         {circleOutline(5, 5, 1)},
+         false,
          false},
-        {"a container hole far from the footprint", square, {circleOutline(9, 9, 0.5)}, circleOutline(3, 3, 2), {},
-         false, true},
-        {"a container hole under the footprint", square, {circleOutline(4, 4, 0.5)}, circleOutline(3, 3, 2), {}, false,
+        {"ring footprint with leave for a round hole",
+         square,
+         {},
+         circleOutline(5, 5, 2),
+         {circleOutline(5, 5, 1)},
+         true,
+         true},
+        {"footprint with a square hole",
+         square,
+         {},
+         circleOutline(5, 5, 3),
+         {rectangleOutline(4, 4, 6, 6)},
+         true,
          false},
-        {"a container hole inside the footprint's round hole", square, {circleOutline(5, 5, 0.5)},
-         circleOutline(5, 5, 3), {circleOutline(5, 5, 1)}, true, true},
+        {"a container hole far from the footprint",
+         square,
+         {circleOutline(9, 9, 0.5)},
+         circleOutline(3, 3, 2),
+         {},
+         false,
+         true},
+        {"a container hole under the footprint",
+         square,
+         {circleOutline(4, 4, 0.5)},
+         circleOutline(3, 3, 2),
+         {},
+         false,
+         false},
+        {"a container hole inside the footprint's round hole",
+         square,
+         {circleOutline(5, 5, 0.5)},
+         circleOutline(5, 5, 3),
+         {circleOutline(5, 5, 1)},
+         true,
+         true},
         {"a container edge as long as the contact tolerance", tiny, {}, circleOutline(5, 5, 2), {}, false, false},
         {"a container edge twice the contact tolerance", small, {}, circleOutline(5, 5, 2), {}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PlacedForContact placed = placeForContact({extrudedOperand(1, c.container, 0, 2, c.containerHoles),
-                                     extrudedOperand(2, c.footprint, 2, 3, c.footprintHoles)});
+                                                         extrudedOperand(2, c.footprint, 2, 3, c.footprintHoles)});
         EXPECT_EQ(footprintContained(*placed.bounds, *placed.brep, placed.horizontal(0, 2, true),
                                      placed.horizontal(1, 2, false), Vector3(0, 0, 1), c.allowCircularHole, nullptr),
                   c.contained);
@@ -171,8 +206,8 @@ TEST(ContactClearance, TargetFacesNearTheToolMustStayBelowThePlane) {
     // A step: low top at z = 2 for x in [4, 10], high top at z = 5 for x in
     // [0, 4], extruded along y from -10 to 0.
     const Outline step{{{0, 0}, {10, 0}, {10, 2}, {4, 2}, {4, 5}, {0, 5}}, {0, 0}, 0.0};
-    const geometry::Transform3 upright = geometry::Transform3::fromMatrix(
-        {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+    const geometry::Transform3 upright =
+        geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
     struct Case {
         const char* name;
         Outline tool;
@@ -184,12 +219,13 @@ TEST(ContactClearance, TargetFacesNearTheToolMustStayBelowThePlane) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlacedForContact placed = placeForContact({extrudedOperand(1, step, 0, 10, {}, upright), extrudedOperand(2, c.tool, 2, 4)});
+        const PlacedForContact placed =
+            placeForContact({extrudedOperand(1, step, 0, 10, {}, upright), extrudedOperand(2, c.tool, 2, 4)});
         Bounds& bounds = *placed.bounds;
         bounds.reason = "before";
-        const bool clear = unionContactClear(bounds, *placed.brep, placed.shell(0), placed.shell(1),
-                                             placed.horizontal(1, 2, false), Point3(0, 0, 2), Vector3(0, 0, 1),
-                                             Vector3(1, 0, 0), Vector3(0, 1, 0));
+        const bool clear =
+            unionContactClear(bounds, *placed.brep, placed.shell(0), placed.shell(1), placed.horizontal(1, 2, false),
+                              Point3(0, 0, 2), Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(0, 1, 0));
         EXPECT_EQ(clear, c.clear);
         EXPECT_EQ(bounds.reason, c.clear ? "before" : "Potentially interacting target face crosses contact plane");
     }

@@ -3,6 +3,8 @@
 // identities, budgets and cancellation (rim stages included), the rim
 // contact test, and the entry's planar-contact-first path.
 
+#include "topology/boolean/planar_contact/planar_contact_engines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
-#include "topology/boolean/planar_contact/planar_contact_engines.h"
 #include "topology/boolean/planar_contact/rim_contact_engines.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
@@ -24,31 +25,33 @@ namespace {
 
 using namespace testing;
 
-constexpr double pi = std::numbers::pi;
-
-SolidUnionOperand made(std::uint64_t identity, const Outline& outer, double z0, double z1,
-                       const std::vector<Outline>& holes = {}, const std::vector<BlindHole>& blind = {},
-                       const geometry::Transform3& placement = geometry::Transform3::identity()) {
+SolidUnionOperand extrudedContactOperand(std::uint64_t identity, const Outline& outer, double z0, double z1,
+                                         const std::vector<Outline>& holes = {},
+                                         const std::vector<BlindHole>& blind = {},
+                                         const geometry::Transform3& placement = geometry::Transform3::identity()) {
     return operandOf(makeExtrusion(200 + identity, outer, z0, z1, holes, blind), identity, placement);
 }
 
-const Outline block = rectangleOutline(0, 0, 10, 10);
+const Outline squarePlate = rectangleOutline(0, 0, 10, 10);
 
-// A block with a round hole in its corner (so that it is curved) and a
+// A squarePlate with a round hole in its corner (so that it is curved) and a
 // counterbore cylinder, and the same with the tool's identity first.
 std::vector<SolidUnionOperand> counterbore(std::uint64_t base, std::uint64_t tool) {
-    return {made(base, block, 0, 10, {circleOutline(1, 1, 0.5)}), made(tool, circleOutline(5, 5, 2), 7, 10)};
+    return {extrudedContactOperand(base, squarePlate, 0, 10, {circleOutline(1, 1, 0.5)}),
+            extrudedContactOperand(tool, circleOutline(5, 5, 2), 7, 10)};
 }
 
 std::vector<SolidUnionOperand> ringOverThroughHole() {
-    return {made(1, block, 0, 5, {circleOutline(5, 5, 1)}), made(2, circleOutline(5, 5, 2), 3, 5, {circleOutline(5, 5, 1)})};
+    return {extrudedContactOperand(1, squarePlate, 0, 5, {circleOutline(5, 5, 1)}),
+            extrudedContactOperand(2, circleOutline(5, 5, 2), 3, 5, {circleOutline(5, 5, 1)})};
 }
 
 std::vector<SolidUnionOperand> tubeOnPlate() {
-    return {made(1, block, 0, 2, {circleOutline(5, 5, 1)}), made(2, circleOutline(5, 5, 2), 2, 5, {circleOutline(5, 5, 1)})};
+    return {extrudedContactOperand(1, squarePlate, 0, 2, {circleOutline(5, 5, 1)}),
+            extrudedContactOperand(2, circleOutline(5, 5, 2), 2, 5, {circleOutline(5, 5, 1)})};
 }
 
-SolidUnionLimits withWork(std::uint64_t work) {
+SolidUnionLimits contactWorkLimits(std::uint64_t work) {
     SolidUnionLimits limits;
     limits.maxWork = work;
     return limits;
@@ -63,23 +66,25 @@ TEST(PlanarContactEngines, TheResultKeepsTheBaseRecordsWhicheverIdentitySortsFir
         // The result names the placed copy of the base: its body holds the
         // base's faces, not the tool's.
         EXPECT_EQ(result.brep->storage.faces.size(), 9u);
-        EXPECT_NEAR(verticalPrismaticVolume(*result.brep), 1000 - pi * 0.25 * 10 - pi * 4 * 3, 1e-9);
+        EXPECT_NEAR(verticalPrismaticVolume(*result.brep),
+                    1000 - std::numbers::pi * 0.25 * 10 - std::numbers::pi * 4 * 3, 1e-9);
         const std::size_t fromBase = std::count_if(result.faceSources.begin(), result.faceSources.end(),
                                                    [&](const ResultFaceSource& s) { return s.operand.value == base; });
         EXPECT_EQ(fromBase, 7u);
         EXPECT_EQ(result.faceSources.size(), 9u);
     }
-    const std::vector<SolidUnionOperand> slabAndBlock{made(9, block, 0, 1, {circleOutline(1, 1, 0.5)}),
-                                                      made(2, rectangleOutline(4, 4, 6, 6), 1, 3)};
+    const std::vector<SolidUnionOperand> slabAndBlock{
+        extrudedContactOperand(9, squarePlate, 0, 1, {circleOutline(1, 1, 0.5)}),
+        extrudedContactOperand(2, rectangleOutline(4, 4, 6, 6), 1, 3)};
     const SolidUnionResult joined = planarContactUnion(slabAndBlock, 77, {}, {}, {}, false);
     ASSERT_NE(joined.brep, nullptr) << joined.message;
-    EXPECT_NEAR(verticalPrismaticVolume(*joined.brep), 100 - pi * 0.25 + 8, 1e-9);
+    EXPECT_NEAR(verticalPrismaticVolume(*joined.brep), 100 - std::numbers::pi * 0.25 + 8, 1e-9);
 }
 
 TEST(PlanarContactEngines, AnIslandInheritsTheBaseFaceSources) {
     const std::vector<SolidUnionOperand> operands = {
-        made(1, block, 0, 10, {}, {{{5, 5}, 0.5, 6}}),
-        made(2, circleOutline(5, 5, 3), 6, 10, {circleOutline(5, 5, 1)})};
+        extrudedContactOperand(1, squarePlate, 0, 10, {}, {{{5, 5}, 0.5, 6}}),
+        extrudedContactOperand(2, circleOutline(5, 5, 3), 6, 10, {circleOutline(5, 5, 1)})};
     const SolidUnionResult result = planarContactPocket(operands, 77, {}, {}, {});
     ASSERT_NE(result.brep, nullptr) << result.message;
     // The top face has the ring's outline as its hole; the island keeps the
@@ -100,7 +105,7 @@ TEST(PlanarContactEngines, OperandCountsAndRepeatedIdentitiesAreRefused) {
     EXPECT_EQ(planarContactPocket({operands.data(), 1}, 77, {}, {}, {}).message,
               "A pocket requires a base and one tool");
     std::vector<SolidUnionOperand> three = operands;
-    three.push_back(made(3, block, 20, 30));
+    three.push_back(extrudedContactOperand(3, squarePlate, 20, 30));
     EXPECT_EQ(planarContactUnion(three, 77, {}, {}, {}, false).message, "Planar contact requires two operands");
     // With equal identities the base and the tool could swap places.
     std::vector<SolidUnionOperand> twins = counterbore(4, 4);
@@ -116,9 +121,10 @@ TEST(PlanarContactEngines, OperandCountsAndRepeatedIdentitiesAreRefused) {
 
 TEST(PlanarContactEngines, BudgetAndCancellationStopTheSearch) {
     const std::vector<SolidUnionOperand> operands = counterbore(1, 2);
-    const SolidUnionResult starved = planarContactPocket(operands, 77, {}, withWork(200), {});
+    const SolidUnionResult starved = planarContactPocket(operands, 77, {}, contactWorkLimits(200), {});
     EXPECT_EQ(starved.code, "union_budget");
-    const SolidUnionResult cancelled = planarContactUnion(operands, 77, {}, {}, [] { return true; }, true);
+    const SolidUnionResult cancelled = planarContactUnion(
+        operands, 77, {}, {}, [] { return true; }, true);
     EXPECT_EQ(cancelled.code, "union_cancelled");
     EXPECT_EQ(cancelled.message, "Planar contact cancelled");
 }
@@ -129,14 +135,14 @@ template <class Engine>
 void expectEveryShortBudgetReported(const Engine& engine) {
     std::uint64_t low = 1;
     std::uint64_t high = 1u << 20;
-    ASSERT_TRUE(engine(withWork(high)).settled());
+    ASSERT_TRUE(engine(contactWorkLimits(high)).settled());
     while (low + 1 < high) {
         const std::uint64_t middle = (low + high) / 2;
-        (engine(withWork(middle)).settled() ? high : low) = middle;
+        (engine(contactWorkLimits(middle)).settled() ? high : low) = middle;
     }
     for (const std::uint64_t work : {std::uint64_t{1}, high / 3, high / 2, high - 1}) {
         SCOPED_TRACE(work);
-        const SolidUnionResult result = engine(withWork(work));
+        const SolidUnionResult result = engine(contactWorkLimits(work));
         EXPECT_EQ(result.code, "union_budget") << result.message;
     }
 }
@@ -165,9 +171,7 @@ TEST(PlanarContactEngines, RimStagesReportBudgetAndCancellationAsSuch) {
 TEST(PlanarContactEngines, TheRimTestRecognisesCoincidingHoles) {
     const Outline tubeOutline = circleOutline(5, 5, 2);
     const std::vector<Outline> bore{circleOutline(5, 5, 1)};
-    const auto turned = [](double angle) {
-        return translation(5, 5, 0) * rotationZ(angle) * translation(-5, -5, 0);
-    };
+    const auto turned = [](double angle) { return translation(5, 5, 0) * rotationZ(angle) * translation(-5, -5, 0); };
     struct Case {
         const char* name;
         SolidBooleanOperation operation;
@@ -176,38 +180,54 @@ TEST(PlanarContactEngines, TheRimTestRecognisesCoincidingHoles) {
     };
     const Case cases[] = {
         {"tube on a plate", SolidBooleanOperation::unite, tubeOnPlate(), true},
-        {"tubes end to end", SolidBooleanOperation::unite,
-         {made(1, tubeOutline, 0, 2, bore), made(2, tubeOutline, 2, 4, bore)}, true},
-        {"seams at different angles", SolidBooleanOperation::unite,
-         {made(1, tubeOutline, 0, 2, bore), made(2, tubeOutline, 2, 4, bore, {}, turned(0.5))}, false},
-        {"a gap between the end faces", SolidBooleanOperation::unite,
-         {made(1, tubeOutline, 0, 2, bore), made(2, tubeOutline, 2.5, 4, bore)}, false},
+        {"tubes end to end",
+         SolidBooleanOperation::unite,
+         {extrudedContactOperand(1, tubeOutline, 0, 2, bore), extrudedContactOperand(2, tubeOutline, 2, 4, bore)},
+         true},
+        {"seams at different angles",
+         SolidBooleanOperation::unite,
+         {extrudedContactOperand(1, tubeOutline, 0, 2, bore),
+          extrudedContactOperand(2, tubeOutline, 2, 4, bore, {}, turned(0.5))},
+         false},
+        {"a gap between the end faces",
+         SolidBooleanOperation::unite,
+         {extrudedContactOperand(1, tubeOutline, 0, 2, bore), extrudedContactOperand(2, tubeOutline, 2.5, 4, bore)},
+         false},
         {"an intersection", SolidBooleanOperation::intersect, tubeOnPlate(), false},
         {"ring sunk around a hole", SolidBooleanOperation::subtract, ringOverThroughHole(), true},
-        {"a base without a holed face", SolidBooleanOperation::subtract,
-         {made(1, block, 0, 5), made(2, tubeOutline, 3, 5, bore)}, false},
-        {"ring sunk around one of two holes", SolidBooleanOperation::subtract,
-         {made(1, block, 0, 5, {circleOutline(5, 5, 1), circleOutline(1, 1, 0.5)}), made(2, tubeOutline, 3, 5, bore)},
-         true},
-        {"only the second operand could be the target", SolidBooleanOperation::subtract,
-         {made(1, tubeOutline, 3, 5, bore), made(2, block, 0, 5, {circleOutline(5, 5, 1), circleOutline(1, 1, 0.5)})},
+        {"a base without a holed face",
+         SolidBooleanOperation::subtract,
+         {extrudedContactOperand(1, squarePlate, 0, 5), extrudedContactOperand(2, tubeOutline, 3, 5, bore)},
          false},
-        {"two tubes on two holes", SolidBooleanOperation::unite,
-         {made(1, rectangleOutline(0, 0, 12, 6), 0, 2, {circleOutline(3, 3, 1), circleOutline(9, 3, 1)}),
-          made(2, circleOutline(3, 3, 2), 2, 4, {circleOutline(3, 3, 1)}),
-          made(3, circleOutline(9, 3, 2), 2, 4, {circleOutline(9, 3, 1)})},
+        {"ring sunk around one of two holes",
+         SolidBooleanOperation::subtract,
+         {extrudedContactOperand(1, squarePlate, 0, 5, {circleOutline(5, 5, 1), circleOutline(1, 1, 0.5)}),
+          extrudedContactOperand(2, tubeOutline, 3, 5, bore)},
          true},
-        {"two tubes on one hole", SolidBooleanOperation::unite,
-         {made(1, rectangleOutline(0, 0, 12, 6), 0, 2, {circleOutline(3, 3, 1)}),
-          made(2, circleOutline(3, 3, 2), 2, 4, {circleOutline(3, 3, 1)}),
-          made(3, circleOutline(3, 3, 1.5), 2, 4, {circleOutline(3, 3, 1)})},
+        {"only the second operand could be the target",
+         SolidBooleanOperation::subtract,
+         {extrudedContactOperand(1, tubeOutline, 3, 5, bore),
+          extrudedContactOperand(2, squarePlate, 0, 5, {circleOutline(5, 5, 1), circleOutline(1, 1, 0.5)})},
+         false},
+        {"two tubes on two holes",
+         SolidBooleanOperation::unite,
+         {extrudedContactOperand(1, rectangleOutline(0, 0, 12, 6), 0, 2,
+                                 {circleOutline(3, 3, 1), circleOutline(9, 3, 1)}),
+          extrudedContactOperand(2, circleOutline(3, 3, 2), 2, 4, {circleOutline(3, 3, 1)}),
+          extrudedContactOperand(3, circleOutline(9, 3, 2), 2, 4, {circleOutline(9, 3, 1)})},
+         true},
+        {"two tubes on one hole",
+         SolidBooleanOperation::unite,
+         {extrudedContactOperand(1, rectangleOutline(0, 0, 12, 6), 0, 2, {circleOutline(3, 3, 1)}),
+          extrudedContactOperand(2, circleOutline(3, 3, 2), 2, 4, {circleOutline(3, 3, 1)}),
+          extrudedContactOperand(3, circleOutline(3, 3, 1.5), 2, 4, {circleOutline(3, 3, 1)})},
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(planarContactRimApplies(c.operation, c.operands, 77, {}, {}), c.applies);
     }
-    EXPECT_FALSE(planarContactRimApplies(SolidBooleanOperation::unite, tubeOnPlate(), 77, {}, withWork(10)));
+    EXPECT_FALSE(planarContactRimApplies(SolidBooleanOperation::unite, tubeOnPlate(), 77, {}, contactWorkLimits(10)));
 }
 
 TEST(PlanarContactEngines, OldRevisionsTryTheContactEnginesFirstForRimContacts) {
@@ -228,8 +248,9 @@ TEST(PlanarContactEngines, OldRevisionsTryTheContactEnginesFirstForRimContacts) 
         const SolidUnionResult result =
             evaluateSolidBoolean(SolidBooleanOperation::unite, operands, 77, {}, {}, {}, canonicalization);
         EXPECT_EQ(result.message, "Native planar rim contact union ready");
-        const std::vector<bool> expected =
-            revision < geometry::kRevisionPlanarContactFirstEnds ? std::vector<bool>{true} : std::vector<bool>{false, true};
+        const std::vector<bool> expected = revision < geometry::kRevisionPlanarContactFirstEnds
+                                               ? std::vector<bool>{true}
+                                               : std::vector<bool>{false, true};
         EXPECT_EQ(unionCalls, expected);
     }
 }

@@ -2,6 +2,8 @@
 // placement of operands into one B-rep with its tolerances, and the storage
 // edits that close a contact result.
 
+#include "topology/boolean/planar_contact/planar_contact_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "geometry/curves/analytic_curve.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "tests/topology/validation/validation_fixtures.h"
-#include "topology/boolean/planar_contact/planar_contact_frame.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::topology::planar_contact_detail {
@@ -72,7 +73,9 @@ TEST(PlanarContactFrame, PlacementSortsByIdentityAndSetsTheTolerancesFromTheMode
     for (const FaceId& id : first.faces) {
         for (const FaceBoundId& b : faceOf(*placed->brep, id).bounds)
             for (const EdgeUseId& u : loopOf(*placed->brep, faceBoundOf(*placed->brep, b).loop).edgeUses)
-                lowestX = std::min(lowestX, positionOf(*placed->brep, edgeOf(*placed->brep, edgeUseOf(*placed->brep, u).edge).start).x());
+                lowestX = std::min(
+                    lowestX,
+                    positionOf(*placed->brep, edgeOf(*placed->brep, edgeUseOf(*placed->brep, u).edge).start).x());
     }
     EXPECT_DOUBLE_EQ(lowestX, 0.1);
     EXPECT_EQ(placed->faceSources.size(), 12u);
@@ -97,7 +100,8 @@ TEST(PlanarContactFrame, PlacementSortsByIdentityAndSetsTheTolerancesFromTheMode
 TEST(PlanarContactFrame, PlacementRefusesBadOperandListsWithoutAnError) {
     const testing::PlanarSolid block = makeBlock(3, 0, 0, 0, 1, 1, 1);
     const auto voided = validation_testing::publish(validation_testing::boxWithVoidStorage());
-    const SolidUnionOperand twoShells{{1, 9}, voided, voided->storage.bodies.front().id, geometry::Transform3::identity()};
+    const SolidUnionOperand twoShells{
+        {1, 9}, voided, voided->storage.bodies.front().id, geometry::Transform3::identity()};
     std::vector<SolidUnionOperand> many;
     for (std::uint64_t i = 1; i <= 33; ++i) many.push_back(operandOf(block, i, translation(2.0 * i, 0, 0)));
     struct Case {
@@ -160,7 +164,8 @@ TEST(PlanarContactFrame, InvertingAShellTogglesItsFacesAndBoundsOnly) {
     BrepStorage storage = validation_testing::boxStorage();
     const BrepStorage before = storage;
     invertShellFaces(storage, storage.shells.front());
-    for (std::size_t i = 0; i < storage.faces.size(); ++i) EXPECT_NE(storage.faces[i].sameSense, before.faces[i].sameSense);
+    for (std::size_t i = 0; i < storage.faces.size(); ++i)
+        EXPECT_NE(storage.faces[i].sameSense, before.faces[i].sameSense);
     for (std::size_t i = 0; i < storage.faceBounds.size(); ++i)
         EXPECT_NE(storage.faceBounds[i].orientation, before.faceBounds[i].orientation);
     for (std::size_t i = 0; i < storage.edgeUses.size(); ++i)

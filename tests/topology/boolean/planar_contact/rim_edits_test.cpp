@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/curves/analytic_curve.h"
+#include "tests/topology/boolean/planar_contact/contact_test_support.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "topology/boolean/planar_contact/hole_matching.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -21,7 +22,6 @@
 #include "topology/boolean/planar_contact/rim_chain_splicing.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
-#include "tests/topology/boolean/planar_contact/contact_test_support.h"
 
 namespace morvi::topology::planar_contact_detail {
 namespace {
@@ -30,8 +30,6 @@ using geometry::Direction3;
 using geometry::Point3;
 using geometry::Vector3;
 using namespace topology::testing;
-
-constexpr double pi = std::numbers::pi;
 
 // Line and arc edges between points, built without validation.
 class LooseEdges {
@@ -50,8 +48,8 @@ public:
         return builder_.addEdge(builder_.addCircle(frame, 2.0, {from, to}), a, b);
     }
     EdgeId spline(VertexId a, VertexId b, std::vector<Point3> controlPoints) {
-        return builder_.addEdge(
-            builder_.addBSplineCurve(2, std::move(controlPoints), {0.0, 1.0}, {3, 3}, false, false), a, b);
+        return builder_.addEdge(builder_.addBSplineCurve(2, std::move(controlPoints), {0.0, 1.0}, {3, 3}, false, false),
+                                a, b);
     }
     EdgeUseId use(EdgeId edge, bool orientation = true) { return builder_.addEdgeUse(edge, orientation); }
     LoopId loop(std::vector<EdgeUseId> uses) { return builder_.addLoop(std::move(uses)); }
@@ -66,13 +64,13 @@ Point3 onCircle(double angle) { return Point3(2 * std::cos(angle), 2 * std::sin(
 TEST(HoleMatching, ArcsAndSegmentsCoincidePieceByPiece) {
     LooseEdges e;
     const VertexId v0 = e.vertex(onCircle(0));
-    const VertexId v45 = e.vertex(onCircle(pi / 4));
-    const VertexId v90 = e.vertex(onCircle(pi / 2));
-    const VertexId v95 = e.vertex(onCircle(95 * pi / 180));
-    const EdgeId quarter = e.arc(v0, v90, 0, pi / 2);
-    const EdgeId firstHalf = e.arc(v0, v45, 0, pi / 4);
-    const EdgeId secondHalf = e.arc(v45, v90, pi / 4, pi / 2);
-    const EdgeId tooLong = e.arc(v45, v95, pi / 4, 95 * pi / 180);
+    const VertexId v45 = e.vertex(onCircle(std::numbers::pi / 4));
+    const VertexId v90 = e.vertex(onCircle(std::numbers::pi / 2));
+    const VertexId v95 = e.vertex(onCircle(95 * std::numbers::pi / 180));
+    const EdgeId quarter = e.arc(v0, v90, 0, std::numbers::pi / 2);
+    const EdgeId firstHalf = e.arc(v0, v45, 0, std::numbers::pi / 4);
+    const EdgeId secondHalf = e.arc(v45, v90, std::numbers::pi / 4, std::numbers::pi / 2);
+    const EdgeId tooLong = e.arc(v45, v95, std::numbers::pi / 4, 95 * std::numbers::pi / 180);
     const VertexId p0 = e.vertex(Point3(0, 0, 1));
     const VertexId p2 = e.vertex(Point3(2, 0, 1));
     const VertexId p4 = e.vertex(Point3(4, 0, 1));
@@ -94,14 +92,12 @@ TEST(HoleMatching, ArcsAndSegmentsCoincidePieceByPiece) {
 TEST(HoleMatching, HolesMatchChainByChainWhereOneSideSplitsAnEdge) {
     const Outline plate = rectangleOutline(0, 0, 10, 10);
     const Outline splitSquare{{{4, 4}, {5, 4}, {6, 4}, {6, 6}, {4, 6}}, {0, 0}, 0.0};
-    const PlacedForContact squares = placeForContact({operandOf(makeExtrusion(31, plate, 0, 2, {splitSquare}), 1),
-                                      operandOf(makeExtrusion(32, rectangleOutline(3, 3, 7, 7), 2, 4,
-                                                              {rectangleOutline(4, 4, 6, 6)}),
-                                                2)});
+    const PlacedForContact squares = placeForContact(
+        {operandOf(makeExtrusion(31, plate, 0, 2, {splitSquare}), 1),
+         operandOf(makeExtrusion(32, rectangleOutline(3, 3, 7, 7), 2, 4, {rectangleOutline(4, 4, 6, 6)}), 2)});
     std::set<FaceBoundId> matched;
-    const std::optional<std::vector<HoleMatch>> holes =
-        pairInnerBounds(*squares.bounds, *squares.brep, squares.horizontal(1, 2, false),
-                        squares.horizontal(0, 2, true), {}, matched);
+    const std::optional<std::vector<HoleMatch>> holes = pairInnerBounds(
+        *squares.bounds, *squares.brep, squares.horizontal(1, 2, false), squares.horizontal(0, 2, true), {}, matched);
     ASSERT_TRUE(holes);
     ASSERT_EQ(holes->size(), 1u);
     const HoleMatch& match = holes->front();
@@ -125,14 +121,12 @@ TEST(HoleMatching, HolesMatchChainByChainWhereOneSideSplitsAnEdge) {
     for (const double turn : {0.0, 0.5}) {
         SCOPED_TRACE(turn);
         const geometry::Transform3 turned = translation(5, 5, 0) * rotationZ(turn) * translation(-5, -5, 0);
-        const PlacedForContact round = placeForContact({operandOf(makeExtrusion(33, plate, 0, 2, {circleOutline(5, 5, 1)}), 1),
-                                        operandOf(makeExtrusion(34, circleOutline(5, 5, 2), 2, 4,
-                                                                {circleOutline(5, 5, 1)}),
-                                                  2, turned)});
+        const PlacedForContact round = placeForContact(
+            {operandOf(makeExtrusion(33, plate, 0, 2, {circleOutline(5, 5, 1)}), 1),
+             operandOf(makeExtrusion(34, circleOutline(5, 5, 2), 2, 4, {circleOutline(5, 5, 1)}), 2, turned)});
         std::set<FaceBoundId> found;
-        const auto roundHoles =
-            pairInnerBounds(*round.bounds, *round.brep, round.horizontal(1, 2, false),
-                            round.horizontal(0, 2, true), {}, found);
+        const auto roundHoles = pairInnerBounds(*round.bounds, *round.brep, round.horizontal(1, 2, false),
+                                                round.horizontal(0, 2, true), {}, found);
         EXPECT_EQ(roundHoles.has_value(), turn == 0.0);
         if (roundHoles) {
             EXPECT_EQ(roundHoles->front().segments.size(), 1u);
@@ -140,14 +134,13 @@ TEST(HoleMatching, HolesMatchChainByChainWhereOneSideSplitsAnEdge) {
     }
     // A face without holes (a wall) matches trivially.
     const Shell& tubeShell = firstShellOf(*squares.brep, 1);
-    const auto wallId = std::find_if(tubeShell.faces.begin(), tubeShell.faces.end(), [&](const FaceId& id) {
-        return faceOf(*squares.brep, id).bounds.size() == 1;
-    });
+    const auto wallId = std::find_if(tubeShell.faces.begin(), tubeShell.faces.end(),
+                                     [&](const FaceId& id) { return faceOf(*squares.brep, id).bounds.size() == 1; });
     ASSERT_NE(wallId, tubeShell.faces.end());
     const Face& wall = faceOf(*squares.brep, *wallId);
     std::set<FaceBoundId> none;
-    const auto noHoles = pairInnerBounds(*squares.bounds, *squares.brep, wall, squares.horizontal(0, 2, true),
-                                         {}, none);
+    const auto noHoles =
+        pairInnerBounds(*squares.bounds, *squares.brep, wall, squares.horizontal(0, 2, true), {}, none);
     ASSERT_TRUE(noHoles);
     EXPECT_TRUE(noHoles->empty());
 }
@@ -239,8 +232,8 @@ TEST(RimChainSplicing, ToolBoxesMustBeApartByMoreThanTheContactTolerance) {
     for (const auto& [apart, separated] : {std::pair{gap, false}, std::pair{2 * gap, true}}) {
         SCOPED_TRACE(apart);
         PlacedForContact placed = placeForContact({operandOf(makeBlock(41, 0, 0, -5, 1, 1, -4), 1),
-                                   operandOf(makeBlock(42, 0, 0, 0, 1, 1, 1), 2),
-                                   operandOf(makeBlock(43, 1 + apart, 0, 0, 2, 1, 1), 3)});
+                                                   operandOf(makeBlock(42, 0, 0, 0, 1, 1, 1), 2),
+                                                   operandOf(makeBlock(43, 1 + apart, 0, 0, 2, 1, 1), 3)});
         placed.bounds->contactTolerance = gap;
         EXPECT_EQ(toolBoxesSeparated(*placed.bounds, *placed.brep, {1, 2}), separated);
         EXPECT_TRUE(toolBoxesSeparated(*placed.bounds, *placed.brep, {1}));
