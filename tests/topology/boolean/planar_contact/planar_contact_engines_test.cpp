@@ -119,6 +119,30 @@ TEST(PlanarContactEngines, OperandCountsAndRepeatedIdentitiesAreRefused) {
     EXPECT_EQ(planarContactPocket(twins, 77, {}, {}, {}).code, "union_operand");
 }
 
+TEST(PlanarContactEngines, HostileOperandsAreRefusedWithoutThrowing) {
+    const std::vector<SolidUnionOperand> good = counterbore(1, 2);
+    SolidUnionOperand withoutBrep = good[1];
+    withoutBrep.brep = nullptr;
+    SolidUnionOperand withoutBody = good[1];
+    withoutBody.body = BodyId(1, 999999);
+    // Coordinates whose distances overflow.
+    const SolidUnionOperand farAway =
+        extrudedContactOperand(2, circleOutline(5, 5, 2), 7, 10, {}, {}, translation(1e300, 1e300, 0));
+    for (const SolidUnionOperand& tool : {withoutBrep, withoutBody, farAway}) {
+        const std::vector<SolidUnionOperand> operands{good[0], tool};
+        SolidUnionResult pocket;
+        SolidUnionResult joined;
+        EXPECT_NO_THROW(pocket = planarContactPocket(operands, 77, {}, {}, {}));
+        EXPECT_NO_THROW(joined = planarContactUnion(operands, 77, {}, {}, {}, true));
+        EXPECT_FALSE(pocket.settled());
+        EXPECT_FALSE(joined.settled());
+        EXPECT_FALSE(planarContactRimApplies(SolidBooleanOperation::unite, operands, 77, {}, {}));
+    }
+    std::vector<SolidUnionOperand> missing{good[0], withoutBrep};
+    EXPECT_EQ(planarContactPocket(missing, 77, {}, {}, {}).message, "A pocket requires single-shell solids");
+    EXPECT_EQ(planarContactUnion(missing, 77, {}, {}, {}, false).message, "Contact requires single-shell solids");
+}
+
 TEST(PlanarContactEngines, BudgetAndCancellationStopTheSearch) {
     const std::vector<SolidUnionOperand> operands = counterbore(1, 2);
     const SolidUnionResult starved = planarContactPocket(operands, 77, {}, contactWorkLimits(200), {});
