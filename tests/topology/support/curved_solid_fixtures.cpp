@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "geometry/pcurves/parameter_line.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
@@ -178,6 +180,50 @@ PlanarSolid makeTorusSolid(std::uint64_t idNamespace, double majorRadius, double
 PlanarSolid makeCylinderSolid(std::uint64_t idNamespace, double radius, double height) {
     const CylinderFixture cylinder = makeClosedCylinder(idNamespace, radius, height);
     return {cylinder.brep, cylinder.body};
+}
+
+PlanarSolid makeQuarterRoundBar(std::uint64_t idNamespace, double radius, double length) {
+    BrepBuilder builder(idNamespace, {}, generousLimits());
+    const double r = radius;
+    const double l = length;
+    const VertexId a0 = builder.addVertex(Point3(0, 0, 0)), a1 = builder.addVertex(Point3(l, 0, 0));
+    const VertexId b0 = builder.addVertex(Point3(0, r, 0)), b1 = builder.addVertex(Point3(l, r, 0));
+    const VertexId c0 = builder.addVertex(Point3(0, 0, r)), c1 = builder.addVertex(Point3(l, 0, r));
+    auto line = [&](const VertexId& from, const VertexId& to) {
+        const Point3 p = builder.brep().findVertex(from)->position;
+        const Point3 q = builder.brep().findVertex(to)->position;
+        return builder.addEdge(builder.addLine(p, Direction3(q - p), {0.0, (q - p).length()}), from, to);
+    };
+    const EdgeId a0b0 = line(a0, b0), a0c0 = line(a0, c0), a1b1 = line(a1, b1), a1c1 = line(a1, c1);
+    const EdgeId a0a1 = line(a0, a1), b0b1 = line(b0, b1), c0c1 = line(c0, c1);
+    const AxisPlacement3 frame0(Point3(0, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
+    const AxisPlacement3 frame1(Point3(l, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
+    const EdgeId arc0 = builder.addEdge(builder.addCircle(frame0, r, {0.0, quarterTurn}), b0, c0);
+    const EdgeId arc1 = builder.addEdge(builder.addCircle(frame1, r, {0.0, quarterTurn}), b1, c1);
+    // S(u, v) = (v, r cos u, r sin u): the band's natural normal points out.
+    const SurfaceId cylinder = builder.addCylinder(frame0, r, {{0.0, quarterTurn}, {0.0, l}});
+    builder.addPCurve(arc0, cylinder, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, quarterTurn}));
+    builder.addPCurve(arc1, cylinder, ParameterLine(ParameterPoint2(0, l), {1, 0}, {0.0, quarterTurn}));
+    builder.addPCurve(c0c1, cylinder, ParameterLine(ParameterPoint2(quarterTurn, 0), {0, 1}, {0.0, l}));
+    builder.addPCurve(b0b1, cylinder, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, l}));
+    auto face = [&](const SurfaceId& surface, std::vector<std::pair<EdgeId, bool>> uses) {
+        std::vector<EdgeUseId> list;
+        for (const auto& [edge, forward] : uses) list.push_back(builder.addEdgeUse(edge, forward));
+        return builder.addFace(surface, {builder.addFaceBound(builder.addLoop(std::move(list)), FaceBoundRole::outer, true)},
+                               true);
+    };
+    const FaceId band = face(cylinder, {{arc0, true}, {c0c1, true}, {arc1, false}, {b0b1, false}});
+    const FaceId floor = face(builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)),
+                              {{a0b0, true}, {b0b1, true}, {a1b1, false}, {a0a1, false}});
+    const FaceId wall = face(builder.addPlane(Point3(0, 0, 0), Direction3(0, -1, 0), Direction3(1, 0, 0)),
+                             {{a0a1, true}, {a1c1, true}, {c0c1, false}, {a0c0, false}});
+    const FaceId start = face(builder.addPlane(Point3(0, 0, 0), Direction3(-1, 0, 0), Direction3(0, 0, 1)),
+                              {{a0c0, true}, {arc0, false}, {a0b0, false}});
+    const FaceId end = face(builder.addPlane(Point3(l, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0)),
+                            {{a1b1, true}, {arc1, true}, {a1c1, false}});
+    const BodyId body = builder.addBody(
+        {builder.addShell({band, floor, wall, start, end}, std::nullopt, ShellRole::outer, true)}, true);
+    return publishCurvedSolid(builder, body);
 }
 
 double fluxVolume(const Brep& brep) {

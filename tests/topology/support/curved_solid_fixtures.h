@@ -19,6 +19,11 @@ namespace morvi::topology::testing {
 // closed by two discs.
 [[nodiscard]] PlanarSolid makeCylinderSolid(std::uint64_t idNamespace, double radius, double height);
 
+// A quarter-round bar lying along x from 0 to `length`: the quarter of the
+// cylinder of `radius` about the x axis where y >= 0 and z >= 0, with the
+// band's u = 0 ruling on the floor z = 0; published validated.
+[[nodiscard]] PlanarSolid makeQuarterRoundBar(std::uint64_t idNamespace, double radius, double length);
+
 // The volume a B-rep's shells enclose (voids negative), as the flux of P / 3
 // through its faces: a planar face by the vector area its loops sweep, a
 // curved face by Gauss-Legendre quadrature over its surface's whole domain.
