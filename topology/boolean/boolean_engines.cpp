@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
+#include "topology/boolean/rotation/symmetry_axis_rotation.h"
+#include "topology/boolean/seam_turning/turned_seam_provenance.h"
 #include "topology/boolean/separated_shell/separated_shell_boolean.h"
 #include "topology/boolean/snapping/near_contact_snapping.h"
 
@@ -20,6 +22,16 @@ std::vector<OperandTranslation> snapOperandTranslations(std::span<const SolidUni
     return moves;
 }
 
+std::optional<TurnedOperand> turnOperandSeams(const SolidUnionOperand& operand, double angle,
+                                              std::uint64_t idNamespace, BrepValidationPolicy policy) {
+    std::optional<TurnedSeams> turned = turnSeams(operand, angle, idNamespace, std::move(policy));
+    if (!turned) return std::nullopt;
+    SolidUnionOperand copy = turned->operand;
+    return TurnedOperand{std::move(copy), [record = std::move(*turned)](SolidUnionResult& result) {
+                             restoreTurnedOperandProvenance(result, record);
+                         }};
+}
+
 BooleanEngines makeBuiltInEngines() {
     BooleanEngines engines;
     // Each engine of the kernel is assigned to its slot here as it lands.
@@ -28,6 +40,10 @@ BooleanEngines makeBuiltInEngines() {
     engines.planarContactRimApplies = &planarContactRimApplies;
     engines.snapNearPlanarContacts = &snapOperandTranslations;
     engines.separatedShell = &separatedShellBoolean;
+    engines.operandSymmetryAxis = &operandSymmetryAxis;
+    engines.seamsNearSplineKnotLines = &seamsNearSplineKnotLines;
+    engines.rotationAboutAxis = &rotationAboutAxis;
+    engines.turnSeams = &turnOperandSeams;
     return engines;
 }
 
