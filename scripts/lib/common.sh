@@ -11,6 +11,12 @@ MORVI_PACKAGES=(
   xvfb xauth
 )
 
+# Reference packages the tests compare against (test-only: the application
+# never links or runs them).
+MORVI_TEST_PACKAGES=(
+  python3 python3-sympy
+)
+
 morvi_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
