@@ -1,16 +1,16 @@
 #include "document/sketch/sketch_entity_checks.h"
 
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document {
 
 namespace {
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 
 [[noreturn]] void refuse(const char* reason) {
     throw std::invalid_argument(std::string("invalid_sketch_geometry: ") + reason);
@@ -83,7 +83,7 @@ struct EntityCheck {
         if (!(arc.radius > tolerance) || !std::isfinite(arc.radius))
             refuse("a circle or arc radius would not exceed the modelling tolerance");
         const double sweep = std::fabs(arc.sweep);
-        if (!(sweep > 1e-12 && sweep < fullTurn) || !(sweep * arc.radius > tolerance) ||
+        if (!(sweep > 1e-12 && sweep < geometry::twoPi) || !(sweep * arc.radius > tolerance) ||
             !std::isfinite(arc.startAngle))
             refuse("an arc would be empty, a whole turn or shorter than the modelling tolerance");
         requireFiniteRound(arc.centre, arc.radius);
@@ -98,7 +98,7 @@ struct EntityCheck {
                 polylineLength(entity, ellipse.startParameter, ellipse.endParameter, 64);
             if (!(span > 1e-12) || !length || !(*length > tolerance))
                 refuse("an elliptical arc would be empty, more than a turn or shorter than the modelling tolerance");
-        } else if (!(span <= fullTurn + 1e-12)) {
+        } else if (!(span <= geometry::twoPi + 1e-12)) {
             refuse("an elliptical arc would be empty, more than a turn or shorter than the modelling tolerance");
         }
         requireFiniteSamples(entity);
@@ -114,8 +114,8 @@ void validateSketchEntity(const SketchEntity& entity, double tolerance) {
 }
 
 double normalizeAngle(double angle) noexcept {
-    double reduced = std::fmod(angle, fullTurn);
-    if (reduced < 0.0) reduced += fullTurn;
+    double reduced = std::fmod(angle, geometry::twoPi);
+    if (reduced < 0.0) reduced += geometry::twoPi;
     return reduced;
 }
 

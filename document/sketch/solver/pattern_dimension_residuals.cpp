@@ -1,14 +1,13 @@
 #include <cmath>
-#include <numbers>
 
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/solver/equation_context.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document::sketch_solver {
 
 namespace {
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 constexpr double measurementTolerance = 1e-9;
 
 // Where a pattern puts the image of a point or a direction after `steps`
@@ -102,7 +101,7 @@ bool appendPatternInstances(EquationContext& context, const SketchPattern& patte
     const std::size_t perSource = pattern.instances.size() / sources;
     double stepAngle = 0.0;
     if (pattern.circular) {
-        const bool fullCircle = std::fabs(std::fabs(pattern.angle) - fullTurn) < 1e-12;
+        const bool fullCircle = std::fabs(std::fabs(pattern.angle) - geometry::twoPi) < 1e-12;
         stepAngle = pattern.angle / static_cast<double>(fullCircle ? perSource + 1 : perSource);
     }
     for (std::size_t i = 0; i < pattern.instances.size(); ++i) {

@@ -1,14 +1,13 @@
 #include <cmath>
-#include <numbers>
 
 #include "document/sketch/solver/equation_context.h"
 #include "topology/prismatic/section_spline.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::document::sketch_solver {
 
 namespace {
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 
 // Zero while x lies within the arc's angular span; nothing for other kinds,
 // so the residual count depends only on entity kinds.
@@ -18,7 +17,7 @@ void appendArcSpanResidual(EquationContext& context, const SketchEntityId& id, V
     if (arc == nullptr) return;
     const double s = arc->sweep;
     const double angle = std::atan2(x.v - arc->centre.v, x.u - arc->centre.u);
-    const double offset = std::fabs(std::remainder(angle - (arc->startAngle + s * 0.5), fullTurn));
+    const double offset = std::fabs(std::remainder(angle - (arc->startAngle + s * 0.5), geometry::twoPi));
     context.push(std::max(0.0, offset - std::fabs(s) * 0.5) / std::fabs(s));
 }
 
