@@ -92,6 +92,7 @@ struct EntityCheck {
         if (!(ellipse.minorRadius > tolerance) || !(ellipse.minorRadius <= ellipse.majorRadius) ||
             !std::isfinite(ellipse.majorRadius))
             refuse("an ellipse needs a minor radius above the modelling tolerance and no larger than its major radius");
+        requireFiniteSamples(entity);
         const double span = std::fabs(ellipse.endParameter - ellipse.startParameter);
         if (!isFullEllipse(ellipse)) {
             const std::optional<double> length =
@@ -101,7 +102,6 @@ struct EntityCheck {
         } else if (!(span <= geometry::twoPi + 1e-12)) {
             refuse("an elliptical arc would be empty, more than a turn or shorter than the modelling tolerance");
         }
-        requireFiniteSamples(entity);
     }
     void operator()(const SketchSplineEntity& spline) const { checkSpline(spline, entity, tolerance); }
 };

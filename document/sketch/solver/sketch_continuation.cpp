@@ -54,6 +54,17 @@ bool stepTowards(SketchFeature& copy, const std::vector<DimensionChange>& change
     return true;
 }
 
+// A move that cannot be made, because the moved geometry would not be
+// finite or a 3-D line would collapse, is a move that failed.
+template <class Move>
+bool movedWithoutThrowing(const Move& move) {
+    try {
+        return move();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool solveSketch(SketchFeature& sketch, std::optional<sketch_solver::EndpointTarget> drag, std::string* error,
@@ -76,7 +87,7 @@ bool solveSketch(SketchFeature& sketch, std::optional<sketch_solver::EndpointTar
 bool dragSketchControl(SketchFeature& sketch, const SketchSelectionReference& reference,
                        const geometry::ParameterPoint2& target, std::string* error) {
     SketchFeature copy = sketch;
-    if (!moveSketchControl(copy, reference, target)) return false;
+    if (!movedWithoutThrowing([&] { return moveSketchControl(copy, reference, target); })) return false;
     if (!solve(copy, std::nullopt, error, false, sketch_solver::ControlTarget{reference, target})) return false;
     sketch = std::move(copy);
     return true;
@@ -86,10 +97,11 @@ bool dragSpatialSketchControl(SketchFeature& sketch, const SketchSelectionRefere
                               const geometry::Point3& target, std::string* error) {
     if (!sketch.isSpatial()) return false;
     SketchFeature copy = sketch;
-    if (!moveSpatialSketchControl(copy, reference, target)) return false;
+    auto moveToTarget = [&] { return moveSpatialSketchControl(copy, reference, target); };
+    if (!movedWithoutThrowing(moveToTarget)) return false;
     if (!solve(copy, std::nullopt, error, false, std::nullopt, sketch_solver::SpatialTarget{reference, target}))
         return false;
-    if (!moveSpatialSketchControl(copy, reference, target) || !sketchConstraintsSatisfied(copy)) return false;
+    if (!movedWithoutThrowing(moveToTarget) || !sketchConstraintsSatisfied(copy)) return false;
     sketch = std::move(copy);
     return true;
 }
