@@ -91,7 +91,12 @@ Vector3 scaledDifference(const Point3& a, const Point3& b, double scale) { retur
 }  // namespace
 
 std::vector<Point3> fixedEntityPositions(const SketchFeature& sketch, const SketchSelectionReference& member) {
-    const SketchEntity* entity = sketch.findEntity(member.entity);
+    return fixedEntityPositions(sketch, member, SketchEntityLookup::searching(sketch));
+}
+
+std::vector<Point3> fixedEntityPositions(const SketchFeature& sketch, const SketchSelectionReference& member,
+                                         const SketchEntityLookup& lookup) {
+    const SketchEntity* entity = lookup(member.entity);
     if (entity == nullptr) throw std::invalid_argument("Fixed entity is missing");
     PlaneMap map;
     if (sketch.isSpatial()) {
@@ -111,8 +116,13 @@ std::vector<Point3> fixedEntityPositions(const SketchFeature& sketch, const Sket
 
 void fixedConstraintAnchors(const SketchFeature& sketch, const SketchConstraint& relation, double scale,
                             std::vector<double>& residuals) {
+    fixedConstraintAnchors(sketch, relation, scale, residuals, SketchEntityLookup::searching(sketch));
+}
+
+void fixedConstraintAnchors(const SketchFeature& sketch, const SketchConstraint& relation, double scale,
+                            std::vector<double>& residuals, const SketchEntityLookup& lookup) {
     if (relation.members.size() != 1) throw std::invalid_argument("Invalid fixed constraint arity");
-    const std::vector<Point3> positions = fixedEntityPositions(sketch, relation.members.front());
+    const std::vector<Point3> positions = fixedEntityPositions(sketch, relation.members.front(), lookup);
     const std::vector<Point3>& anchors = relation.anchors;
     if (positions.size() != anchors.size() || positions.empty() || positions.size() > maximumAnchors)
         throw std::invalid_argument("Invalid fixed anchors");
@@ -122,7 +132,7 @@ void fixedConstraintAnchors(const SketchFeature& sketch, const SketchConstraint&
         residuals.push_back(w.y());
         if (spatial) residuals.push_back(w.z());
     };
-    const SketchEntity* entity = sketch.findEntity(relation.members.front().entity);
+    const SketchEntity* entity = lookup(relation.members.front().entity);
     const bool wholeLine = relation.members.front().part == SketchReferencePart::whole && entity != nullptr &&
                            std::holds_alternative<SketchLineEntity>(*entity);
     if (!wholeLine) {

@@ -42,18 +42,15 @@ struct Line {
     Vec end;
 };
 
-// A reference resolved to a point or to a copy of the entity it names.
+// A reference resolved to a point, or to the curve it names: a straight
+// line (of the sketch or outside it) or another entity of the sketch.
 struct Resolved {
     bool isPoint = false;
     Vec point{0.0, 0.0};
-    std::optional<SketchEntity> entity;
+    std::optional<Line> straight;
+    const SketchEntity* entity = nullptr;  // null for outside geometry
 
-    [[nodiscard]] std::optional<Line> line() const {
-        if (isPoint || !entity) return std::nullopt;
-        const auto* line = std::get_if<SketchLineEntity>(&*entity);
-        if (line == nullptr) return std::nullopt;
-        return Line{vec(line->start), vec(line->end)};
-    }
+    [[nodiscard]] std::optional<Line> line() const { return isPoint ? std::nullopt : straight; }
 };
 
 Resolved resolveExternal(const SketchSelectionReference& reference) {
@@ -61,27 +58,24 @@ Resolved resolveExternal(const SketchSelectionReference& reference) {
     if (outside.entity.namespaceWord() == 0 || outside.entity.value() == 0 || !std::isfinite(outside.parameter) ||
         !std::isfinite(outside.u) || !std::isfinite(outside.v))
         refuse("invalid_external_dimension_reference");
-    const ParameterPoint2 first(outside.u, outside.v);
     Resolved result;
     if (!outside.secondPoint) {
         result.isPoint = true;
-        result.point = vec(first);
-        result.entity = SketchPointEntity{reference.entity, first, true};
+        result.point = {outside.u, outside.v};
         return result;
     }
     if (!std::isfinite(outside.secondPoint->first) || !std::isfinite(outside.secondPoint->second))
         refuse("invalid_external_dimension_reference");
-    result.entity = SketchLineEntity{reference.entity, first,
-                                     ParameterPoint2(outside.secondPoint->first, outside.secondPoint->second), true};
+    result.straight = Line{{outside.u, outside.v}, {outside.secondPoint->first, outside.secondPoint->second}};
     return result;
 }
 
-Resolved resolveReference(const SketchFeature& sketch, const SketchSelectionReference& reference) {
+Resolved resolveReference(const SketchEntityLookup& find, const SketchSelectionReference& reference) {
     if (reference.external) return resolveExternal(reference);
-    const SketchEntity* entity = sketch.findEntity(reference.entity);
+    const SketchEntity* entity = find(reference.entity);
     if (entity == nullptr) refuse("dimension_entity_not_in_sketch");
     Resolved result;
-    result.entity = *entity;
+    result.entity = entity;
     switch (reference.part) {
         case SketchReferencePart::start:
         case SketchReferencePart::end: {
@@ -106,6 +100,8 @@ Resolved resolveReference(const SketchFeature& sketch, const SketchSelectionRefe
             if (const auto* point = std::get_if<SketchPointEntity>(entity)) {
                 result.isPoint = true;
                 result.point = vec(point->position);
+            } else if (const auto* line = std::get_if<SketchLineEntity>(entity)) {
+                result.straight = Line{vec(line->start), vec(line->end)};
             }
             return result;
         default:
@@ -128,9 +124,9 @@ bool sameReference(const SketchSelectionReference& a, const SketchSelectionRefer
                               sameNumber(x.secondPoint->second, y.secondPoint->second));
 }
 
-bool namesCentreLine(const SketchFeature& sketch, const SketchSelectionReference& reference) {
+bool namesCentreLine(const SketchEntityLookup& find, const SketchSelectionReference& reference) {
     if (reference.external || reference.part != SketchReferencePart::whole) return false;
-    const SketchEntity* entity = sketch.findEntity(reference.entity);
+    const SketchEntity* entity = find(reference.entity);
     const auto* line = entity != nullptr ? std::get_if<SketchLineEntity>(entity) : nullptr;
     return line != nullptr && line->construction;
 }
@@ -148,17 +144,17 @@ SketchDimensionMeasurement linearCore(Vec a, Vec b, std::optional<double> value,
 
 class TwoReferenceMeasurement {
 public:
-    TwoReferenceMeasurement(const SketchFeature& sketch, const SketchDimension& dimension, double tolerance)
-        : sketch_(sketch), dimension_(dimension), tolerance_(tolerance) {}
+    TwoReferenceMeasurement(const SketchEntityLookup& find, const SketchDimension& dimension, double tolerance)
+        : find_(find), dimension_(dimension), tolerance_(tolerance) {}
 
     SketchDimensionMeasurement measure(const Resolved& first) {
         const SketchSelectionReference& r0 = dimension_.references[0];
         const SketchSelectionReference& r1 = dimension_.references[1];
         if (sameReference(r0, r1)) refuse("duplicate_dimension_reference");
-        const Resolved second = resolveReference(sketch_, r1);
-        if (namesCentreLine(sketch_, r1)) {
+        const Resolved second = resolveReference(find_, r1);
+        if (namesCentreLine(find_, r1)) {
             centreLineIndex_ = 1;
-        } else if (namesCentreLine(sketch_, r0)) {
+        } else if (namesCentreLine(find_, r0)) {
             centreLineIndex_ = 0;
         }
         const std::optional<Line> l0 = first.line();
@@ -236,7 +232,7 @@ private:
 
     Vec labelPoint() const { return {dimension_.labelX, dimension_.labelY}; }
 
-    const SketchFeature& sketch_;
+    const SketchEntityLookup& find_;
     const SketchDimension& dimension_;
     double tolerance_;
     std::optional<int> centreLineIndex_;
@@ -247,7 +243,7 @@ SketchDimensionMeasurement measureOne(const Resolved& resolved, const SketchDime
     if (const std::optional<Line> line = resolved.line())
         return linearCore(line->start, line->end, std::nullopt, false, tolerance);
     if (resolved.isPoint) refuse("dimension_requires_second_entity");
-    const SketchEntity& entity = *resolved.entity;
+    const SketchEntity& entity = *resolved.entity;  // outside geometry is a point or a line
     if (const auto* ellipse = std::get_if<SketchEllipseEntity>(&entity)) {
         const Vec u = unit({ellipse->majorDirection.u, ellipse->majorDirection.v});
         const Vec v{-u.v, u.u};
@@ -267,21 +263,38 @@ SketchDimensionMeasurement measureOne(const Resolved& resolved, const SketchDime
 
 SketchDimensionMeasurement measureSketchDimension(const SketchFeature& sketch, const SketchDimension& dimension,
                                                   double tolerance) {
+    return measureSketchDimension(sketch, dimension, tolerance, SketchEntityLookup::searching(sketch));
+}
+
+SketchDimensionMeasurement measureSketchDimension(const SketchFeature& sketch, const SketchDimension& dimension,
+                                                  double tolerance, const SketchEntityLookup& lookup) {
     if (sketch.isSpatial()) refuse("spatial_dimension_unavailable");
     if (dimension.references.empty() || dimension.references.size() > 2 || !std::isfinite(dimension.labelX) ||
         !std::isfinite(dimension.labelY))
         refuse("invalid_dimension");
-    const Resolved first = resolveReference(sketch, dimension.references[0]);
+    const Resolved first = resolveReference(lookup, dimension.references[0]);
     if (dimension.references.size() == 1) return measureOne(first, dimension, tolerance);
-    return TwoReferenceMeasurement(sketch, dimension, tolerance).measure(first);
+    return TwoReferenceMeasurement(lookup, dimension, tolerance).measure(first);
 }
 
 std::optional<SketchLineEntity> dimensionMemberLine(const SketchFeature& sketch,
                                                     const SketchSelectionReference& member) {
+    return dimensionMemberLine(member, SketchEntityLookup::searching(sketch));
+}
+
+std::optional<SketchLineEntity> dimensionMemberLine(const SketchSelectionReference& member,
+                                                    const SketchEntityLookup& lookup) {
     try {
-        const Resolved resolved = resolveReference(sketch, member);
-        if (resolved.isPoint || !resolved.entity) return std::nullopt;
-        if (const auto* line = std::get_if<SketchLineEntity>(&*resolved.entity)) return *line;
+        const Resolved resolved = resolveReference(lookup, member);
+        if (resolved.entity != nullptr) {
+            if (const auto* line = std::get_if<SketchLineEntity>(resolved.entity); line && !resolved.isPoint)
+                return *line;
+            return std::nullopt;
+        }
+        if (const std::optional<Line> line = resolved.line()) {
+            return SketchLineEntity{member.entity, ParameterPoint2(line->start.u, line->start.v),
+                                    ParameterPoint2(line->end.u, line->end.v), true};
+        }
     } catch (const std::invalid_argument&) {
     }
     return std::nullopt;

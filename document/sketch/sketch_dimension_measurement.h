@@ -8,6 +8,7 @@
 
 #include "document/sketch/sketch_dimension.h"
 #include "document/sketch/sketch_entity.h"
+#include "document/sketch/sketch_entity_lookup.h"
 #include "document/sketch/sketch_references.h"
 
 namespace morvi::document {
@@ -31,10 +32,16 @@ struct SketchDimensionMeasurement {
 // measured here: "spatial_dimension_unavailable".
 [[nodiscard]] SketchDimensionMeasurement measureSketchDimension(const SketchFeature& sketch,
                                                                 const SketchDimension& dimension, double tolerance);
+// The same, finding the sketch's entities through the lookup.
+[[nodiscard]] SketchDimensionMeasurement measureSketchDimension(const SketchFeature& sketch,
+                                                                const SketchDimension& dimension, double tolerance,
+                                                                const SketchEntityLookup& lookup);
 
 // The straight line a dimension member names: a sketch line or an outside
 // straight edge. Empty for points, other curves and unresolvable members.
 [[nodiscard]] std::optional<SketchLineEntity> dimensionMemberLine(const SketchFeature& sketch,
                                                                   const SketchSelectionReference& member);
+[[nodiscard]] std::optional<SketchLineEntity> dimensionMemberLine(const SketchSelectionReference& member,
+                                                                  const SketchEntityLookup& lookup);
 
 }  // namespace morvi::document

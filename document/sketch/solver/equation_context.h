@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/sketch/sketch_entity_lookup.h"
 #include "document/sketch/solver/equation_groups.h"
 #include "document/sketch/solver/sketch_problem.h"
 
@@ -59,6 +60,12 @@ public:
         return index ? &sketch.entities[*index] : nullptr;
     }
     [[nodiscard]] std::optional<Vec2> endpointPosition(const SketchEndpointReference& endpoint) const;
+    // Finds entities of the evaluated sketch through the problem's index.
+    [[nodiscard]] SketchEntityLookup lookup() const noexcept {
+        return {this, [](const void* context, const SketchEntityId& id) {
+                    return static_cast<const EquationContext*>(context)->entity(id);
+                }};
+    }
 
     void push(double residual) { residuals.push_back(residual); }
     // (p - q) / scale, by coordinate.

@@ -122,7 +122,7 @@ bool measureDimension(EquationContext& context, const SketchDimension& dimension
     if (!std::isfinite(dimension.value) || !(dimension.value > 0.0)) return false;
     SketchDimensionMeasurement measured;
     try {
-        measured = measureSketchDimension(context.sketch, dimension, measurementTolerance);
+        measured = measureSketchDimension(context.sketch, dimension, measurementTolerance, context.lookup());
     } catch (const std::exception&) {
         return false;
     }
@@ -132,8 +132,8 @@ bool measureDimension(EquationContext& context, const SketchDimension& dimension
         dimension.references[0].part != SketchReferencePart::whole ||
         dimension.references[1].part != SketchReferencePart::whole)
         return true;
-    const std::optional<SketchLineEntity> l0 = dimensionMemberLine(context.sketch, dimension.references[0]);
-    const std::optional<SketchLineEntity> l1 = dimensionMemberLine(context.sketch, dimension.references[1]);
+    const std::optional<SketchLineEntity> l0 = dimensionMemberLine(dimension.references[0], context.lookup());
+    const std::optional<SketchLineEntity> l1 = dimensionMemberLine(dimension.references[1], context.lookup());
     if (!l0 || !l1) return true;
     // A distance between lines holds only while they stay parallel.
     const Vec2 d0 = vec(l0->end) - vec(l0->start);

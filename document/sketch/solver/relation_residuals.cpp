@@ -178,7 +178,7 @@ bool appendConstraint(EquationContext& context, std::size_t record, const Sketch
         relation.kind == SketchConstraintKind::horizontal || relation.kind == SketchConstraintKind::vertical;
     if (axisAligned) return appendAxisAligned(context, relation, relation.kind == SketchConstraintKind::horizontal);
     if (relation.kind == SketchConstraintKind::fixed) {
-        fixedConstraintAnchors(context.sketch, relation, context.scale, context.residuals);
+        fixedConstraintAnchors(context.sketch, relation, context.scale, context.residuals, context.lookup());
         return true;
     }
     if (relation.members.size() != memberCountOf(relation.kind)) return false;

@@ -51,7 +51,7 @@ bool allFinite(const std::vector<double>& residuals) {
 bool buildSpatial(const Problem& problem, const std::vector<double>& x, std::vector<double>& residuals,
                   std::vector<SpatialEquationGroup>* groups) {
     if (problem.drag || problem.control) return false;
-    const SketchFeature evaluated = problem.sketchAt(x);
+    const SketchFeature& evaluated = problem.evaluatedAt(x);
     if (!buildSpatialEquations(evaluated, problem.scale, residuals, groups)) return false;
     if (!problem.spatialDrag) return true;
     const std::optional<geometry::Point3> position = spatialEndpointPosition(evaluated, problem.spatialDrag->first);
@@ -185,7 +185,7 @@ bool buildSketchEquations(const Problem& problem, const std::vector<double>& par
                           std::vector<EquationBlock>* blocks) {
     residuals.clear();
     if (problem.isSpatial()) return buildSpatial(problem, parameters, residuals, groups);
-    const SketchFeature evaluated = problem.sketchAt(parameters);
+    const SketchFeature& evaluated = problem.evaluatedAt(parameters);
     EquationContext context(problem, evaluated, residuals, groups, blocks);
     if (!allEntitiesValid(context)) return false;
     if (!appendJoinedEndpointResiduals(context)) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 #include "document/sketch/joined_endpoints.h"
@@ -45,16 +46,16 @@ std::optional<SketchEndpointReference> endpointOf(const SketchSelectionReference
     return std::nullopt;
 }
 
-bool isStraightMember(const SketchFeature& sketch, const SketchSelectionReference& member) {
+bool isStraightMember(const Problem& problem, const SketchSelectionReference& member) {
     if (member.external) return member.external->secondPoint.has_value();
     if (member.part != SketchReferencePart::whole) return false;
-    const SketchEntity* entity = sketch.findEntity(member.entity);
+    const SketchEntity* entity = problem.entityOf(member.entity);
     return entity != nullptr && std::holds_alternative<SketchLineEntity>(*entity);
 }
 
-bool isRoundMember(const SketchFeature& sketch, const SketchSelectionReference& member) {
+bool isRoundMember(const Problem& problem, const SketchSelectionReference& member) {
     if (member.external) return false;
-    const SketchEntity* entity = sketch.findEntity(member.entity);
+    const SketchEntity* entity = problem.entityOf(member.entity);
     return entity != nullptr &&
            (std::holds_alternative<SketchCircleEntity>(*entity) || std::holds_alternative<SketchArcEntity>(*entity));
 }
@@ -99,18 +100,21 @@ Problem::Problem(const SketchFeature& source) : sketch(source) {
         for (double value : spatialInitialParameters(sketch, nullptr)) scale = std::max(scale, std::fabs(value));
         return;
     }
+    indexIdentities();
+    for (std::size_t g = 0; g < sketch.joinedEndpoints.size(); ++g) {
+        for (const SketchEndpointReference& member : sketch.joinedEndpoints[g]) groupOf_.emplace(member, g);
+    }
     Box box;
+    std::set<SketchEndpointReference> listed;
     for (const SketchEntity& entity : sketch.entities) {
         const SketchEntityId id = sketchEntityId(entity);
         std::vector<SketchEndpointReference> ends;
         if (std::holds_alternative<SketchLineEntity>(entity)) ends = {{id, 1}, {id, 2}};
         if (std::holds_alternative<SketchCircleEntity>(entity)) ends = {{id, 1}};
         for (const SketchEndpointReference& end : ends) {
-            const SketchEndpointReference canonical = canonicalEndpoint(sketch, end);
-            if (std::none_of(points.begin(), points.end(),
-                             [&](const SketchEndpointReference& p) { return p == canonical; }))
-                points.push_back(canonical);
-            if (const std::optional<ParameterPoint2> position = sketchEndpointPosition(sketch, canonical))
+            const SketchEndpointReference canonical = canonicalOf(end);
+            if (listed.insert(canonical).second) points.push_back(canonical);
+            if (const std::optional<ParameterPoint2> position = positionOf(canonical))
                 box.add(position->u, position->v);
         }
         if (std::holds_alternative<SketchCircleEntity>(entity)) circles.push_back(id);
@@ -130,7 +134,7 @@ Problem::Problem(const SketchFeature& source) : sketch(source) {
         if (!std::isfinite(centreU) || !std::isfinite(centreV)) throwNotFinite();
         scale = std::max({1.0, box.maxU - box.minU, box.maxV - box.minV});
         for (const SketchEntityId& id : circles) {
-            const SketchEntity* entity = sketch.findEntity(id);
+            const SketchEntity* entity = entityOf(id);
             if (const auto* circle = entity != nullptr ? std::get_if<SketchCircleEntity>(entity) : nullptr)
                 scale = std::max(scale, circle->radius);
         }
@@ -153,21 +157,53 @@ Problem& Problem::operator=(const Problem&) = default;
 Problem& Problem::operator=(Problem&&) noexcept = default;
 Problem::~Problem() = default;
 
-void Problem::indexEntities() {
+void Problem::indexIdentities() {
     entityIndex_.reserve(sketch.entities.size());
-    for (std::size_t i = 0; i < sketch.entities.size(); ++i) entityIndex_.emplace_back(sketchEntityId(sketch.entities[i]), i);
-    // Stable, so that the first occurrence of an identity comes first.
-    std::stable_sort(entityIndex_.begin(), entityIndex_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    entityIndex_.erase(std::unique(entityIndex_.begin(), entityIndex_.end(),
-                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
-                       entityIndex_.end());
+    for (std::size_t i = 0; i < sketch.entities.size(); ++i) entityIndex_.emplace(sketchEntityId(sketch.entities[i]), i);
+    if (entityIndex_.empty()) return;
+    const SketchEntityId first = entityIndex_.begin()->first;
+    std::uint64_t low = first.value();
+    std::uint64_t high = first.value();
+    bool oneNamespace = true;
+    for (const auto& [id, index] : entityIndex_) {
+        (void)index;
+        oneNamespace = oneNamespace && id.namespaceWord() == first.namespaceWord();
+        low = std::min(low, id.value());
+        high = std::max(high, id.value());
+    }
+    if (oneNamespace && high - low < 4 * entityIndex_.size() + 64) {
+        tableNamespace_ = first.namespaceWord();
+        tableFirst_ = low;
+        table_.assign(high - low + 1, -1);
+        for (const auto& [id, index] : entityIndex_) table_[id.value() - low] = static_cast<std::int64_t>(index);
+    }
+}
 
+const SketchEntity* Problem::entityOf(const SketchEntityId& id) const {
+    const std::optional<std::size_t> index = entityIndex(id);
+    return index ? &sketch.entities[*index] : nullptr;
+}
+
+std::optional<ParameterPoint2> Problem::positionOf(const SketchEndpointReference& endpoint) const {
+    if (endpoint.end != 1 && endpoint.end != 2) return std::nullopt;
+    const SketchEntity* entity = entityOf(endpoint.entity);
+    if (entity == nullptr) return std::nullopt;
+    return sketchEntityEndPosition(*entity, endpoint.end);
+}
+
+void Problem::indexEntities() {
+    const bool uniqueIdentities = entityIndex_.size() == sketch.entities.size();
     pointEntries_.reserve(points.size());
     for (const SketchEndpointReference& point : points) {
         PointEntry entry;
         entry.entity = entityIndex(point.entity);
-        for (const SketchEndpointReference& member : joinedEndpoints(sketch, point)) {
+        for (const SketchEndpointReference& member : groupHolding(point)) {
+            if (uniqueIdentities) {
+                if (const std::optional<std::size_t> index = entityIndex(member.entity))
+                    entry.moved.emplace_back(*index, member.end);
+                continue;
+            }
+            // Every entity with the identity moves, as moving an endpoint does.
             for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
                 if (sketchEntityId(sketch.entities[i]) == member.entity) entry.moved.emplace_back(i, member.end);
             }
@@ -187,7 +223,7 @@ void Problem::collectRelationParameters() {
         if (second.external) {
             unknown = second.external->secondPoint.has_value();
         } else if (second.part == SketchReferencePart::whole) {
-            const SketchEntity* entity = sketch.findEntity(second.entity);
+            const SketchEntity* entity = entityOf(second.entity);
             unknown = entity == nullptr || !(std::holds_alternative<SketchLineEntity>(*entity) ||
                                              std::holds_alternative<SketchPointEntity>(*entity));
         }
@@ -210,15 +246,28 @@ void Problem::collectTangentContacts() {
         const SketchSelectionReference& m1 = relation->members[1];
         if (!m0.external && !m1.external)
             tangentContacts_[r].meeting = meetingEndpoints(sketch, m0.entity, m1.entity);
-        const SketchSelectionReference* line = isStraightMember(sketch, m0)   ? &m0
-                                               : isStraightMember(sketch, m1) ? &m1
-                                                                              : nullptr;
-        const SketchSelectionReference* round = isRoundMember(sketch, m0)   ? &m0
-                                                : isRoundMember(sketch, m1) ? &m1
-                                                                            : nullptr;
+        const SketchSelectionReference* line = isStraightMember(*this, m0)   ? &m0
+                                               : isStraightMember(*this, m1) ? &m1
+                                                                             : nullptr;
+        const SketchSelectionReference* round = isRoundMember(*this, m0)   ? &m0
+                                                : isRoundMember(*this, m1) ? &m1
+                                                                           : nullptr;
         if (line != nullptr && round != nullptr && !line->external)
             tangentContacts_[r].shared = sharedEndpointOf(sketch, line->entity, round->entity);
     }
+}
+
+std::vector<SketchEndpointReference> Problem::groupHolding(const SketchEndpointReference& endpoint) const {
+    const auto found = groupOf_.find(endpoint);
+    if (found == groupOf_.end()) return {endpoint};
+    return sketch.joinedEndpoints[found->second];
+}
+
+SketchEndpointReference Problem::canonicalOf(const SketchEndpointReference& endpoint) const {
+    const auto found = groupOf_.find(endpoint);
+    if (found == groupOf_.end()) return endpoint;
+    const JoinedEndpointGroup& group = sketch.joinedEndpoints[found->second];
+    return *std::min_element(group.begin(), group.end());
 }
 
 const std::optional<SketchEndpointReference>& Problem::sharedTangentEndpoint(std::size_t record) const {
@@ -228,13 +277,6 @@ const std::optional<SketchEndpointReference>& Problem::sharedTangentEndpoint(std
 const std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>>& Problem::meetingTangentEndpoints(
     std::size_t record) const {
     return tangentContacts_.at(record).meeting;
-}
-
-std::optional<std::size_t> Problem::entityIndex(const SketchEntityId& entity) const {
-    const auto found = std::lower_bound(entityIndex_.begin(), entityIndex_.end(), entity,
-                                        [](const auto& item, const SketchEntityId& id) { return item.first < id; });
-    if (found == entityIndex_.end() || found->first != entity) return std::nullopt;
-    return found->second;
 }
 
 double Problem::angleScale(const SketchEntityId& entity) const {
@@ -247,12 +289,12 @@ std::vector<double> Problem::initialParameters() const {
     std::vector<double> x;
     x.reserve(points.size() * 2 + circles.size());
     for (const SketchEndpointReference& point : points) {
-        const std::optional<ParameterPoint2> position = sketchEndpointPosition(sketch, point);
+        const std::optional<ParameterPoint2> position = positionOf(point);
         x.push_back(position ? (position->u - centreU) / scale : 0.0);
         x.push_back(position ? (position->v - centreV) / scale : 0.0);
     }
     for (const SketchEntityId& id : circles) {
-        const SketchEntity* entity = sketch.findEntity(id);
+        const SketchEntity* entity = entityOf(id);
         const auto* circle = entity != nullptr ? std::get_if<SketchCircleEntity>(entity) : nullptr;
         x.push_back(circle != nullptr ? circle->radius / scale : 0.0);
     }
@@ -346,10 +388,8 @@ void Problem::writeEntities(SketchFeature& copy, const std::vector<double>& x, s
     }
 }
 
-SketchFeature Problem::sketchAt(const std::vector<double>& x) const {
-    if (sketch.isSpatial()) return spatialSketchAt(sketch, x);
+void Problem::writeParameters(SketchFeature& copy, const std::vector<double>& x) const {
     if (x.size() != initialValues.size()) throw std::invalid_argument("invalid_parameter_count");
-    SketchFeature copy = sketch;
     std::size_t i = 0;
     writePoints(copy, x, i);
     writeEntities(copy, x, i);
@@ -358,7 +398,29 @@ SketchFeature Problem::sketchAt(const std::vector<double>& x) const {
         std::get<SketchCoincidence>(copy.constraints[r]).target.parameter = x[i++];
     if (control && !moveSketchControl(copy, control->first, control->second))
         throw std::invalid_argument("invalid_control_target");
+}
+
+SketchFeature Problem::sketchAt(const std::vector<double>& x) const {
+    if (sketch.isSpatial()) return spatialSketchAt(sketch, x);
+    SketchFeature copy = sketch;
+    writeParameters(copy, x);
     return copy;
+}
+
+const SketchFeature& Problem::evaluatedAt(const std::vector<double>& x) const {
+    if (sketch.isSpatial()) {
+        evaluated_ = spatialSketchAt(sketch, x);
+        return *evaluated_;
+    }
+    // Only entities and curve parameters differ between evaluations, and
+    // every curve parameter is written from x; the rest stays as copied once.
+    if (evaluated_) {
+        std::copy(sketch.entities.begin(), sketch.entities.end(), evaluated_->entities.begin());
+    } else {
+        evaluated_ = sketch;
+    }
+    writeParameters(*evaluated_, x);
+    return *evaluated_;
 }
 
 const SketchEntity* coincidenceCurve(const Problem& problem, const SketchFeature& evaluated,

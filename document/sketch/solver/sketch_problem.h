@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,12 +50,31 @@ public:
     // values leave the stored quantities untouched. Throws "Parameter-space
     // point must be finite" and "invalid_control_target".
     [[nodiscard]] SketchFeature sketchAt(const std::vector<double>& parameters) const;
+    // The same sketch in storage the problem keeps for its evaluations, valid
+    // until the next call; only geometry and curve parameters are rewritten.
+    [[nodiscard]] const SketchFeature& evaluatedAt(const std::vector<double>& parameters) const;
     [[nodiscard]] double angleScale(const SketchEntityId& entity) const;
 
     [[nodiscard]] bool isSpatial() const noexcept { return sketch.isSpatial(); }
     // The index of the first entity with the identity, in this sketch and in
     // every sketch `sketchAt` returns.
-    [[nodiscard]] std::optional<std::size_t> entityIndex(const SketchEntityId& entity) const;
+    [[nodiscard]] std::optional<std::size_t> entityIndex(const SketchEntityId& entity) const {
+        if (!table_.empty()) {
+            if (entity.namespaceWord() != tableNamespace_ || entity.value() < tableFirst_ ||
+                entity.value() - tableFirst_ >= table_.size())
+                return std::nullopt;
+            const std::int64_t index = table_[entity.value() - tableFirst_];
+            if (index < 0) return std::nullopt;
+            return static_cast<std::size_t>(index);
+        }
+        const auto found = entityIndex_.find(entity);
+        if (found == entityIndex_.end()) return std::nullopt;
+        return found->second;
+    }
+    // The first entity of this (unevaluated) sketch with the identity, or null.
+    [[nodiscard]] const SketchEntity* entityOf(const SketchEntityId& id) const;
+    // The first joined group holding the endpoint, or the endpoint alone.
+    [[nodiscard]] std::vector<SketchEndpointReference> groupHolding(const SketchEndpointReference& endpoint) const;
     // Records whose curve parameter is an unknown, in parameter order:
     // coincident relations first, then coincidences on curves.
     [[nodiscard]] const std::vector<std::size_t>& relationParameterRecords() const noexcept {
@@ -80,16 +100,33 @@ private:
         std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>> meeting;
     };
 
+    void indexIdentities();
     void indexEntities();
+    // The smallest member of the endpoint's joined group.
+    [[nodiscard]] SketchEndpointReference canonicalOf(const SketchEndpointReference& endpoint) const;
+    [[nodiscard]] std::optional<geometry::ParameterPoint2> positionOf(const SketchEndpointReference& endpoint) const;
     void collectRelationParameters();
     void collectTangentContacts();
+    void writeParameters(SketchFeature& copy, const std::vector<double>& x) const;
     void writePoints(SketchFeature& copy, const std::vector<double>& x, std::size_t& i) const;
     void writeEntities(SketchFeature& copy, const std::vector<double>& x, std::size_t& i) const;
     [[nodiscard]] bool unchanged(const std::vector<double>& x, std::size_t i) const {
         return i < initialValues.size() && x[i] == initialValues[i];
     }
 
-    std::vector<std::pair<SketchEntityId, std::size_t>> entityIndex_;  // sorted, first occurrence
+    struct IdHash {
+        std::size_t operator()(const SketchEntityId& id) const noexcept {
+            return static_cast<std::size_t>(id.namespaceWord() * 0x9E3779B97F4A7C15ULL ^ id.value());
+        }
+    };
+    std::map<SketchEndpointReference, std::size_t> groupOf_;  // endpoint -> first joined group holding it
+    std::unordered_map<SketchEntityId, std::size_t, IdHash> entityIndex_;  // first occurrence
+    // Identities handed out in order share a namespace and lie close
+    // together; they are then found by their value in a table (-1: none).
+    std::uint64_t tableNamespace_ = 0;
+    std::uint64_t tableFirst_ = 0;
+    std::vector<std::int64_t> table_;
+    mutable std::optional<SketchFeature> evaluated_;
     std::vector<PointEntry> pointEntries_;
     std::vector<std::optional<std::size_t>> circleEntities_;
     std::vector<std::size_t> relationParameterRecords_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 
 #include "document/sketch/joined_endpoints.h"
 #include "document/sketch/sketch_entity_checks.h"
@@ -88,22 +89,52 @@ bool carriesCurveParameter(const SketchEntity& entity) {
 
 // The whole sketch entity that a coincident relation's second member names,
 // when the relation's curve parameter runs along it.
+// The first entity of each identity, found without searching the list.
+class EntitiesById {
+public:
+    explicit EntitiesById(const SketchFeature& sketch) {
+        index_.reserve(sketch.entities.size());
+        for (std::size_t i = 0; i < sketch.entities.size(); ++i) index_.emplace(sketchEntityId(sketch.entities[i]), i);
+    }
+
+    template <class Sketch>
+    auto* find(Sketch& sketch, const SketchEntityId& id) const {
+        const auto found = index_.find(id);
+        return found == index_.end() ? nullptr : &sketch.entities[found->second];
+    }
+
+    std::optional<geometry::ParameterPoint2> position(const SketchFeature& sketch,
+                                                      const SketchEndpointReference& endpoint) const {
+        const SketchEntity* entity = find(sketch, endpoint.entity);
+        if (entity == nullptr || (endpoint.end != 1 && endpoint.end != 2)) return std::nullopt;
+        return sketchEntityEndPosition(*entity, endpoint.end);
+    }
+
+private:
+    struct Hash {
+        std::size_t operator()(const SketchEntityId& id) const noexcept {
+            return static_cast<std::size_t>(id.namespaceWord() * 0x9E3779B97F4A7C15ULL ^ id.value());
+        }
+    };
+    std::unordered_map<SketchEntityId, std::size_t, Hash> index_;
+};
+
 template <class Sketch>
-auto* curveOfCoincident(Sketch& sketch, const SketchConstraint& relation) {
-    using Entity = std::remove_reference_t<decltype(*sketch.findEntity(relation.members[0].entity))>;
+auto* curveOfCoincident(Sketch& sketch, const EntitiesById& entities, const SketchConstraint& relation) {
+    using Entity = std::remove_pointer_t<decltype(entities.find(sketch, SketchEntityId{}))>;
     if (relation.kind != SketchConstraintKind::coincident || relation.members.size() != 2)
         return static_cast<Entity*>(nullptr);
     const SketchSelectionReference& second = relation.members[1];
     if (second.external || second.part != SketchReferencePart::whole) return static_cast<Entity*>(nullptr);
-    Entity* entity = sketch.findEntity(second.entity);
+    Entity* entity = entities.find(sketch, second.entity);
     return entity != nullptr && carriesCurveParameter(*entity) ? entity : nullptr;
 }
 
 template <class Sketch>
-auto* curveOfCoincidence(Sketch& sketch, const SketchCoincidence& coincidence) {
+auto* curveOfCoincidence(Sketch& sketch, const EntitiesById& entities, const SketchCoincidence& coincidence) {
     auto* entity = coincidence.target.kind != 2
                        ? nullptr
-                       : sketch.findEntity(retagged<geometry::SketchEntityIdTag>(coincidence.target.entity));
+                       : entities.find(sketch, retagged<geometry::SketchEntityIdTag>(coincidence.target.entity));
     if (entity == nullptr || std::holds_alternative<SketchLineEntity>(*entity) ||
         std::holds_alternative<SketchCircleEntity>(*entity))
         entity = nullptr;
@@ -111,22 +142,23 @@ auto* curveOfCoincidence(Sketch& sketch, const SketchCoincidence& coincidence) {
 }
 
 void tidy(SketchFeature& sketch) {
+    const EntitiesById entities(sketch);
     for (SketchConstraintEntry& entry : sketch.constraints) {
         auto* coincidence = std::get_if<SketchCoincidence>(&entry);
         if (coincidence == nullptr || (coincidence->target.kind != 1 && coincidence->target.kind != 2)) continue;
-        if (const std::optional<geometry::ParameterPoint2> held = sketchEndpointPosition(sketch, coincidence->subject)) {
+        if (const std::optional<geometry::ParameterPoint2> held = entities.position(sketch, coincidence->subject)) {
             coincidence->junctionU = held->u;
             coincidence->junctionV = held->v;
         }
     }
     if (!sketch.isSpatial()) {
         for (const JoinedEndpointGroup& group : sketch.joinedEndpoints) {
-            const SketchEntity* first = group.empty() ? nullptr : sketch.findEntity(group.front().entity);
+            const SketchEntity* first = group.empty() ? nullptr : entities.find(sketch, group.front().entity);
             if (first == nullptr || std::holds_alternative<SketchLineEntity>(*first)) continue;
-            const std::optional<geometry::ParameterPoint2> position = sketchEndpointPosition(sketch, group.front());
+            const std::optional<geometry::ParameterPoint2> position = entities.position(sketch, group.front());
             if (!position) continue;
             for (const SketchEndpointReference& member : group) {
-                SketchEntity* entity = sketch.findEntity(member.entity);
+                SketchEntity* entity = entities.find(sketch, member.entity);
                 auto* line = entity != nullptr ? std::get_if<SketchLineEntity>(entity) : nullptr;
                 if (line == nullptr) continue;
                 (member.end == 1 ? line->start : line->end) = *position;
@@ -135,18 +167,20 @@ void tidy(SketchFeature& sketch) {
     }
     for (SketchConstraintEntry& entry : sketch.constraints) {
         if (auto* relation = std::get_if<SketchConstraint>(&entry)) {
-            if (SketchEntity* curve = curveOfCoincident(sketch, *relation)) clampIntoDomain(relation->parameter, *curve);
+            if (SketchEntity* curve = curveOfCoincident(sketch, entities, *relation))
+                clampIntoDomain(relation->parameter, *curve);
         }
     }
     for (SketchConstraintEntry& entry : sketch.constraints) {
         if (auto* coincidence = std::get_if<SketchCoincidence>(&entry)) {
-            if (SketchEntity* curve = curveOfCoincidence(sketch, *coincidence))
+            if (SketchEntity* curve = curveOfCoincidence(sketch, entities, *coincidence))
                 clampIntoDomain(coincidence->target.parameter, *curve);
         }
     }
 }
 
 bool storedParametersWithinDomains(const SketchFeature& sketch) {
+    const EntitiesById entities(sketch);
     auto inside = [](double t, const SketchEntity& entity) {
         const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(entity);
         if (!domain || !std::isfinite(t)) return false;
@@ -154,12 +188,12 @@ bool storedParametersWithinDomains(const SketchFeature& sketch) {
     };
     for (const SketchConstraintEntry& entry : sketch.constraints) {
         if (const auto* coincidence = std::get_if<SketchCoincidence>(&entry)) {
-            const SketchEntity* curve = curveOfCoincidence(sketch, *coincidence);
+            const SketchEntity* curve = curveOfCoincidence(sketch, entities, *coincidence);
             if (curve != nullptr && !inside(coincidence->target.parameter, *curve)) return false;
             continue;
         }
         const auto& relation = std::get<SketchConstraint>(entry);
-        const SketchEntity* curve = curveOfCoincident(sketch, relation);
+        const SketchEntity* curve = curveOfCoincident(sketch, entities, relation);
         if (curve != nullptr && !inside(relation.parameter, *curve)) return false;
     }
     return true;
@@ -289,17 +323,24 @@ private:
         return true;
     }
 
+    // The Jacobian is evaluated again only after x has moved: a refused step
+    // changes nothing but the damping, and the same evaluations would give
+    // the same columns.
     void computeStep(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r,
                      double lambda, bool refining, std::vector<double>& step) {
+        const bool stale = !jacobianAt_ || *jacobianAt_ != x || jacobianRefined_ != refining;
         if (useSparse_) {
-            sparseStep(problem, x, r, lambda, step);
-            return;
+            if (stale) evaluateSparse(problem, x, r);
+            if (!sparse_->solveDampedNormal(r, lambda, step)) fail("constraint_solver_singular");
+        } else {
+            if (stale) evaluateDense(problem, x, r, refining);
+            solveDense(r, lambda, step);
         }
-        denseStep(problem, x, r, lambda, refining, step);
+        jacobianAt_ = x;
+        jacobianRefined_ = refining;
     }
 
-    void sparseStep(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r,
-                    double lambda, std::vector<double>& step) {
+    void evaluateSparse(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r) {
         if (!sparse_ || sparse_->rowCount != r.size()) {
             sparse_ = buildSparseJacobian(problem, x);
             if (!sparse_ || sparse_->rowCount != r.size()) fail("invalid_constraint_geometry");
@@ -308,51 +349,85 @@ private:
             return residualsAt(problem, at, out);
         };
         if (!sparse_->evaluate(residuals, x, r, sparseDifferenceStep)) fail("invalid_constraint_derivative");
-        if (!sparse_->solveDampedNormal(r, lambda, step)) fail("constraint_solver_singular");
     }
 
-    void denseStep(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r,
-                   double lambda, bool refining, std::vector<double>& step) {
+    // Forward differences of step 1e-6, or central ones of 1e-5 while
+    // refining, column by column. Parameters that share no equation are
+    // perturbed in one evaluation when the sketch's structure is known: each
+    // of their columns comes out exactly as it would alone, because no
+    // equation of one reads what the other moves.
+    void evaluateDense(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r,
+                       bool refining) {
         const std::size_t n = x.size();
         const std::size_t rows = r.size();
-        std::vector<double> jacobian(rows * n, 0.0);  // row-major
+        jacobian_.assign(rows * n, 0.0);
+        if (!problem.isSpatial() && (!structure_ || structure_->rowCount != rows)) {
+            structure_ = buildSparseJacobian(problem, x);
+            if (structure_ && structure_->rowCount != rows) structure_.reset();
+        }
+        const double h = refining ? centralStep : forwardStep;
+        std::vector<std::vector<std::uint64_t>> singles;
+        if (!structure_) {
+            for (std::uint64_t m = 0; m < n; ++m) singles.push_back({m});
+        }
+        const std::vector<std::vector<std::uint64_t>>& groups = structure_ ? structure_->colourGroups : singles;
         std::vector<double> shifted = x;
         std::vector<double> plus;
         std::vector<double> minus;
-        for (std::size_t m = 0; m < n; ++m) {
-            const double h = refining ? centralStep : forwardStep;
-            shifted[m] = x[m] + h;
+        for (const std::vector<std::uint64_t>& group : groups) {
+            for (std::uint64_t m : group) shifted[m] = x[m] + h;
             if (!residualsAt(problem, shifted, plus) || plus.size() != rows) fail("invalid_constraint_derivative");
             if (refining) {
-                shifted[m] = x[m] - h;
+                for (std::uint64_t m : group) shifted[m] = x[m] - h;
                 if (!residualsAt(problem, shifted, minus) || minus.size() != rows)
                     fail("invalid_constraint_derivative");
-                for (std::size_t k = 0; k < rows; ++k) jacobian[k * n + m] = (plus[k] - minus[k]) / (2.0 * h);
-            } else {
-                for (std::size_t k = 0; k < rows; ++k) jacobian[k * n + m] = (plus[k] - r[k]) / h;
             }
-            shifted[m] = x[m];
+            for (std::uint64_t m : group) {
+                shifted[m] = x[m];
+                auto store = [&](std::size_t k) {
+                    jacobian_[k * n + m] = refining ? (plus[k] - minus[k]) / (2.0 * h) : (plus[k] - r[k]) / h;
+                };
+                if (!structure_) {
+                    for (std::size_t k = 0; k < rows; ++k) store(k);
+                } else {
+                    for (std::uint64_t k : structure_->columnRows[m]) store(k);
+                }
+            }
         }
-        std::vector<std::vector<double>> a(n, std::vector<double>(n, 0.0));
+    }
+
+    // (J^T J + lambda I) step = -J^T r, accumulated equation by equation over
+    // the entries each equation can have (all of them without a structure).
+    void solveDense(const std::vector<double>& r, double lambda, std::vector<double>& step) {
+        const std::size_t rows = r.size();
+        const std::size_t n = rows == 0 ? 0 : jacobian_.size() / rows;
+        normal_.assign(n * n, 0.0);
         std::vector<double> b(n, 0.0);
         std::vector<std::size_t> nonZero;
         for (std::size_t k = 0; k < rows; ++k) {
-            const double* row = &jacobian[k * n];
+            const double* row = &jacobian_[k * n];
             nonZero.clear();
-            for (std::size_t i = 0; i < n; ++i) {
-                if (row[i] != 0.0) nonZero.push_back(i);
+            if (structure_) {
+                for (const auto& [column, unused] : structure_->rowEntries[k]) {
+                    (void)unused;
+                    if (row[column] != 0.0) nonZero.push_back(column);
+                }
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (row[i] != 0.0) nonZero.push_back(i);
+                }
             }
             for (std::size_t p = 0; p < nonZero.size(); ++p) {
                 const std::size_t i = nonZero[p];
                 b[i] -= row[i] * r[k];
-                for (std::size_t q = p; q < nonZero.size(); ++q) a[i][nonZero[q]] += row[i] * row[nonZero[q]];
+                for (std::size_t q = p; q < nonZero.size(); ++q) normal_[i * n + nonZero[q]] += row[i] * row[nonZero[q]];
             }
         }
         for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t j = 0; j < i; ++j) a[i][j] = a[j][i];
-            a[i][i] += lambda;
+            for (std::size_t j = 0; j < i; ++j) normal_[i * n + j] = normal_[j * n + i];
+            normal_[i * n + i] += lambda;
         }
-        if (!solveDenseSystem(std::move(a), std::move(b), step)) fail("constraint_solver_singular");
+        if (!solveDenseSystemInPlace(normal_, b, step)) fail("constraint_solver_singular");
     }
 
     LinearAlgebra algebra_;
@@ -360,7 +435,12 @@ private:
     std::string* error_;
     bool dragMode_;
     bool useSparse_ = false;
-    std::optional<SparseJacobian> sparse_;
+    std::optional<SparseJacobian> sparse_;     // the sparse path's structure and values
+    std::optional<SparseJacobian> structure_;  // the dense path's grouping of columns
+    std::vector<double> jacobian_;             // the dense path's values, row-major
+    std::vector<double> normal_;               // its damped normal matrix, row-major
+    std::optional<std::vector<double>> jacobianAt_;
+    bool jacobianRefined_ = false;
 };
 
 }  // namespace

@@ -223,7 +223,7 @@ std::optional<std::vector<std::vector<Index>>> parameterItems(const Problem& pro
     std::vector<Index> ownItems;
     for (const SketchEndpointReference& point : problem.points) {
         std::vector<Index> items;
-        for (const SketchEndpointReference& member : joinedEndpoints(sketch, point)) {
+        for (const SketchEndpointReference& member : problem.groupHolding(point)) {
             const Index item = indexOf(member.entity);
             if (item != missing) appendOnce(items, item);
         }

@@ -93,8 +93,9 @@ TEST(Solve, EachFailureHasItsCodeAndLeavesTheSketchAsItWas) {
         // its end, so the derivative column cannot be evaluated.
         SCOPED_TRACE("a difference column that cannot be evaluated");
         SketchBuilder b;
-        b.line({0, 0}, {1e-6, 0});
+        const SketchEntityId tiny = b.line({0, 0}, {1e-6, 0});
         const SketchEntityId tilted = b.line({0, 0.5}, {1, 0.6});
+        b.relate(Kind::horizontal, {whole(tiny)});
         b.relate(Kind::horizontal, {whole(tilted)});
         EXPECT_EQ(solveCopy(b.sketch).error, "invalid_constraint_derivative");
     }
