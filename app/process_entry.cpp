@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/application_run.h"
-#include "app/boolean_reproduction.h"
 #include "app/instance_hand_over.h"
 #include "core/messages/log_connection.h"
 #include "platform/named_mutex.h"
@@ -13,7 +12,9 @@
 #include "runtime/log/application_log.h"
 #include "runtime/command_line/command_line.h"
 #include "runtime/legacy_import.h"
+#include "runtime/settings/settings_platform.h"
 #include "runtime/command_line/model_hand_over.h"
+#include "topology/boolean/boolean_reproduction.h"
 #include "topology/seams/seam_placement.h"
 #include "windows/main_window_shell.h"
 
@@ -75,7 +76,8 @@ int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE 
   // Builders that ask for seam placement get it from the seam tooling, which
   // sits above the builder and so is plugged in here.
   topology::installSeamNormalisation();
-  setBooleanReproductionFolder(logFolder() / "booleans");
+  // Failed Booleans are written beside the logs, in the data folder itself.
+  topology::setBooleanReproductionFolder(platform::settingsPlatform().dataFolder() / "booleans");
   logLifecycle(LogLevel::information, std::string("Process started; architecture=") + std::string(buildArchitecture()));
   platform::applyUserKeysToEnvironment(platform::UserKeyStore(platform::UserKeyStore::defaultFile()));
 

@@ -156,6 +156,43 @@ inline constexpr std::uint32_t kRevisionSpindleInnerSheet = 20;
 // The face budget of a prepared solid is at least 2048.
 inline constexpr std::uint32_t kRevisionLargerClassificationFaceBudget = 21;
 
+// ---- Solid Booleans.
+
+// The coplanar face merge of finishing is told that the revision is past 1.
+inline constexpr std::uint32_t kRevisionCoplanarMergePastFirst = 2;
+// Operands whose planes and axes nearly coincide are snapped before an engine runs.
+inline constexpr std::uint32_t kRevisionNearContactSnapping = 4;
+// Finishing runs the collinear edge merge a second time, in its other mode.
+inline constexpr std::uint32_t kRevisionSecondCollinearMerge = 5;
+// Finishing runs the edge post-pass.
+inline constexpr std::uint32_t kRevisionEdgePostPass = 7;
+// A polyhedral "union_ambiguous" or "union_budget" hands over to the freeform engine.
+inline constexpr std::uint32_t kRevisionPolyhedralHandOver = 11;
+// The planar contact engines are no longer tried first (the test runs up to revision 15).
+inline constexpr std::uint32_t kRevisionPlanarContactFirstEnds = 16;
+// A failed evaluation is retried with the seams of an operand turned.
+inline constexpr std::uint32_t kRevisionSeamTurningRetries = 17;
+// A union whose parts only meet along edges is refused as disconnected.
+inline constexpr std::uint32_t kRevisionEdgeOnlyUnionRefused = 18;
+// All attempts of one Boolean share one work budget; a point on a face stops the retries.
+inline constexpr std::uint32_t kRevisionSharedBooleanBudget = 19;
+// Finishing runs the face post-pass.
+inline constexpr std::uint32_t kRevisionFacePostPass = 20;
+// The work budget scales with the operands' size and the face limit is at least 2048.
+inline constexpr std::uint32_t kRevisionScaledBooleanBudget = 21;
+// Finishing joins the bands of cut spline walls.
+inline constexpr std::uint32_t kRevisionSplineBandMerge = 21;
+// "union_junction_unresolved" repeats the attempts once with the junction retry on.
+inline constexpr std::uint32_t kRevisionJunctionRetry = 21;
+// The screw-cut engine has the first word, and a rotation pre-pass avoids seams on knot lines.
+inline constexpr std::uint32_t kRevisionScrewCutFirst = 22;
+
+// ---- Validation.
+
+// Face-bound nesting measures distances against the linear tolerance instead
+// of comparing unnormalised cross products with it.
+inline constexpr std::uint32_t kRevisionDistanceBoundNesting = 24;
+
 // ---- Readers.
 
 // The revision in force on the calling thread: the kernel context's

@@ -11,9 +11,10 @@ MORVI_PACKAGES=(
   xvfb xauth
 )
 
-# Reference packages the tests compare against (test-only: the application
-# never links or runs them).
+# Reference libraries the tests compare against; the program never links
+# them. Only scripts/test (and scripts/bench-setup) install them.
 MORVI_TEST_PACKAGES=(
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
   python3 python3-sympy
 )
 

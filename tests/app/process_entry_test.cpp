@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/win32/window.h"
 #include "platform/win32/window_messages.h"
 #include "runtime/log/application_log.h"
+#include "topology/boolean/boolean_reproduction.h"
 #include "runtime/command_line/model_hand_over.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/child_process.h"
@@ -128,6 +130,16 @@ MORVI_TEST_CHILD(brokenWindowSystem) {
                          []() -> const char* { throw std::runtime_error("no window system on purpose"); });
 }
 
+// A start that ends early; it answers 0 when failed Booleans go to the
+// "booleans" folder of the data folder.
+MORVI_TEST_CHILD(reproductionFolder) {
+  (void)runProcessEntry({}, nullptr, SW_SHOWNORMAL,
+                        []() -> const char* { throw std::runtime_error("no window system on purpose"); });
+  const char* localData = std::getenv("LOCALAPPDATA");
+  if (localData == nullptr) return 94;
+  return topology::booleanReproductionFolder() == std::filesystem::path(localData) / "MorviCAD" / "booleans" ? 0 : 95;
+}
+
 class ProcessEntryTest : public testing::Test {
  protected:
   test::ChildProcess start(const std::string& child, std::vector<std::string> args = {}) {
@@ -214,6 +226,11 @@ TEST_F(ProcessEntryTest, WindowSystemThatFailsToStartIsLoggedLikeAFailedRun) {
                                             "Unhandled exception: no window system on purpose",
                                             "Process exiting with code 1", "Application run ended"}));
   for (const auto& line : lines) EXPECT_EQ(line.find("Main window created"), std::string::npos);
+}
+
+TEST_F(ProcessEntryTest, StartUpSendsFailedBooleansToTheDataFolder) {
+  auto child = start("reproductionFolder");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 TEST_F(ProcessEntryTest, LegacyImportAsTheOnlyInstanceReturnsTheImportCodeWithoutWindows) {

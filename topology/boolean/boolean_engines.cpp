@@ -1,0 +1,35 @@
+#include "topology/boolean/boolean_engines.h"
+
+#include <utility>
+
+namespace morvi::topology {
+
+namespace {
+
+thread_local const BooleanEngines* engineOverride = nullptr;
+
+BooleanEngines makeBuiltInEngines() {
+    BooleanEngines engines;
+    // Each engine of the kernel is assigned to its slot here as it lands.
+    return engines;
+}
+
+}  // namespace
+
+const BooleanEngines& builtInBooleanEngines() {
+    static const BooleanEngines engines = makeBuiltInEngines();
+    return engines;
+}
+
+const BooleanEngines& booleanEngines() {
+    return engineOverride != nullptr ? *engineOverride : builtInBooleanEngines();
+}
+
+BooleanEnginesScope::BooleanEnginesScope(BooleanEngines engines)
+    : engines_(std::move(engines)), previous_(engineOverride) {
+    engineOverride = &engines_;
+}
+
+BooleanEnginesScope::~BooleanEnginesScope() { engineOverride = previous_; }
+
+}  // namespace morvi::topology
