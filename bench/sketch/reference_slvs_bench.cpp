@@ -5,13 +5,11 @@
 
 #ifdef MORVI_BENCH_HAVE_SLVS
 
-#include <cstring>  // the library's header uses memset without including it
-
-#include <slvs.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>  // the library's header uses memset without including it
+#include <slvs.h>
 #include <string>
 #include <vector>
 
@@ -53,8 +51,8 @@ public:
     Slvs_hEntity arc(Slvs_hEntity centre, Slvs_hEntity start, Slvs_hEntity end) {
         return add(Slvs_MakeArcOfCircle(nextEntity_, sketchGroup, plane_, normal_, centre, start, end));
     }
-    void constrain(int type, double value, Slvs_hEntity a, Slvs_hEntity b, Slvs_hEntity entityA,
-                   Slvs_hEntity entityB, int other = 0) {
+    void constrain(int type, double value, Slvs_hEntity a, Slvs_hEntity b, Slvs_hEntity entityA, Slvs_hEntity entityB,
+                   int other = 0) {
         Slvs_Constraint c = Slvs_MakeConstraint(static_cast<Slvs_hConstraint>(constraints_.size() + 1), sketchGroup,
                                                 type, plane_, value, a, b, entityA, entityB);
         c.other = other;

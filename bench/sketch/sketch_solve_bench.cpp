@@ -15,8 +15,7 @@ namespace {
 using morvi::document::SketchFeature;
 
 template <class Make>
-const SketchFeature& cached(std::map<std::int64_t, std::unique_ptr<SketchFeature>>& cache, std::int64_t n,
-                            Make make) {
+const SketchFeature& cached(std::map<std::int64_t, std::unique_ptr<SketchFeature>>& cache, std::int64_t n, Make make) {
     auto& sketch = cache[n];
     if (!sketch) sketch = std::make_unique<SketchFeature>(make(static_cast<std::size_t>(n)));
     return *sketch;
@@ -65,17 +64,17 @@ void BM_DragHundredEntities(benchmark::State& state) {
         if (!morvi::document::solve(sketch)) throw std::logic_error("drag sketch does not solve");
         return sketch;
     }();
-    const auto corner = morvi::document::SketchEndpointReference{
-        morvi::document::sketchEntityId(solved.entities[4 * 12 + 1]), 2};
+    const auto corner =
+        morvi::document::SketchEndpointReference{morvi::document::sketchEntityId(solved.entities[4 * 12 + 1]), 2};
     const auto at = *morvi::document::sketchEndpointPosition(solved, corner);
     int step = 0;
     for (auto _ : state) {
         SketchFeature sketch = solved;
         const double offset = 0.5 + 0.1 * (step++ % 5);
         std::string error;
-        if (!morvi::document::solveSketch(sketch, std::make_pair(corner, morvi::geometry::ParameterPoint2(
-                                                                             at.u + offset, at.v + offset)),
-                                          &error, true)) {
+        if (!morvi::document::solveSketch(
+                sketch, std::make_pair(corner, morvi::geometry::ParameterPoint2(at.u + offset, at.v + offset)), &error,
+                true)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -98,8 +98,8 @@ std::vector<ChainPiece> chainDraft(std::size_t pieces) {
         const double side = heading + (turn > 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2);
         const Corner centre = pointAt(lineEnd, radius, side);
         const double start = side + std::numbers::pi;
-        ChainPiece piece{at, lineEnd, centre, pointAt(centre, radius, start + turn), radius, start, turn,
-                         length * 1.05, radius * 0.95};
+        ChainPiece piece{at,   lineEnd,       centre,       pointAt(centre, radius, start + turn), radius, start,
+                         turn, length * 1.05, radius * 0.95};
         chain.push_back(piece);
         at = piece.arcEnd;
         heading += turn;
@@ -155,8 +155,8 @@ SketchFeature tangentChain(std::size_t pieces) {
             const ParameterPoint2 end = *document::sketchEntityEndPosition(arc, 2);
             std::get<document::SketchLineEntity>(*b.sketch.findEntity(line)).start = end;
             b.join(previousArc, 2, line, 1);
-            b.relate(SketchConstraintKind::tangent, {member(line, SketchReferencePart::whole),
-                                                     member(previousArc, SketchReferencePart::whole)});
+            b.relate(SketchConstraintKind::tangent,
+                     {member(line, SketchReferencePart::whole), member(previousArc, SketchReferencePart::whole)});
         }
         const SketchEntityId arc = b.arc(piece.centre, piece.radius, piece.startAngle, piece.sweep);
         const ParameterPoint2 arcStart = *document::sketchEntityEndPosition(*b.sketch.findEntity(arc), 1);

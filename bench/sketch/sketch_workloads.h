@@ -28,13 +28,13 @@ struct RectangleDraft {
 // right by turns. The chain is drawn exactly and then asked for other sizes.
 struct ChainPiece {
     Corner lineStart;
-    Corner lineEnd;   // the arc's first end
+    Corner lineEnd;  // the arc's first end
     Corner centre;
-    Corner arcEnd;    // the next line's start
+    Corner arcEnd;  // the next line's start
     double radius;
     double startAngle;
-    double sweep;     // signed: negative turns right
-    double length;    // the sizes asked for
+    double sweep;   // signed: negative turns right
+    double length;  // the sizes asked for
     double newRadius;
 };
 [[nodiscard]] std::vector<ChainPiece> chainDraft(std::size_t pieces);

@@ -75,8 +75,9 @@ std::vector<Point3> wholeEntityPositions(const SketchEntity& entity, const Plane
 std::optional<Point3> spatialPointPosition(const SketchFeature& sketch, const SketchEntity& entity,
                                            const SketchSelectionReference& member, const PlaneMap& map) {
     if (member.part == SketchReferencePart::start || member.part == SketchReferencePart::end)
-        return spatialEndpointPosition(sketch, SketchEndpointReference{member.entity, member.part == SketchReferencePart::start ? std::uint8_t{1}
-                                                                                                          : std::uint8_t{2}});
+        return spatialEndpointPosition(
+            sketch, SketchEndpointReference{
+                        member.entity, member.part == SketchReferencePart::start ? std::uint8_t{1} : std::uint8_t{2}});
     const std::optional<ParameterPoint2> local = entityReferencePoint(entity, member);
     if (!local) return std::nullopt;
     double height = 0.0;
@@ -104,8 +105,8 @@ std::vector<Point3> fixedEntityPositions(const SketchFeature& sketch, const Sket
         if (map.placement == nullptr) throw std::invalid_argument("Fixed entity is missing");
     }
     if (member.part == SketchReferencePart::whole) return wholeEntityPositions(*entity, map);
-    const std::optional<Point3> point = sketch.isSpatial() ? spatialPointPosition(sketch, *entity, member, map)
-                                                           : [&]() -> std::optional<Point3> {
+    const std::optional<Point3> point =
+        sketch.isSpatial() ? spatialPointPosition(sketch, *entity, member, map) : [&]() -> std::optional<Point3> {
         const std::optional<ParameterPoint2> local = entityReferencePoint(*entity, member);
         if (!local) return std::nullopt;
         return map(*local);

@@ -117,8 +117,8 @@ bool sameReference(const SketchSelectionReference& a, const SketchSelectionRefer
     if (!a.external || !b.external) return false;
     const ExternalSketchReference& x = *a.external;
     const ExternalSketchReference& y = *b.external;
-    if (x.kind != y.kind || x.entity != y.entity || !sameNumber(x.parameter, y.parameter) ||
-        !sameNumber(x.u, y.u) || !sameNumber(x.v, y.v) || x.secondPoint.has_value() != y.secondPoint.has_value())
+    if (x.kind != y.kind || x.entity != y.entity || !sameNumber(x.parameter, y.parameter) || !sameNumber(x.u, y.u) ||
+        !sameNumber(x.v, y.v) || x.secondPoint.has_value() != y.secondPoint.has_value())
         return false;
     return !x.secondPoint || (sameNumber(x.secondPoint->first, y.secondPoint->first) &&
                               sameNumber(x.secondPoint->second, y.secondPoint->second));
@@ -238,8 +238,7 @@ private:
     std::optional<int> centreLineIndex_;
 };
 
-SketchDimensionMeasurement measureOne(const Resolved& resolved, const SketchDimension& dimension,
-                                      double tolerance) {
+SketchDimensionMeasurement measureOne(const Resolved& resolved, const SketchDimension& dimension, double tolerance) {
     if (const std::optional<Line> line = resolved.line())
         return linearCore(line->start, line->end, std::nullopt, false, tolerance);
     if (resolved.isPoint) refuse("dimension_requires_second_entity");
@@ -295,8 +294,7 @@ std::optional<SketchLineEntity> dimensionMemberLine(const SketchSelectionReferen
             return SketchLineEntity{member.entity, ParameterPoint2(line->start.u, line->start.v),
                                     ParameterPoint2(line->end.u, line->end.v), true};
         }
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
     return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ namespace morvi::document {
 class SketchFeature;
 
 struct SketchDimensionMeasurement {
-    std::string kind;    // "linear", "radius", "diameter", "angle", "centerline_diameter", "major_radius", "minor_radius"
+    std::string kind;  // "linear", "radius", "diameter", "angle", "centerline_diameter", "major_radius", "minor_radius"
     double value = 0.0;  // a length in the sketch's unit, or degrees for an angle
 };
 

@@ -11,7 +11,6 @@ namespace morvi::document {
 
 namespace {
 
-
 [[noreturn]] void refuse(const char* reason) {
     throw std::invalid_argument(std::string("invalid_sketch_geometry: ") + reason);
 }

@@ -31,7 +31,7 @@ struct SketchPattern {
     std::vector<SketchEntityId> instances;
     // The step (u, v) of a linear pattern, then the centre (u, v) of a circular one.
     std::array<double, 4> placement{};
-    double angle = 0.0;                 // radians: the total angle of a circular pattern
+    double angle = 0.0;  // radians: the total angle of a circular pattern
 
     friend bool operator==(const SketchPattern&, const SketchPattern&) = default;
 };

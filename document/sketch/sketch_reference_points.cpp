@@ -70,8 +70,7 @@ std::optional<ParameterPoint2> sketchReferencePoint(const SketchFeature& sketch,
     return entityReferencePoint(*entity, reference);
 }
 
-bool moveSketchControl(SketchFeature& sketch, const SketchSelectionReference& reference,
-                       const ParameterPoint2& point) {
+bool moveSketchControl(SketchFeature& sketch, const SketchSelectionReference& reference, const ParameterPoint2& point) {
     SketchEntity* entity = sketch.findEntity(reference.entity);
     if (entity == nullptr || !entityReferencePoint(*entity, reference)) return false;
     switch (reference.part) {
@@ -85,8 +84,9 @@ bool moveSketchControl(SketchFeature& sketch, const SketchSelectionReference& re
     }
 }
 
-std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>> meetingEndpoints(
-    const SketchFeature& sketch, const SketchEntityId& a, const SketchEntityId& b) {
+std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>> meetingEndpoints(const SketchFeature& sketch,
+                                                                                            const SketchEntityId& a,
+                                                                                            const SketchEntityId& b) {
     if (a == b) return std::nullopt;
     for (const JoinedEndpointGroup& group : sketch.joinedEndpoints) {
         const SketchEndpointReference* onA = nullptr;

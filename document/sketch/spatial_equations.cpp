@@ -53,8 +53,8 @@ void setPoint(SketchFeature& sketch, const SketchPointEntity& point, const Point
     SpatialPlacement* placement = placementOf(sketch, point.id);
     if (placement == nullptr) throw std::invalid_argument("spatial_entity_placement_missing");
     const geometry::AxisPlacement3& frame = placement->frame;
-    const Point3 origin = position - (frame.xDirection().vector() * point.position.u +
-                                      frame.yDirection().vector() * point.position.v);
+    const Point3 origin =
+        position - (frame.xDirection().vector() * point.position.u + frame.yDirection().vector() * point.position.v);
     placement->frame = geometry::AxisPlacement3(origin, frame.axis(), frame.xDirection());
 }
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "document/sketch/solver/equation_groups.h"
 #include "document/sketch/sketch_references.h"
+#include "document/sketch/solver/equation_groups.h"
 #include "geometry/primitives/point3.h"
 
 namespace morvi::document {

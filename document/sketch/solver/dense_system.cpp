@@ -1,7 +1,7 @@
 #include "document/sketch/solver/dense_system.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace morvi::document::sketch_solver {

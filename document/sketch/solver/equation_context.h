@@ -45,7 +45,11 @@ class EquationContext {
 public:
     EquationContext(const Problem& problem, const SketchFeature& evaluated, std::vector<double>& residuals,
                     std::vector<SpatialEquationGroup>* groups, std::vector<EquationBlock>* blocks)
-        : problem(problem), sketch(evaluated), residuals(residuals), groups(groups), blocks(blocks),
+        : problem(problem),
+          sketch(evaluated),
+          residuals(residuals),
+          groups(groups),
+          blocks(blocks),
           scale(problem.scale) {}
 
     const Problem& problem;
@@ -98,6 +102,24 @@ private:
     std::optional<SpatialEquationGroup> pendingGroup_;
     std::optional<EquationBlock> pendingBlock_;
 };
+
+// Runs the equations of one record, pattern or dimension between the opening
+// and the closing of its group and block; they are closed also when the body
+// fails or throws.
+template <class Body>
+bool withinRecord(EquationContext& context, std::optional<EntityId> relation, std::optional<EntityId> dimension,
+                  std::optional<std::uint64_t> ownItem, const Body& body) {
+    context.openRecord(relation, dimension, ownItem);
+    bool ok = false;
+    try {
+        ok = body();
+    } catch (...) {
+        context.closeRecord();
+        throw;
+    }
+    context.closeRecord();
+    return ok;
+}
 
 // Two splines of one degree, knot vector, control count and domain, whose
 // control points can correspond one to one.

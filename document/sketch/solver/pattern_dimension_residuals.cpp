@@ -15,8 +15,10 @@ constexpr double measurementTolerance = 1e-9;
 class PatternMap {
 public:
     PatternMap(const SketchPattern& pattern, double stepAngle, double steps)
-        : circular_(pattern.circular), centre_{pattern.placement[2], pattern.placement[3]},
-          shift_(Vec2{pattern.placement[0], pattern.placement[1]} * steps), cos_(std::cos(steps * stepAngle)),
+        : circular_(pattern.circular),
+          centre_{pattern.placement[2], pattern.placement[3]},
+          shift_(Vec2{pattern.placement[0], pattern.placement[1]} * steps),
+          cos_(std::cos(steps * stepAngle)),
           sin_(std::sin(steps * stepAngle)) {}
 
     [[nodiscard]] Vec2 point(Vec2 x) const {
@@ -128,8 +130,7 @@ bool measureDimension(EquationContext& context, const SketchDimension& dimension
     }
     context.push((measured.value - dimension.value) / (measured.kind == "angle" ? 180.0 : context.scale));
     const bool distance = dimension.kind == "linear" || dimension.kind == "centerline_diameter";
-    if (!distance || dimension.references.size() != 2 ||
-        dimension.references[0].part != SketchReferencePart::whole ||
+    if (!distance || dimension.references.size() != 2 || dimension.references[0].part != SketchReferencePart::whole ||
         dimension.references[1].part != SketchReferencePart::whole)
         return true;
     const std::optional<SketchLineEntity> l0 = dimensionMemberLine(dimension.references[0], context.lookup());
@@ -146,32 +147,17 @@ bool measureDimension(EquationContext& context, const SketchDimension& dimension
 
 bool appendPatternResiduals(EquationContext& context, const SketchPattern& pattern) {
     // Instances append their own blocks; the pattern's own block ends empty.
-    context.openRecord(pattern.id, std::nullopt, std::nullopt);
-    bool ok = false;
-    try {
-        ok = appendPatternInstances(context, pattern);
-    } catch (...) {
-        context.closeRecord();
-        throw;
-    }
-    context.closeRecord();
-    return ok;
+    return withinRecord(context, pattern.id, std::nullopt, std::nullopt,
+                        [&] { return appendPatternInstances(context, pattern); });
 }
 
 bool appendDimensionResiduals(EquationContext& context, const SketchDimension& dimension) {
-    context.openRecord(std::nullopt, dimension.id, std::nullopt);
-    for (const SketchSelectionReference& member : dimension.references) {
-        if (!member.external) context.blockEntity(member.entity);
-    }
-    bool ok = false;
-    try {
-        ok = measureDimension(context, dimension);
-    } catch (...) {
-        context.closeRecord();
-        throw;
-    }
-    context.closeRecord();
-    return ok;
+    return withinRecord(context, std::nullopt, dimension.id, std::nullopt, [&] {
+        for (const SketchSelectionReference& member : dimension.references) {
+            if (!member.external) context.blockEntity(member.entity);
+        }
+        return measureDimension(context, dimension);
+    });
 }
 
 bool appendDragResiduals(EquationContext& context) {

@@ -14,8 +14,7 @@ const SketchEntity* targetEntity(const EquationContext& context, const SketchCoi
 }
 
 bool targetsExactEnd(const SketchCoincidence& coincidence) {
-    return coincidence.target.kind == 1 &&
-           (coincidence.target.parameter == 0.0 || coincidence.target.parameter == 1.0);
+    return coincidence.target.kind == 1 && (coincidence.target.parameter == 0.0 || coincidence.target.parameter == 1.0);
 }
 
 bool appendCoincidence(EquationContext& context, const SketchCoincidence& coincidence) {
@@ -218,20 +217,11 @@ bool appendConstraint(EquationContext& context, std::size_t record, const Sketch
 bool appendRelationResiduals(EquationContext& context, std::size_t record) {
     const SketchConstraintEntry& entry = context.sketch.constraints[record];
     const std::uint64_t ownItem = context.sketch.entities.size() + record;
-    context.openRecord(retagged<EntityIdTag>(sketchConstraintId(entry)), std::nullopt, ownItem);
-    bool ok = false;
-    try {
-        if (const auto* coincidence = std::get_if<SketchCoincidence>(&entry)) {
-            ok = appendCoincidence(context, *coincidence);
-        } else {
-            ok = appendConstraint(context, record, std::get<SketchConstraint>(entry));
-        }
-    } catch (...) {
-        context.closeRecord();
-        throw;
-    }
-    context.closeRecord();
-    return ok;
+    return withinRecord(context, retagged<EntityIdTag>(sketchConstraintId(entry)), std::nullopt, ownItem, [&] {
+        if (const auto* coincidence = std::get_if<SketchCoincidence>(&entry))
+            return appendCoincidence(context, *coincidence);
+        return appendConstraint(context, record, std::get<SketchConstraint>(entry));
+    });
 }
 
 }  // namespace morvi::document::sketch_solver

@@ -165,7 +165,8 @@ std::optional<Circle2> EquationContext::circleOf(const SketchSelectionReference&
     if (member.external) return std::nullopt;
     const SketchEntity* found = entity(member.entity);
     if (found == nullptr) return std::nullopt;
-    if (const auto* circle = std::get_if<SketchCircleEntity>(found)) return Circle2{vec(circle->centre), circle->radius};
+    if (const auto* circle = std::get_if<SketchCircleEntity>(found))
+        return Circle2{vec(circle->centre), circle->radius};
     if (const auto* arc = std::get_if<SketchArcEntity>(found)) return Circle2{vec(arc->centre), arc->radius};
     return std::nullopt;
 }
@@ -180,9 +181,8 @@ bool EquationContext::pointOnCurveAtParameter(Vec2 p, const SketchEntity& curve,
     return true;
 }
 
-bool buildSketchEquations(const Problem& problem, const std::vector<double>& parameters,
-                          std::vector<double>& residuals, std::vector<SpatialEquationGroup>* groups,
-                          std::vector<EquationBlock>* blocks) {
+bool buildSketchEquations(const Problem& problem, const std::vector<double>& parameters, std::vector<double>& residuals,
+                          std::vector<SpatialEquationGroup>* groups, std::vector<EquationBlock>* blocks) {
     residuals.clear();
     if (problem.isSpatial()) return buildSpatial(problem, parameters, residuals, groups);
     const SketchFeature& evaluated = problem.evaluatedAt(parameters);

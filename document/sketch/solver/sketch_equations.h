@@ -16,8 +16,8 @@ class Problem;
 // and blocks are appended when asked for (neither is cleared first). False
 // when an equation cannot be evaluated or a residual is not finite; the
 // exceptions of evaluating the sketch and of fixed relations pass through.
-bool buildSketchEquations(const Problem& problem, const std::vector<double>& parameters,
-                          std::vector<double>& residuals, std::vector<SpatialEquationGroup>* groups = nullptr,
+bool buildSketchEquations(const Problem& problem, const std::vector<double>& parameters, std::vector<double>& residuals,
+                          std::vector<SpatialEquationGroup>* groups = nullptr,
                           std::vector<EquationBlock>* blocks = nullptr);
 
 }  // namespace morvi::document::sketch_solver

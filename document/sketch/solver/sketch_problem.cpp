@@ -159,7 +159,8 @@ Problem::~Problem() = default;
 
 void Problem::indexIdentities() {
     entityIndex_.reserve(sketch.entities.size());
-    for (std::size_t i = 0; i < sketch.entities.size(); ++i) entityIndex_.emplace(sketchEntityId(sketch.entities[i]), i);
+    for (std::size_t i = 0; i < sketch.entities.size(); ++i)
+        entityIndex_.emplace(sketchEntityId(sketch.entities[i]), i);
     if (entityIndex_.empty()) return;
     const SketchEntityId first = entityIndex_.begin()->first;
     std::uint64_t low = first.value();
@@ -244,8 +245,7 @@ void Problem::collectTangentContacts() {
             continue;
         const SketchSelectionReference& m0 = relation->members[0];
         const SketchSelectionReference& m1 = relation->members[1];
-        if (!m0.external && !m1.external)
-            tangentContacts_[r].meeting = meetingEndpoints(sketch, m0.entity, m1.entity);
+        if (!m0.external && !m1.external) tangentContacts_[r].meeting = meetingEndpoints(sketch, m0.entity, m1.entity);
         const SketchSelectionReference* line = isStraightMember(*this, m0)   ? &m0
                                                : isStraightMember(*this, m1) ? &m1
                                                                              : nullptr;
@@ -321,7 +321,8 @@ std::vector<double> Problem::initialParameters() const {
             for (const ParameterPoint2& control : spline->controls) addPoint(control);
         }
     }
-    for (std::size_t r : relationParameterRecords_) x.push_back(std::get<SketchConstraint>(sketch.constraints[r]).parameter);
+    for (std::size_t r : relationParameterRecords_)
+        x.push_back(std::get<SketchConstraint>(sketch.constraints[r]).parameter);
     for (std::size_t r : coincidenceParameterRecords_)
         x.push_back(std::get<SketchCoincidence>(sketch.constraints[r]).target.parameter);
     return x;
@@ -430,10 +431,9 @@ const SketchEntity* coincidenceCurve(const Problem& problem, const SketchFeature
         problem.entityIndex(retagged<geometry::SketchEntityIdTag>(coincidence.target.entity));
     if (!index) return nullptr;
     const SketchEntity& entity = evaluated.entities[*index];
-    const bool curveParameter = std::holds_alternative<SketchPointEntity>(entity) ||
-                                std::holds_alternative<SketchArcEntity>(entity) ||
-                                std::holds_alternative<SketchEllipseEntity>(entity) ||
-                                std::holds_alternative<SketchSplineEntity>(entity);
+    const bool curveParameter =
+        std::holds_alternative<SketchPointEntity>(entity) || std::holds_alternative<SketchArcEntity>(entity) ||
+        std::holds_alternative<SketchEllipseEntity>(entity) || std::holds_alternative<SketchSplineEntity>(entity);
     return curveParameter ? &entity : nullptr;
 }
 

@@ -32,10 +32,10 @@ public:
     std::vector<SketchEndpointReference> points;
     // The circles whose radius is an unknown.
     std::vector<SketchEntityId> circles;
-    std::optional<EndpointTarget> drag;      // an endpoint pulled towards a point
-    std::optional<ControlTarget> control;    // a named point pinned at a point
+    std::optional<EndpointTarget> drag;        // an endpoint pulled towards a point
+    std::optional<ControlTarget> control;      // a named point pinned at a point
     std::optional<SpatialTarget> spatialDrag;  // a point of a 3-D sketch pulled towards a point
-    double centreU = 0.0;  // the centre of a planar sketch's bounding box
+    double centreU = 0.0;                      // the centre of a planar sketch's bounding box
     double centreV = 0.0;
     double scale = 1.0;  // the length scale, at least 1
     double dragWeight = 1.0;
@@ -92,7 +92,7 @@ public:
 
 private:
     struct PointEntry {
-        std::optional<std::size_t> entity;  // the entry's own entity
+        std::optional<std::size_t> entity;                        // the entry's own entity
         std::vector<std::pair<std::size_t, std::uint8_t>> moved;  // every entity end of its group
     };
     struct TangentContacts {
@@ -119,7 +119,7 @@ private:
             return static_cast<std::size_t>(id.namespaceWord() * 0x9E3779B97F4A7C15ULL ^ id.value());
         }
     };
-    std::map<SketchEndpointReference, std::size_t> groupOf_;  // endpoint -> first joined group holding it
+    std::map<SketchEndpointReference, std::size_t> groupOf_;               // endpoint -> first joined group holding it
     std::unordered_map<SketchEntityId, std::size_t, IdHash> entityIndex_;  // first occurrence
     // Identities handed out in order share a namespace and lie close
     // together; they are then found by their value in a table (-1: none).

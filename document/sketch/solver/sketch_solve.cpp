@@ -326,8 +326,8 @@ private:
     // The Jacobian is evaluated again only after x has moved: a refused step
     // changes nothing but the damping, and the same evaluations would give
     // the same columns.
-    void computeStep(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r,
-                     double lambda, bool refining, std::vector<double>& step) {
+    void computeStep(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r, double lambda,
+                     bool refining, std::vector<double>& step) {
         const bool stale = !jacobianAt_ || *jacobianAt_ != x || jacobianRefined_ != refining;
         if (useSparse_) {
             if (stale) evaluateSparse(problem, x, r);
@@ -420,7 +420,8 @@ private:
             for (std::size_t p = 0; p < nonZero.size(); ++p) {
                 const std::size_t i = nonZero[p];
                 b[i] -= row[i] * r[k];
-                for (std::size_t q = p; q < nonZero.size(); ++q) normal_[i * n + nonZero[q]] += row[i] * row[nonZero[q]];
+                for (std::size_t q = p; q < nonZero.size(); ++q)
+                    normal_[i * n + nonZero[q]] += row[i] * row[nonZero[q]];
             }
         }
         for (std::size_t i = 0; i < n; ++i) {
@@ -461,7 +462,8 @@ bool solveWith(LinearAlgebra algebra, SketchFeature& sketch, std::optional<Endpo
 }  // namespace sketch_solver
 
 bool solve(SketchFeature& sketch, std::optional<sketch_solver::EndpointTarget> drag, std::string* error, bool dragMode,
-           std::optional<sketch_solver::ControlTarget> control, std::optional<sketch_solver::SpatialTarget> spatialDrag) {
+           std::optional<sketch_solver::ControlTarget> control,
+           std::optional<sketch_solver::SpatialTarget> spatialDrag) {
     return sketch_solver::solveWith(sketch_solver::LinearAlgebra::bySize, sketch, std::move(drag), error, dragMode,
                                     std::move(control), std::move(spatialDrag));
 }

@@ -35,9 +35,8 @@ enum class LinearAlgebra { bySize, dense, sparse };
 
 // `solve` with the linear algebra chosen by the caller; a forced sparse path
 // applies to planar sketches only.
-bool solveWith(LinearAlgebra algebra, SketchFeature& sketch, std::optional<EndpointTarget> drag,
-               std::string* error, bool dragMode, std::optional<ControlTarget> control,
-               std::optional<SpatialTarget> spatialDrag);
+bool solveWith(LinearAlgebra algebra, SketchFeature& sketch, std::optional<EndpointTarget> drag, std::string* error,
+               bool dragMode, std::optional<ControlTarget> control, std::optional<SpatialTarget> spatialDrag);
 
 }  // namespace sketch_solver
 

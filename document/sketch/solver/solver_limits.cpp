@@ -31,9 +31,8 @@ std::string solverLimitMessage(const SketchFeature& sketch) {
             return {};
         return "constraint_solver_limit: the sketch has " + std::to_string(x.size()) + " parameters, " +
                (counted ? std::to_string(residuals.size()) : std::string("uncounted")) + " equations and " +
-               std::to_string(relations) + " relations; the solver takes at most " +
-               std::to_string(limits.parameters) + ", " + std::to_string(limits.equations) + " and " +
-               std::to_string(limits.relations) +
+               std::to_string(relations) + " relations; the solver takes at most " + std::to_string(limits.parameters) +
+               ", " + std::to_string(limits.equations) + " and " + std::to_string(limits.relations) +
                ". Split the outline across sketches or features, or repeat a feature rather than sketch geometry";
     } catch (...) {
         return {};

@@ -1,13 +1,12 @@
 #include <cmath>
 
 #include "document/sketch/solver/equation_context.h"
-#include "topology/prismatic/section_spline.h"
 #include "geometry/primitives/two_pi.h"
+#include "topology/prismatic/section_spline.h"
 
 namespace morvi::document::sketch_solver {
 
 namespace {
-
 
 // Zero while x lies within the arc's angular span; nothing for other kinds,
 // so the residual count depends only on entity kinds.

@@ -26,11 +26,14 @@ public:
         const double length = distance(start, end);
         const SketchEntityId id = builder.line({0, 0}, {length, 0});
         const geometry::Vector3 along = (end - start) / length;
-        const geometry::Vector3 up = std::fabs(along.z()) < 0.9 ? geometry::Vector3(0, 0, 1) : geometry::Vector3(1, 0, 0);
+        const geometry::Vector3 up =
+            std::fabs(along.z()) < 0.9 ? geometry::Vector3(0, 0, 1) : geometry::Vector3(1, 0, 0);
         builder.sketch.spatialPlacements.push_back(
-            {id, geometry::AxisPlacement3(start, geometry::Direction3(up - along * geometry::dot(up, along)),
-                                          geometry::Direction3(along)),
-             {}, {start, end}});
+            {id,
+             geometry::AxisPlacement3(start, geometry::Direction3(up - along * geometry::dot(up, along)),
+                                      geometry::Direction3(along)),
+             {},
+             {start, end}});
         return id;
     }
 

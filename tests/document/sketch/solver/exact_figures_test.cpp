@@ -54,11 +54,12 @@ std::pair<SketchFeature, std::vector<Expected>> rectangle() {
     b.dimension({whole(sides[1])}, 3.5);
     const SketchEntityId far = sides[1];
     const SketchEntityId last = sides[3];
-    return {b.sketch,
-            {{"far corner u", [=](const SketchFeature& s) { return u(lineOf(s, far).end); }, exact::rectangleFarU},
-             {"far corner v", [=](const SketchFeature& s) { return v(lineOf(s, far).end); }, exact::rectangleFarV},
-             {"last corner u", [=](const SketchFeature& s) { return u(lineOf(s, last).start); }, 1.0},
-             {"last corner v", [=](const SketchFeature& s) { return v(lineOf(s, last).start); }, exact::rectangleFarV}}};
+    return {
+        b.sketch,
+        {{"far corner u", [=](const SketchFeature& s) { return u(lineOf(s, far).end); }, exact::rectangleFarU},
+         {"far corner v", [=](const SketchFeature& s) { return v(lineOf(s, far).end); }, exact::rectangleFarV},
+         {"last corner u", [=](const SketchFeature& s) { return u(lineOf(s, last).start); }, 1.0},
+         {"last corner v", [=](const SketchFeature& s) { return v(lineOf(s, last).start); }, exact::rectangleFarV}}};
 }
 
 std::pair<SketchFeature, std::vector<Expected>> rightTriangle() {
@@ -86,13 +87,13 @@ std::pair<SketchFeature, std::vector<Expected>> incircle() {
     b.dimension({whole(sides[2])}, 5);
     for (SketchEntityId side : sides) b.relate(Kind::tangent, {whole(side), whole(circle)});
     const SketchEntityId apex = sides[1];
-    return {b.sketch,
-            {{"apex u", [=](const SketchFeature& s) { return u(lineOf(s, apex).end); }, exact::incircleApexU},
-             {"apex v", [=](const SketchFeature& s) { return v(lineOf(s, apex).end); }, exact::incircleApexV},
-             {"radius", [=](const SketchFeature& s) { return circleOf(s, circle).radius; }, exact::incircleRadius},
-             {"centre u", [=](const SketchFeature& s) { return u(circleOf(s, circle).centre); }, exact::incircleCentreU},
-             {"centre v", [=](const SketchFeature& s) { return v(circleOf(s, circle).centre); },
-              exact::incircleCentreV}}};
+    return {
+        b.sketch,
+        {{"apex u", [=](const SketchFeature& s) { return u(lineOf(s, apex).end); }, exact::incircleApexU},
+         {"apex v", [=](const SketchFeature& s) { return v(lineOf(s, apex).end); }, exact::incircleApexV},
+         {"radius", [=](const SketchFeature& s) { return circleOf(s, circle).radius; }, exact::incircleRadius},
+         {"centre u", [=](const SketchFeature& s) { return u(circleOf(s, circle).centre); }, exact::incircleCentreU},
+         {"centre v", [=](const SketchFeature& s) { return v(circleOf(s, circle).centre); }, exact::incircleCentreV}}};
 }
 
 std::pair<SketchFeature, std::vector<Expected>> slot() {
@@ -169,10 +170,10 @@ std::pair<SketchFeature, std::vector<Expected>> circularPattern() {
     std::vector<Expected> checks;
     for (std::size_t k = 0; k < instances.size(); ++k) {
         const SketchEntityId id = instances[k];
-        checks.push_back({"instance centre u", [=](const SketchFeature& s) { return u(circleOf(s, id).centre); },
-                          expected[k][0]});
-        checks.push_back({"instance centre v", [=](const SketchFeature& s) { return v(circleOf(s, id).centre); },
-                          expected[k][1]});
+        checks.push_back(
+            {"instance centre u", [=](const SketchFeature& s) { return u(circleOf(s, id).centre); }, expected[k][0]});
+        checks.push_back(
+            {"instance centre v", [=](const SketchFeature& s) { return v(circleOf(s, id).centre); }, expected[k][1]});
         checks.push_back({"instance radius", [=](const SketchFeature& s) { return circleOf(s, id).radius; }, 1.5});
     }
     return {b.sketch, checks};
@@ -184,16 +185,20 @@ std::pair<SketchFeature, std::vector<Expected>> mirroredPoint() {
     const SketchEntityId image = b.point({3.2, 3.9});
     b.fix(whole(held));
     const geometry::ParameterPoint2 base{1, 0.5};
-    b.relate(Kind::symmetric, {startOf(held), startOf(image),
-                               outsideLine(base, {1 + std::cos(pi / 6), 0.5 + std::sin(pi / 6)})});
+    b.relate(Kind::symmetric,
+             {startOf(held), startOf(image), outsideLine(base, {1 + std::cos(pi / 6), 0.5 + std::sin(pi / 6)})});
     return {b.sketch,
             {{"image u", [=](const SketchFeature& s) { return u(pointOf(s, image).position); }, exact::mirrorU},
              {"image v", [=](const SketchFeature& s) { return v(pointOf(s, image).position); }, exact::mirrorV}}};
 }
 
 const Figure figures[] = {
-    {"rectangle", rectangle},        {"3-4-5 triangle", rightTriangle},     {"incircle", incircle},
-    {"slot", slot},                  {"common tangent", commonTangent},     {"circular pattern of 6", circularPattern},
+    {"rectangle", rectangle},
+    {"3-4-5 triangle", rightTriangle},
+    {"incircle", incircle},
+    {"slot", slot},
+    {"common tangent", commonTangent},
+    {"circular pattern of 6", circularPattern},
     {"symmetric pair about 30 degrees", mirroredPoint},
 };
 
@@ -215,7 +220,8 @@ TEST(ExactFigures, SolveToTheirClosedFormsWithinABillionthOfScale) {
 // compared whenever sympy is at hand.
 TEST(ExactFigures, TableMatchesItsGenerator) {
     const std::string folder = std::string(MORVI_TEST_DATA_DIR) + "/../document/sketch/solver/";
-    if (std::system("python3 -c 'import sympy' > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3-sympy is not installed";
+    if (std::system("python3 -c 'import sympy' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-sympy is not installed";
     const std::string command = "python3 " + folder + "exact_figures.py";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

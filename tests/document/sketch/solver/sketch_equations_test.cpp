@@ -2,6 +2,8 @@
 // relations, tangency, symmetry, patterns, dimensions and drag targets, each
 // against values worked out by hand.
 
+#include "document/sketch/solver/sketch_equations.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "document/sketch/sketch_entity.h"
-#include "document/sketch/solver/sketch_equations.h"
 #include "document/sketch/solver/sketch_problem.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
@@ -95,83 +96,122 @@ TEST(SketchEquations, RelationsGiveTheirResiduals) {
         b.point({10, 10});
     };
     const Case cases[] = {
-        {"horizontal line of any length", [&](SketchBuilder& b) {
+        {"horizontal line of any length",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::horizontal, {whole(b.line({1, 2}, {7, 2}))});
-         }, {0.0}},
-        {"vertical line", [&](SketchBuilder& b) {
+         },
+         {0.0}},
+        {"vertical line",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::vertical, {whole(b.line({1, 2}, {4, 6}))});
-         }, {3.0 / 5.0}},
-        {"horizontal on one point part", [&](SketchBuilder& b) {
+         },
+         {3.0 / 5.0}},
+        {"horizontal on one point part",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::horizontal, {startOf(b.line({1, 2}, {4, 6}))});
-         }, {}, true},
-        {"horizontal points", [&](SketchBuilder& b) {
+         },
+         {},
+         true},
+        {"horizontal points",
+         [&](SketchBuilder& b) {
              box(b);
              const SketchEntityId l = b.line({1, 2}, {4, 6});
              b.relate(Kind::horizontal, {startOf(l), endOf(l)});
-         }, {-0.4}},
-        {"normal to an ellipse measures its major axis", [&](SketchBuilder& b) {
+         },
+         {-0.4}},
+        {"normal to an ellipse measures its major axis",
+         [&](SketchBuilder& b) {
              box(b);
              const SketchEntityId l = b.line({1, 1}, {4, 5});
              const SketchEntityId e(1, 99);
              b.sketch.entities.push_back(SketchEllipseEntity{e, {5, 5}, {0.6, 0.8}, 3, 1, false, 0, 2 * pi});
              b.relate(Kind::normal, {whole(l), whole(e)});
-         }, {1.0}},
-        {"parallel", [&](SketchBuilder& b) {
+         },
+         {1.0}},
+        {"parallel",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::parallel, {whole(b.line({0, 0}, {3, 4})), whole(b.line({1, 1}, {5, 4}))});
-         }, {(3.0 * 3.0 - 4.0 * 4.0) / 25.0}},
-        {"collinear", [&](SketchBuilder& b) {
+         },
+         {(3.0 * 3.0 - 4.0 * 4.0) / 25.0}},
+        {"collinear",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::collinear, {whole(b.line({0, 0}, {4, 0})), whole(b.line({0, 3}, {5, 3}))});
-         }, {0.0, 0.3}},
-        {"equal lines", [&](SketchBuilder& b) {
+         },
+         {0.0, 0.3}},
+        {"equal lines",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::equal, {whole(b.line({0, 0}, {3, 4})), whole(b.line({0, 0}, {6, 0}))});
-         }, {-0.1}},
-        {"equal circle and arc", [&](SketchBuilder& b) {
+         },
+         {-0.1}},
+        {"equal circle and arc",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::equal, {whole(b.circle({3, 3}, 2)), whole(b.arc({6, 6}, 1, 0, 1))});
-         }, {0.1}},
-        {"concentric", [&](SketchBuilder& b) {
+         },
+         {0.1}},
+        {"concentric",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::concentric, {whole(b.circle({3, 3}, 2)), whole(b.arc({6, 7}, 1, 0, 1))});
-         }, {-0.3, -0.4}},
-        {"midpoint", [&](SketchBuilder& b) {
+         },
+         {-0.3, -0.4}},
+        {"midpoint",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::midpoint, {whole(b.point({2, 2})), whole(b.line({0, 0}, {6, 8}))});
-         }, {-0.1, -0.2}},
-        {"pierce an outside point", [&](SketchBuilder& b) {
+         },
+         {-0.1, -0.2}},
+        {"pierce an outside point",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::pierce, {whole(b.point({2, 2})), outsidePoint({1, 4})});
-         }, {0.1, -0.2}},
-        {"coincident on a whole line", [&](SketchBuilder& b) {
+         },
+         {0.1, -0.2}},
+        {"coincident on a whole line",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::coincident, {startOf(b.line({1, 1}, {2, 2})), whole(b.line({0, 0}, {10, 0}))});
-         }, {-0.1}},
-        {"coincident along an outside line", [&](SketchBuilder& b) {
+         },
+         {-0.1}},
+        {"coincident along an outside line",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::coincident, {startOf(b.line({1, 1}, {2, 2})), outsideLine({0, 0}, {10, 0})}, 0.5);
-         }, {-0.4, 0.1}},
-        {"coincident on a circle at its parameter", [&](SketchBuilder& b) {
+         },
+         {-0.4, 0.1}},
+        {"coincident on a circle at its parameter",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::coincident, {startOf(b.line({1, 1}, {2, 2})), whole(b.circle({5, 5}, 2))}, pi);
-         }, {0.0, -0.2, -0.4}},
-        {"on an arc beyond its end", [&](SketchBuilder& b) {
+         },
+         {0.0, -0.2, -0.4}},
+        {"on an arc beyond its end",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::coincident, {startOf(b.line({5, 7}, {2, 2})), whole(b.arc({5, 5}, 2, 0, pi / 2))}, pi);
-         }, {pi / 2, 0.0, 0.0}},
-        {"join has no planar equations", [&](SketchBuilder& b) {
+         },
+         {pi / 2, 0.0, 0.0}},
+        {"join has no planar equations",
+         [&](SketchBuilder& b) {
              box(b);
              const SketchEntityId l = b.line({1, 1}, {2, 2});
              b.relate(Kind::join, {startOf(l), endOf(l)});
-         }, {}, true},
-        {"on_surface has no planar equations", [&](SketchBuilder& b) {
+         },
+         {},
+         true},
+        {"on_surface has no planar equations",
+         [&](SketchBuilder& b) {
              box(b);
              b.relate(Kind::onSurface, {whole(b.line({1, 1}, {2, 2}))});
-         }, {}, true},
+         },
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

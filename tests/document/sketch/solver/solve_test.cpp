@@ -169,8 +169,8 @@ TEST(Solve, DenseAndSparseStepsAgreeOnTheSameRectangles) {
         ASSERT_TRUE(sketch_solver::solveWith(sketch_solver::LinearAlgebra::dense, dense, std::nullopt, &error, false,
                                              std::nullopt, std::nullopt))
             << error;
-        ASSERT_TRUE(sketch_solver::solveWith(sketch_solver::LinearAlgebra::sparse, sparse, std::nullopt, &error,
-                                             false, std::nullopt, std::nullopt))
+        ASSERT_TRUE(sketch_solver::solveWith(sketch_solver::LinearAlgebra::sparse, sparse, std::nullopt, &error, false,
+                                             std::nullopt, std::nullopt))
             << error;
         ASSERT_EQ(dense.entities.size(), sparse.entities.size());
         for (std::size_t i = 0; i < dense.entities.size(); ++i) {

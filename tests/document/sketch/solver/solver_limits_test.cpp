@@ -61,9 +61,9 @@ TEST(SolverLimits, SpatialSketchesHaveTheSmallerLimits) {
                                          geometry::Direction3(1, 0, 0));
     b.sketch.spatialPlacements = {{p, frame, {}, {}}, {q, frame, {}, {}}};
     for (int i = 0; i < 300; ++i) b.relate(Kind::coincident, {startOf(p), startOf(q)});
-    EXPECT_EQ(solverLimitMessage(b.sketch),
-              "constraint_solver_limit: the sketch has 6 parameters, 900 equations and 300 relations" +
-                  tail(512, 768, 256));
+    EXPECT_EQ(
+        solverLimitMessage(b.sketch),
+        "constraint_solver_limit: the sketch has 6 parameters, 900 equations and 300 relations" + tail(512, 768, 256));
 }
 
 }  // namespace
