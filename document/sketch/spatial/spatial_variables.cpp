@@ -79,7 +79,12 @@ bool holdsCurveParameter(const SketchFeature& sketch, const SketchConstraint& re
 class Reader {
 public:
     explicit Reader(const std::vector<double>& values) : values_(values) {}
-    double next() { return values_.at(index_++); }
+    double next() {
+        // A vector shorter than the sketch's unknowns is a count mismatch,
+        // refused like a longer one.
+        if (index_ >= values_.size()) throw std::invalid_argument("spatial_parameter_count");
+        return values_[index_++];
+    }
     Point3 point() {
         const double x = next();
         const double y = next();
