@@ -80,9 +80,9 @@ class Reader {
 public:
     explicit Reader(const std::vector<double>& values) : values_(values) {}
     double next() {
-        // A vector shorter than the sketch's unknowns is a count mismatch,
-        // refused like a longer one.
-        if (index_ >= values_.size()) throw std::invalid_argument("spatial_parameter_count");
+        // Reading past the end is an out-of-range error; it names the
+        // mismatch rather than the container.
+        if (index_ >= values_.size()) throw std::out_of_range("spatial_parameter_count");
         return values_[index_++];
     }
     Point3 point() {

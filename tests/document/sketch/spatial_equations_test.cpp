@@ -92,7 +92,7 @@ TEST(SpatialEquations, ParallelLinesHoldAndAWrongUnknownCountIsRefused) {
     ASSERT_TRUE(buildSpatialEquations(s.builder.sketch, 1.0, residuals, &groups));
     ASSERT_EQ(groups.size(), 1U);
     for (std::size_t i = groups[0].firstEquation; i < groups[0].endEquation; ++i) EXPECT_NEAR(residuals[i], 0.0, 1e-15);
-    EXPECT_THROW((void)spatialSketchAt(s.builder.sketch, {1, 2, 3}), std::invalid_argument);
+    EXPECT_THROW((void)spatialSketchAt(s.builder.sketch, {1, 2, 3}), std::out_of_range);
     std::vector<double> tooMany = spatialInitialParameters(s.builder.sketch, nullptr);
     tooMany.push_back(0.0);
     EXPECT_THROW((void)spatialSketchAt(s.builder.sketch, tooMany), std::invalid_argument);
