@@ -228,6 +228,29 @@ LidBox makeLidBox(std::uint64_t idNamespace, double sx, double sy, double sz, do
     return box;
 }
 
+SquareSheet makeSquareSheet(std::uint64_t idNamespace, double size) {
+    BrepBuilder builder(idNamespace, {}, standardBrepLimits());
+    const std::array<Point3, 4> corners{Point3(0, 0, 0), Point3(size, 0, 0), Point3(size, size, 0),
+                                        Point3(0, size, 0)};
+    std::array<VertexId, 4> v;
+    for (std::size_t i = 0; i < 4; ++i) v[i] = builder.addVertex(corners[i]);
+    std::vector<EdgeUseId> uses;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Point3& a = corners[i];
+        const Point3& b = corners[(i + 1) % 4];
+        const EdgeId edge = builder.addEdge(builder.addLine(a, Direction3(b - a), {0.0, size}), v[i], v[(i + 1) % 4]);
+        uses.push_back(builder.addEdgeUse(edge, true));
+    }
+    const SurfaceId plane = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const FaceId face = builder.addFace(
+        plane, {builder.addFaceBound(builder.addLoop(std::move(uses)), FaceBoundRole::outer, true)}, true);
+    const ShellId shell = builder.addShell({face}, std::nullopt, ShellRole::outer, true);
+    SquareSheet sheet;
+    sheet.body = builder.addBody({shell}, false);
+    sheet.brep = publishedOrThrow(builder);
+    return sheet;
+}
+
 SolidUnionOperand freeformOperand(std::shared_ptr<const Brep> brep, BodyId body, std::uint64_t identity,
                                   const geometry::Transform3& placement) {
     return SolidUnionOperand{{1, identity}, std::move(brep), body, placement};

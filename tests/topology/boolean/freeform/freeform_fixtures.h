@@ -70,6 +70,13 @@ struct LidBox {
 };
 [[nodiscard]] LidBox makeLidBox(std::uint64_t idNamespace, double sx, double sy, double sz, double bump);
 
+// A square [0, size]^2 in the plane z = 0 as a surface body (not a solid).
+struct SquareSheet {
+    std::shared_ptr<const Brep> brep;
+    BodyId body;
+};
+[[nodiscard]] SquareSheet makeSquareSheet(std::uint64_t idNamespace, double size);
+
 [[nodiscard]] SolidUnionOperand freeformOperand(std::shared_ptr<const Brep> brep, BodyId body, std::uint64_t identity,
                                           const geometry::Transform3& placement = geometry::Transform3::identity());
 
