@@ -52,6 +52,29 @@ ProfileSide arcSide(RZ from, RZ to, RZ centre, bool counterClockwise) {
     return {{from, corner, to}, {1.0, std::cos(half), 1.0}};
 }
 
+SectorSpec ringSpec(double inner, double outer, double height) {
+    return {{straightSide({inner, 0}, {outer, 0}), straightSide({outer, 0}, {outer, height}),
+             straightSide({outer, height}, {inner, height}), straightSide({inner, height}, {inner, 0})}};
+}
+
+SectorSpec taperSpec() {
+    return {{straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
+             straightSide({2, 4}, {2, 0})}};
+}
+
+SectorSpec shellSpec() {
+    const double lat = std::numbers::pi / 6;
+    auto polar = [](double radius, double angle) { return RZ{radius * std::cos(angle), radius * std::sin(angle)}; };
+    return {{arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
+             arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false), straightSide(polar(2, -lat), polar(3, -lat))}};
+}
+
+SectorSpec tubeSpec(double major, double minor) {
+    return {{arcSide({major, -minor}, {major + minor, 0}, {major, 0}, true),
+             arcSide({major + minor, 0}, {major, minor}, {major, 0}, true),
+             straightSide({major, minor}, {major, -minor})}};
+}
+
 SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& spec) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
     const std::size_t n = spec.profile.size();
@@ -257,9 +280,8 @@ SolidUnionOperand freeformOperand(std::shared_ptr<const Brep> brep, BodyId body,
 }
 
 std::unique_ptr<freeform_detail::Engine> makeEngine(SolidUnionLimits limits, std::function<bool()> cancel,
-                                                    SolidBooleanOperation operation) {
-    return std::make_unique<freeform_detail::Engine>(operation, BrepValidationPolicy{}, limits, std::move(cancel),
-                                                     500);
+                                                    SolidBooleanOperation operation, BrepValidationPolicy policy) {
+    return std::make_unique<freeform_detail::Engine>(operation, std::move(policy), limits, std::move(cancel), 500);
 }
 
 std::size_t faceIndexOf(const freeform_detail::Engine& engine, std::uint64_t operand, const FaceId& source) {

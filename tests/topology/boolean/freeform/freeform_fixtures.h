@@ -56,6 +56,17 @@ struct SectorSolid {
     FaceId endSide;
 };
 
+// Profiles: a rectangle [inner, outer] x [0, height] (two planes and two
+// cylinders); a taper from radius 4 at z = 0 to 3 at z = 4 over an inner
+// cylinder of radius 2 (a cone); a spherical shell between radii 2 and 3
+// from latitude -30 to 30 degrees (two spheres, two cones through the
+// centre); the outer half of a tube of radii major, minor about z (two
+// tori and the cylinder r = major).
+[[nodiscard]] SectorSpec ringSpec(double inner = 2, double outer = 3, double height = 4);
+[[nodiscard]] SectorSpec taperSpec();
+[[nodiscard]] SectorSpec shellSpec();
+[[nodiscard]] SectorSpec tubeSpec(double major = 5, double minor = 1);
+
 // The solid swept by the profile about +z from angle 0 to `sweep`; swept
 // faces are rational splines (u along the side, v about the axis) with
 // exact p-curves, the two side faces are planes. Published validated.
@@ -80,10 +91,11 @@ struct SquareSheet {
 [[nodiscard]] SolidUnionOperand freeformOperand(std::shared_ptr<const Brep> brep, BodyId body, std::uint64_t identity,
                                           const geometry::Transform3& placement = geometry::Transform3::identity());
 
-// An engine for a union in namespace 500 with the default policy.
+// An engine for a union in namespace 500, with the default policy unless
+// given.
 [[nodiscard]] std::unique_ptr<freeform_detail::Engine> makeEngine(
     SolidUnionLimits limits = {}, std::function<bool()> cancel = {},
-    SolidBooleanOperation operation = SolidBooleanOperation::unite);
+    SolidBooleanOperation operation = SolidBooleanOperation::unite, BrepValidationPolicy policy = {});
 
 // The index in `engine.faces` of the face whose source face is `source`
 // in the operand `operand`.

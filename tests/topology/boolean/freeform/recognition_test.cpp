@@ -48,29 +48,6 @@ struct RecognitionCase {
     std::vector<Expected> swept;
 };
 
-SectorSpec ringSpec() {
-    return {{straightSide({2, 0}, {3, 0}), straightSide({3, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
-             straightSide({2, 4}, {2, 0})}};
-}
-
-SectorSpec taperSpec() {
-    return {{straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
-             straightSide({2, 4}, {2, 0})}};
-}
-
-RZ polar(double radius, double angle) { return {radius * std::cos(angle), radius * std::sin(angle)}; }
-
-SectorSpec shellSpec() {
-    const double lat = pi / 6;
-    return {{arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
-             arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false), straightSide(polar(2, -lat), polar(3, -lat))}};
-}
-
-SectorSpec tubeSpec() {
-    return {{arcSide({5, -1}, {6, 0}, {5, 0}, true), arcSide({6, 0}, {5, 1}, {5, 0}, true),
-             straightSide({5, 1}, {5, -1})}};
-}
-
 std::vector<RecognitionCase> recognitionCases() {
     // The cone sides of the shell meet the axis at the centre at 60 degrees
     // from it: r(z) = |z| tan(pi/3).
