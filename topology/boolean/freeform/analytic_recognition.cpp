@@ -19,6 +19,7 @@
 #include "topology/boolean/freeform/freeform_measures.h"
 #include "topology/boolean/freeform/spline_analytic_forms.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/face_edge_uses.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology::freeform_detail {
@@ -91,16 +92,10 @@ void AnalyticRecognition::indexTopology() {
     for (std::size_t f = 0; f < body_.storage.faces.size(); ++f) {
         engine_.throwIfStopped();
         std::set<EdgeId> seen;
-        for (const FaceBoundId& boundId : body_.storage.faces[f].bounds) {
-            const FaceBound* bound = body_.findFaceBound(boundId);
-            const Loop* loop = bound != nullptr ? body_.findLoop(bound->loop) : nullptr;
-            if (loop == nullptr) continue;
-            for (const EdgeUseId& useId : loop->edgeUses) {
-                const EdgeUse* use = body_.findEdgeUse(useId);
-                if (use == nullptr || !seen.insert(use->edge).second) continue;
-                faceEdges_[f].push_back(use->edge);
-                edgeFaces_[use->edge].push_back(f);
-            }
+        for (const EdgeUse* use : faceEdgeUses(body_, body_.storage.faces[f])) {
+            if (!seen.insert(use->edge).second) continue;
+            faceEdges_[f].push_back(use->edge);
+            edgeFaces_[use->edge].push_back(f);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/face_edge_uses.h"
 #include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology::freeform_detail {
@@ -56,27 +57,21 @@ std::vector<std::vector<ProbeSegment>> probeBoundary(const Brep& brep, const Fac
         const geometry::Vector3 d = p - frame.origin();
         return ProbePoint{dot(d, frame.xDirection()), dot(d, frame.yDirection())};
     };
-    for (const FaceBoundId& boundId : face.bounds) {
-        const FaceBound* bound = brep.findFaceBound(boundId);
-        const Loop* loop = bound != nullptr ? brep.findLoop(bound->loop) : nullptr;
-        if (loop == nullptr) continue;
-        for (const EdgeUseId& useId : loop->edgeUses) {
-            const EdgeUse* use = brep.findEdgeUse(useId);
-            const Edge* edge = use != nullptr ? brep.findEdge(use->edge) : nullptr;
-            const geometry::AnalyticCurve* curve = edge != nullptr ? brep.findCurve(edge->curve) : nullptr;
-            if (curve == nullptr) continue;
-            const geometry::ParameterDomain domain = curve->domain();
-            const int chords = curve->kind() == geometry::CurveKind::straightLine ? 1 : probeChordsPerCurvedEdge;
-            std::vector<ProbeSegment> segments;
-            ProbePoint previous = project(curve->pointAt(domain.lower));
-            for (int i = 1; i <= chords; ++i) {
-                const ProbePoint next = project(curve->pointAt(std::lerp(domain.lower, domain.upper,
-                                                                         static_cast<double>(i) / chords)));
-                segments.push_back({previous, next});
-                previous = next;
-            }
-            edges.push_back(std::move(segments));
+    for (const EdgeUse* use : faceEdgeUses(brep, face)) {
+        const Edge* edge = brep.findEdge(use->edge);
+        const geometry::AnalyticCurve* curve = edge != nullptr ? brep.findCurve(edge->curve) : nullptr;
+        if (curve == nullptr) continue;
+        const geometry::ParameterDomain domain = curve->domain();
+        const int chords = curve->kind() == geometry::CurveKind::straightLine ? 1 : probeChordsPerCurvedEdge;
+        std::vector<ProbeSegment> segments;
+        ProbePoint previous = project(curve->pointAt(domain.lower));
+        for (int i = 1; i <= chords; ++i) {
+            const ProbePoint next =
+                project(curve->pointAt(std::lerp(domain.lower, domain.upper, static_cast<double>(i) / chords)));
+            segments.push_back({previous, next});
+            previous = next;
         }
+        edges.push_back(std::move(segments));
     }
     return edges;
 }

@@ -8,7 +8,10 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "tests/topology/support/brep_fixtures.h"
+#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology::testing {
 
@@ -53,26 +56,35 @@ ProfileSide arcSide(RZ from, RZ to, RZ centre, bool counterClockwise) {
 }
 
 SectorSpec ringSpec(double inner, double outer, double height) {
-    return {{straightSide({inner, 0}, {outer, 0}), straightSide({outer, 0}, {outer, height}),
-             straightSide({outer, height}, {inner, height}), straightSide({inner, height}, {inner, 0})}};
+    SectorSpec spec;
+    spec.profile = {straightSide({inner, 0}, {outer, 0}), straightSide({outer, 0}, {outer, height}),
+                    straightSide({outer, height}, {inner, height}), straightSide({inner, height}, {inner, 0})};
+    return spec;
 }
 
 SectorSpec taperSpec() {
-    return {{straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
-             straightSide({2, 4}, {2, 0})}};
+    SectorSpec spec;
+    spec.profile = {straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
+                    straightSide({2, 4}, {2, 0})};
+    return spec;
 }
 
 SectorSpec shellSpec() {
     const double lat = std::numbers::pi / 6;
     auto polar = [](double radius, double angle) { return RZ{radius * std::cos(angle), radius * std::sin(angle)}; };
-    return {{arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
-             arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false), straightSide(polar(2, -lat), polar(3, -lat))}};
+    SectorSpec spec;
+    spec.profile = {arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
+                    arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false),
+                    straightSide(polar(2, -lat), polar(3, -lat))};
+    return spec;
 }
 
 SectorSpec tubeSpec(double major, double minor) {
-    return {{arcSide({major, -minor}, {major + minor, 0}, {major, 0}, true),
-             arcSide({major + minor, 0}, {major, minor}, {major, 0}, true),
-             straightSide({major, minor}, {major, -minor})}};
+    SectorSpec spec;
+    spec.profile = {arcSide({major, -minor}, {major + minor, 0}, {major, 0}, true),
+                    arcSide({major + minor, 0}, {major, minor}, {major, 0}, true),
+                    straightSide({major, minor}, {major, -minor})};
+    return spec;
 }
 
 SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& spec) {
@@ -194,60 +206,35 @@ SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& spec) {
 
 LidBox makeLidBox(std::uint64_t idNamespace, double sx, double sy, double sz, double bump) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
-    std::array<VertexId, 8> v;
-    std::array<Point3, 8> p{Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0),
-                            Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0)};
-    for (int i = 0; i < 8; ++i) {
-        p[static_cast<std::size_t>(i)] = Point3((i & 1) ? sx : 0.0, (i & 2) ? sy : 0.0, (i & 4) ? sz : 0.0);
-        v[static_cast<std::size_t>(i)] = builder.addVertex(p[static_cast<std::size_t>(i)]);
-    }
-    std::map<std::pair<int, int>, EdgeId> edges;
-    for (int a = 0; a < 8; ++a) {
-        for (int bit : {1, 2, 4}) {
-            const int b = a | bit;
-            if (b == a) continue;
-            const Point3& pa = p[static_cast<std::size_t>(a)];
-            const Point3& pb = p[static_cast<std::size_t>(b)];
-            const CurveId line = builder.addLine(pa, Direction3(pb - pa), {0.0, (pb - pa).length()});
-            edges[{a, b}] = builder.addEdge(line, v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
-        }
-    }
-    auto use = [&](int a, int b) {
-        return a < b ? builder.addEdgeUse(edges.at({a, b}), true) : builder.addEdgeUse(edges.at({b, a}), false);
-    };
-    const std::array<std::array<int, 4>, 6> cycles{{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                                    {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}};
-    const std::array<Direction3, 6> normals{Direction3(0, 0, -1), Direction3(0, 0, 1), Direction3(0, -1, 0),
-                                            Direction3(0, 1, 0),  Direction3(-1, 0, 0), Direction3(1, 0, 0)};
     LidBox box;
-    std::vector<FaceId> faces;
-    for (std::size_t f = 0; f < 6; ++f) {
-        std::vector<EdgeUseId> uses;
-        for (std::size_t k = 0; k < 4; ++k) uses.push_back(use(cycles[f][k], cycles[f][(k + 1) % 4]));
-        const FaceBoundId bound = builder.addFaceBound(builder.addLoop(std::move(uses)), FaceBoundRole::outer, true);
-        SurfaceId surface;
-        if (f == 1) {
-            std::vector<std::vector<Point3>> net(3);
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    net[static_cast<std::size_t>(i)].emplace_back(sx * i / 2.0, sy * j / 2.0,
-                                                                  sz + (i == 1 && j == 1 ? bump : 0.0));
-            surface = builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3}, false,
-                                                false, false, false);
-            builder.addPCurve(edges.at({4, 5}), surface, ParameterLine(ParameterPoint2(0, 0), {1 / sx, 0}, {0, sx}));
-            builder.addPCurve(edges.at({5, 7}), surface, ParameterLine(ParameterPoint2(1, 0), {0, 1 / sy}, {0, sy}));
-            builder.addPCurve(edges.at({6, 7}), surface, ParameterLine(ParameterPoint2(0, 1), {1 / sx, 0}, {0, sx}));
-            builder.addPCurve(edges.at({4, 6}), surface, ParameterLine(ParameterPoint2(0, 0), {0, 1 / sy}, {0, sy}));
-        } else {
-            const Direction3 reference = std::abs(normals[f].x()) > 0.5 ? Direction3(0, 1, 0) : Direction3(1, 0, 0);
-            surface = builder.addPlane(p[static_cast<std::size_t>(cycles[f][0])], normals[f], reference);
-        }
-        faces.push_back(builder.addFace(surface, {bound}, true));
+    box.body = addBox(builder, sx, sy, sz, false);
+    std::vector<std::vector<Point3>> net(3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            net[static_cast<std::size_t>(i)].emplace_back(sx * i / 2.0, sy * j / 2.0,
+                                                          sz + (i == 1 && j == 1 ? bump : 0.0));
+    const SurfaceId lid = builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3},
+                                                    false, false, false, false);
+    // The top edges run from their lower corner at unit speed; on the lid u
+    // is x / sx and v is y / sy.
+    for (const Edge& edge : builder.brep().storage.edges) {
+        const Point3& a = builder.brep().findVertex(edge.start)->position;
+        const Point3& b = builder.brep().findVertex(edge.end)->position;
+        if (a.z() != sz || b.z() != sz) continue;
+        const ParameterPoint2 origin(a.x() / sx, a.y() / sy);
+        const double length = (b - a).length();
+        builder.addPCurve(edge.id, lid,
+                          ParameterLine(origin, {(b.x() - a.x()) / (sx * length), (b.y() - a.y()) / (sy * length)},
+                                        {0.0, length}));
     }
-    box.lid = faces[1];
-    const ShellId shell = builder.addShell(std::move(faces), std::nullopt, ShellRole::outer, true);
-    box.body = builder.addBody({shell}, true);
-    box.brep = publishedOrThrow(builder);
+    // The box's top face (its second) goes onto the lid; its plane goes.
+    BrepStorage storage = builder.brep().storage;
+    Face& top = storage.faces[1];
+    std::erase_if(storage.surfaces, [&](const geometry::AnalyticSurface& s) { return s.id() == top.surface; });
+    top.surface = lid;
+    box.lid = top.id;
+    box.brep = makeBrep(std::move(storage));
+    if (!validateBrep(*box.brep, {}).valid) throw std::runtime_error("lid box fixture is not a valid solid");
     return box;
 }
 
@@ -277,6 +264,11 @@ SquareSheet makeSquareSheet(std::uint64_t idNamespace, double size) {
 SolidUnionOperand freeformOperand(std::shared_ptr<const Brep> brep, BodyId body, std::uint64_t identity,
                                   const geometry::Transform3& placement) {
     return SolidUnionOperand{{1, identity}, std::move(brep), body, placement};
+}
+
+SolidUnionOperand blockOperand(std::uint64_t identity, double x0, double y0, double z0, double x1, double y1,
+                               double z1) {
+    return testing::operandOf(makeBlock(identity + 40, x0, y0, z0, x1, y1, z1), identity);
 }
 
 std::unique_ptr<freeform_detail::Engine> makeEngine(SolidUnionLimits limits, std::function<bool()> cancel,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "topology/boolean/freeform/freeform_engine.h"
@@ -16,6 +17,10 @@
 #include "topology/brep/brep.h"
 
 namespace morvi::topology::testing {
+
+// The default policy's linear tolerance, and a half turn.
+inline constexpr double linearTolerance = 1e-5;
+inline constexpr double pi = std::numbers::pi;
 
 // A point of the profile half-plane: distance from the z axis, height.
 struct RZ {
@@ -90,6 +95,11 @@ struct SquareSheet {
 
 [[nodiscard]] SolidUnionOperand freeformOperand(std::shared_ptr<const Brep> brep, BodyId body, std::uint64_t identity,
                                           const geometry::Transform3& placement = geometry::Transform3::identity());
+
+// The block [x0, x1] x [y0, y1] x [z0, z1] as operand `identity` (its
+// B-rep in namespace identity + 40).
+[[nodiscard]] SolidUnionOperand blockOperand(std::uint64_t identity, double x0, double y0, double z0, double x1,
+                                             double y1, double z1);
 
 // An engine for a union in namespace 500, with the default policy unless
 // given.

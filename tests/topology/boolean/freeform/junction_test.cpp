@@ -27,8 +27,6 @@ using freeform_detail::Failure;
 using geometry::Point3;
 using namespace testing;
 
-constexpr double linearTolerance = 1e-5;
-constexpr double pi = std::numbers::pi;
 
 std::unique_ptr<Engine> preparedWithContacts(const std::vector<SolidUnionOperand>& operands,
                                              std::uint32_t revision = 24) {
@@ -39,9 +37,6 @@ std::unique_ptr<Engine> preparedWithContacts(const std::vector<SolidUnionOperand
     return engine;
 }
 
-SolidUnionOperand block(std::uint64_t identity, double x0, double y0, double z0, double x1, double y1, double z1) {
-    return testing::operandOf(makeBlock(identity + 40, x0, y0, z0, x1, y1, z1), identity);
-}
 
 bool samePoint(const Point3& a, const Point3& b, double within = 0.0) { return (a - b).length() <= within; }
 
@@ -86,7 +81,7 @@ const std::vector<Engine::EdgeEvent>& eventsOn(const Engine& engine, const EdgeI
 }
 
 TEST(FreeformEdgeContacts, BoxesSharingAFaceLinkTheirCommonEdges) {
-    auto engine = preparedWithContacts({block(1, 0, 0, 0, 1, 1, 1), block(2, 1, 0, 0, 2, 1, 1)});
+    auto engine = preparedWithContacts({blockOperand(1, 0, 0, 0, 1, 1, 1), blockOperand(2, 1, 0, 0, 2, 1, 1)});
     // The four edges of the common square, each once, over their whole length.
     ASSERT_EQ(engine->sharedEdgeLinks.size(), 4u);
     for (const Engine::SharedEdgeLink& link : engine->sharedEdgeLinks) {
@@ -126,11 +121,11 @@ TEST(FreeformEdgeContacts, CrossingEdgesMeetAtTheirExactCrossing) {
     const LidBox lid = makeLidBox(50, 2, 3, 4, 0.5);
     const std::vector<Case> cases{
         {"box on box",
-         {block(1, 0, 0, 0, 2, 2, 1), block(2, 1, 1, 1, 3, 3, 2)},
+         {blockOperand(1, 0, 0, 0, 2, 2, 1), blockOperand(2, 1, 1, 1, 3, 3, 2)},
          {{Point3(2, 1, 1), Point3(2, 0, 1), Point3(2, 2, 1), Point3(1, 1, 1), Point3(3, 1, 1)},
           {Point3(1, 2, 1), Point3(0, 2, 1), Point3(2, 2, 1), Point3(1, 1, 1), Point3(1, 3, 1)}}},
         {"box on a spline lid",
-         {freeformOperand(lid.brep, lid.body, 1), block(2, 1, -1, 4, 3, 1, 5)},
+         {freeformOperand(lid.brep, lid.body, 1), blockOperand(2, 1, -1, 4, 3, 1, 5)},
          {{Point3(1, 0, 4), Point3(0, 0, 4), Point3(2, 0, 4), Point3(1, -1, 4), Point3(1, 1, 4)},
           {Point3(2, 1, 4), Point3(2, 0, 4), Point3(2, 3, 4), Point3(1, 1, 4), Point3(3, 1, 4)}}},
     };
@@ -158,7 +153,7 @@ TEST(FreeformEdgeContacts, CrossingEdgesMeetAtTheirExactCrossing) {
 TEST(FreeformEdgeContacts, CylinderSeamStandingOnABoxEdge) {
     const CylinderFixture cylinder = makeClosedCylinder(60, 1.0, 2.0);
     auto engine = preparedWithContacts(
-        {block(1, 0, 0, 0, 2, 2, 1), freeformOperand(cylinder.brep, cylinder.body, 2, translation(1, 1, 1))});
+        {blockOperand(1, 0, 0, 0, 2, 2, 1), freeformOperand(cylinder.brep, cylinder.body, 2, translation(1, 1, 1))});
     const EdgeId boxEdge = edgeBetween(*engine, Point3(2, 0, 1), Point3(2, 2, 1));
     ASSERT_EQ(eventsOn(*engine, boxEdge).size(), 1u);
     const Engine::EdgeEvent& event = eventsOn(*engine, boxEdge)[0];
@@ -227,7 +222,7 @@ TEST(FreeformEdgeContacts, CoaxialRimsLinkAroundTheCircle) {
 }
 
 TEST(FreeformEdgeContacts, OffBeforeRevision21AndInSheetMode) {
-    const std::vector<SolidUnionOperand> boxes{block(1, 0, 0, 0, 1, 1, 1), block(2, 1, 0, 0, 2, 1, 1)};
+    const std::vector<SolidUnionOperand> boxes{blockOperand(1, 0, 0, 0, 1, 1, 1), blockOperand(2, 1, 0, 0, 2, 1, 1)};
     EXPECT_TRUE(preparedWithContacts(boxes, 20)->sharedEdgeLinks.empty());
     GeometryRevisionScope scope(24);
     auto engine = makeEngine();
@@ -241,7 +236,7 @@ TEST(FreeformEdgeContacts, OffBeforeRevision21AndInSheetMode) {
 TEST(FreeformEdgeContacts, FreeIntervalsAndOverlapOfCoplanarTops) {
     // Abutting tops: the common edge is shared whole and has no free part;
     // the touching front edge is free up to three tolerances from the touch.
-    auto engine = preparedWithContacts({block(1, 0, 0, 0, 1, 1, 1), block(2, 1, 0, 0, 2, 1, 1)});
+    auto engine = preparedWithContacts({blockOperand(1, 0, 0, 0, 1, 1, 1), blockOperand(2, 1, 0, 0, 2, 1, 1)});
     auto topOf = [&](std::uint64_t operand) {
         for (std::size_t i = 0; i < engine->faces.size(); ++i) {
             if (engine->faces[i].operand != IdentityWords{1, operand}) continue;
@@ -276,7 +271,7 @@ TEST(FreeformEdgeContacts, FreeIntervalsAndOverlapOfCoplanarTops) {
     EXPECT_FALSE(engine->sharedEdgeLinkOverlap(a, b));
 
     // Overlapping tops beside a shared stretch of their front edges.
-    auto overlapping = preparedWithContacts({block(1, 0, 0, 0, 2, 1, 1), block(2, 1, 0, 0, 3, 1, 1)});
+    auto overlapping = preparedWithContacts({blockOperand(1, 0, 0, 0, 2, 1, 1), blockOperand(2, 1, 0, 0, 3, 1, 1)});
     std::size_t ta = 0, tb = 0;
     for (std::size_t i = 0; i < overlapping->faces.size(); ++i) {
         const auto* plane = std::get_if<geometry::PlanarSurface>(
@@ -338,7 +333,7 @@ TEST(FreeformJunctions, UnionRules) {
 
 TEST(FreeformJunctions, VerticesTooFarApartAreNotJoined) {
     auto engine = preparedWithContacts(
-        {block(1, 0, 0, 0, 1, 1, 1), block(2, 1 + 0.6 * linearTolerance, 0, 0, 2, 1, 1)}, 20);
+        {blockOperand(1, 0, 0, 0, 1, 1, 1), blockOperand(2, 1 + 0.6 * linearTolerance, 0, 0, 2, 1, 1)}, 20);
     const VertexId a = vertexAt(*engine, 1, Point3(1, 0, 0));
     const VertexId b = vertexAt(*engine, 2, Point3(1 + 0.6 * linearTolerance, 0, 0));
     try {

@@ -31,8 +31,6 @@ using freeform_detail::Failure;
 using geometry::Point3;
 using namespace testing;
 
-constexpr double linearTolerance = 1e-5;
-constexpr double pi = std::numbers::pi;
 
 struct Prepared {
     std::unique_ptr<Engine> engine;
@@ -54,9 +52,6 @@ Prepared tryPrepare(const std::vector<SolidUnionOperand>& operands, std::uint32_
     return prepared;
 }
 
-SolidUnionOperand block(std::uint64_t identity, double x0, double y0, double z0, double x1, double y1, double z1) {
-    return testing::operandOf(makeBlock(identity + 40, x0, y0, z0, x1, y1, z1), identity);
-}
 
 SolidUnionOperand polygonPrism(std::uint64_t identity, std::size_t sides, double dx = 0.0) {
     return testing::operandOf(makePrism(identity + 40, regularPolygon(sides, 1.0, dx), 0.0, 1.0), identity);
@@ -82,9 +77,9 @@ const geometry::PlanarSurface& preparedPlane(const Engine& engine, std::uint64_t
 
 TEST(FreeformPreparation, OperandChecksRefuseBadInput) {
     const SquareSheet sheet = makeSquareSheet(60, 2.0);
-    const SolidUnionOperand a = block(1, 0, 0, 0, 1, 1, 1);
-    const SolidUnionOperand b = block(2, 2, 0, 0, 3, 1, 1);
-    const SolidUnionOperand c = block(3, 4, 0, 0, 5, 1, 1);
+    const SolidUnionOperand a = blockOperand(1, 0, 0, 0, 1, 1, 1);
+    const SolidUnionOperand b = blockOperand(2, 2, 0, 0, 3, 1, 1);
+    const SolidUnionOperand c = blockOperand(3, 4, 0, 0, 5, 1, 1);
     SolidUnionOperand twinOfA = b;
     twinOfA.identity = a.identity;
     SolidUnionOperand zeroIdentity = b;
@@ -93,7 +88,7 @@ TEST(FreeformPreparation, OperandChecksRefuseBadInput) {
     missingBody.brep = nullptr;
     const SolidUnionOperand surfaceBody = freeformOperand(sheet.brep, sheet.body, 7);
     std::vector<SolidUnionOperand> tooMany;
-    for (std::uint64_t i = 1; i <= 33; ++i) tooMany.push_back(block(i, 2.0 * i, 0, 0, 2.0 * i + 1, 1, 1));
+    for (std::uint64_t i = 1; i <= 33; ++i) tooMany.push_back(blockOperand(i, 2.0 * i, 0, 0, 2.0 * i + 1, 1, 1));
 
     struct Case {
         std::string name;
@@ -120,7 +115,9 @@ TEST(FreeformPreparation, OperandChecksRefuseBadInput) {
         const Prepared prepared = tryPrepare(c.operands, c.revision, {}, c.sheetMode);
         EXPECT_EQ(prepared.code, c.code);
         EXPECT_EQ(prepared.message, c.message);
-        if (!c.code.empty()) EXPECT_EQ(prepared.engine->faces.size(), 0u);
+        if (!c.code.empty()) {
+            EXPECT_EQ(prepared.engine->faces.size(), 0u);
+        }
     }
 }
 
@@ -136,7 +133,7 @@ TEST(FreeformPreparation, FaceLimitCountsTheMergedBody) {
 
 TEST(FreeformPreparation, MergedBodyOrderAndRebasedOperands) {
     const CylinderFixture cylinder = makeClosedCylinder(70, 1.0, 2.0);
-    const SolidUnionOperand first = block(9, -1, -1, -1, 1, 1, 0.5);
+    const SolidUnionOperand first = blockOperand(9, -1, -1, -1, 1, 1, 0.5);
     const SolidUnionOperand second = freeformOperand(cylinder.brep, cylinder.body, 2);
     const Prepared prepared = tryPrepare({first, second});
     ASSERT_EQ(prepared.code, "") << prepared.message;
@@ -204,7 +201,7 @@ TEST(FreeformPreparation, WindowsAndParameterTolerances) {
     };
     for (const PlanarCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SolidUnionOperand box = block(1, 0, 0, 0, c.sx, c.sy, 1);
+        const SolidUnionOperand box = blockOperand(1, 0, 0, 0, c.sx, c.sy, 1);
         const Prepared prepared = tryPrepare({box}, c.revision, {}, c.sheetMode);
         ASSERT_EQ(prepared.code, "") << prepared.message;
         const Engine& engine = *prepared.engine;
@@ -328,8 +325,8 @@ TEST(FreeformPreparation, ContactPlanesAlignOntoTheFirstOperand) {
     for (const Case c : {Case{0.5 * linearTolerance, true}, Case{2 * linearTolerance, false}, Case{0.0, false}}) {
         SCOPED_TRACE(c.gap);
         // The base comes first in the input but has the larger identity.
-        const SolidUnionOperand base = block(5, 0, 0, 0, 2, 2, 1);
-        const SolidUnionOperand tool = block(3, 1, 1, 1 + c.gap, 3, 3, 2);
+        const SolidUnionOperand base = blockOperand(5, 0, 0, 0, 2, 2, 1);
+        const SolidUnionOperand tool = blockOperand(3, 1, 1, 1 + c.gap, 3, 3, 2);
         const Prepared prepared = tryPrepare({base, tool});
         ASSERT_EQ(prepared.code, "") << prepared.message;
         const FaceId bottom = planarFaceWithNormal(*tool.brep, 0, 0, -1);
@@ -349,9 +346,9 @@ TEST(FreeformPreparation, ContactPlanesAlignOntoTheFirstOperand) {
     }
 
     // Two later operands are never aligned to each other.
-    const SolidUnionOperand base = block(1, 0, 0, 0, 2, 2, 1);
-    const SolidUnionOperand middle = block(2, 5, 0, 0, 7, 2, 1);
-    const SolidUnionOperand upper = block(3, 6, 1, 1 + 0.5 * linearTolerance, 8, 3, 2);
+    const SolidUnionOperand base = blockOperand(1, 0, 0, 0, 2, 2, 1);
+    const SolidUnionOperand middle = blockOperand(2, 5, 0, 0, 7, 2, 1);
+    const SolidUnionOperand upper = blockOperand(3, 6, 1, 1 + 0.5 * linearTolerance, 8, 3, 2);
     const Prepared three = tryPrepare({base, middle, upper});
     ASSERT_EQ(three.code, "") << three.message;
     EXPECT_EQ(preparedPlane(*three.engine, 3, planarFaceWithNormal(*upper.brep, 0, 0, -1)).placement().origin().z(),
@@ -367,7 +364,7 @@ TEST(FreeformPreparation, TwoIncompatibleBasePlanesAreRefused) {
     const geometry::Transform3 upright =
         geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
     const SolidUnionOperand base = testing::operandOf(stepped, 1, upright);
-    const SolidUnionOperand tool = block(2, 0.5, -1.5, 1 + 0.1 * linearTolerance, 2.5, -0.5, 2);
+    const SolidUnionOperand tool = blockOperand(2, 0.5, -1.5, 1 + 0.1 * linearTolerance, 2.5, -0.5, 2);
     const Prepared prepared = tryPrepare({base, tool});
     EXPECT_EQ(prepared.code, "planar_contact_support_ambiguous");
     EXPECT_EQ(prepared.message, "Contact cap has multiple incompatible base planes");

@@ -28,8 +28,6 @@ using geometry::SurfaceKind;
 using geometry::Vector3;
 using namespace testing;
 
-constexpr double pi = std::numbers::pi;
-constexpr double linearTolerance = 1e-5;
 
 // What a swept face must become: its kind and, for the round kinds, the
 // exact radius function r(z) of the surface of revolution about z.

@@ -31,8 +31,6 @@ using geometry::SurfaceKind;
 using geometry::Vector3;
 using namespace testing;
 
-constexpr double linearTolerance = 1e-5;
-constexpr double pi = std::numbers::pi;
 
 // The exact signed distance from p to the face's whole surface.
 double signedDistance(const geometry::AnalyticSurface& surface, const Point3& p) {
@@ -107,7 +105,7 @@ bool crossesInto(const FaceSamples& a, const FaceSamples& b, const geometry::Ana
         for (int j = 0; j <= a.n; ++j) {
             // Neighbours, and samples two apart so that a sample lying exactly
             // on the surface between them does not hide the crossing.
-            for (const auto [di, dj] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{2, 0}, std::pair{0, 2}}) {
+            for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{2, 0}, std::pair{0, 2}}) {
                 if (i + di > a.n || j + dj > a.n) continue;
                 const std::size_t p = at(i, j);
                 const std::size_t q = at(i + di, j + dj);
