@@ -181,8 +181,7 @@ bool Engine::sharedEdgeLinkOverlap(std::size_t a, std::size_t b) {
                                            dot(d, plane.placement().yDirection()));
         const geometry::TrimPointClassification c = geometry::classifyTrimPoint(
             face.trims.loops, uv, face.parameterTolerance, engineTrimLimits(), stopCallback());
-        if (c.location == geometry::TrimLocation::unresolved && (cancelled.load() || budgetExceeded.load()))
-            throwStopFailure(budgetExceeded.load());
+        if (c.location == geometry::TrimLocation::unresolved) throwIfServiceStopped();
         return c.location == geometry::TrimLocation::inside;
     };
     for (std::size_t i = 0; i < sharedEdgeLinks.size(); ++i) {

@@ -49,6 +49,17 @@ void Engine::throwIfStopped() {
     throwStopFailure(item != nullptr ? item->budgetExceeded : budgetExceeded.load());
 }
 
+void Engine::throwIfServiceStopped() {
+    const bool spent = remainingWork() == 0;
+    if (ItemWorkContext* item = currentItemWorkContext()) {
+        item->budgetExceeded = item->budgetExceeded || spent;
+        if (item->cancelled || item->budgetExceeded) throwStopFailure(item->budgetExceeded);
+        return;
+    }
+    if (spent) budgetExceeded.store(true);
+    if (cancelled.load() || budgetExceeded.load()) throwStopFailure(budgetExceeded.load());
+}
+
 std::function<bool()> Engine::stopCallback() {
     return [this] { return stopRequested(); };
 }

@@ -142,6 +142,11 @@ public:
     // The cancel callback the engine hands to every kernel service it calls:
     // each unit of work they report is a stop check of this engine.
     [[nodiscard]] std::function<bool()> stopCallback();
+    // After a kernel service that ran on this engine's stop callback and
+    // remaining work gave up: throws the budget or cancel Failure when a stop
+    // check has said stop or the service spent all the work left, so that
+    // its own stop code never hides which of the two it was.
+    void throwIfServiceStopped();
     // The work left to the installed item record, or to the engine.
     [[nodiscard]] std::uint64_t remainingWork() const noexcept;
 

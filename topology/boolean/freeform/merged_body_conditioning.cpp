@@ -53,7 +53,7 @@ bool alignContactPlanes(Engine& engine, BrepStorage& work, std::span<const Nativ
                 continue;
             const PlanarAlignmentContact contact =
                 probePlanarAlignmentContact(brep, y.face, x.face, engine.policy, stop);
-            if (contact.stopped) throwStopFailure(engine.budgetExceeded.load());
+            if (contact.stopped) engine.throwIfServiceStopped();
             if (!contact.touching || !contact.offsetPlane) continue;
             geometry::PlanarSurface candidate = geometry::PlanarSurface::fromStoredFrame(
                 q->id(), q->placement().origin() - ns * d, q->placement().axis(), q->placement().xDirection());

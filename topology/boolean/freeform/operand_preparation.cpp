@@ -115,7 +115,16 @@ void Engine::prepare(std::span<const SolidUnionOperand> inputs) {
                              (i > 0 && operand.identity == sorted[i - 1].identity) ||
                              !validateBrep(*operand.brep, policy).valid;
         if (invalid) throw Failure("union_operand", "Invalid freeform operand");
-        NativeBodyCopy copy = appendNativeBody(builder, operand, false, remainingWork(), stopCallback());
+        NativeBodyCopy copy;
+        try {
+            copy = appendNativeBody(builder, operand, false, remainingWork(), stopCallback());
+        } catch (const NativeBodyCopyError& error) {
+            // The copy ran on the engine's remaining work: spending it spends
+            // the engine's budget.
+            if (error.code == unionBudgetCode) budgetExceeded.store(true);
+            throwIfServiceStopped();
+            throw;
+        }
         const BodyId merged = builder.addBody(copy.shells, body->solid);
         operands.push_back({operand.identity, nullptr, merged, geometry::Transform3::identity()});
         faceList.insert(faceList.end(), copy.faces.begin(), copy.faces.end());
@@ -161,7 +170,10 @@ void Engine::prepare(std::span<const SolidUnionOperand> inputs) {
         throwIfStopped();
         NativeFaceTrims trims = resolveNativeFaceTrims(*brep, entry.face, itemLimit, stopCallback(), remainingWork(),
                                                        strictTolerance, 0.0, 0.0, &pcurveIndex);
-        if (!trims.ready()) throw Failure(trims.code, trims.message);
+        if (!trims.ready()) {
+            throwIfServiceStopped();
+            throw Failure(trims.code, trims.message);
+        }
         requireExactParameterisation(*brep, entry.face, trims);
         const Face& face = *brep->findFace(entry.face);
         const Shell& shell = owningShell(*brep, entry.face);
@@ -174,7 +186,10 @@ void Engine::prepare(std::span<const SolidUnionOperand> inputs) {
         const double parameterTolerance = tolerance / (metric * 128.0);
         trims = retryNativeFaceTrims(std::move(trims), *brep, entry.face, parameterTolerance, tolerance, itemLimit,
                                      stopCallback(), remainingWork(), strictTolerance);
-        if (!trims.ready()) throw Failure(trims.code, trims.message);
+        if (!trims.ready()) {
+            throwIfServiceStopped();
+            throw Failure(trims.code, trims.message);
+        }
         faces.push_back(FaceData{entry.face, entry.operand, entry.source, face.surface, face.sameSense,
                                  face.sameSense == shell.outward, std::move(trims), window, parameterTolerance, {}});
     }

@@ -121,6 +121,38 @@ TEST(FreeformPreparation, OperandChecksRefuseBadInput) {
     }
 }
 
+// Wherever in preparation the budget runs out or the caller cancels (the
+// body copy, recognition, alignment, trim resolution, metrics), the failure
+// says which of the two it was.
+TEST(FreeformPreparation, StopsKeepBudgetAndCancelApart) {
+    const SectorSolid ring = makeSector(95, ringSpec());
+    const std::vector<SolidUnionOperand> operands{freeformOperand(ring.brep, ring.body, 1),
+                                                  blockOperand(2, 2.5, 0.5, 4 + 0.5 * linearTolerance, 4, 2, 5)};
+    const Prepared full = tryPrepare(operands);
+    ASSERT_EQ(full.code, "") << full.message;
+    const std::uint64_t needed = full.engine->workUsed.load();
+    ASSERT_GT(needed, 100u);
+    for (int step = 0; step <= 40; ++step) {
+        const std::uint64_t units = needed * static_cast<std::uint64_t>(step) / 40;
+        SCOPED_TRACE(units);
+        SolidUnionLimits limits;
+        limits.maxWork = units;
+        const Prepared budgeted = tryPrepare(operands, 24, limits);
+        EXPECT_EQ(budgeted.code, step == 40 ? "" : "union_budget") << budgeted.message;
+
+        int polls = 0;
+        GeometryRevisionScope scope(24);
+        auto engine = makeEngine({}, [&, units] { return static_cast<std::uint64_t>(++polls) > units; });
+        std::string code;
+        try {
+            engine->prepare(operands);
+        } catch (const Failure& failure) {
+            code = failure.code;
+        }
+        EXPECT_EQ(code, step == 40 ? "" : "union_cancelled");
+    }
+}
+
 TEST(FreeformPreparation, FaceLimitCountsTheMergedBody) {
     // Prisms over n-gons have n + 2 faces: 126 + 130 = 256, 127 + 130 = 257.
     const Prepared fits = tryPrepare({polygonPrism(1, 124), polygonPrism(2, 128, 5.0)});
