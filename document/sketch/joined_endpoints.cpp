@@ -109,13 +109,12 @@ void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2
         case 5: {
             auto& spline = std::get<SketchSplineEntity>(entity);
             if (spline.drivenByEquations || spline.controls.empty()) return;
-            const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(entity);
-            if (!domain) return;
-            if (atStart && domain->lower == 0.0) {
+            const SketchParameterRange range = sketchEntityDomain(entity);
+            if (atStart && range.start == 0.0) {
                 spline.controls.front() = point;
                 return;
             }
-            if (!atStart && domain->upper == 1.0) {
+            if (!atStart && range.end == 1.0) {
                 spline.controls.back() = point;
                 return;
             }
@@ -138,10 +137,9 @@ std::optional<SketchEndpointReference> endOfControlPoint(const SketchFeature& sk
     const SketchEntity* entity = sketch.findEntity(reference.entity);
     const auto* spline = entity != nullptr ? std::get_if<SketchSplineEntity>(entity) : nullptr;
     if (spline == nullptr || spline->controls.empty()) return std::nullopt;
-    const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(*entity);
-    if (!domain) return std::nullopt;
-    if (reference.controlIndex == 0 && domain->lower == 0.0) return SketchEndpointReference{reference.entity, 1};
-    if (reference.controlIndex == spline->controls.size() - 1 && domain->upper == 1.0)
+    const SketchParameterRange range = sketchEntityDomain(*entity);
+    if (reference.controlIndex == 0 && range.start == 0.0) return SketchEndpointReference{reference.entity, 1};
+    if (reference.controlIndex == spline->controls.size() - 1 && range.end == 1.0)
         return SketchEndpointReference{reference.entity, 2};
     return std::nullopt;
 }
@@ -155,12 +153,11 @@ SketchSelectionReference selectionOfEndpoint(const SketchFeature& sketch, const 
     const SketchEntity* entity = sketch.findEntity(endpoint.entity);
     const auto* spline = entity != nullptr ? std::get_if<SketchSplineEntity>(entity) : nullptr;
     if (spline == nullptr || spline->controls.empty()) return reference;
-    const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(*entity);
-    if (!domain) return reference;
-    if (endpoint.end == 1 && domain->lower == 0.0) {
+    const SketchParameterRange range = sketchEntityDomain(*entity);
+    if (endpoint.end == 1 && range.start == 0.0) {
         reference.part = SketchReferencePart::controlPoint;
         reference.controlIndex = 0;
-    } else if (endpoint.end == 2 && domain->upper == 1.0) {
+    } else if (endpoint.end == 2 && range.end == 1.0) {
         reference.part = SketchReferencePart::controlPoint;
         reference.controlIndex = static_cast<std::uint32_t>(spline->controls.size() - 1);
     }
