@@ -99,7 +99,8 @@ struct StateServices {
 // that already hold it.
 void installStateServices(std::shared_ptr<const StateServices> services);
 
-// The installed services (an empty set before anything is installed).
+// The installed services; before anything is installed, only the ones this
+// library provides itself (the sketch solver and the planar measurement).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);
