@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "topology/boolean/freeform/freeform_boolean_driver.h"
+#include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
 #include "topology/boolean/rotation/symmetry_axis_rotation.h"
 #include "topology/boolean/seam_turning/turned_seam_provenance.h"
@@ -40,6 +42,8 @@ BooleanEngines makeBuiltInEngines() {
     engines.planarContactRimApplies = &planarContactRimApplies;
     engines.snapNearPlanarContacts = &snapOperandTranslations;
     engines.separatedShell = &separatedShellBoolean;
+    // The freeform engine takes Booleans once all its passes have landed.
+    if (freeform_detail::builtInFreeformPasses().complete()) engines.freeform = &evaluateFreeformBoolean;
     engines.operandSymmetryAxis = &operandSymmetryAxis;
     engines.seamsNearSplineKnotLines = &seamsNearSplineKnotLines;
     engines.rotationAboutAxis = &rotationAboutAxis;
