@@ -8,6 +8,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_placement.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::topology {
@@ -33,14 +34,9 @@ void forEachBodySurface(const SolidUnionOperand& operand, Visit&& visit) {
     const Brep& brep = *operand.brep;
     const Body* body = brep.findBody(operand.body);
     if (body == nullptr) return;
-    for (const ShellId& shellId : body->shells) {
-        const Shell* shell = brep.findShell(shellId);
-        if (shell == nullptr) continue;
-        for (const FaceId& faceId : shell->faces) {
-            const Face* face = brep.findFace(faceId);
-            const geometry::AnalyticSurface* surface = face != nullptr ? brep.findSurface(face->surface) : nullptr;
-            if (surface != nullptr && !visit(*surface)) return;
-        }
+    for (const Face* face : bodyFaces(brep, *body)) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face->surface);
+        if (surface != nullptr && !visit(*surface)) return;
     }
 }
 

@@ -15,7 +15,9 @@
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/boolean/rotation/symmetry_axis_rotation.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/face_edge_uses.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/copy/native_body_copy.h"
 #include "topology/copy/native_body_substitution.h"
@@ -62,20 +64,14 @@ const Record& seamRecord(const Record* record) {
 SeamWorkingMaps seamWorkingMaps(const Brep& brep, const Body& body) {
     SeamWorkingMaps maps;
     std::set<EdgeId> edges;
-    for (const ShellId& shellId : body.shells) {
-        for (const FaceId& faceId : seamRecord(brep.findShell(shellId)).faces) {
-            const Face& face = seamRecord(brep.findFace(faceId));
-            maps.surfaceFaces[face.surface].insert(faceId);
-            std::vector<const EdgeUse*>& uses = maps.faceUseLists[faceId];
-            for (const FaceBoundId& boundId : face.bounds) {
-                for (const EdgeUseId& useId : seamRecord(brep.findLoop(seamRecord(brep.findFaceBound(boundId)).loop)).edgeUses) {
-                    const EdgeUse& use = seamRecord(brep.findEdgeUse(useId));
-                    uses.push_back(&use);
-                    maps.edgeUses[use.edge].push_back(faceId);
-                    maps.faceEdges[faceId].insert(use.edge);
-                    edges.insert(use.edge);
-                }
-            }
+    for (const Face* face : bodyFaces(brep, body)) {
+        maps.surfaceFaces[face->surface].insert(face->id);
+        std::vector<const EdgeUse*>& uses = maps.faceUseLists[face->id];
+        uses = faceEdgeUses(brep, *face);
+        for (const EdgeUse* use : uses) {
+            maps.edgeUses[use->edge].push_back(face->id);
+            maps.faceEdges[face->id].insert(use->edge);
+            edges.insert(use->edge);
         }
     }
     for (const EdgeId& edgeId : edges) {
