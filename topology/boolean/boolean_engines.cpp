@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "topology/boolean/prismatic/prismatic_boolean.h"
+
 namespace morvi::topology {
 
 namespace {
@@ -11,6 +13,8 @@ thread_local const BooleanEngines* engineOverride = nullptr;
 BooleanEngines makeBuiltInEngines() {
     BooleanEngines engines;
     // Each engine of the kernel is assigned to its slot here as it lands.
+    engines.prismatic = prismaticBoolean;
+    engines.prismaticOperandsQualify = admitsPrismaticBoolean;
     return engines;
 }
 

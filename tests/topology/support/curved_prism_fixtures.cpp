@@ -349,6 +349,63 @@ PlanarSolid makeCurvedPrism(std::uint64_t idNamespace, const Profile& outline, d
     return CurvedPrismBuilder(idNamespace, z0, z1).build(outline, holes);
 }
 
+PlanarSolid makeBandCylinder(std::uint64_t idNamespace, XY centre, double radius, double z0, double z1,
+                             double seamAngle) {
+    BrepBuilder builder(idNamespace, {}, standardBrepLimits());
+    const double a = seamAngle;
+    const double b = seamAngle + pi;
+    const double c = seamAngle + 2.0 * pi;
+    auto frame = [&](double z) {
+        return AxisPlacement3(Point3(centre.x, centre.y, z), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    };
+    auto at = [&](double angle, double z) {
+        return Point3(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), z);
+    };
+    const VertexId low = builder.addVertex(at(a, z0));
+    const VertexId lowHalf = builder.addVertex(at(b, z0));
+    const VertexId high = builder.addVertex(at(a, z1));
+    const VertexId highHalf = builder.addVertex(at(b, z1));
+    const EdgeId bottomA = builder.addEdge(builder.addCircle(frame(z0), radius, {a, b}), low, lowHalf);
+    const EdgeId bottomB = builder.addEdge(builder.addCircle(frame(z0), radius, {b, c}), lowHalf, low);
+    const EdgeId topA = builder.addEdge(builder.addCircle(frame(z1), radius, {a, b}), high, highHalf);
+    const EdgeId topB = builder.addEdge(builder.addCircle(frame(z1), radius, {b, c}), highHalf, high);
+    const EdgeId seam = builder.addEdge(builder.addLine(at(a, z0), Direction3(0, 0, 1), {0.0, z1 - z0}), low, high);
+    const SurfaceId cylinder = builder.addCylinder(
+        AxisPlacement3(Point3(centre.x, centre.y, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), radius,
+        {{a, c}, {z0, z1}});
+    builder.addPCurve(bottomA, cylinder, ParameterLine(ParameterPoint2(0, z0), {1, 0}, {a, b}));
+    builder.addPCurve(bottomB, cylinder, ParameterLine(ParameterPoint2(0, z0), {1, 0}, {b, c}));
+    builder.addPCurve(topA, cylinder, ParameterLine(ParameterPoint2(0, z1), {1, 0}, {a, b}));
+    builder.addPCurve(topB, cylinder, ParameterLine(ParameterPoint2(0, z1), {1, 0}, {b, c}));
+    builder.addPCurve(seam, cylinder, ParameterLine(ParameterPoint2(c, z0), {0, 1}, {0.0, z1 - z0}));
+    builder.addPCurve(seam, cylinder, ParameterLine(ParameterPoint2(a, z0), {0, 1}, {0.0, z1 - z0}));
+    const LoopId bandLoop = builder.addLoop({builder.addEdgeUse(bottomA, true), builder.addEdgeUse(bottomB, true),
+                                             builder.addEdgeUse(seam, true), builder.addEdgeUse(topB, false),
+                                             builder.addEdgeUse(topA, false), builder.addEdgeUse(seam, false)});
+    const FaceId band = builder.addFace(cylinder, {builder.addFaceBound(bandLoop, FaceBoundRole::outer, true)}, true);
+    const SurfaceId bottomPlane = builder.addPlane(Point3(0, 0, z0), Direction3(0, 0, -1), Direction3(1, 0, 0));
+    const FaceId bottom = builder.addFace(
+        bottomPlane,
+        {builder.addFaceBound(builder.addLoop({builder.addEdgeUse(bottomB, false), builder.addEdgeUse(bottomA, false)}),
+                              FaceBoundRole::outer, true)},
+        true);
+    const SurfaceId topPlane = builder.addPlane(Point3(0, 0, z1), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const FaceId top = builder.addFace(
+        topPlane,
+        {builder.addFaceBound(builder.addLoop({builder.addEdgeUse(topA, true), builder.addEdgeUse(topB, true)}),
+                              FaceBoundRole::outer, true)},
+        true);
+    const ShellId shell = builder.addShell({band, bottom, top}, std::nullopt, ShellRole::outer, true);
+    const BodyId body = builder.addBody({shell}, true);
+    BrepBuildResult built = builder.build();
+    if (built.brep == nullptr) {
+        throw std::runtime_error("band cylinder fixture failed to build: " +
+                                 (built.report.diagnostics.empty() ? std::string("?")
+                                                                   : built.report.diagnostics.front().detail));
+    }
+    return {std::move(built.brep), body};
+}
+
 double prismaticBrepVolume(const Brep& brep) {
     double volume = 0.0;
     for (const Face& face : brep.storage.faces) {

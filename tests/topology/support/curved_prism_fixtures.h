@@ -59,6 +59,11 @@ using Profile = std::vector<ProfileCurve>;
 [[nodiscard]] PlanarSolid makeCurvedPrism(std::uint64_t idNamespace, const Profile& outline, double z0, double z1,
                                           const std::vector<Profile>& holes = {});
 
+// A cylinder from z0 to z1 whose side is one band face with a seam edge at
+// `seamAngle`, each rim two half circles.
+[[nodiscard]] PlanarSolid makeBandCylinder(std::uint64_t idNamespace, XY centre, double radius, double z0, double z1,
+                                           double seamAngle = 0.0);
+
 // The volume of a solid whose faces are planes perpendicular to z and faces
 // parallel to z (prisms and their Booleans): the caps' areas from their edge
 // curves, times their heights. Throws std::invalid_argument for any other face.
