@@ -435,20 +435,20 @@ double prismaticBrepVolume(const Brep& brep) {
     return volume;
 }
 
-double vertexDeviation(const Brep& brep, const std::vector<geometry::Point3>& expected) {
-    auto gap = [](const Point3& a, const Point3& b) { return (a - b).length(); };
+double farthestFromExpected(const std::vector<geometry::Point3>& points, const std::vector<geometry::Point3>& expected) {
     double worst = 0.0;
-    for (const Vertex& vertex : brep.storage.vertices) {
+    for (const Point3& p : points) {
         double nearest = std::numeric_limits<double>::infinity();
-        for (const Point3& p : expected) nearest = std::min(nearest, gap(vertex.position, p));
-        worst = std::max(worst, nearest);
-    }
-    for (const Point3& p : expected) {
-        double nearest = std::numeric_limits<double>::infinity();
-        for (const Vertex& vertex : brep.storage.vertices) nearest = std::min(nearest, gap(vertex.position, p));
+        for (const Point3& q : expected) nearest = std::min(nearest, (p - q).length());
         worst = std::max(worst, nearest);
     }
     return worst;
+}
+
+double vertexDeviation(const Brep& brep, const std::vector<geometry::Point3>& expected) {
+    std::vector<Point3> vertices;
+    for (const Vertex& vertex : brep.storage.vertices) vertices.push_back(vertex.position);
+    return std::max(farthestFromExpected(vertices, expected), farthestFromExpected(expected, vertices));
 }
 
 }  // namespace morvi::topology::testing

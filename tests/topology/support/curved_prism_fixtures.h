@@ -69,6 +69,9 @@ using Profile = std::vector<ProfileCurve>;
 // curves, times their heights. Throws std::invalid_argument for any other face.
 [[nodiscard]] double prismaticBrepVolume(const Brep& brep);
 
+// The largest distance from one of the points to the nearest expected one.
+[[nodiscard]] double farthestFromExpected(const std::vector<geometry::Point3>& points,
+                                          const std::vector<geometry::Point3>& expected);
 // The largest distance from a vertex of the B-rep to the nearest expected
 // point, and from an expected point to the nearest vertex.
 [[nodiscard]] double vertexDeviation(const Brep& brep, const std::vector<geometry::Point3>& expected);
