@@ -124,6 +124,7 @@ RegionClassifier::RegionClassifier(Engine& engine, const std::vector<PrismaticBo
     for (std::size_t i = 0; i < bodies.size(); ++i) isTarget_.push_back(i < operands.size() && operands[i].identity == target);
     const double margin = 2.0 * engine.tolerance;
     for (const PrismaticBody& body : bodies) {
+        SectionBox whole{1e300, 1e300, -1e300, -1e300};
         std::vector<SectionBox> boxes;
         for (const PrismaticCap& cap : body.caps) {
             SectionBox box{1e300, 1e300, -1e300, -1e300};
@@ -133,8 +134,44 @@ RegionClassifier::RegionClassifier(Engine& engine, const std::vector<PrismaticBo
                        std::max(box.maxY, b.maxY)};
             }
             boxes.push_back({box.minX - margin, box.minY - margin, box.maxX + margin, box.maxY + margin});
+            whole = {std::min(whole.minX, boxes.back().minX), std::min(whole.minY, boxes.back().minY),
+                     std::max(whole.maxX, boxes.back().maxX), std::max(whole.maxY, boxes.back().maxY)};
         }
         capBoxes_.push_back(std::move(boxes));
+        bodyBoxes_.push_back(whole);
+    }
+    if (!memoOn_ || bodies.empty()) return;
+    double low = 1e300;
+    double high = -1e300;
+    for (const SectionBox& box : bodyBoxes_) {
+        low = std::min(low, box.minY);
+        high = std::max(high, box.maxY);
+    }
+    if (!(high > low) || !std::isfinite(high - low)) return;
+    bandLow_ = low;
+    bandHeight_ = (high - low) / static_cast<double>(bodies.size());
+    bands_.resize(bodies.size());
+    for (std::size_t i = 0; i < bodyBoxes_.size(); ++i) {
+        if (!(bodyBoxes_[i].maxY >= bodyBoxes_[i].minY)) continue;
+        const auto first = static_cast<std::size_t>(std::clamp((bodyBoxes_[i].minY - low) / bandHeight_, 0.0,
+                                                               static_cast<double>(bands_.size() - 1)));
+        const auto last = static_cast<std::size_t>(std::clamp((bodyBoxes_[i].maxY - low) / bandHeight_, 0.0,
+                                                              static_cast<double>(bands_.size() - 1)));
+        for (std::size_t band = first; band <= last; ++band) bands_[band].push_back(i);
+    }
+}
+
+void RegionClassifier::bodiesInReach(SectionPoint p, std::vector<std::size_t>& out) const {
+    out.clear();
+    if (bands_.empty()) {
+        for (std::size_t i = 0; i < bodies_.size(); ++i) out.push_back(i);
+        return;
+    }
+    const double position = (p.y - bandLow_) / bandHeight_;
+    if (!(position >= -1.0 && position <= static_cast<double>(bands_.size()) + 1.0)) return;
+    const auto band = static_cast<std::size_t>(std::clamp(position, 0.0, static_cast<double>(bands_.size() - 1)));
+    for (const std::size_t i : bands_[band]) {
+        if (!outsideRayReach(bodyBoxes_[i], p)) out.push_back(i);
     }
 }
 
@@ -154,10 +191,13 @@ bool RegionClassifier::capParity(SectionPoint p, std::size_t body, std::size_t c
 }
 
 bool RegionClassifier::contains(SectionPoint p, double depth) {
+    // Bodies out of the ray's reach are outside at p and cost no work; only
+    // the others are looked at, in order.
+    bodiesInReach(p, reach_);
     bool target = false;
     bool others = false;
-    bool all = true;
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+    std::size_t insideCount = 0;
+    for (const std::size_t i : reach_) {
         const PrismaticBody& body = bodies_[i];
         bool inside = false;
         if (body.bottom < depth && depth < body.top) {
@@ -174,11 +214,11 @@ bool RegionClassifier::contains(SectionPoint p, double depth) {
         } else {
             others = others || inside;
         }
-        all = all && inside;
+        insideCount += inside ? 1 : 0;
     }
     if (operation_ == SolidBooleanOperation::unite) return false;
     overlap_ = overlap_ || (target && others);
-    if (operation_ == SolidBooleanOperation::intersect) return all;
+    if (operation_ == SolidBooleanOperation::intersect) return insideCount == bodies_.size();
     return target && !others;
 }
 

@@ -59,6 +59,9 @@ private:
         std::size_t operator()(const MemoKey& key) const noexcept;
     };
     [[nodiscard]] bool capParity(SectionPoint p, std::size_t body, std::size_t cap);
+    // The bodies a ray from p may cross: their boxes reach p's height and
+    // extend right of it; every other body is outside at p.
+    void bodiesInReach(SectionPoint p, std::vector<std::size_t>& out) const;
 
     Engine& engine_;
     const std::vector<PrismaticBody>& bodies_;
@@ -71,6 +74,13 @@ private:
     // ray from a point whose half-line misses it crosses nothing and grazes
     // nothing there.
     std::vector<std::vector<SectionBox>> capBoxes_;
+    // The union of each body's cap boxes, and the bodies whose boxes cover
+    // each of a set of equal bands of height.
+    std::vector<SectionBox> bodyBoxes_;
+    double bandLow_ = 0.0;
+    double bandHeight_ = 0.0;
+    std::vector<std::vector<std::size_t>> bands_;
+    std::vector<std::size_t> reach_;
 };
 
 }  // namespace morvi::topology::prismatic
