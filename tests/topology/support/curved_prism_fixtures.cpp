@@ -25,8 +25,6 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
-
 // 16-point Gauss-Legendre nodes and weights on [-1, 1] (positive half).
 constexpr std::array<double, 8> gaussNodes{0.0950125098376374, 0.2816035507792589, 0.4580167776572274,
                                            0.6178762444026438, 0.7554044083550030, 0.8656312023878318,
@@ -47,8 +45,7 @@ double greenIntegral(const Evaluate& evaluate, double a, double b, int pieces) {
         for (std::size_t q = 0; q < gaussNodes.size(); ++q) {
             for (const double sign : {-1.0, 1.0}) {
                 const geometry::CurveEvaluation e = evaluate(middle + sign * half * gaussNodes[q]);
-                sum += gaussWeights[q] * half *
-                       (e.point.x() * e.derivative.y() - e.point.y() * e.derivative.x());
+                sum += gaussWeights[q] * half * (e.point.x() * e.derivative.y() - e.point.y() * e.derivative.x());
             }
         }
     }
@@ -94,9 +91,9 @@ public:
         const BodyId body = builder_.addBody({shell}, true);
         BrepBuildResult built = builder_.build();
         if (built.brep == nullptr) {
-            throw std::runtime_error("curved prism fixture failed to build: " +
-                                     (built.report.diagnostics.empty() ? std::string("?")
-                                                                       : built.report.diagnostics.front().detail));
+            throw std::runtime_error(
+                "curved prism fixture failed to build: " +
+                (built.report.diagnostics.empty() ? std::string("?") : built.report.diagnostics.front().detail));
         }
         return {std::move(built.brep), body};
     }
@@ -137,7 +134,8 @@ private:
             case ProfileCurve::Kind::line: {
                 const Vector3 span(c.end.x - c.start.x, c.end.y - c.start.y, 0);
                 return builder_.addEdge(
-                    builder_.addLine(Point3(c.start.x, c.start.y, z), Direction3(span), {0.0, span.length()}), from, to);
+                    builder_.addLine(Point3(c.start.x, c.start.y, z), Direction3(span), {0.0, span.length()}), from,
+                    to);
             }
             case ProfileCurve::Kind::arc: {
                 const AxisPlacement3 frame(Point3(c.centre.x, c.centre.y, z), Direction3(0, 0, 1), Direction3(1, 0, 0));
@@ -146,15 +144,15 @@ private:
                 return builder_.addEdgeWithSense(builder_.addCircle(frame, c.radius, {std::min(a, b), std::max(a, b)}),
                                                  from, to, c.sweep > 0);
             }
-            case ProfileCurve::Kind::spline: break;
+            case ProfileCurve::Kind::spline:
+                break;
         }
         std::vector<Point3> points;
         for (const XY& p : c.controlPoints) points.emplace_back(p.x, p.y, z);
         const CurveId curve =
-            c.weights.empty()
-                ? builder_.addBSplineCurve(c.degree, points, c.knotValues, c.multiplicities, false, false)
-                : builder_.addRationalBSplineCurve(c.degree, points, c.knotValues, c.multiplicities, c.weights,
-                                                   false, false);
+            c.weights.empty() ? builder_.addBSplineCurve(c.degree, points, c.knotValues, c.multiplicities, false, false)
+                              : builder_.addRationalBSplineCurve(c.degree, points, c.knotValues, c.multiplicities,
+                                                                 c.weights, false, false);
         return builder_.addEdge(curve, from, to);
     }
 
@@ -181,7 +179,8 @@ private:
                 faces_.push_back(builder_.addFace(cylinder, bounds, c.sweep > 0));
                 return;
             }
-            case ProfileCurve::Kind::spline: break;
+            case ProfileCurve::Kind::spline:
+                break;
         }
         std::vector<std::vector<Point3>> net;
         std::vector<std::vector<double>> weights;
@@ -269,7 +268,8 @@ ProfileCurve splineCurve(std::uint32_t degree, std::vector<XY> controlPoints, st
 
 Profile polygonProfile(const std::vector<XY>& points) {
     Profile profile;
-    for (std::size_t i = 0; i < points.size(); ++i) profile.push_back(lineCurve(points[i], points[(i + 1) % points.size()]));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        profile.push_back(lineCurve(points[i], points[(i + 1) % points.size()]));
     return profile;
 }
 
@@ -278,7 +278,7 @@ Profile rectangleProfile(double x0, double y0, double x1, double y1) {
 }
 
 Profile circleProfile(XY centre, double radius, bool counterClockwise, double seamAngle) {
-    const double half = counterClockwise ? pi : -pi;
+    const double half = counterClockwise ? std::numbers::pi : -std::numbers::pi;
     Profile profile{arcCurve(centre, radius, seamAngle, half), arcCurve(centre, radius, seamAngle + half, half)};
     // The two halves share their end points exactly.
     profile[1].start = profile[0].end;
@@ -290,9 +290,9 @@ Profile slotProfile(XY a, XY b, double radius) {
     const double angle = std::atan2(b.y - a.y, b.x - a.x);
     const XY normal{-std::sin(angle) * radius, std::cos(angle) * radius};
     Profile profile{lineCurve({a.x - normal.x, a.y - normal.y}, {b.x - normal.x, b.y - normal.y}),
-                    arcCurve(b, radius, angle - pi / 2, pi),
+                    arcCurve(b, radius, angle - std::numbers::pi / 2, std::numbers::pi),
                     lineCurve({b.x + normal.x, b.y + normal.y}, {a.x + normal.x, a.y + normal.y}),
-                    arcCurve(a, radius, angle + pi / 2, pi)};
+                    arcCurve(a, radius, angle + std::numbers::pi / 2, std::numbers::pi)};
     profile[1].start = profile[0].end;
     profile[1].end = profile[2].start;
     profile[3].start = profile[2].end;
@@ -327,7 +327,9 @@ double profileArea(const Profile& profile) {
     double sum = 0.0;
     for (const ProfileCurve& c : profile) {
         switch (c.kind) {
-            case ProfileCurve::Kind::line: sum += 0.5 * (c.start.x * c.end.y - c.end.x * c.start.y); break;
+            case ProfileCurve::Kind::line:
+                sum += 0.5 * (c.start.x * c.end.y - c.end.x * c.start.y);
+                break;
             case ProfileCurve::Kind::arc:
                 sum += 0.5 * ((c.end.y - c.start.y) * c.centre.x - (c.end.x - c.start.x) * c.centre.y +
                               c.radius * c.radius * c.sweep);
@@ -353,8 +355,8 @@ PlanarSolid makeBandCylinder(std::uint64_t idNamespace, XY centre, double radius
                              double seamAngle) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
     const double a = seamAngle;
-    const double b = seamAngle + pi;
-    const double c = seamAngle + 2.0 * pi;
+    const double b = seamAngle + std::numbers::pi;
+    const double c = seamAngle + 2.0 * std::numbers::pi;
     auto frame = [&](double z) {
         return AxisPlacement3(Point3(centre.x, centre.y, z), Direction3(0, 0, 1), Direction3(1, 0, 0));
     };
@@ -370,9 +372,9 @@ PlanarSolid makeBandCylinder(std::uint64_t idNamespace, XY centre, double radius
     const EdgeId topA = builder.addEdge(builder.addCircle(frame(z1), radius, {a, b}), high, highHalf);
     const EdgeId topB = builder.addEdge(builder.addCircle(frame(z1), radius, {b, c}), highHalf, high);
     const EdgeId seam = builder.addEdge(builder.addLine(at(a, z0), Direction3(0, 0, 1), {0.0, z1 - z0}), low, high);
-    const SurfaceId cylinder = builder.addCylinder(
-        AxisPlacement3(Point3(centre.x, centre.y, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), radius,
-        {{a, c}, {z0, z1}});
+    const SurfaceId cylinder =
+        builder.addCylinder(AxisPlacement3(Point3(centre.x, centre.y, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
+                            radius, {{a, c}, {z0, z1}});
     builder.addPCurve(bottomA, cylinder, ParameterLine(ParameterPoint2(0, z0), {1, 0}, {a, b}));
     builder.addPCurve(bottomB, cylinder, ParameterLine(ParameterPoint2(0, z0), {1, 0}, {b, c}));
     builder.addPCurve(topA, cylinder, ParameterLine(ParameterPoint2(0, z1), {1, 0}, {a, b}));
@@ -399,9 +401,9 @@ PlanarSolid makeBandCylinder(std::uint64_t idNamespace, XY centre, double radius
     const BodyId body = builder.addBody({shell}, true);
     BrepBuildResult built = builder.build();
     if (built.brep == nullptr) {
-        throw std::runtime_error("band cylinder fixture failed to build: " +
-                                 (built.report.diagnostics.empty() ? std::string("?")
-                                                                   : built.report.diagnostics.front().detail));
+        throw std::runtime_error(
+            "band cylinder fixture failed to build: " +
+            (built.report.diagnostics.empty() ? std::string("?") : built.report.diagnostics.front().detail));
     }
     return {std::move(built.brep), body};
 }
@@ -415,11 +417,10 @@ double prismaticBrepVolume(const Brep& brep) {
         if (plane != nullptr) normalZ = plane->placement().axis().z() * (face.sameSense ? 1.0 : -1.0);
         if (plane == nullptr || std::fabs(std::fabs(normalZ) - 1.0) > 1e-12) {
             // A face parallel to z adds nothing to the integral of z n_z.
-            const bool vertical =
-                (plane != nullptr && std::fabs(normalZ) < 1e-12) ||
-                std::holds_alternative<geometry::CylindricalSurface>(surface.value()) ||
-                std::holds_alternative<geometry::BSplineSurface>(surface.value()) ||
-                std::holds_alternative<geometry::RationalBSplineSurface>(surface.value());
+            const bool vertical = (plane != nullptr && std::fabs(normalZ) < 1e-12) ||
+                                  std::holds_alternative<geometry::CylindricalSurface>(surface.value()) ||
+                                  std::holds_alternative<geometry::BSplineSurface>(surface.value()) ||
+                                  std::holds_alternative<geometry::RationalBSplineSurface>(surface.value());
             if (!vertical) throw std::invalid_argument("prismaticBrepVolume: a face is neither a cap nor a side");
             continue;
         }
@@ -435,7 +436,8 @@ double prismaticBrepVolume(const Brep& brep) {
     return volume;
 }
 
-double farthestFromExpected(const std::vector<geometry::Point3>& points, const std::vector<geometry::Point3>& expected) {
+double farthestFromExpected(const std::vector<geometry::Point3>& points,
+                            const std::vector<geometry::Point3>& expected) {
     double worst = 0.0;
     for (const Point3& p : points) {
         double nearest = std::numeric_limits<double>::infinity();

@@ -39,8 +39,9 @@ using Profile = std::vector<ProfileCurve>;
 
 [[nodiscard]] ProfileCurve lineCurve(XY a, XY b);
 [[nodiscard]] ProfileCurve arcCurve(XY centre, double radius, double startAngle, double sweep);
-[[nodiscard]] ProfileCurve splineCurve(std::uint32_t degree, std::vector<XY> controlPoints, std::vector<double> knotValues,
-                                       std::vector<std::uint32_t> multiplicities, std::vector<double> weights = {});
+[[nodiscard]] ProfileCurve splineCurve(std::uint32_t degree, std::vector<XY> controlPoints,
+                                       std::vector<double> knotValues, std::vector<std::uint32_t> multiplicities,
+                                       std::vector<double> weights = {});
 
 [[nodiscard]] Profile polygonProfile(const std::vector<XY>& points);
 [[nodiscard]] Profile rectangleProfile(double x0, double y0, double x1, double y1);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <numbers>
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/primitives/two_pi.h"
 #include "topology/boolean/prismatic/prismatic_engine.h"
 #include "topology/boolean/prismatic/section_curve_view.h"
 #include "topology/boolean/prismatic/section_grid.h"
@@ -21,9 +21,6 @@ namespace morvi::topology::prismatic {
 namespace {
 
 using geometry::geometryRevisionAtLeast;
-
-constexpr double quarterTurn = std::numbers::pi / 2.0;
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 
 // For every edge used by a face other than the cap, that face; the last
 // face in table order wins.
@@ -91,7 +88,10 @@ public:
         const double span = forward ? hi - lo : lo - hi;
         const bool circle = view.circle != nullptr;
         std::uint64_t pieces = 1;
-        if (circle) pieces = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil((hi - lo) / quarterTurn)));
+        // Circles in pieces of at most a quarter turn.
+        if (circle)
+            pieces =
+                std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil((hi - lo) / (geometry::twoPi / 4.0))));
         if (pieces > engine_.limits.maxCells) throw Error("union_budget", "Circular trim subdivision limit exceeded");
 
         const bool exactEnds = !spline && geometryRevisionAtLeast(geometry::kRevisionPrismaticExactSectionEnds);
@@ -173,7 +173,7 @@ private:
         arc.startAngle = std::atan2(arc.start.y - arc.centre.y, arc.start.x - arc.centre.x);
         const double endAngle = std::atan2(arc.end.y - arc.centre.y, arc.end.x - arc.centre.x);
         const double delta = endAngle - arc.startAngle;
-        arc.sweep = delta + fullTurn * std::round((arc.sweep - delta) / fullTurn);
+        arc.sweep = delta + geometry::twoPi * std::round((arc.sweep - delta) / geometry::twoPi);
     }
 
     Engine& engine_;
@@ -187,7 +187,7 @@ bool joinableCirclePieces(const Engine& engine, const Arc& a, const Arc& b) {
     const double tolerance = engine.tolerance;
     return a.operand == b.operand && a.sideFace == b.sideFace && distance(a.centre, b.centre) < tolerance &&
            std::fabs(a.radius - b.radius) < tolerance && distance(a.end, b.start) < tolerance &&
-           a.sweep * b.sweep > 0.0 && std::fabs(a.sweep + b.sweep) <= fullTurn + 1e-9;
+           a.sweep * b.sweep > 0.0 && std::fabs(a.sweep + b.sweep) <= geometry::twoPi + 1e-9;
 }
 
 // The cut fractions of one arc, sorted with near repeats merged. In
@@ -224,8 +224,7 @@ std::vector<double> cutFractions(const Engine& engine, const Arc& arc, std::vect
 }
 
 bool boxesApart(const SectionBox& a, const SectionBox& b, double margin) {
-    return a.minX > b.maxX + margin || b.minX > a.maxX + margin || a.minY > b.maxY + margin ||
-           b.minY > a.maxY + margin;
+    return a.minX > b.maxX + margin || b.minX > a.maxX + margin || a.minY > b.maxY + margin || b.minY > a.maxY + margin;
 }
 
 // The fragments kept so far, with their midpoints, and the search for a
@@ -233,7 +232,8 @@ bool boxesApart(const SectionBox& a, const SectionBox& b, double margin) {
 class FragmentSet {
 public:
     explicit FragmentSet(Engine& engine)
-        : engine_(engine), indexed_(geometryRevisionAtLeast(geometry::kRevisionPrismaticIndexes)),
+        : engine_(engine),
+          indexed_(geometryRevisionAtLeast(geometry::kRevisionPrismaticIndexes)),
           grid_(engine.tolerance) {}
 
     void add(const Arc& piece) {
@@ -255,7 +255,8 @@ private:
             engine_.tick();
             const Arc& kept = fragments_[k];
             if (!(distance(kept.pointAt(0.5), middle) < tolerance)) return false;
-            const bool same = distance(piece.start, kept.start) < tolerance && distance(piece.end, kept.end) < tolerance;
+            const bool same =
+                distance(piece.start, kept.start) < tolerance && distance(piece.end, kept.end) < tolerance;
             const bool reversed =
                 distance(piece.start, kept.end) < tolerance && distance(piece.end, kept.start) < tolerance;
             return same || reversed;

@@ -24,8 +24,7 @@ void noteGrazing(const Engine& engine, const Arc& arc, SectionPoint p, bool& gra
     for (const SectionPoint q : {arc.start, arc.end}) {
         if (std::fabs(q.y - p.y) <= close && q.x > p.x - engine.tolerance) grazing = true;
     }
-    if (arc.kind() == ArcKind::circle &&
-        std::fabs(std::fabs(p.y - arc.centre.y) - std::fabs(arc.radius)) <= close &&
+    if (arc.kind() == ArcKind::circle && std::fabs(std::fabs(p.y - arc.centre.y) - std::fabs(arc.radius)) <= close &&
         std::fabs(arc.radius) + arc.centre.x > p.x - engine.tolerance)
         grazing = true;
 }
@@ -121,7 +120,8 @@ RegionClassifier::RegionClassifier(Engine& engine, const std::vector<PrismaticBo
       operation_(operation),
       overlap_(overlap),
       memoOn_(geometryRevisionAtLeast(geometry::kRevisionPrismaticIndexes)) {
-    for (std::size_t i = 0; i < bodies.size(); ++i) isTarget_.push_back(i < operands.size() && operands[i].identity == target);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        isTarget_.push_back(i < operands.size() && operands[i].identity == target);
     const double margin = 2.0 * engine.tolerance;
     for (const PrismaticBody& body : bodies) {
         SectionBox whole{1e300, 1e300, -1e300, -1e300};
@@ -153,10 +153,10 @@ RegionClassifier::RegionClassifier(Engine& engine, const std::vector<PrismaticBo
     bands_.resize(bodies.size());
     for (std::size_t i = 0; i < bodyBoxes_.size(); ++i) {
         if (!(bodyBoxes_[i].maxY >= bodyBoxes_[i].minY)) continue;
-        const auto first = static_cast<std::size_t>(std::clamp((bodyBoxes_[i].minY - low) / bandHeight_, 0.0,
-                                                               static_cast<double>(bands_.size() - 1)));
-        const auto last = static_cast<std::size_t>(std::clamp((bodyBoxes_[i].maxY - low) / bandHeight_, 0.0,
-                                                              static_cast<double>(bands_.size() - 1)));
+        const auto first = static_cast<std::size_t>(
+            std::clamp((bodyBoxes_[i].minY - low) / bandHeight_, 0.0, static_cast<double>(bands_.size() - 1)));
+        const auto last = static_cast<std::size_t>(
+            std::clamp((bodyBoxes_[i].maxY - low) / bandHeight_, 0.0, static_cast<double>(bands_.size() - 1)));
         for (std::size_t band = first; band <= last; ++band) bands_[band].push_back(i);
     }
 }

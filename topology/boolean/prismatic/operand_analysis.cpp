@@ -27,13 +27,15 @@ constexpr double parallelCosine = 0.9999999999;
 
 const geometry::BSplineSurface* splineSurfaceOf(const geometry::AnalyticSurface& surface) {
     if (const auto* spline = std::get_if<geometry::BSplineSurface>(&surface.value())) return spline;
-    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value())) return &rational->base();
+    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value()))
+        return &rational->base();
     return nullptr;
 }
 
 // The sign rule that makes the axis point along +x, else +y, else +z.
 geometry::Vector3 canonicalAxisSign(const geometry::Vector3& a) {
-    const bool flip = a.x() < -1e-12 || (std::fabs(a.x()) < 1e-12 && (a.y() < -1e-12 || (std::fabs(a.y()) < 1e-12 && a.z() < 0.0)));
+    const bool flip =
+        a.x() < -1e-12 || (std::fabs(a.x()) < 1e-12 && (a.y() < -1e-12 || (std::fabs(a.y()) < 1e-12 && a.z() < 0.0)));
     return flip ? -a : a;
 }
 
@@ -79,7 +81,8 @@ void chooseAxis(Engine& engine, std::span<const SolidUnionOperand> operands) {
     if (!candidate)
         throw Error("union_surface_unsupported", "Curved Combine currently requires circular cylindrical sides");
     const geometry::Direction3 axis(canonicalAxisSign(geometry::Direction3(*candidate).vector()));
-    const geometry::Vector3 reference = std::fabs(axis.x()) < 0.7 ? geometry::Vector3(1, 0, 0) : geometry::Vector3(0, 1, 0);
+    const geometry::Vector3 reference =
+        std::fabs(axis.x()) < 0.7 ? geometry::Vector3(1, 0, 0) : geometry::Vector3(0, 1, 0);
     engine.axis = axis;
     engine.xDirection = geometry::Direction3(geometry::cross(reference, axis.vector()));
     engine.yDirection = geometry::Direction3(geometry::cross(axis.vector(), engine.xDirection.vector()));

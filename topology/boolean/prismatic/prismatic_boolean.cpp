@@ -21,16 +21,10 @@ namespace morvi::topology {
 
 namespace {
 
-using prismatic::Arc;
-using prismatic::Engine;
-using prismatic::Error;
-using prismatic::PrismaticBody;
-
 std::vector<SolidUnionOperand> sortedByIdentity(std::span<const SolidUnionOperand> operands) {
     std::vector<SolidUnionOperand> sorted(operands.begin(), operands.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const SolidUnionOperand& a, const SolidUnionOperand& b) {
-        return a.identity < b.identity;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const SolidUnionOperand& a, const SolidUnionOperand& b) { return a.identity < b.identity; });
     return sorted;
 }
 
@@ -47,26 +41,27 @@ public:
 
     SolidUnionResult run() {
         if (callerOperands_.empty() || callerOperands_.size() > engine_.limits.maxOperands)
-            throw Error("union_operand", "Invalid curved Boolean operand count");
+            throw prismatic::Error("union_operand", "Invalid curved Boolean operand count");
         operands_ = sortedByIdentity(callerOperands_);
         prismatic::chooseAxis(engine_, operands_);
         std::vector<double> levels;
         for (std::size_t i = 0; i < operands_.size(); ++i) {
             if (i > 0 && operands_[i].identity == operands_[i - 1].identity)
-                throw Error("union_operand", "Duplicate operand identity");
+                throw prismatic::Error("union_operand", "Duplicate operand identity");
             bodies_.push_back(prismatic::analyseOperand(engine_, operands_[i], i));
             for (const prismatic::PrismaticCap& cap : bodies_.back().caps) levels.push_back(cap.depth);
         }
         std::sort(levels.begin(), levels.end());
         prismatic::mergeLevels(levels, engine_.tolerance);
 
-        std::vector<Arc> fragments = computeFragments();
+        std::vector<prismatic::Arc> fragments = computeFragments();
         bool overlap = false;
-        prismatic::RegionClassifier classifier(engine_, bodies_, operation_, operands_, callerOperands_.front().identity,
-                                               overlap);
+        prismatic::RegionClassifier classifier(engine_, bodies_, operation_, operands_,
+                                               callerOperands_.front().identity, overlap);
         BrepBuilder builder(idNamespace_, engine_.policy, prismatic::prismaticResultLimits());
         prismatic::PrismaticResultFaces faces(engine_, builder, bodies_, operands_);
-        for (std::size_t k = 1; k < levels.size(); ++k) faces.addSideFaces(fragments, classifier, levels[k - 1], levels[k]);
+        for (std::size_t k = 1; k < levels.size(); ++k)
+            faces.addSideFaces(fragments, classifier, levels[k - 1], levels[k]);
         for (std::size_t d = 0; d < levels.size(); ++d) {
             const double z = levels[d];
             const double below = d > 0 ? 0.5 * (levels[d - 1] + z) : z - 1.0;
@@ -74,7 +69,8 @@ public:
             faces.addCapFaces(fragments, classifier, z, below, above);
         }
         if (faces.empty()) {
-            if (operation_ == SolidBooleanOperation::unite) throw Error("union_empty", "Curved union has no boundary");
+            if (operation_ == SolidBooleanOperation::unite)
+                throw prismatic::Error("union_empty", "Curved union has no boundary");
             SolidUnionResult empty;
             empty.code = "boolean_empty";
             empty.definitive = true;
@@ -83,8 +79,9 @@ public:
         faces.addShellsAndBodies(operation_);
         BrepBuildResult built = builder.build();
         if (built.brep == nullptr) {
-            throw Error("union_validation", built.report.diagnostics.empty() ? std::string("Curved solid validation failed")
-                                                                              : built.report.diagnostics.front().detail);
+            throw prismatic::Error("union_validation", built.report.diagnostics.empty()
+                                                           ? std::string("Curved solid validation failed")
+                                                           : built.report.diagnostics.front().detail);
         }
         SolidUnionResult result;
         result.brep = std::move(built.brep);
@@ -98,9 +95,9 @@ private:
     // The fragments, recomputed with tangents merged when a near-tangent
     // meeting left fragments too short to classify, and with whole circles
     // when some still are; each recomputation is paid for once.
-    std::vector<Arc> computeFragments() {
+    std::vector<prismatic::Arc> computeFragments() {
         const std::uint64_t before = engine_.work();
-        std::vector<Arc> fragments = prismatic::fragments(engine_, bodies_);
+        std::vector<prismatic::Arc> fragments = prismatic::fragments(engine_, bodies_);
         if (prismatic::needsTangentRetry(engine_, fragments)) {
             engine_.restoreWork(before);
             engine_.mergeTangents = true;
@@ -118,9 +115,9 @@ private:
     SolidBooleanOperation operation_;
     std::span<const SolidUnionOperand> callerOperands_;
     std::uint64_t idNamespace_;
-    Engine engine_;
+    prismatic::Engine engine_;
     std::vector<SolidUnionOperand> operands_;
-    std::vector<PrismaticBody> bodies_;
+    std::vector<prismatic::PrismaticBody> bodies_;
 };
 
 }  // namespace
@@ -132,7 +129,7 @@ SolidUnionResult prismaticBoolean(SolidBooleanOperation operation, std::span<con
         policy.tolerance.validate();
         PrismaticRun run(operation, operands, idNamespace, std::move(policy), limits, std::move(cancel));
         return run.run();
-    } catch (const Error& error) {
+    } catch (const prismatic::Error& error) {
         return failedSolidUnion(error.code, error.what());
     } catch (const std::exception& error) {
         return failedSolidUnion("union_invalid", error.what());
@@ -140,7 +137,7 @@ SolidUnionResult prismaticBoolean(SolidBooleanOperation operation, std::span<con
 }
 
 bool admitsPrismaticBoolean(std::span<const SolidUnionOperand> operands) {
-    Engine engine({}, {}, {});
+    prismatic::Engine engine({}, {}, {});
     const std::vector<SolidUnionOperand> sorted = sortedByIdentity(operands);
     try {
         prismatic::chooseAxis(engine, sorted);
@@ -171,7 +168,7 @@ bool admitsPrismaticBoolean(std::span<const SolidUnionOperand> operands) {
             }
             if (caps < 2) return false;
         }
-    } catch (const Error&) {
+    } catch (const prismatic::Error&) {
         return false;
     }
     return true;

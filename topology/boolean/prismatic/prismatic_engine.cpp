@@ -15,8 +15,8 @@ namespace {
 
 // The budget is tested before the callback is asked, on every unit; a
 // refused unit still counts, so the N-th unit of a budget of N passes.
-constexpr geometry::WorkBudgetRules prismaticWorkRules{geometry::WorkBudgetRules::CancelCheck::afterLimit, false,
-                                                        true, &stopPrismaticWork};
+constexpr geometry::WorkBudgetRules prismaticWorkRules{geometry::WorkBudgetRules::CancelCheck::afterLimit, false, true,
+                                                       &stopPrismaticWork};
 
 }  // namespace
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numbers>
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/pcurves/parameter_line.h"
+#include "geometry/primitives/two_pi.h"
 #include "topology/boolean/polyhedral/result_assembly.h"
 #include "topology/boolean/prismatic/boundary_selection.h"
 #include "topology/boolean/prismatic/classification_rays.h"
@@ -22,7 +22,6 @@ namespace {
 
 using geometry::geometryRevisionAtLeast;
 
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 // The fractions along a hole's arcs tried when its middle does not decide
 // which outer loop holds it.
 constexpr double holeProbeFractions[] = {0.37, 0.71, 0.23, 0.59};
@@ -51,13 +50,13 @@ std::pair<SectionPoint, SectionPoint> capProbes(const Arc& arc, double tolerance
 // The angle of p about the centre, moved by whole turns next to `near`.
 double angleNear(SectionPoint p, SectionPoint centre, double near) {
     const double angle = std::atan2(p.y - centre.y, p.x - centre.x);
-    return angle + fullTurn * std::round((near - angle) / fullTurn);
+    return angle + geometry::twoPi * std::round((near - angle) / geometry::twoPi);
 }
 
 }  // namespace
 
 BrepLimits prismaticResultLimits() noexcept {
-    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000, 4'000'000, 4'000'000, 1'000'000, 1'000'000,
+    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000,  4'000'000, 4'000'000, 1'000'000, 1'000'000,
                       1'000'000, 100'000,   100'000,   16'000'000, 8'000'000, 4'000'000, 4'000'000};
 }
 
@@ -73,8 +72,8 @@ PrismaticResultFaces::PrismaticResultFaces(Engine& engine, BrepBuilder& builder,
 
 PrismaticResultFaces::~PrismaticResultFaces() = default;
 
-void PrismaticResultFaces::addSideFaces(const std::vector<Arc>& fragments, RegionClassifier& classifier,
-                                        double lower, double upper) {
+void PrismaticResultFaces::addSideFaces(const std::vector<Arc>& fragments, RegionClassifier& classifier, double lower,
+                                        double upper) {
     for (const Arc& arc : regionBoundary(engine_, fragments, classifier, 0.5 * (lower + upper)))
         addSideFace(arc, lower, upper);
 }
@@ -101,8 +100,8 @@ void PrismaticResultFaces::addSideFace(const Arc& arc, double zl, double zu) {
     bool sense = true;
     switch (arc.kind()) {
         case ArcKind::spline: {
-            const SectionSpline piece = arc.spline->segment(std::min(arc.splineStart, arc.splineEnd),
-                                                            std::max(arc.splineStart, arc.splineEnd));
+            const SectionSpline piece =
+                arc.spline->segment(std::min(arc.splineStart, arc.splineEnd), std::max(arc.splineStart, arc.splineEnd));
             std::vector<std::vector<geometry::Point3>> net;
             std::vector<std::vector<double>> weights;
             for (std::size_t i = 0; i < piece.controlPoints().size(); ++i) {
@@ -111,13 +110,14 @@ void PrismaticResultFaces::addSideFace(const Arc& arc, double zl, double zu) {
                 if (piece.rational()) weights.push_back({piece.weights()[i], piece.weights()[i]});
             }
             KnotMultiplicities knots = knotMultiplicities(piece.knots());
-            surface = piece.rational()
-                          ? builder_.addRationalBSplineSurface(piece.degree(), 1, std::move(net), std::move(knots.values),
-                                                               std::move(knots.multiplicities), {zl, zu}, {2, 2},
-                                                               std::move(weights), false, false, false, false)
-                          : builder_.addBSplineSurface(piece.degree(), 1, std::move(net), std::move(knots.values),
-                                                       std::move(knots.multiplicities), {zl, zu}, {2, 2}, false, false,
-                                                       false, false);
+            surface =
+                piece.rational()
+                    ? builder_.addRationalBSplineSurface(piece.degree(), 1, std::move(net), std::move(knots.values),
+                                                         std::move(knots.multiplicities), {zl, zu}, {2, 2},
+                                                         std::move(weights), false, false, false, false)
+                    : builder_.addBSplineSurface(piece.degree(), 1, std::move(net), std::move(knots.values),
+                                                 std::move(knots.multiplicities), {zl, zu}, {2, 2}, false, false, false,
+                                                 false);
             sense = arc.splineEnd > arc.splineStart;
             if (geometryRevisionAtLeast(geometry::kRevisionPrismaticSplineSidePCurves)) {
                 const double lo = piece.domainStart();
@@ -257,9 +257,8 @@ bool PrismaticResultFaces::capSource(const std::vector<Arc>& resultArcs, const s
 void PrismaticResultFaces::addShellsAndBodies(SolidBooleanOperation operation) {
     const std::vector<ResultEdge>& edges = edges_.edges();
     if (operation == SolidBooleanOperation::unite && geometryRevisionAtLeast(geometry::kRevisionEdgeOnlyUnionRefused)) {
-        const bool allTwoOrFour = std::all_of(edges.begin(), edges.end(), [](const ResultEdge& e) {
-            return e.faces.size() == 2 || e.faces.size() == 4;
-        });
+        const bool allTwoOrFour = std::all_of(
+            edges.begin(), edges.end(), [](const ResultEdge& e) { return e.faces.size() == 2 || e.faces.size() == 4; });
         const bool someFour =
             std::any_of(edges.begin(), edges.end(), [](const ResultEdge& e) { return e.faces.size() == 4; });
         if (allTwoOrFour && someFour) {

@@ -58,8 +58,7 @@ EdgeWelder::EdgeWelder(Engine& engine, BrepBuilder& builder, VertexWelder& verti
     : engine_(engine), builder_(builder), vertices_(vertices), hashing_(hashing) {}
 
 EdgeUseId EdgeWelder::edgeUse(const geometry::Point3& start, const geometry::Point3& end,
-                              const geometry::Point3& midpoint, const Arc* arc, double depth,
-                              std::uint64_t faceIndex) {
+                              const geometry::Point3& midpoint, const Arc* arc, double depth, std::uint64_t faceIndex) {
     const std::uint64_t a = vertices_.vertexAt(start);
     const std::uint64_t b = vertices_.vertexAt(end);
     const std::pair<std::uint64_t, std::uint64_t> key{std::min(a, b), std::max(a, b)};

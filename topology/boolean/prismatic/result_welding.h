@@ -99,7 +99,12 @@ class SideEdgeCurves {
 public:
     SideEdgeCurves(const Engine& engine, BrepBuilder& builder, const VertexWelder& vertices, const EdgeWelder& edges,
                    SurfaceId surface, double lower, double upper)
-        : engine_(engine), builder_(builder), vertices_(vertices), edges_(edges), surface_(surface), lower_(lower),
+        : engine_(engine),
+          builder_(builder),
+          vertices_(vertices),
+          edges_(edges),
+          surface_(surface),
+          lower_(lower),
           upper_(upper) {}
 
     // The line from (u, start depth) up or down the slab for the edge.

@@ -20,12 +20,14 @@ bool Arc::wholeCircle() const noexcept {
 
 SectionPoint Arc::pointAt(double s) const {
     switch (kind()) {
-        case ArcKind::spline: return spline->evaluate(splineStart + s * (splineEnd - splineStart)).point;
+        case ArcKind::spline:
+            return spline->evaluate(splineStart + s * (splineEnd - splineStart)).point;
         case ArcKind::circle: {
             const double theta = startAngle + s * sweep;
             return {centre.x + radius * std::cos(theta), centre.y + radius * std::sin(theta)};
         }
-        case ArcKind::line: break;
+        case ArcKind::line:
+            break;
     }
     return start + (end - start) * s;
 }
@@ -40,7 +42,8 @@ SectionPoint Arc::tangentAt(double s) const {
             const double theta = startAngle + s * sweep;
             return SectionPoint{-std::sin(theta), std::cos(theta)} * (radius * sweep);
         }
-        case ArcKind::line: break;
+        case ArcKind::line:
+            break;
     }
     return end - start;
 }
@@ -58,8 +61,8 @@ Arc Arc::reversed() const {
 
 Arc Arc::piece(double s0, double s1) const {
     Arc p = *this;
-    const bool keepEnds = kind() != ArcKind::spline &&
-                          geometry::geometryRevisionAtLeast(geometry::kRevisionPrismaticExactSectionEnds);
+    const bool keepEnds =
+        kind() != ArcKind::spline && geometry::geometryRevisionAtLeast(geometry::kRevisionPrismaticExactSectionEnds);
     p.start = keepEnds && s0 == 0.0 ? start : pointAt(s0);
     p.end = keepEnds && s1 == 1.0 ? end : pointAt(s1);
     p.startAngle = startAngle + s0 * sweep;
@@ -85,7 +88,8 @@ SectionBox arcBounds(const Arc& arc) {
         case ArcKind::circle:
             return {arc.centre.x - arc.radius, arc.centre.y - arc.radius, arc.centre.x + arc.radius,
                     arc.centre.y + arc.radius};
-        case ArcKind::line: break;
+        case ArcKind::line:
+            break;
     }
     return {std::min(arc.start.x, arc.end.x), std::min(arc.start.y, arc.end.y), std::max(arc.start.x, arc.end.x),
             std::max(arc.start.y, arc.end.y)};
@@ -93,11 +97,13 @@ SectionBox arcBounds(const Arc& arc) {
 
 double arcAreaTerm(const Arc& arc) {
     switch (arc.kind()) {
-        case ArcKind::spline: return 0.5 * arc.spline->areaIntegral(arc.splineStart, arc.splineEnd);
+        case ArcKind::spline:
+            return 0.5 * arc.spline->areaIntegral(arc.splineStart, arc.splineEnd);
         case ArcKind::circle:
             return 0.5 * ((arc.end.y - arc.start.y) * arc.centre.x - (arc.end.x - arc.start.x) * arc.centre.y +
                           arc.radius * arc.radius * arc.sweep);
-        case ArcKind::line: break;
+        case ArcKind::line:
+            break;
     }
     return 0.5 * (arc.start.x * arc.end.y - arc.end.x * arc.start.y);
 }

@@ -206,7 +206,8 @@ double arcFraction(const Arc& arc, SectionPoint p) {
         case ArcKind::circle:
             return sectionCircleFraction(arc.centre, arc.startAngle, arc.sweep, p,
                                          geometryRevisionAtLeast(geometry::kRevisionPrismaticArcWrapRule));
-        case ArcKind::line: break;
+        case ArcKind::line:
+            break;
     }
     const SectionPoint d = arc.end - arc.start;
     return dot(p - arc.start, d) / dot(d, d);

@@ -111,7 +111,10 @@ double goldenSectionMinimum(const Function& g, double a, double b) {
 
 SectionSpline::SectionSpline(std::uint32_t degree, std::vector<double> knots, std::vector<SectionPoint> controlPoints,
                              std::vector<double> weights)
-    : degree_(degree), knots_(std::move(knots)), controlPoints_(std::move(controlPoints)), weights_(std::move(weights)) {
+    : degree_(degree),
+      knots_(std::move(knots)),
+      controlPoints_(std::move(controlPoints)),
+      weights_(std::move(weights)) {
     const std::size_t n = controlPoints_.size();
     if (degree_ < 1 || degree_ > maximumSectionDegree || n <= degree_ || knots_.size() != n + degree_ + 1 ||
         (!weights_.empty() && weights_.size() != n))
@@ -494,8 +497,8 @@ BoundedRoots boundedRoots(const std::function<double(double)>& f, double a, doub
         stack.push_back({piece.m, t, piece.fm, v});
     }
     for (const Candidate& candidate : candidates) {
-        const double u = goldenSectionMinimum([&](double x) { return std::fabs(f(x)); }, candidate.lower,
-                                              candidate.upper);
+        const double u =
+            goldenSectionMinimum([&](double x) { return std::fabs(f(x)); }, candidate.lower, candidate.upper);
         if (std::fabs(f(u)) <= tolerance) result.roots.push_back(u);
     }
     std::sort(result.roots.begin(), result.roots.end());

@@ -86,8 +86,8 @@ struct BoundedRoots {
 
 // The roots of f on [a, b] (a < b) given |f'| <= speedBound, touching roots
 // included when |f| there is within the tolerance.
-[[nodiscard]] BoundedRoots boundedRoots(const std::function<double(double)>& f, double a, double b,
-                                        double speedBound, double tolerance);
+[[nodiscard]] BoundedRoots boundedRoots(const std::function<double(double)>& f, double a, double b, double speedBound,
+                                        double tolerance);
 
 // The fraction of the circular arc's sweep at which p lies, seen from the
 // centre; with `wrapRule` a point a hair before the start of a partial arc

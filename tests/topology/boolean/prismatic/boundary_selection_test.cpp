@@ -2,6 +2,8 @@
 // prisms at a depth, and the selection and chaining of the result's
 // boundary, checked against exact areas of the selected regions.
 
+#include "topology/boolean/prismatic/boundary_selection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/prismatic/section_arcs.h"
-#include "topology/boolean/prismatic/boundary_selection.h"
 #include "topology/boolean/prismatic/circular_trims.h"
 #include "topology/boolean/prismatic/classification_rays.h"
 #include "topology/boolean/prismatic/prismatic_engine.h"
@@ -22,17 +23,17 @@ namespace {
 
 using namespace testing;
 
-constexpr double pi = std::numbers::pi;
-
 std::vector<Arc> polygon(const std::vector<SectionPoint>& points, std::uint64_t operand = 0) {
     std::vector<Arc> arcs;
-    for (std::size_t i = 0; i < points.size(); ++i) arcs.push_back(lineArc(points[i], points[(i + 1) % points.size()], operand));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        arcs.push_back(lineArc(points[i], points[(i + 1) % points.size()], operand));
     return arcs;
 }
 
 std::vector<Arc> circle(SectionPoint centre, double radius, std::uint64_t operand = 0) {
     std::vector<Arc> arcs;
-    for (int q = 0; q < 4; ++q) arcs.push_back(circleArc(centre, radius, q * pi / 2, pi / 2, operand));
+    for (int q = 0; q < 4; ++q)
+        arcs.push_back(circleArc(centre, radius, q * std::numbers::pi / 2, std::numbers::pi / 2, operand));
     return arcs;
 }
 
@@ -144,8 +145,8 @@ TEST_F(BoundarySelection, SelectedBoundariesEncloseTheExactAreas) {
         SolidBooleanOperation operation;
         double area;
     };
-    for (const Case& c : {Case{SolidBooleanOperation::unite, 7.0 + 3.0 * pi / 4},
-                          Case{SolidBooleanOperation::subtract, 3.0 - pi / 4},
+    for (const Case& c : {Case{SolidBooleanOperation::unite, 7.0 + 3.0 * std::numbers::pi / 4},
+                          Case{SolidBooleanOperation::subtract, 3.0 - std::numbers::pi / 4},
                           Case{SolidBooleanOperation::intersect, 0.0}}) {
         bool overlap = false;
         RegionClassifier classifier(engine, bodies, c.operation, list, list[0].identity, overlap);
@@ -164,7 +165,7 @@ TEST_F(BoundarySelection, SelectedBoundariesEncloseTheExactAreas) {
     // The top caps of the union at depth 1 are the union itself.
     bool overlap = false;
     RegionClassifier union3(engine, bodies, SolidBooleanOperation::unite, list, list[0].identity, overlap);
-    EXPECT_NEAR(area(capBoundary(engine, pieces, union3, 0.5, 2.0, 1)), 7.0 + 3.0 * pi / 4, 1e-12);
+    EXPECT_NEAR(area(capBoundary(engine, pieces, union3, 0.5, 2.0, 1)), 7.0 + 3.0 * std::numbers::pi / 4, 1e-12);
     EXPECT_TRUE(capBoundary(engine, pieces, union3, 0.5, 2.0, -1).empty());
 }
 
@@ -187,9 +188,11 @@ TEST_F(BoundarySelection, ChainingRefusesBranchesAndGaps) {
                                             lineArc({1, 1}, {0, 0})});
               }),
               "union_non_manifold: Curved boundaries meet at a non-manifold point");
-    EXPECT_EQ(failure([&] { (void)chainLoops(engine, {lineArc({0, 0}, {1, 0}), lineArc({1, 0}, {1, 1})}); }),
+    EXPECT_EQ(failure([&] {
+                  (void)chainLoops(engine, {lineArc({0, 0}, {1, 0}), lineArc({1, 0}, {1, 1})});
+              }),
               "union_non_manifold: Curved result boundary is open");
-    const std::vector<std::vector<Arc>> whole = chainLoops(engine, {circleArc({0, 0}, 1.0, 0.0, 2 * pi)});
+    const std::vector<std::vector<Arc>> whole = chainLoops(engine, {circleArc({0, 0}, 1.0, 0.0, 2 * std::numbers::pi)});
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].size(), 1u);
 }

@@ -2,6 +2,8 @@
 // the vertices, spline sections, side faces) and the cutting of all arcs
 // into distinct fragments, whole circles included.
 
+#include "topology/boolean/prismatic/circular_trims.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "tests/topology/boolean/prismatic/section_arcs.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
-#include "topology/boolean/prismatic/circular_trims.h"
 #include "topology/boolean/prismatic/prismatic_engine.h"
 #include "topology/boolean/prismatic/section_spline.h"
 #include "topology/boolean/solid_union_operand.h"
@@ -24,14 +25,12 @@ namespace {
 using namespace testing;
 using topology::testing::circleProfile;
 using topology::testing::lineCurve;
-using topology::testing::XY;
 using topology::testing::makeClosedCylinder;
 using topology::testing::makeCurvedPrism;
 using topology::testing::operandOf;
 using topology::testing::rectangleProfile;
 using topology::testing::splineCurve;
-
-constexpr double pi = std::numbers::pi;
+using topology::testing::XY;
 
 // The face of the operand whose plane lies at height z.
 const Face& capAt(const SolidUnionOperand& operand, double z) {
@@ -57,7 +56,8 @@ protected:
 };
 
 TEST_F(CircularTrims, HoleCircleBecomesQuarterTurnsEndingOnTheVertices) {
-    const auto plate = makeCurvedPrism(5, rectangleProfile(0, 0, 10, 6), 0, 2, {circleProfile({4, 3}, 1.5, false, 0.3)});
+    const auto plate =
+        makeCurvedPrism(5, rectangleProfile(0, 0, 10, 6), 0, 2, {circleProfile({4, 3}, 1.5, false, 0.3)});
     const SolidUnionOperand operand = operandOf(plate, 1, topology::testing::translation(1, 2, 0));
     const Face& top = capAt(operand, 2.0);
     const std::vector<Arc> arcs = capArcs(engine, operand, top, 7);
@@ -73,7 +73,7 @@ TEST_F(CircularTrims, HoleCircleBecomesQuarterTurnsEndingOnTheVertices) {
     for (std::size_t k = 4; k < 8; ++k) {
         const Arc& arc = arcs[k];
         EXPECT_EQ(arc.kind(), ArcKind::circle);
-        EXPECT_NEAR(arc.sweep, -pi / 2, 1e-15) << "holes run clockwise seen from the top";
+        EXPECT_NEAR(arc.sweep, -std::numbers::pi / 2, 1e-15) << "holes run clockwise seen from the top";
         EXPECT_NEAR(arc.centre.x, 5.0, 1e-15);
         EXPECT_NEAR(arc.centre.y, 5.0, 1e-15);
         EXPECT_NEAR(distance(arc.pointAt(0.0), arc.start), 0.0, 1e-15);
@@ -90,7 +90,7 @@ TEST_F(CircularTrims, HoleCircleBecomesQuarterTurnsEndingOnTheVertices) {
     // The bottom cap runs the hole the other way round.
     const std::vector<Arc> bottom = capArcs(engine, operand, capAt(operand, 0.0), 7);
     ASSERT_EQ(bottom.size(), 8u);
-    EXPECT_NEAR(bottom[4].sweep, pi / 2, 1e-15);
+    EXPECT_NEAR(bottom[4].sweep, std::numbers::pi / 2, 1e-15);
 
     SolidUnionLimits tight;
     tight.maxCells = 1;
@@ -111,12 +111,13 @@ TEST_F(CircularTrims, PiecesOfOneCircleOfOneFaceJoinIntoAWholeCircle) {
     ASSERT_EQ(arcs.size(), 4u);
     EXPECT_EQ(joinCirclePieces(engine, arcs), 1u);
     EXPECT_TRUE(arcs[0].wholeCircle());
-    EXPECT_NEAR(arcs[0].sweep, 2 * pi, 1e-12);
+    EXPECT_NEAR(arcs[0].sweep, 2 * std::numbers::pi, 1e-12);
     EXPECT_EQ(arcs[0].sideFace, cylinder.band);
 
     // Pieces of different faces, or of different operands, stay apart.
-    std::vector<Arc> mixed{circleArc({0, 0}, 1, 0, pi / 2, 0), circleArc({0, 0}, 1, pi / 2, pi / 2, 1),
-                           circleArc({0, 0}, 1, pi, pi / 2, 0)};
+    std::vector<Arc> mixed{circleArc({0, 0}, 1, 0, std::numbers::pi / 2, 0),
+                           circleArc({0, 0}, 1, std::numbers::pi / 2, std::numbers::pi / 2, 1),
+                           circleArc({0, 0}, 1, std::numbers::pi, std::numbers::pi / 2, 0)};
     EXPECT_EQ(joinCirclePieces(engine, mixed), 3u);
 }
 
@@ -126,7 +127,7 @@ TEST_F(CircularTrims, JoiningManyHolesStaysWithinTheWorkOfOneScan) {
     std::vector<Arc> pieces;
     for (int quarter = 3; quarter >= 0; --quarter) {
         for (int hole = 0; hole < 400; ++hole) {
-            Arc arc = circleArc({3.0 * hole, 0}, 1.0, quarter * pi / 2, pi / 2, 0);
+            Arc arc = circleArc({3.0 * hole, 0}, 1.0, quarter * std::numbers::pi / 2, std::numbers::pi / 2, 0);
             arc.sideFace = FaceId(1, static_cast<std::uint64_t>(hole + 1));
             pieces.push_back(arc);
         }
@@ -138,14 +139,15 @@ TEST_F(CircularTrims, JoiningManyHolesStaysWithinTheWorkOfOneScan) {
     for (const Arc& arc : pieces) EXPECT_TRUE(arc.wholeCircle());
     // Joins happen in list order from each arc's end onwards: every circle
     // starts where its first listed piece starts.
-    EXPECT_NEAR(pieces[0].startAngle, 3 * pi / 2, 1e-15);
+    EXPECT_NEAR(pieces[0].startAngle, 3 * std::numbers::pi / 2, 1e-15);
 }
 
 TEST_F(CircularTrims, SplineEdgesBecomeSplineArcsOrStraightSections) {
-    const auto bulge = makeCurvedPrism(
-        6, {lineCurve({0, 0}, {4, 0}), splineCurve(2, {{4, 0}, {5, 2}, {4, 4}}, {0, 1}, {3, 3}),
-            lineCurve({4, 4}, {0, 4}), lineCurve({0, 4}, {0, 0})},
-        0, 1);
+    const auto bulge =
+        makeCurvedPrism(6,
+                        {lineCurve({0, 0}, {4, 0}), splineCurve(2, {{4, 0}, {5, 2}, {4, 4}}, {0, 1}, {3, 3}),
+                         lineCurve({4, 4}, {0, 4}), lineCurve({0, 4}, {0, 0})},
+                        0, 1);
     const SolidUnionOperand operand = operandOf(bulge, 1);
     const std::vector<Arc> arcs = capArcs(engine, operand, capAt(operand, 1.0), 0);
     ASSERT_EQ(arcs.size(), 4u);
@@ -163,10 +165,11 @@ TEST_F(CircularTrims, SplineEdgesBecomeSplineArcsOrStraightSections) {
     // Control points on their chord make a straight section; falling back
     // along the chord keeps the spline.
     auto sideKinds = [&](std::vector<XY> controls) {
-        const auto prism = makeCurvedPrism(
-            7, {lineCurve({0, 0}, {4, 0}), splineCurve(3, std::move(controls), {0, 1}, {4, 4}),
-                lineCurve({4, 4}, {0, 4}), lineCurve({0, 4}, {0, 0})},
-            0, 1);
+        const auto prism =
+            makeCurvedPrism(7,
+                            {lineCurve({0, 0}, {4, 0}), splineCurve(3, std::move(controls), {0, 1}, {4, 4}),
+                             lineCurve({4, 4}, {0, 4}), lineCurve({0, 4}, {0, 0})},
+                            0, 1);
         const SolidUnionOperand placed = operandOf(prism, 1);
         return capArcs(engine, placed, capAt(placed, 1.0), 0)[1].kind();
     };
@@ -187,9 +190,9 @@ TEST_F(CircularTrims, SharedEdgesGiveOneFragmentKeptByTheFirstOperand) {
 
     // A crossing cuts both lines; a piece shorter than the tolerance
     // between two close meetings is dropped.
-    const std::vector<Arc> crossed = fragments(
-        engine, {bodyOf({lineArc({0, 0}, {2, 0}, 0)}),
-                 bodyOf({lineArc({1, -1}, {1, 1}, 1), lineArc({1 + 5e-8, -1}, {1 + 5e-8, 1}, 1)})});
+    const std::vector<Arc> crossed =
+        fragments(engine, {bodyOf({lineArc({0, 0}, {2, 0}, 0)}),
+                           bodyOf({lineArc({1, -1}, {1, 1}, 1), lineArc({1 + 5e-8, -1}, {1 + 5e-8, 1}, 1)})});
     // Two halves of the long line and of the first short one; the second
     // short one lies within the tolerance of the first and adds nothing.
     EXPECT_EQ(crossed.size(), 4u);
@@ -208,21 +211,21 @@ TEST_F(CircularTrims, SharedEdgesGiveOneFragmentKeptByTheFirstOperand) {
 
 TEST_F(CircularTrims, WholeCirclesAreCutAtTheirMeetingsOnly) {
     engine.wholeCircles = true;
-    const Arc circle = circleArc({0, 0}, 1.0, 0.0, 2 * pi, 0);
+    const Arc circle = circleArc({0, 0}, 1.0, 0.0, 2 * std::numbers::pi, 0);
     // Met nowhere: two halves.
     const std::vector<Arc> alone = fragments(engine, {bodyOf({circle})});
     ASSERT_EQ(alone.size(), 2u);
-    EXPECT_NEAR(alone[0].sweep, pi, 1e-15);
+    EXPECT_NEAR(alone[0].sweep, std::numbers::pi, 1e-15);
 
     // Met at fractions 0.2 and 0.7 by a chord: (0.2, 0.7) and (0.7, 1.2).
     const SectionPoint p = circle.pointAt(0.2);
     const SectionPoint q = circle.pointAt(0.7);
     const std::vector<Arc> cut = fragments(engine, {bodyOf({circle}), bodyOf({lineArc(p, q, 1)})});
     ASSERT_EQ(cut.size(), 3u);
-    EXPECT_NEAR(cut[0].startAngle, 0.2 * 2 * pi, 1e-9);
-    EXPECT_NEAR(cut[0].sweep, pi, 1e-9);
-    EXPECT_NEAR(cut[1].startAngle, 0.7 * 2 * pi, 1e-9);
-    EXPECT_NEAR(cut[1].sweep, pi, 1e-9);
+    EXPECT_NEAR(cut[0].startAngle, 0.2 * 2 * std::numbers::pi, 1e-9);
+    EXPECT_NEAR(cut[0].sweep, std::numbers::pi, 1e-9);
+    EXPECT_NEAR(cut[1].startAngle, 0.7 * 2 * std::numbers::pi, 1e-9);
+    EXPECT_NEAR(cut[1].sweep, std::numbers::pi, 1e-9);
 
     // Met once, by a tangent line whose meetings merge: the circle is cut in
     // two there instead of vanishing as a piece that ends where it starts.
@@ -233,7 +236,7 @@ TEST_F(CircularTrims, WholeCirclesAreCutAtTheirMeetingsOnly) {
         if (arc.kind() == ArcKind::circle) circleSweeps.push_back(arc.sweep);
     }
     ASSERT_EQ(circleSweeps.size(), 2u) << "the circle must survive its one meeting";
-    EXPECT_NEAR(circleSweeps[0] + circleSweeps[1], 2 * pi, 1e-12);
+    EXPECT_NEAR(circleSweeps[0] + circleSweeps[1], 2 * std::numbers::pi, 1e-12);
 }
 
 }  // namespace

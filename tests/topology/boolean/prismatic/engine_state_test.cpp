@@ -19,8 +19,6 @@
 namespace morvi::topology::prismatic {
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
 SolidUnionLimits workLimit(std::uint64_t units) {
     SolidUnionLimits limits;
     limits.maxWork = units;
@@ -88,14 +86,14 @@ TEST(PrismaticEngineState, CapEdgeCurvesAreReadAsLinesCirclesOrSplines) {
     const GeometryRevisionScope revision(geometry::kNewestGeometryRevision);
     const geometry::AxisPlacement3 frame(geometry::Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
                                          geometry::Direction3(1, 0, 0));
-    const geometry::AnalyticCurve line = geometry::StraightLineCurve({1, 1}, geometry::Point3(0, 0, 0),
-                                                                     geometry::Direction3(1, 0, 0), {0, 1});
+    const geometry::AnalyticCurve line =
+        geometry::StraightLineCurve({1, 1}, geometry::Point3(0, 0, 0), geometry::Direction3(1, 0, 0), {0, 1});
     const SectionCurveView lineView = sectionCurveView(&line);
     EXPECT_EQ(lineView.circle, nullptr);
     EXPECT_EQ(lineView.bspline, nullptr);
     EXPECT_EQ(lineView.rational, nullptr);
 
-    const geometry::AnalyticCurve circle = geometry::CircularCurve({1, 2}, frame, 2.0, {0, pi});
+    const geometry::AnalyticCurve circle = geometry::CircularCurve({1, 2}, frame, 2.0, {0, std::numbers::pi});
     EXPECT_NE(sectionCurveView(&circle).circle, nullptr);
 
     const geometry::BSplineCurve spline({1, 3}, 2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {0, 1}, {3, 3}, false, false);
@@ -109,10 +107,9 @@ TEST(PrismaticEngineState, CapEdgeCurvesAreReadAsLinesCirclesOrSplines) {
     EXPECT_EQ(trimmedView.trimEnd, 0.9);
 
     const geometry::AnalyticCurve periodic = geometry::BSplineCurve(
-        {1, 5}, 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}, true,
-        true);
+        {1, 5}, 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}, true, true);
     EXPECT_EQ(viewFailure(periodic), "Curved Combine does not take periodic spline sections");
-    const geometry::AnalyticCurve ellipse = geometry::EllipticalCurve({1, 6}, frame, 3.0, 1.0, {0, pi});
+    const geometry::AnalyticCurve ellipse = geometry::EllipticalCurve({1, 6}, frame, 3.0, 1.0, {0, std::numbers::pi});
     EXPECT_EQ(viewFailure(ellipse), "Curved Combine currently requires line or circular cross-section edges");
 
     const GeometryRevisionScope before(geometry::kRevisionPrismaticSplineSections - 1);
@@ -125,23 +122,24 @@ TEST(PrismaticEngineState, ArcsReverseAndTurnTheirTangents) {
     quarter.centre = {1.0, 1.0};
     quarter.radius = 2.0;
     quarter.startAngle = 0.0;
-    quarter.sweep = pi / 2;
+    quarter.sweep = std::numbers::pi / 2;
     quarter.start = quarter.pointAt(0.0);
     quarter.end = quarter.pointAt(1.0);
     const Arc back = quarter.reversed();
-    EXPECT_DOUBLE_EQ(back.startAngle, pi / 2);
-    EXPECT_DOUBLE_EQ(back.sweep, -pi / 2);
+    EXPECT_DOUBLE_EQ(back.startAngle, std::numbers::pi / 2);
+    EXPECT_DOUBLE_EQ(back.sweep, -std::numbers::pi / 2);
     EXPECT_EQ(back.centre, quarter.centre);
     EXPECT_EQ(back.radius, quarter.radius);
     EXPECT_EQ(back.start, quarter.end);
     EXPECT_NEAR(distance(back.pointAt(0.25), quarter.pointAt(0.75)), 0.0, 1e-15);
     // The tangent is the derivative by the fraction: radius times sweep long.
     EXPECT_NEAR(quarter.tangentAt(0.0).x, 0.0, 1e-15);
-    EXPECT_NEAR(quarter.tangentAt(0.0).y, pi, 1e-15);
-    EXPECT_NEAR(back.tangentAt(1.0).y, -pi, 1e-15);
+    EXPECT_NEAR(quarter.tangentAt(0.0).y, std::numbers::pi, 1e-15);
+    EXPECT_NEAR(back.tangentAt(1.0).y, -std::numbers::pi, 1e-15);
 
     Arc curve;
-    curve.spline = std::make_shared<const SectionSpline>(SectionSpline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}, {}));
+    curve.spline =
+        std::make_shared<const SectionSpline>(SectionSpline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}, {}));
     curve.splineStart = 0.8;
     curve.splineEnd = 0.2;
     curve.start = curve.pointAt(0.0);

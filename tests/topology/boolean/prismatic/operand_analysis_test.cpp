@@ -3,6 +3,8 @@
 // operand the engine cannot take refused with the code that hands the
 // Boolean on.
 
+#include "topology/boolean/prismatic/operand_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
-#include "topology/boolean/prismatic/operand_analysis.h"
 #include "topology/boolean/prismatic/prismatic_engine.h"
 #include "topology/boolean/solid_union_operand.h"
 #include "topology/brep/brep_builder.h"
@@ -23,8 +24,6 @@ namespace morvi::topology::prismatic {
 namespace {
 
 using namespace topology::testing;
-
-constexpr double pi = std::numbers::pi;
 
 geometry::Transform3 rotation(const geometry::Vector3& axis, double angle) {
     const geometry::Direction3 u(axis);
@@ -68,17 +67,18 @@ TEST_F(OperandAnalysis, TheAxisComesFromTheFirstCylinderWithItsSignRule) {
     };
     const std::vector<Case> cases{
         {"along z", geometry::Transform3::identity(), {0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-        {"along -z", rotation({1, 0, 0}, pi), {0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-        {"along -y", rotation({1, 0, 0}, pi / 2), {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {"along x", rotation({0, 1, 0}, pi / 2), {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"along -z", rotation({1, 0, 0}, std::numbers::pi), {0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {"along -y", rotation({1, 0, 0}, std::numbers::pi / 2), {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {"along x", rotation({0, 1, 0}, std::numbers::pi / 2), {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Engine fresh({}, {}, {});
         const SolidUnionOperand operands[] = {cylinderOperand(c.placement)};
         chooseAxis(fresh, operands);
-        for (const auto& [got, want] : {std::pair{fresh.axis.vector(), c.axis}, std::pair{fresh.xDirection.vector(), c.x},
-                                        std::pair{fresh.yDirection.vector(), c.y}}) {
+        for (const auto& [got, want] :
+             {std::pair{fresh.axis.vector(), c.axis}, std::pair{fresh.xDirection.vector(), c.x},
+              std::pair{fresh.yDirection.vector(), c.y}}) {
             EXPECT_NEAR(got.x(), want.x(), 1e-15);
             EXPECT_NEAR(got.y(), want.y(), 1e-15);
             EXPECT_NEAR(got.z(), want.z(), 1e-15);
@@ -112,12 +112,12 @@ TEST_F(OperandAnalysis, PlanesTiltedPastTheAngularLimitAreRefused) {
 
 TEST_F(OperandAnalysis, SplineSidesMustBeStraightExtrusionsAlongTheAxis) {
     BrepBuilder builder(44, {}, standardBrepLimits());
-    const SurfaceId straight = builder.addBSplineSurface(
-        2, 1, {{{0, 0, 0}, {0, 0, 1}}, {{1, 1, 0}, {1, 1, 1}}, {{2, 0, 0}, {2, 0, 1}}}, {0, 1}, {3, 3}, {0, 1}, {2, 2},
-        false, false, false, false);
-    const SurfaceId skewed = builder.addBSplineSurface(
-        2, 1, {{{0, 0, 0}, {0, 0, 1}}, {{1, 1, 0}, {1, 1.1, 1}}, {{2, 0, 0}, {2, 0, 1}}}, {0, 1}, {3, 3}, {0, 1}, {2, 2},
-        false, false, false, false);
+    const SurfaceId straight =
+        builder.addBSplineSurface(2, 1, {{{0, 0, 0}, {0, 0, 1}}, {{1, 1, 0}, {1, 1, 1}}, {{2, 0, 0}, {2, 0, 1}}},
+                                  {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false);
+    const SurfaceId skewed =
+        builder.addBSplineSurface(2, 1, {{{0, 0, 0}, {0, 0, 1}}, {{1, 1, 0}, {1, 1.1, 1}}, {{2, 0, 0}, {2, 0, 1}}},
+                                  {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false);
     const auto brep = makeBrep(builder.brep().storage);
     const SolidUnionOperand operand{{1, 1}, brep, {}, geometry::Transform3::identity()};
     const Face straightFace{FaceId(44, 100), straight, {}, true, std::nullopt};
@@ -125,8 +125,7 @@ TEST_F(OperandAnalysis, SplineSidesMustBeStraightExtrusionsAlongTheAxis) {
     EXPECT_FALSE(capDepth(engine, operand, straightFace).cap);
     EXPECT_EQ(refusal([&] { (void)capDepth(engine, operand, skewedFace); }),
               "union_surface_unsupported: Curved Combine currently supports planar and parallel cylindrical faces");
-    const std::optional<geometry::Vector3> direction =
-        extrusionDirection(operand, *brep->findSurface(straight));
+    const std::optional<geometry::Vector3> direction = extrusionDirection(operand, *brep->findSurface(straight));
     ASSERT_TRUE(direction.has_value());
     EXPECT_EQ(direction->z(), 1.0);
     // A straight extrusion across the axis is a side of another prism.
@@ -141,7 +140,7 @@ TEST_F(OperandAnalysis, APlacedPlateBecomesAPrismWithItsCaps) {
     const PlanarSolid plate =
         makeCurvedPrism(5, rectangleProfile(0, 0, 10, 6), 1, 3, {circleProfile({4, 3}, 1.5, false)});
     // Upside down: the caps swap, and depth runs along the engine's axis.
-    const SolidUnionOperand operand = operandOf(plate, 4, rotation({1, 0, 0}, pi));
+    const SolidUnionOperand operand = operandOf(plate, 4, rotation({1, 0, 0}, std::numbers::pi));
     const PrismaticBody prism = analyseOperand(engine, operand, 2);
     EXPECT_DOUBLE_EQ(prism.bottom, -3.0);
     EXPECT_DOUBLE_EQ(prism.top, -1.0);
@@ -151,7 +150,8 @@ TEST_F(OperandAnalysis, APlacedPlateBecomesAPrismWithItsCaps) {
     for (const Arc& arc : prism.section) EXPECT_EQ(arc.operand, 2u);
 
     const SolidUnionOperand scaled = operandOf(
-        plate, 4, geometry::Transform3::fromMatrix({1.0000001, 0, 0, 0, 0, 1.0000001, 0, 0, 0, 0, 1.0000001, 0, 0, 0, 0, 1}));
+        plate, 4,
+        geometry::Transform3::fromMatrix({1.0000001, 0, 0, 0, 0, 1.0000001, 0, 0, 0, 0, 1.0000001, 0, 0, 0, 0, 1}));
     EXPECT_EQ(refusal([&] { (void)analyseOperand(engine, scaled, 0); }),
               "union_placement: Curved Combine requires rigid placements");
     const SolidUnionOperand wrongBody{{1, 4}, plate.brep, BodyId(5, 999), geometry::Transform3::identity()};

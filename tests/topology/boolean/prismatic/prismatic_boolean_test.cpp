@@ -3,6 +3,8 @@
 // exact value and its vertices within 1e-9 of their analytic positions;
 // the driver's statuses, retries, refusals, provenance and shells.
 
+#include "topology/boolean/prismatic/prismatic_boolean.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 #include "tests/topology/boolean/prismatic/prismatic_cases.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
-#include "topology/boolean/prismatic/prismatic_boolean.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
@@ -24,9 +25,7 @@
 namespace morvi::topology::testing {
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
-SolidUnionCanonicalization atRevision(std::uint32_t revision) {
+SolidUnionCanonicalization prismaticAtRevision(std::uint32_t revision) {
     SolidUnionCanonicalization c = newestSolidUnionCanonicalization();
     c.revision = revision;
     return c;
@@ -38,8 +37,8 @@ TEST(PrismaticBoolean, CasesAreExactThroughTheBooleanEntry) {
     for (const CurvedCase& c : curvedBooleanCases()) {
         SCOPED_TRACE(c.name);
         const std::vector<SolidUnionOperand> operands = curvedOperands(c.operands);
-        const SolidUnionResult result = evaluateSolidBoolean(c.operation, operands, 700, {}, c.limits, {},
-                                                             newestSolidUnionCanonicalization());
+        const SolidUnionResult result =
+            evaluateSolidBoolean(c.operation, operands, 700, {}, c.limits, {}, newestSolidUnionCanonicalization());
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
         EXPECT_EQ(result.code, "boolean_ready");
         EXPECT_EQ(result.message, "Validated exact prismatic Boolean");
@@ -75,18 +74,17 @@ TEST(PrismaticBoolean, ACircleMetOnceInWholeCircleModeIsKept) {
                                       [](const CurvedCase& c) { return c.name == "circle tangent to one line"; });
     ASSERT_NE(tangent, cases.end());
     const std::vector<SolidUnionOperand> operands = curvedOperands(tangent->operands);
-    const SolidUnionResult before =
-        evaluateSolidBoolean(tangent->operation, operands, 702, {}, {}, {},
-                             atRevision(geometry::kRevisionPrismaticWholeCircleRetry - 1));
+    const SolidUnionResult before = evaluateSolidBoolean(tangent->operation, operands, 702, {}, {}, {},
+                                                         prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry - 1));
     EXPECT_EQ(before.code, "union_ambiguous");
     EXPECT_EQ(before.message, "Curved Boolean split is below reliable resolution");
     // From the retry's revision the cylinder survives as the second body
     // (the case table checks its volume and vertices).
     const SolidUnionResult after = evaluateSolidBoolean(tangent->operation, operands, 702, {}, {}, {},
-                                                        atRevision(geometry::kRevisionPrismaticWholeCircleRetry));
+                                                        prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry));
     ASSERT_NE(after.brep, nullptr) << after.code << ": " << after.message;
     EXPECT_EQ(bodyCount(*after.brep), 2u);
-    EXPECT_NEAR(prismaticBrepVolume(*after.brep), 40.0 + 4.0 * pi, 1e-9);
+    EXPECT_NEAR(prismaticBrepVolume(*after.brep), 40.0 + 4.0 * std::numbers::pi, 1e-9);
 }
 
 TEST(PrismaticBoolean, AToolCapOnlyBorderingAResultCapIsNoSource) {
@@ -98,7 +96,7 @@ TEST(PrismaticBoolean, AToolCapOnlyBorderingAResultCapIsNoSource) {
     const GeometryRevisionScope revision(geometry::kNewestGeometryRevision);
     const SolidUnionResult result = prismaticBoolean(SolidBooleanOperation::subtract, operands, 703, {}, {}, {});
     ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
-    EXPECT_NEAR(prismaticBrepVolume(*result.brep), 24.0 - pi, 1e-9);
+    EXPECT_NEAR(prismaticBrepVolume(*result.brep), 24.0 - std::numbers::pi, 1e-9);
     std::size_t capSources = 0;
     for (const ResultFaceSource& source : result.faceSources) {
         const Face* face = result.brep->findFace(source.resultFace);
@@ -147,11 +145,10 @@ TEST(PrismaticBoolean, DriverStatusesAndRefusals) {
     EXPECT_EQ(prismaticBoolean(SolidBooleanOperation::unite, boxes, 1, {}, {}, {}).code, "union_surface_unsupported");
     EXPECT_FALSE(admitsPrismaticBoolean(boxes));
     EXPECT_TRUE(admitsPrismaticBoolean(plateAndTool));
-    const SolidUnionOperand tilted[] = {plateAndTool[1],
-                                        operandOf(box, 9, geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, std::cos(0.3),
-                                                                                            -std::sin(0.3), 0, 0,
-                                                                                            std::sin(0.3), std::cos(0.3),
-                                                                                            0, 0, 0, 0, 1}))};
+    const SolidUnionOperand tilted[] = {
+        plateAndTool[1], operandOf(box, 9,
+                                   geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, std::cos(0.3), -std::sin(0.3), 0, 0,
+                                                                     std::sin(0.3), std::cos(0.3), 0, 0, 0, 0, 1}))};
     EXPECT_FALSE(admitsPrismaticBoolean(tilted));
 
     // A tool that misses the body leaves it unchanged.
@@ -232,17 +229,16 @@ TEST(PrismaticBoolean, ShellsVoidsAndEdgeContacts) {
     const SolidUnionResult cut = prismaticBoolean(SolidBooleanOperation::subtract, touching, 707, {}, {}, {});
     EXPECT_EQ(cut.code, "boolean_unchanged");
     ASSERT_NE(cut.brep, nullptr);
-    EXPECT_NEAR(prismaticBrepVolume(*cut.brep), pi, 1e-12);
+    EXPECT_NEAR(prismaticBrepVolume(*cut.brep), std::numbers::pi, 1e-12);
     EXPECT_EQ(prismaticBoolean(SolidBooleanOperation::intersect, touching, 707, {}, {}, {}).code, "boolean_empty");
 
     // A box and a half disc stacked on it, sharing only the edge along
     // their common side at the level between them: no single solid.
-    const Profile halfDisc{lineCurve({2, 2}, {2, 0}), arcCurve({2, 1}, 1.0, -pi / 2, pi)};
+    const Profile halfDisc{lineCurve({2, 2}, {2, 0}), arcCurve({2, 1}, 1.0, -std::numbers::pi / 2, std::numbers::pi)};
     Profile closed = halfDisc;
     closed[1].end = closed[0].start;
-    const std::vector<SolidUnionOperand> stacked =
-        curvedOperands({CurvedOperand{rectangleProfile(0, 0, 2, 2), {}, 0, 1, false},
-                        CurvedOperand{closed, {}, 1, 2, false}});
+    const std::vector<SolidUnionOperand> stacked = curvedOperands(
+        {CurvedOperand{rectangleProfile(0, 0, 2, 2), {}, 0, 1, false}, CurvedOperand{closed, {}, 1, 2, false}});
     const SolidUnionResult joined = prismaticBoolean(SolidBooleanOperation::unite, stacked, 707, {}, {}, {});
     EXPECT_EQ(joined.code, "boolean_disconnected_result");
     EXPECT_EQ(joined.message, "the parts meet along an edge without joining there and do not make one connected solid");

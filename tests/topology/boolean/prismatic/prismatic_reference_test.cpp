@@ -37,8 +37,8 @@ TEST(PrismaticReferenceComparison, CurvedCasesAgreeWithTheReferenceLibrary) {
         }
         EXPECT_LE(shared, 1e-6);
 
-        const SolidUnionResult result = evaluateSolidBoolean(c.operation, curvedOperands(c.operands), 710, {},
-                                                             c.limits, {}, newestSolidUnionCanonicalization());
+        const SolidUnionResult result = evaluateSolidBoolean(c.operation, curvedOperands(c.operands), 710, {}, c.limits,
+                                                             {}, newestSolidUnionCanonicalization());
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
         EXPECT_NEAR(prismaticBrepVolume(*result.brep), expected, 1e-6 * std::max(1.0, expected));
         EXPECT_LE(vertexDeviation(*result.brep, c.vertices), 1e-9);

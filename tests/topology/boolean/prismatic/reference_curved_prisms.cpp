@@ -27,10 +27,9 @@
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
+#include <algorithm>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
-
-#include <algorithm>
 
 namespace morvi::topology::testing {
 
@@ -46,7 +45,8 @@ TColStd_Array1OfReal realArray(const std::vector<double>& values) {
 
 TColStd_Array1OfInteger integerArray(const std::vector<std::uint32_t>& values) {
     TColStd_Array1OfInteger array(1, static_cast<int>(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) array.SetValue(static_cast<int>(i + 1), static_cast<int>(values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        array.SetValue(static_cast<int>(i + 1), static_cast<int>(values[i]));
     return array;
 }
 
@@ -55,14 +55,16 @@ TopoDS_Edge rimEdge(const ProfileCurve& c, double z) {
         case ProfileCurve::Kind::line:
             return BRepBuilderAPI_MakeEdge(gp_Pnt(c.start.x, c.start.y, z), gp_Pnt(c.end.x, c.end.y, z)).Edge();
         case ProfileCurve::Kind::arc: {
-            Handle(Geom_Circle) circle = new Geom_Circle(gp_Ax2(gp_Pnt(c.centre.x, c.centre.y, z), gp::DZ(), gp::DX()), c.radius);
+            Handle(Geom_Circle) circle =
+                new Geom_Circle(gp_Ax2(gp_Pnt(c.centre.x, c.centre.y, z), gp::DZ(), gp::DX()), c.radius);
             const double a = c.startAngle;
             const double b = c.startAngle + c.sweep;
             TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle, std::min(a, b), std::max(a, b)).Edge();
             if (c.sweep < 0) edge.Reverse();
             return edge;
         }
-        case ProfileCurve::Kind::spline: break;
+        case ProfileCurve::Kind::spline:
+            break;
     }
     TColgp_Array1OfPnt poles(1, static_cast<int>(c.controlPoints.size()));
     for (std::size_t i = 0; i < c.controlPoints.size(); ++i)
@@ -97,7 +99,8 @@ TopoDS_Face sideFace(const ProfileCurve& c, double z0, double z1) {
             const double b = c.startAngle + c.sweep;
             return BRepBuilderAPI_MakeFace(cylinder, std::min(a, b), std::max(a, b), z0, z1, sewingTolerance).Face();
         }
-        case ProfileCurve::Kind::spline: break;
+        case ProfileCurve::Kind::spline:
+            break;
     }
     const int n = static_cast<int>(c.controlPoints.size());
     TColgp_Array2OfPnt poles(1, n, 1, 2);

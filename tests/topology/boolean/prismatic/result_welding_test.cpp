@@ -2,6 +2,8 @@
 // tolerance (across grid cells too), edges told apart by their midpoints,
 // exact line, circle and spline curves, and the p-curves of vertical edges.
 
+#include "topology/boolean/prismatic/result_welding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/prismatic/section_arcs.h"
 #include "topology/boolean/prismatic/prismatic_engine.h"
-#include "topology/boolean/prismatic/result_welding.h"
 #include "topology/brep/brep_builder.h"
 
 namespace morvi::topology::prismatic {
@@ -21,8 +22,6 @@ namespace {
 
 using namespace testing;
 using geometry::Point3;
-
-constexpr double pi = std::numbers::pi;
 
 class ResultWelding : public ::testing::TestWithParam<bool> {
 protected:
@@ -48,8 +47,8 @@ TEST_P(ResultWelding, VerticesWeldToTheSmallestIndexWithinTheTolerance) {
 }
 
 TEST_P(ResultWelding, HalfCirclesBetweenTheSameVerticesStayTwoEdges) {
-    const Arc upper = circleArc({0, 0}, 1.0, 0.0, pi);
-    const Arc lower = circleArc({0, 0}, 1.0, pi, pi);
+    const Arc upper = circleArc({0, 0}, 1.0, 0.0, std::numbers::pi);
+    const Arc lower = circleArc({0, 0}, 1.0, std::numbers::pi, std::numbers::pi);
     const Point3 right(1, 0, 2);
     const Point3 left(-1, 0, 2);
     const EdgeUseId first = edges.edgeUse(right, left, Point3(0, 1, 2), &upper, 2.0, 0);
@@ -69,7 +68,7 @@ TEST_P(ResultWelding, HalfCirclesBetweenTheSameVerticesStayTwoEdges) {
     const Edge& edge = *builder.brep().findEdge(edges.edges()[1].id);
     const geometry::AnalyticCurve& curve = *builder.brep().findCurve(edge.curve);
     EXPECT_TRUE(edge.sameSense);
-    const Point3 p = curve.pointAt(1.5 * pi);
+    const Point3 p = curve.pointAt(1.5 * std::numbers::pi);
     EXPECT_NEAR(p.x(), 0.0, 1e-15);
     EXPECT_NEAR(p.y(), -1.0, 1e-15);
     EXPECT_EQ(p.z(), 2.0);
@@ -100,7 +99,7 @@ TEST_P(ResultWelding, VerticalEdgesGetParameterLinesFromTheirStartLevel) {
     (void)down;
     const SurfaceId cylinder =
         builder.addCylinder(geometry::AxisPlacement3(Point3(0, 0, 0), engine.axis, engine.xDirection), 1.0,
-                            {{0, pi}, {1, 3}});
+                            {{0, std::numbers::pi}, {1, 3}});
     SideEdgeCurves(engine, builder, vertices, edges, cylinder, 1.0, 3.0).add(edges.lastEdge(), 0.0);
     const PCurve& pcurve = builder.brep().storage.pCurves.back();
     const auto& line = std::get<geometry::ParameterLine>(pcurve.curve.value());

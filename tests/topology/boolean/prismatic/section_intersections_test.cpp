@@ -2,6 +2,8 @@
 // circles and splines in every pairing, tangencies with and without the
 // tangent merge, whole-circle seams, and the on-arc tolerance at the ends.
 
+#include "topology/boolean/prismatic/section_intersections.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,14 +14,11 @@
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/prismatic/section_arcs.h"
 #include "topology/boolean/prismatic/prismatic_engine.h"
-#include "topology/boolean/prismatic/section_intersections.h"
 
 namespace morvi::topology::prismatic {
 namespace {
 
 using namespace testing;
-
-constexpr double pi = std::numbers::pi;
 
 struct Meetings {
     std::vector<double> onA;
@@ -82,8 +81,8 @@ TEST_F(SectionIntersections, EndPointsJustOutsideAnArcAreClampedOrRefused) {
 }
 
 TEST_F(SectionIntersections, CirclesCrossAtTheirExactPoints) {
-    const Arc a = circleArc({0, 0}, 1.0, -pi, 2 * pi);
-    const Arc b = circleArc({1, 0}, 1.0, 0.0, 2 * pi);
+    const Arc a = circleArc({0, 0}, 1.0, -std::numbers::pi, 2 * std::numbers::pi);
+    const Arc b = circleArc({1, 0}, 1.0, 0.0, 2 * std::numbers::pi);
     const std::vector<SectionPoint> points = pointsOn(a, meet(engine, a, b));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_NEAR(points[0].x, 0.5, 1e-15);
@@ -92,11 +91,13 @@ TEST_F(SectionIntersections, CirclesCrossAtTheirExactPoints) {
     EXPECT_NEAR(points[1].y, std::sqrt(3.0) / 2, 1e-15);
     EXPECT_FALSE(engine.tangentSeen);
     // Concentric circles meet only where an end point lies on the other.
-    EXPECT_TRUE(meet(engine, circleArc({0, 0}, 2.0, 0.0, pi), circleArc({0, 0}, 1.0, 0.0, pi)).onA.empty());
+    EXPECT_TRUE(
+        meet(engine, circleArc({0, 0}, 2.0, 0.0, std::numbers::pi), circleArc({0, 0}, 1.0, 0.0, std::numbers::pi))
+            .onA.empty());
     // Nearly concentric circles of one radius: no crossing is computed; the
     // start of each and the end of the quarter lie on the other.
-    const Meetings nearlyConcentric =
-        meet(engine, circleArc({0, 0}, 1.0, 0.0, pi), circleArc({5e-8, 0}, 1.0, 0.0, pi / 2));
+    const Meetings nearlyConcentric = meet(engine, circleArc({0, 0}, 1.0, 0.0, std::numbers::pi),
+                                           circleArc({5e-8, 0}, 1.0, 0.0, std::numbers::pi / 2));
     std::vector<double> onHalf = nearlyConcentric.onA;
     std::sort(onHalf.begin(), onHalf.end());
     ASSERT_EQ(onHalf.size(), 3u);
@@ -106,15 +107,16 @@ TEST_F(SectionIntersections, CirclesCrossAtTheirExactPoints) {
 
 TEST_F(SectionIntersections, TangentCirclesMeetOnceWhenTangentsMerge) {
     // Externally tangent at (1, 0): the quarter arcs start there.
-    const Arc a = circleArc({0, 0}, 1.0, 0.0, pi / 2);
-    const Arc b = circleArc({2, 0}, 1.0, pi, -pi / 2);
+    const Arc a = circleArc({0, 0}, 1.0, 0.0, std::numbers::pi / 2);
+    const Arc b = circleArc({2, 0}, 1.0, std::numbers::pi, -std::numbers::pi / 2);
     const Meetings apart = meet(engine, a, b);
     EXPECT_TRUE(engine.tangentSeen);
     for (const double s : apart.onA) EXPECT_NEAR(s, 0.0, 1e-15);
 
     Engine merged({}, {}, {});
     merged.mergeTangents = true;
-    const Meetings once = meet(merged, circleArc({0, 0}, 1.0, -pi / 2, pi), circleArc({2, 0}, 1.0, pi / 2, pi));
+    const Meetings once = meet(merged, circleArc({0, 0}, 1.0, -std::numbers::pi / 2, std::numbers::pi),
+                               circleArc({2, 0}, 1.0, std::numbers::pi / 2, std::numbers::pi));
     // The tangent point, once, beside the arcs' own end points lying on the other (none here).
     ASSERT_EQ(once.onA.size(), 1u);
     EXPECT_NEAR(once.onA[0], 0.5, 1e-9);
@@ -125,7 +127,7 @@ TEST_F(SectionIntersections, ALineGrazingACircleIsNearTangentByItsGap) {
     // The gap is a ten-thousandth of the tolerance; the half chord is about
     // 45 tolerances, too long for the half-chord rule alone.
     const double gap = 1e-4 * engine.tolerance;
-    const Arc circle = circleArc({0, 0}, 1.0, 0.0, pi);
+    const Arc circle = circleArc({0, 0}, 1.0, 0.0, std::numbers::pi);
     const Arc line = lineArc({-1, 1 - gap}, {1, 1 - gap});
     (void)meet(engine, line, circle);
     EXPECT_TRUE(engine.tangentSeen);
@@ -137,7 +139,7 @@ TEST_F(SectionIntersections, ALineGrazingACircleIsNearTangentByItsGap) {
 }
 
 TEST_F(SectionIntersections, ASecantMeetsACircleAtBothRoots) {
-    const Arc circle = circleArc({1, 1}, 2.0, 0.0, 2 * pi);
+    const Arc circle = circleArc({1, 1}, 2.0, 0.0, 2 * std::numbers::pi);
     const Arc line = lineArc({-3, 1}, {3, 1});
     const std::vector<SectionPoint> points = pointsOn(line, meet(engine, line, circle));
     ASSERT_EQ(points.size(), 2u);
@@ -155,7 +157,7 @@ TEST_F(SectionIntersections, SplinesMeetLinesCirclesAndEachOther) {
     EXPECT_NEAR(points[1].x, 1.0 + 1.0 / std::sqrt(2.0), 1e-9);
 
     // The arch's apex (1, 0.5) touches the circle of radius 0.5 about (1, 1).
-    const Arc touching = circleArc({1, 1}, 0.5, -pi, pi);
+    const Arc touching = circleArc({1, 1}, 0.5, -std::numbers::pi, std::numbers::pi);
     const Meetings apex = meet(engine, arch, touching);
     ASSERT_FALSE(apex.onA.empty());
     for (const double s : apex.onA) EXPECT_NEAR(arch.pointAt(s).y, 0.5, 1e-9);

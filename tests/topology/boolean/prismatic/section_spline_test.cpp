@@ -2,6 +2,8 @@
 // B-spline curves for evaluation, exact circle arithmetic for areas, nearest
 // points and ray parities, and closed-form roots and meetings.
 
+#include "topology/boolean/prismatic/section_spline.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +12,9 @@
 #include <string>
 
 #include "geometry/curves/rational_bspline_curve.h"
-#include "topology/boolean/prismatic/section_spline.h"
 
 namespace morvi::topology::prismatic {
 namespace {
-
-constexpr double pi = std::numbers::pi;
 
 // A quarter of the circle of radius r about the origin, from (r, 0) to
 // (0, r), as a rational quadratic.
@@ -149,9 +148,9 @@ TEST(SectionSpline, SegmentsTraceTheSameCurve) {
 TEST(SectionSpline, AreaIntegralOfCircularArcsIsExact) {
     const double r = 2.5;
     // x dy - y dx along a circle about the origin is r^2 dtheta.
-    EXPECT_NEAR(quarterCircle(r).areaIntegral(0.0, 1.0), r * r * pi / 2.0, 1e-13);
-    EXPECT_NEAR(halfCircle(r).areaIntegral(0.0, 2.0), r * r * pi, 1e-12);
-    EXPECT_NEAR(halfCircle(r).areaIntegral(2.0, 0.0), -r * r * pi, 1e-12);
+    EXPECT_NEAR(quarterCircle(r).areaIntegral(0.0, 1.0), r * r * std::numbers::pi / 2.0, 1e-13);
+    EXPECT_NEAR(halfCircle(r).areaIntegral(0.0, 2.0), r * r * std::numbers::pi, 1e-12);
+    EXPECT_NEAR(halfCircle(r).areaIntegral(2.0, 0.0), -r * r * std::numbers::pi, 1e-12);
     const SectionSpline line(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {0.5, 0}, {1, 0}}, {});
     EXPECT_DOUBLE_EQ(line.areaIntegral(0.0, 1.0), 0.0);
     EXPECT_DOUBLE_EQ(wave().areaIntegral(0.2, 0.9), -wave().areaIntegral(0.9, 0.2));
@@ -182,9 +181,8 @@ TEST(SectionSpline, RayParityCountsCrossingsOfAHalfCircle) {
     // The half-line towards +x crosses the upper half circle once from a
     // point left of its right branch, twice (or never) from the left of both
     // branches, and never below or above it.
-    const std::vector<Case> cases{{{0.0, 1.0}, true},  {{-3.0, 1.0}, false}, {{1.5, 1.0}, true},
-                                  {{2.5, 1.0}, false}, {{0.0, 2.5}, false},  {{0.0, -0.5}, false},
-                                  {{-1.9, 0.2}, true}};
+    const std::vector<Case> cases{{{0.0, 1.0}, true},  {{-3.0, 1.0}, false}, {{1.5, 1.0}, true}, {{2.5, 1.0}, false},
+                                  {{0.0, 2.5}, false}, {{0.0, -0.5}, false}, {{-1.9, 0.2}, true}};
     for (const Case& c : cases) {
         const RayCrossingParity parity = half.rayCrossingParity(0.0, 2.0, c.p);
         EXPECT_TRUE(parity.ok);
@@ -221,39 +219,44 @@ TEST(SectionSpline, BoundedRootsFindCrossingAndTouchingRoots) {
     const BoundedRoots sine = boundedRoots([](double t) { return std::sin(t); }, 0.5, 10.0, 1.0, 1e-12);
     ASSERT_TRUE(sine.ok);
     ASSERT_EQ(sine.roots.size(), 3u);
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(sine.roots[k], pi * static_cast<double>(k + 1), 1e-12);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(sine.roots[k], std::numbers::pi * static_cast<double>(k + 1), 1e-12);
 
     // (t - 0.3)^2 touches zero without changing sign.
-    const BoundedRoots touching =
-        boundedRoots([](double t) { return (t - 0.3) * (t - 0.3); }, 0.0, 1.0, 2.0, 1e-12);
+    const BoundedRoots touching = boundedRoots([](double t) { return (t - 0.3) * (t - 0.3); }, 0.0, 1.0, 2.0, 1e-12);
     ASSERT_TRUE(touching.ok);
     ASSERT_EQ(touching.roots.size(), 1u);
     EXPECT_NEAR(touching.roots[0], 0.3, 1e-6);
 
     // A near miss above the tolerance is no root.
-    const BoundedRoots miss =
-        boundedRoots([](double t) { return (t - 0.3) * (t - 0.3) + 1e-6; }, 0.0, 1.0, 2.0, 1e-9);
+    const BoundedRoots miss = boundedRoots([](double t) { return (t - 0.3) * (t - 0.3) + 1e-6; }, 0.0, 1.0, 2.0, 1e-9);
     EXPECT_TRUE(miss.ok);
     EXPECT_TRUE(miss.roots.empty());
 }
 
 TEST(SectionSpline, CircleFractions) {
     const SectionPoint centre{1.0, -2.0};
-    auto at = [&](double angle) { return SectionPoint{centre.x + 3.0 * std::cos(angle), centre.y + 3.0 * std::sin(angle)}; };
-    EXPECT_NEAR(sectionCircleFraction(centre, 0.0, pi, at(pi), true), 1.0, 1e-15);
-    EXPECT_NEAR(sectionCircleFraction(centre, 0.0, pi, at(0.0), true), 0.0, 1e-15);
-    EXPECT_NEAR(sectionCircleFraction(centre, 0.0, pi, at(pi / 2), false), 0.5, 1e-15);
+    auto at = [&](double angle) {
+        return SectionPoint{centre.x + 3.0 * std::cos(angle), centre.y + 3.0 * std::sin(angle)};
+    };
+    EXPECT_NEAR(sectionCircleFraction(centre, 0.0, std::numbers::pi, at(std::numbers::pi), true), 1.0, 1e-15);
+    EXPECT_NEAR(sectionCircleFraction(centre, 0.0, std::numbers::pi, at(0.0), true), 0.0, 1e-15);
+    EXPECT_NEAR(sectionCircleFraction(centre, 0.0, std::numbers::pi, at(std::numbers::pi / 2), false), 0.5, 1e-15);
     // Clockwise sweeps count the other way.
-    EXPECT_NEAR(sectionCircleFraction(centre, pi, -pi, at(pi / 2), true), 0.5, 1e-15);
+    EXPECT_NEAR(sectionCircleFraction(centre, std::numbers::pi, -std::numbers::pi, at(std::numbers::pi / 2), true), 0.5,
+                1e-15);
     // A hair before the start of a partial arc lies just below 0; where the
     // angle wraps round at the start, only the wrap rule keeps it there.
-    const double before = sectionCircleFraction(centre, 1.0, pi / 2, at(1.0 - 1e-11), false);
+    const double before = sectionCircleFraction(centre, 1.0, std::numbers::pi / 2, at(1.0 - 1e-11), false);
     EXPECT_LT(before, 0.0);
     EXPECT_GT(before, -1e-9);
-    const double wrapped = sectionCircleFraction(centre, -pi, pi / 2, at(pi - 5e-11), true);
+    const double wrapped =
+        sectionCircleFraction(centre, -std::numbers::pi, std::numbers::pi / 2, at(std::numbers::pi - 5e-11), true);
     EXPECT_LT(wrapped, 0.0);
     EXPECT_GT(wrapped, -1e-9);
-    EXPECT_GT(sectionCircleFraction(centre, -pi, pi / 2, at(pi - 5e-11), false), 3.9);
+    EXPECT_GT(
+        sectionCircleFraction(centre, -std::numbers::pi, std::numbers::pi / 2, at(std::numbers::pi - 5e-11), false),
+        3.9);
 }
 
 }  // namespace
