@@ -23,6 +23,20 @@ namespace {
 
 void logLifecycle(LogLevel level, std::string_view message) { writeLog(level, "lifecycle", message, true); }
 
+// One line per ignored argument, naming it and why; a flood of them ends in
+// a count.
+void logIgnoredArguments(const std::vector<IgnoredArgument>& ignored) {
+  constexpr std::size_t kNamed = 16;
+  for (std::size_t i = 0; i < ignored.size() && i < kNamed; ++i) {
+    logLifecycle(LogLevel::warning,
+                 "Ignored command-line argument " + quotedArgument(ignored[i].text) + ": " + ignored[i].reason);
+  }
+  if (ignored.size() > kNamed) {
+    logLifecycle(LogLevel::warning,
+                 "Ignored " + std::to_string(ignored.size() - kNamed) + " more command-line argument(s)");
+  }
+}
+
 // A second instance: hands over what it was given and ends.
 int runAsSecondInstance(const StartRequest& request) {
   logLifecycle(LogLevel::information, "An existing application instance is already starting or running");
@@ -30,6 +44,12 @@ int runAsSecondInstance(const StartRequest& request) {
   const HandOverOutcome outcome = handOverToRunningInstance(kInstanceChannelName, request.modelPath);
   if (outcome.windowFound && request.modelPath && !outcome.modelAccepted) {
     logLifecycle(LogLevel::warning, "The running instance did not accept the model to open");
+  }
+  // The other instance is still starting and listens for nothing yet: the
+  // path is lost, so say which one.
+  if (!outcome.windowFound && request.modelPath) {
+    logLifecycle(LogLevel::warning, "The running instance has no window yet; the model was not handed over: " +
+                                        quotedArgument(request.modelPath->native()));
   }
   return 0;
 }
@@ -82,10 +102,7 @@ int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE 
   platform::applyUserKeysToEnvironment(platform::UserKeyStore(platform::UserKeyStore::defaultFile()));
 
   const StartRequest request = parseStartRequest(arguments);
-  if (!request.ignoredArguments.empty()) {
-    logLifecycle(LogLevel::warning, "Ignored " + std::to_string(request.ignoredArguments.size()) +
-                                        " command-line argument(s) that are not an existing model path");
-  }
+  logIgnoredArguments(request.ignoredArguments);
 
   platform::NamedMutex guard = platform::NamedMutex::create(kSingleInstanceMutexName, true);
   const bool guarded = guard.status() != platform::NamedMutex::CreateStatus::failed;

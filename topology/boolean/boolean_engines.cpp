@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "topology/boolean/planar_contact/planar_contact_engines.h"
 #include "topology/boolean/prismatic/prismatic_boolean.h"
 
 namespace morvi::topology {
@@ -15,6 +16,9 @@ BooleanEngines makeBuiltInEngines() {
     // Each engine of the kernel is assigned to its slot here as it lands.
     engines.prismatic = prismaticBoolean;
     engines.prismaticOperandsQualify = admitsPrismaticBoolean;
+    engines.planarContactPocket = &planarContactPocket;
+    engines.planarContactUnion = &planarContactUnion;
+    engines.planarContactRimApplies = &planarContactRimApplies;
     return engines;
 }
 

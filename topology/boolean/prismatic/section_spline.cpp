@@ -119,8 +119,9 @@ SectionSpline::SectionSpline(std::uint32_t degree, std::vector<double> knots, st
     if (degree_ < 1 || degree_ > maximumSectionDegree || n <= degree_ || knots_.size() != n + degree_ + 1 ||
         (!weights_.empty() && weights_.size() != n))
         throw std::invalid_argument("Invalid section spline");
-    for (std::size_t i = 1; i < knots_.size(); ++i) {
-        if (!(knots_[i] >= knots_[i - 1])) throw std::invalid_argument("Invalid section spline knots");
+    for (std::size_t i = 0; i < knots_.size(); ++i) {
+        if (!std::isfinite(knots_[i]) || (i > 0 && !(knots_[i] >= knots_[i - 1])))
+            throw std::invalid_argument("Invalid section spline knots");
     }
     if (!(domainEnd() > domainStart())) throw std::invalid_argument("Invalid section spline knots");
     double smallestWeight = 1.0;
@@ -141,7 +142,7 @@ SectionSpline::SectionSpline(std::uint32_t degree, std::vector<double> knots, st
     derivativeBound_ = bound * ratio * ratio;
 }
 
-SectionSplineEvaluation SectionSpline::evaluate(double t) const {
+SectionSample SectionSpline::evaluate(double t) const {
     const std::size_t p = degree_;
     const std::size_t n = controlPoints_.size();
     t = std::isnan(t) ? domainStart() : std::clamp(t, domainStart(), domainEnd());
@@ -303,7 +304,7 @@ double SectionSpline::areaIntegral(double a, double b) const {
     static constexpr std::array<double, 4> nodeWeights{0.362683783378362, 0.3137066458778873, 0.2223810344533745,
                                                        0.1012285362903763};
     auto integrand = [this](double t) {
-        const SectionSplineEvaluation e = evaluate(t);
+        const SectionSample e = evaluate(t);
         return e.point.x * e.derivative.y - e.point.y * e.derivative.x;
     };
     const int pieces = weights_.empty() ? 1 : 4;
@@ -399,8 +400,8 @@ SplineMeetingPairs splineMeetingPairs(const SectionSpline& first, double a1, dou
             double u = k;
             double v = m;
             for (int step = 0; step < 60; ++step) {
-                const SectionSplineEvaluation s1 = first.evaluate(u);
-                const SectionSplineEvaluation s2 = second.evaluate(v);
+                const SectionSample s1 = first.evaluate(u);
+                const SectionSample s2 = second.evaluate(v);
                 const SectionPoint d1 = s1.derivative;
                 const SectionPoint d2 = s2.derivative;
                 const SectionPoint gap = s1.point - s2.point;

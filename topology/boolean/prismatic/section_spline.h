@@ -14,7 +14,7 @@
 
 namespace morvi::topology::prismatic {
 
-struct SectionSplineEvaluation {
+struct SectionSample {
     SectionPoint point;
     SectionPoint derivative;
 };
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] double domainEnd() const noexcept { return knots_[knots_.size() - degree_ - 1]; }
 
     // The point and first derivative; t is clamped to the domain.
-    [[nodiscard]] SectionSplineEvaluation evaluate(double t) const;
+    [[nodiscard]] SectionSample evaluate(double t) const;
     // a, every knot strictly between a and b (each once), b.
     [[nodiscard]] std::vector<double> breaks(double a, double b) const;
     // The part between a < b as a clamped spline of the same degree; throws

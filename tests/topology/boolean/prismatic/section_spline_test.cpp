@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,7 @@ TEST(SectionSpline, RefusesInvalidDefinitions) {
         const char* message;
     };
     const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases{
         {"degree 0", 0, {0, 1, 2}, 2, {}, "Invalid section spline"},
         {"degree 16", 16, std::vector<double>(34, 0.0), 17, {}, "Invalid section spline"},
@@ -56,6 +58,7 @@ TEST(SectionSpline, RefusesInvalidDefinitions) {
         {"decreasing knots", 2, {0, 0, 0.5, 0.2, 1, 1, 1}, 4, {}, "Invalid section spline knots"},
         {"empty domain", 2, {0, 0, 0, 0, 0, 0}, 3, {}, "Invalid section spline knots"},
         {"NaN knot", 2, {0, 0, 0, nan, 1, 1, 1}, 4, {}, "Invalid section spline knots"},
+        {"infinite knot", 2, {0, 0, 0, 1, 1, 1, inf}, 4, {}, "Invalid section spline knots"},
         {"zero weight", 2, {0, 0, 0, 1, 1, 1}, 3, {1, 0, 1}, "Invalid section spline weight"},
         {"NaN weight", 2, {0, 0, 0, 1, 1, 1}, 3, {1, nan, 1}, "Invalid section spline weight"},
     };
@@ -75,13 +78,41 @@ TEST(SectionSpline, RefusesInvalidDefinitions) {
 TEST(SectionSpline, QuadraticArchHasItsBoundPointAndDerivative) {
     const SectionSpline spline = arch();
     EXPECT_DOUBLE_EQ(spline.derivativeBound(), 2.0 * std::sqrt(2.0));
-    const SectionSplineEvaluation middle = spline.evaluate(0.5);
+    const SectionSample middle = spline.evaluate(0.5);
     EXPECT_DOUBLE_EQ(middle.point.x, 1.0);
     EXPECT_DOUBLE_EQ(middle.point.y, 0.5);
     EXPECT_DOUBLE_EQ(middle.derivative.x, 2.0);
     EXPECT_DOUBLE_EQ(middle.derivative.y, 0.0);
     EXPECT_EQ(spline.evaluate(-1.0).point, spline.evaluate(0.0).point);
     EXPECT_EQ(spline.evaluate(7.0).point, spline.evaluate(1.0).point);
+}
+
+// A cubic Bezier against its Bernstein form and derivative.
+TEST(SectionSpline, ACubicMatchesItsBernsteinForm) {
+    const std::vector<SectionPoint> p = {{0, 0}, {1, 3}, {4, 3}, {5, 0}};
+    const SectionSpline spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, p, {});
+    for (double t : {0.0, 0.25, 0.5, 0.9, 1.0}) {
+        const double s = 1 - t;
+        const double x = s * s * s * p[0].x + 3 * s * s * t * p[1].x + 3 * s * t * t * p[2].x + t * t * t * p[3].x;
+        const double dy = 3 * (s * s * (p[1].y - p[0].y) + 2 * s * t * (p[2].y - p[1].y) + t * t * (p[3].y - p[2].y));
+        const SectionSample sample = spline.evaluate(t);
+        EXPECT_NEAR(sample.point.x, x, 1e-14) << t;
+        EXPECT_NEAR(sample.derivative.y, dy, 1e-13) << t;
+    }
+    EXPECT_EQ(spline.evaluate(-3).point, (SectionPoint{0, 0}));
+    EXPECT_NEAR(spline.derivativeBound(), 9.486832980505138, 1e-12);  // 3 |P1 - P0|
+}
+
+// The rational quarter circle: points on the unit circle, tangents across the radius.
+TEST(SectionSpline, ARationalQuarterCircleStaysOnTheCircle) {
+    const double w = std::sqrt(0.5);
+    const SectionSpline arc(2, {0, 0, 0, 1, 1, 1}, {{1, 0}, {1, 1}, {0, 1}}, {1, w, 1});
+    for (double t : {0.0, 0.3, 0.5, 1.0}) {
+        const SectionSample sample = arc.evaluate(t);
+        EXPECT_NEAR(std::hypot(sample.point.x, sample.point.y), 1.0, 1e-15) << t;
+        EXPECT_NEAR(sample.point.x * sample.derivative.x + sample.point.y * sample.derivative.y, 0.0, 1e-14) << t;
+    }
+    EXPECT_NEAR(arc.evaluate(0).derivative.y, 2 * w, 1e-15);
 }
 
 TEST(SectionSpline, EvaluationAgreesWithTheKernelCurves) {
@@ -97,14 +128,14 @@ TEST(SectionSpline, EvaluationAgreesWithTheKernelCurves) {
         const double t = k / 40.0;
         SCOPED_TRACE(t);
         const geometry::CurveEvaluation e = curve.evaluate(t);
-        const SectionSplineEvaluation s = plain.evaluate(t);
+        const SectionSample s = plain.evaluate(t);
         EXPECT_NEAR(s.point.x, e.point.x(), 1e-13);
         EXPECT_NEAR(s.point.y, e.point.y(), 1e-13);
         EXPECT_NEAR(s.derivative.x, e.derivative.x(), 1e-11);
         EXPECT_NEAR(s.derivative.y, e.derivative.y(), 1e-11);
         EXPECT_LE(length(s.derivative), plain.derivativeBound());
         const geometry::CurveEvaluation r = rational.evaluate(t);
-        const SectionSplineEvaluation w = weighted.evaluate(t);
+        const SectionSample w = weighted.evaluate(t);
         EXPECT_NEAR(w.point.x, r.point.x(), 1e-13);
         EXPECT_NEAR(w.point.y, r.point.y(), 1e-13);
         EXPECT_NEAR(w.derivative.x, r.derivative.x(), 1e-10);
