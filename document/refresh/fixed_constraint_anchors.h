@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/sketch/sketch_constraint.h"
+#include "document/sketch/sketch_entity_lookup.h"
 #include "geometry/primitives/point3.h"
 
 namespace morvi::document {
@@ -22,6 +23,9 @@ class SketchFeature;
 // finite" or "Geometry coordinates must be finite".
 [[nodiscard]] std::vector<geometry::Point3> fixedEntityPositions(const SketchFeature& sketch,
                                                                  const SketchSelectionReference& member);
+[[nodiscard]] std::vector<geometry::Point3> fixedEntityPositions(const SketchFeature& sketch,
+                                                                 const SketchSelectionReference& member,
+                                                                 const SketchEntityLookup& lookup);
 
 // Appends the residuals that hold a fixed relation at its anchors, lengths
 // divided by the scale: two per position in a planar sketch, three in a 3-D
@@ -31,5 +35,7 @@ class SketchFeature;
 // be finite".
 void fixedConstraintAnchors(const SketchFeature& sketch, const SketchConstraint& relation, double scale,
                             std::vector<double>& residuals);
+void fixedConstraintAnchors(const SketchFeature& sketch, const SketchConstraint& relation, double scale,
+                            std::vector<double>& residuals, const SketchEntityLookup& lookup);
 
 }  // namespace morvi::document

@@ -74,7 +74,9 @@ bool repeatsCoincidence(const SketchCoincidence& a, const SketchCoincidence& b) 
     return a.subject == b.subject && a.target == b.target && a.junctionU == b.junctionU && a.junctionV == b.junctionV;
 }
 
-void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2& point) {
+}  // namespace
+
+void moveSketchEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2& point) {
     const bool atStart = end == 1;
     switch (entity.index()) {
         case 0: {
@@ -128,6 +130,8 @@ void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2
             return;
     }
 }
+
+namespace {
 
 // The end a spline control point stands for: the first control point of a
 // spline whose domain starts at exactly 0 is its start, the last of one whose
@@ -215,7 +219,7 @@ bool moveSketchEndpoint(SketchFeature& sketch, const SketchEndpointReference& en
     if (!sketchEndpointPosition(sketch, endpoint)) return false;
     for (const SketchEndpointReference& member : joinedEndpoints(sketch, endpoint)) {
         for (SketchEntity& entity : sketch.entities) {
-            if (sketchEntityId(entity) == member.entity) moveEntityEnd(entity, member.end, point);
+            if (sketchEntityId(entity) == member.entity) moveSketchEntityEnd(entity, member.end, point);
         }
     }
     return true;

@@ -35,7 +35,7 @@ bool isLineMember(const SketchFeature& sketch, const SketchSelectionReference& m
 }
 
 bool isLineLike(const SketchFeature& sketch, const SketchSelectionReference& member) {
-    if (member.external) return member.external->parameters.has_value();
+    if (member.external) return member.external->secondPoint.has_value();
     if (isLineMember(sketch, member)) return true;
     // A planar sketch's ellipse stands for its major axis.
     if (sketch.isSpatial() || !wholeOf<SketchEllipseEntity>(sketch, member)) return false;
@@ -152,20 +152,20 @@ bool externalRules(const SketchFeature& sketch, Kind kind, const std::vector<Ske
         }
     }
     const ExternalSketchReference& external = *m[externalIndex].external;
-    if (!std::isfinite(external.x) || !std::isfinite(external.y) || !std::isfinite(external.z)) return false;
+    if (!std::isfinite(external.parameter) || !std::isfinite(external.u) || !std::isfinite(external.v)) return false;
     const SketchSelectionReference* other = m.size() == 2 ? &m[1 - externalIndex] : nullptr;
     if (external.kind == documentFaceKind)
         return kind == Kind::onSurface && sketch.isSpatial() && other != nullptr && isPointMember(sketch, *other);
     if (kind == Kind::onSurface) return false;
     if (kind == Kind::pierce)
-        return !sketch.isSpatial() && other != nullptr && !external.parameters &&
+        return !sketch.isSpatial() && other != nullptr && !external.secondPoint &&
                (external.kind == sketchCurveKind || external.kind == documentCurveKind) &&
                isPointMember(sketch, *other);
     const bool origin = external.kind == 9;
     if (sketch.isSpatial() && (kind == Kind::symmetric || !isOwnCoordinateReference(sketch, external) ||
-                               external.parameters.has_value() == origin))
+                               external.secondPoint.has_value() == origin))
         return false;
-    const bool linear = external.parameters.has_value();
+    const bool linear = external.secondPoint.has_value();
     switch (kind) {
         case Kind::coincident:
             return other != nullptr &&

@@ -24,7 +24,8 @@ class SketchFeature;
                                                            std::vector<std::size_t>* firstParameter);
 
 // applySpatialVariables: entities whose values did not change keep their
-// stored placement exactly. Throws "spatial_parameter_count" or "Geometry
+// stored placement exactly. Throws "spatial_parameter_count" (out of range
+// for a short vector, invalid argument for a long one) or "Geometry
 // coordinates must be finite".
 [[nodiscard]] SketchFeature spatialSketchAt(const SketchFeature& sketch, const std::vector<double>& parameters);
 

@@ -103,6 +103,18 @@ public:
     [[nodiscard]] bool isFeatureActive(const FeatureId& feature) const;
     // Copies, in list order, of the body records the feature produced.
     [[nodiscard]] std::vector<BrepBodyRecord> bodiesOf(const FeatureId& producer) const;
+    // The feature's value links in recorded order (a shared empty list when
+    // it has none).
+    [[nodiscard]] const std::vector<ValueLink>& valueLinksOf(const FeatureId& feature) const;
+    // The first link of the feature with the slot and owner, or null.
+    [[nodiscard]] const ValueLink* findValueLink(const FeatureId& feature, ValueSlot slot, std::uint64_t owner) const;
+    // Drops the links whose feature is gone or no longer has the slot.
+    void pruneValueLinks();
+    // Drops the links of one feature that no longer hold: the slot is gone,
+    // the expression fails or its value disagrees with the stored one. Leaves
+    // everything alone when the parameters cannot be evaluated.
+    void pruneStaleValueLinks(const FeatureId& feature);
+
     // The features that depend directly on the feature, from the stored graph
     // or, when the state has none, from one built for the call.
     [[nodiscard]] std::vector<FeatureId> dependentFeatures(const FeatureId& feature) const;

@@ -3,10 +3,11 @@
 // The services of later subsystems that the document state model calls:
 // building the feature dependency graph, the input checks of regeneration,
 // the external references of sketches, sketch support placements, the
-// sketch regions, the sketch solver and the planar dimension measurement.
-// The state model owns these slots; the subsystems that provide the
-// services fill them once at start-up. A call through an empty slot throws
-// std::logic_error naming the service.
+// sketch regions, the sketch solver and the planar dimension measurement,
+// and for value links the feature version table, the body-operation check
+// and the special-curve rebuilds. The state model owns these slots; the
+// subsystems that provide the services fill them once at start-up. A call
+// through an empty slot throws std::logic_error naming the service.
 
 #include <cstddef>
 #include <functional>
@@ -15,16 +16,33 @@
 #include <string>
 #include <vector>
 
+#include "document/features/feature_kind.h"
+#include "document/parameters/document_variable.h"
 #include "document/records/document_ids.h"
 #include "document/regions/sketch_regions.h"
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/sketch_feature.h"
 #include "document/state/feature_dependency_graph.h"
 #include "geometry/primitives/axis_placement3.h"
+#include "geometry/units/length_unit.h"
 
 namespace morvi::document {
 
 class DocumentState;
+struct BodyOperationParameters;
+
+// The version tuple of a feature header.
+struct FeatureVersionTuple {
+    std::uint16_t parameterSchema = 0;
+    std::uint16_t evaluatorVersion = 0;
+    std::uint16_t topologyNamingVersion = 0;
+
+    friend bool operator==(const FeatureVersionTuple&, const FeatureVersionTuple&) = default;
+};
+
+// The frame of a coordinate-system feature, as equation-driven curves find
+// theirs; throws std::invalid_argument for a feature that is none.
+using CoordinateFrameLookup = std::function<geometry::AxisPlacement3(const FeatureId&)>;
 
 // A reference of a sketch to model geometry: an edge, or (when `edge` is
 // clear) a vertex.
@@ -60,13 +78,29 @@ struct StateServices {
     // ("invalid_dimension", "unsupported_dimension_pair", ...).
     std::function<SketchDimensionMeasurement(const SketchFeature&, const SketchDimension&, double tolerance)>
         measureSketchDimension;
+
+    // The tuple of the kind's current row in the feature version table;
+    // throws "Feature kind has no current version record".
+    std::function<FeatureVersionTuple(FeatureKind)> currentFeatureVersion;
+    // Throws the operation's own texts ("body_pattern_spacing_invalid: ...").
+    std::function<void(FeatureKind, const BodyOperationParameters&)> checkBodyOperationParameters;
+    // Rebuilds a Helical Curve sketch's curve from its definition; throws
+    // "helical_curve_invalid: ..." or "helical_curve_value_invalid: ...".
+    std::function<void(SketchFeature&, geometry::LengthUnit storageUnit, double tolerance)> rebuildHelicalCurve;
+    // Refits every equation-driven curve whose inputs (texts, range, the
+    // parameters they depend on) changed; true when one was refitted. Throws
+    // the curve's message ("equation_curve_undefined: at t = ...").
+    std::function<bool(SketchFeature&, const std::vector<DocumentVariable>&, geometry::LengthUnit storageUnit,
+                       double tolerance, const CoordinateFrameLookup&)>
+        refitEquationCurves;
 };
 
 // Replaces the installed services; the previous set stays valid for callers
 // that already hold it.
 void installStateServices(std::shared_ptr<const StateServices> services);
 
-// The installed services (an empty set before anything is installed).
+// The installed services; before anything is installed, only the ones this
+// library provides itself (the sketch solver and the planar measurement).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);

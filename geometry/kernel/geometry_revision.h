@@ -187,6 +187,29 @@ inline constexpr std::uint32_t kRevisionJunctionRetry = 21;
 // The screw-cut engine has the first word, and a rotation pre-pass avoids seams on knot lines.
 inline constexpr std::uint32_t kRevisionScrewCutFirst = 22;
 
+// ---- The freeform Boolean engine.
+
+// Three or more operands are arranged together instead of refused.
+inline constexpr std::uint32_t kRevisionFreeformMultiOperand = 2;
+// Face boxes: a box inside a cylinder's solid part separates, and a cone's box spans only its own axial domain.
+inline constexpr std::uint32_t kRevisionFreeformCylinderBoxes = 16;
+// Cone sections of the face screens use the periodic evaluation.
+inline constexpr std::uint32_t kRevisionFreeformPeriodicConeSections = 17;
+// A cylinder touching a cone's extreme section within the tolerance counts as apart.
+inline constexpr std::uint32_t kRevisionFreeformInclusiveConeScreen = 18;
+// A sheet-mode plane gets a wider v margin.
+inline constexpr std::uint32_t kRevisionWiderSheetPlaneWindow = 18;
+// A non-rational B-spline whose control points sit on a chord is a straight edge.
+inline constexpr std::uint32_t kRevisionSplineLinearForms = 18;
+// A spline edge running along a circle is a shared edge link.
+inline constexpr std::uint32_t kRevisionSplineAlongCircleLinks = 19;
+// Greville ends of a straight spline match within 1e-12 of the span instead of exactly.
+inline constexpr std::uint32_t kRevisionGrevilleEndTolerance = 21;
+// Spline geometry of the merged operands that is exactly analytic is replaced by the analytic form.
+inline constexpr std::uint32_t kRevisionAnalyticRecognition = 21;
+// Edges of the first operand are linked with and touched by the other operands' edges before the face pairs.
+inline constexpr std::uint32_t kRevisionFreeformEdgeContacts = 21;
+
 // ---- Validation.
 
 // Face-bound nesting measures distances against the linear tolerance instead

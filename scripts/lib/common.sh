@@ -16,6 +16,8 @@ MORVI_PACKAGES=(
 MORVI_TEST_PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
   libeigen3-dev
+  python3-pint
+  python3 python3-sympy
 )
 
 morvi_as_root() {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "topology/boolean/planar_contact/planar_contact_engines.h"
+
 namespace morvi::topology {
 
 namespace {
@@ -11,6 +13,9 @@ thread_local const BooleanEngines* engineOverride = nullptr;
 BooleanEngines makeBuiltInEngines() {
     BooleanEngines engines;
     // Each engine of the kernel is assigned to its slot here as it lands.
+    engines.planarContactPocket = &planarContactPocket;
+    engines.planarContactUnion = &planarContactUnion;
+    engines.planarContactRimApplies = &planarContactRimApplies;
     return engines;
 }
 

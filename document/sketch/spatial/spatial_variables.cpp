@@ -79,7 +79,12 @@ bool holdsCurveParameter(const SketchFeature& sketch, const SketchConstraint& re
 class Reader {
 public:
     explicit Reader(const std::vector<double>& values) : values_(values) {}
-    double next() { return values_.at(index_++); }
+    double next() {
+        // Reading past the end is an out-of-range error; it names the
+        // mismatch rather than the container.
+        if (index_ >= values_.size()) throw std::out_of_range("spatial_parameter_count");
+        return values_[index_++];
+    }
     Point3 point() {
         const double x = next();
         const double y = next();

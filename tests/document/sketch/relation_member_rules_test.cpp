@@ -50,7 +50,7 @@ TEST(RelationMemberRules, KindsTakeTheirOwnMemberShapes) {
          {member(p, Part::start),
           [] {
               SketchSelectionReference origin = coordinate(coordinateOriginKind);
-              origin.external->parameters = std::pair{1.0, 0.0};
+              origin.external->secondPoint = std::pair{1.0, 0.0};
               return origin;
           }()},
          false},

@@ -95,7 +95,7 @@ inline SketchSelectionReference coordinate(std::uint8_t kind) {
     reference.external = ExternalSketchReference{};
     reference.external->kind = kind;
     reference.external->entity = EntityId(5, 2);
-    if (kind != coordinateOriginKind) reference.external->parameters = std::pair{1.0, 0.0};
+    if (kind != coordinateOriginKind) reference.external->secondPoint = std::pair{1.0, 0.0};
     return reference;
 }
 
