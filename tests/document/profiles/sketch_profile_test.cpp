@@ -300,11 +300,16 @@ TEST(SketchProfile, SkipsUnusableCurvesAndCapsTheDiagnostics) {
     std::vector<SketchEntity> entities;
     for (std::uint64_t i = 1; i <= 140; ++i) entities.push_back(lineCurve(i, 0, 0, 0, 0));  // no length
     entities.push_back(circleCurve(500, 0, 0, 5));
+    // Finite controls whose second derivative overflows.
+    entities.push_back(splineCurve(600, {{0, 0}, {8.3e306, 8.3e306}, {-8.3e306, -8.3e306}, {0, 1}}));
     const SketchProfileResult result = profileOf(entities);
     EXPECT_FALSE(result.complete);
     EXPECT_EQ(result.diagnostics.size(), 128u);
     EXPECT_EQ(result.diagnostics.front(), (SketchDiagnostic{"invalid_geometry", ids({1})}));
-    EXPECT_EQ(result.skippedEntities.size(), 140u);
+    ASSERT_EQ(result.skippedEntities.size(), 141u);
+    EXPECT_EQ(result.skippedEntities.back(), curveId(600));
+    EXPECT_EQ(profileOf({entities.back()}).diagnostics,
+              (std::vector<SketchDiagnostic>{{"unbounded_curve_derivative", ids({600})}}));
     // The sound circle is still a region.
     ASSERT_EQ(result.regions.size(), 1u);
     EXPECT_EQ(result.regions[0].reference, "profile-v1/9:1/5:500");
