@@ -5,6 +5,7 @@
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
+#include "topology/boolean/prismatic/prismatic_boolean.h"
 #include "topology/boolean/rotation/symmetry_axis_rotation.h"
 #include "topology/boolean/seam_turning/turned_seam_provenance.h"
 #include "topology/boolean/separated_shell/separated_shell_boolean.h"
@@ -37,6 +38,8 @@ std::optional<TurnedOperand> turnOperandSeams(const SolidUnionOperand& operand, 
 BooleanEngines makeBuiltInEngines() {
     BooleanEngines engines;
     // Each engine of the kernel is assigned to its slot here as it lands.
+    engines.prismatic = prismaticBoolean;
+    engines.prismaticOperandsQualify = admitsPrismaticBoolean;
     engines.planarContactPocket = &planarContactPocket;
     engines.planarContactUnion = &planarContactUnion;
     engines.planarContactRimApplies = &planarContactRimApplies;

@@ -210,7 +210,8 @@ TEST(TurnedSeamProvenance, ResultsNameTheOperandBeforeTurning) {
 // block has no axis of symmetry, so after the ring's rotations fail the
 // driver turns the block's seam onto the ring's. The general engine slot is
 // filled with the planar contact pocket, which like the general engine
-// cannot join boundaries whose seams disagree.
+// cannot join boundaries whose seams disagree; the exact prismatic engine,
+// which would take these upright solids whatever their seams, is left out.
 TEST(SeamTurning, TheSolidBooleanRetriesWithTheSeamOfAHoleTurnedOntoTheCut) {
     const geometry::Transform3 turnedBlock = translation(5, 5, 0) * rotationZ(-0.37) * translation(-5, -5, 0);
     const PlanarSolid block = makeExtrusion(31, rectangleOutline(0, 0, 10, 10), 0, 5, {circleOutline(5, 5, 1)});
@@ -218,6 +219,8 @@ TEST(SeamTurning, TheSolidBooleanRetriesWithTheSeamOfAHoleTurnedOntoTheCut) {
         operandOf(block, 1, turnedBlock),
         operandOf(makeExtrusion(32, circleOutline(5, 5, 2), 3, 5, {circleOutline(5, 5, 1)}), 2)};
     BooleanEngines engines = builtInBooleanEngines();
+    engines.prismatic = {};
+    engines.prismaticOperandsQualify = {};
     engines.freeform = [](SolidBooleanOperation, std::span<const SolidUnionOperand> o, std::uint64_t ns,
                           BrepValidationPolicy policy, SolidUnionLimits limits, BooleanCancel cancel) {
         return planarContactPocket(o, ns, std::move(policy), limits, std::move(cancel));
