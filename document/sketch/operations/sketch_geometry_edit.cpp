@@ -1,6 +1,7 @@
 #include "document/sketch/operations/sketch_geometry_edit.h"
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "document/sketch/operations/sketch_curve_offset.h"
@@ -29,12 +30,18 @@ void checkOperationNumbers(const SketchGeometryOperation& operation) {
         refuseSketchOperation("non_finite_operation");
 }
 
+// Deleting the surplus of a large pattern names tens of thousands of targets:
+// they are found through an index of first occurrences, not one search each.
 std::vector<SketchEntity> copiedTargets(const SketchFeature& sketch, const SketchGeometryOperation& operation) {
+    std::map<SketchEntityId, std::size_t> firstIndex;
+    for (std::size_t i = sketch.entities.size(); i-- > 0;) firstIndex[sketchEntityId(sketch.entities[i])] = i;
     SketchEntityIdSet seen;
     std::vector<SketchEntity> targets;
     for (const SketchEntityId& id : operation.targets) {
         if (!seen.insert(id).second) refuseSketchOperation("duplicate_entity_target");
-        targets.push_back(sketchEntityById(sketch, id));
+        const auto found = firstIndex.find(id);
+        if (found == firstIndex.end()) refuseSketchOperation("entity_not_in_sketch");
+        targets.push_back(sketch.entities[found->second]);
     }
     return targets;
 }
