@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
+#include "topology/boolean/prismatic/prismatic_boolean.h"
 
 namespace morvi::topology {
 
@@ -13,6 +14,8 @@ thread_local const BooleanEngines* engineOverride = nullptr;
 BooleanEngines makeBuiltInEngines() {
     BooleanEngines engines;
     // Each engine of the kernel is assigned to its slot here as it lands.
+    engines.prismatic = prismaticBoolean;
+    engines.prismaticOperandsQualify = admitsPrismaticBoolean;
     engines.planarContactPocket = &planarContactPocket;
     engines.planarContactUnion = &planarContactUnion;
     engines.planarContactRimApplies = &planarContactRimApplies;

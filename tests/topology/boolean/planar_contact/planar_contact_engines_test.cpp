@@ -260,6 +260,9 @@ TEST(PlanarContactEngines, OldRevisionsTryTheContactEnginesFirstForRimContacts) 
         SCOPED_TRACE(revision);
         std::vector<bool> unionCalls;
         BooleanEngines engines = builtInBooleanEngines();
+        // The exact prismatic engine would take the upright tube and plate first.
+        engines.prismatic = {};
+        engines.prismaticOperandsQualify = {};
         engines.planarContactUnion = [&](std::span<const SolidUnionOperand> o, std::uint64_t ns,
                                          BrepValidationPolicy policy, SolidUnionLimits limits, BooleanCancel cancel,
                                          bool curved) {
