@@ -35,10 +35,10 @@ ParameterPoint2 offsetPoint(const ParameterPoint2& from, const PlaneOffset& offs
     return ParameterPoint2(from.u + t * offset.u, from.v + t * offset.v);
 }
 
-bool isLine(const SketchEntity& curve) { return curve.index() == 0; }
-bool isCircular(const SketchEntity& curve) { return curve.index() == 1 || curve.index() == 3; }
-bool isEllipse(const SketchEntity& curve) { return curve.index() == 4; }
-bool isSpline(const SketchEntity& curve) { return curve.index() == 5; }
+bool curveIsLine(const SketchEntity& curve) { return curve.index() == 0; }
+bool curveIsCircular(const SketchEntity& curve) { return curve.index() == 1 || curve.index() == 3; }
+bool curveIsEllipse(const SketchEntity& curve) { return curve.index() == 4; }
+bool curveIsSpline(const SketchEntity& curve) { return curve.index() == 5; }
 
 struct CircleShape {
     ParameterPoint2 centre;
@@ -224,9 +224,9 @@ bool sameSplineCurve(const SketchSplineEntity& a, const SketchSplineEntity& b) {
 }
 
 bool coincidentWholeCurves(const SketchEntity& first, const SketchEntity& second) {
-    if (isEllipse(first) && isEllipse(second))
+    if (curveIsEllipse(first) && curveIsEllipse(second))
         return sameEllipse(std::get<SketchEllipseEntity>(first), std::get<SketchEllipseEntity>(second));
-    if (isSpline(first) && isSpline(second))
+    if (curveIsSpline(first) && curveIsSpline(second))
         return sameSplineCurve(std::get<SketchSplineEntity>(first), std::get<SketchSplineEntity>(second));
     return false;
 }
@@ -283,9 +283,9 @@ std::optional<double> sketchCurveParameter(const SketchEntity& curve, const Para
 
 std::vector<ParameterPoint2> closedFormIntersections(const SketchEntity& firstCurve, const SketchEntity& secondCurve,
                                                      double tolerance, bool boundFirst, bool boundSecond) {
-    const bool lineFirst = isLine(firstCurve);
-    const bool lineSecond = isLine(secondCurve);
-    if ((lineFirst && isSpline(secondCurve)) || (lineSecond && isSpline(firstCurve))) {
+    const bool lineFirst = curveIsLine(firstCurve);
+    const bool lineSecond = curveIsLine(secondCurve);
+    if ((lineFirst && curveIsSpline(secondCurve)) || (lineSecond && curveIsSpline(firstCurve))) {
         const SketchEntity& line = lineFirst ? firstCurve : secondCurve;
         const SketchEntity& spline = lineFirst ? secondCurve : firstCurve;
         std::vector<ParameterPoint2> points;
@@ -294,7 +294,7 @@ std::vector<ParameterPoint2> closedFormIntersections(const SketchEntity& firstCu
             points.push_back(crossing.point);
         return points;
     }
-    if ((lineFirst && isEllipse(secondCurve)) || (lineSecond && isEllipse(firstCurve))) {
+    if ((lineFirst && curveIsEllipse(secondCurve)) || (lineSecond && curveIsEllipse(firstCurve))) {
         const auto& line = std::get<SketchLineEntity>(lineFirst ? firstCurve : secondCurve);
         const auto& ellipse = std::get<SketchEllipseEntity>(lineFirst ? secondCurve : firstCurve);
         return lineEllipseCandidates(line, lineFirst ? boundFirst : boundSecond, ellipse, tolerance);
@@ -303,11 +303,11 @@ std::vector<ParameterPoint2> closedFormIntersections(const SketchEntity& firstCu
     if (lineFirst && lineSecond) {
         candidates = lineLineCandidates(std::get<SketchLineEntity>(firstCurve), std::get<SketchLineEntity>(secondCurve),
                                         tolerance);
-    } else if (lineFirst && isCircular(secondCurve)) {
+    } else if (lineFirst && curveIsCircular(secondCurve)) {
         candidates = lineCircleCandidates(std::get<SketchLineEntity>(firstCurve), circleShapeOf(secondCurve), tolerance);
-    } else if (lineSecond && isCircular(firstCurve)) {
+    } else if (lineSecond && curveIsCircular(firstCurve)) {
         candidates = lineCircleCandidates(std::get<SketchLineEntity>(secondCurve), circleShapeOf(firstCurve), tolerance);
-    } else if (isCircular(firstCurve) && isCircular(secondCurve)) {
+    } else if (curveIsCircular(firstCurve) && curveIsCircular(secondCurve)) {
         candidates = circleCircleCandidates(circleShapeOf(firstCurve), circleShapeOf(secondCurve), tolerance);
     } else {
         return {};
@@ -342,14 +342,14 @@ std::vector<SketchCurveIntersection> intersectSketchCurves(const SketchEntity& f
         crossings = intersectSketchCurves(firstCurve, *secondChord, tolerance, boundFirst, boundSecond, &counter);
         for (SketchCurveIntersection& crossing : crossings)
             crossing.secondParameter = chordToSplineParameter(secondCurve, crossing.secondParameter);
-    } else if (isLine(firstCurve) && isSpline(secondCurve)) {
+    } else if (curveIsLine(firstCurve) && curveIsSpline(secondCurve)) {
         crossings = intersectLineAndSpline(firstCurve, secondCurve, tolerance, boundFirst, &counter);
-    } else if (isSpline(firstCurve) && isLine(secondCurve)) {
+    } else if (curveIsSpline(firstCurve) && curveIsLine(secondCurve)) {
         crossings = intersectLineAndSpline(secondCurve, firstCurve, tolerance, boundSecond, &counter);
         for (SketchCurveIntersection& crossing : crossings) std::swap(crossing.firstParameter, crossing.secondParameter);
-    } else if ((isLine(firstCurve) || isCircular(firstCurve)) && (isLine(secondCurve) || isCircular(secondCurve))) {
+    } else if ((curveIsLine(firstCurve) || curveIsCircular(firstCurve)) && (curveIsLine(secondCurve) || curveIsCircular(secondCurve))) {
         crossings = closedFormCrossings(firstCurve, secondCurve, tolerance, boundFirst, boundSecond);
-    } else if ((isLine(firstCurve) && isEllipse(secondCurve)) || (isEllipse(firstCurve) && isLine(secondCurve))) {
+    } else if ((curveIsLine(firstCurve) && curveIsEllipse(secondCurve)) || (curveIsEllipse(firstCurve) && curveIsLine(secondCurve))) {
         crossings = closedFormCrossings(firstCurve, secondCurve, tolerance, boundFirst, boundSecond);
     } else {
         crossings = intersectBySubdivision(firstCurve, secondCurve, tolerance, boundFirst, boundSecond, counter);

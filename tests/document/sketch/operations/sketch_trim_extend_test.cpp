@@ -51,7 +51,7 @@ std::string trimFailure(const SketchFeature& sketch, const SketchGeometryOperati
     return "no failure";
 }
 
-void expectPoint(const ParameterPoint2& actual, ParameterPoint2 expected) {
+void expectTrimPoint(const ParameterPoint2& actual, ParameterPoint2 expected) {
     EXPECT_NEAR(actual.u, expected.u, 1e-12);
     EXPECT_NEAR(actual.v, expected.v, 1e-12);
 }
@@ -76,22 +76,22 @@ TEST(SketchTrim, LinePiecesAroundThePick) {
                                  [&] { return SketchEntityId(1, next++); });
     const auto& kept = std::get<SketchLineEntity>(middle.entities[0]);
     EXPECT_EQ(kept.id, f.target);
-    expectPoint(kept.start, {0, 0});
-    expectPoint(kept.end, {3, 0});
+    expectTrimPoint(kept.start, {0, 0});
+    expectTrimPoint(kept.end, {3, 0});
     const auto& added = std::get<SketchLineEntity>(middle.entities.back());
     EXPECT_EQ(added.id, SketchEntityId(1, 500));
-    expectPoint(added.start, {7, 0});
-    expectPoint(added.end, {10, 0});
+    expectTrimPoint(added.start, {7, 0});
+    expectTrimPoint(added.end, {10, 0});
 
     SketchFeature startSide = f.b.sketch;
     applySketchGeometryOperation(startSide, trimRequest(f.target, {f.at3, f.at7}, 0.2), kTrimTolerance, {});
     EXPECT_EQ(startSide.entities.size(), f.b.sketch.entities.size());
-    expectPoint(std::get<SketchLineEntity>(startSide.entities[0]).start, {3, 0});
-    expectPoint(std::get<SketchLineEntity>(startSide.entities[0]).end, {10, 0});
+    expectTrimPoint(std::get<SketchLineEntity>(startSide.entities[0]).start, {3, 0});
+    expectTrimPoint(std::get<SketchLineEntity>(startSide.entities[0]).end, {10, 0});
 
     SketchFeature once = f.b.sketch;
     applySketchGeometryOperation(once, trimRequest(f.target, {f.at5}, 0.8), kTrimTolerance, {});
-    expectPoint(std::get<SketchLineEntity>(once.entities[0]).end, {5, 0});
+    expectTrimPoint(std::get<SketchLineEntity>(once.entities[0]).end, {5, 0});
 }
 
 TEST(SketchTrim, LineWithNothingInsideIsDeleted) {
@@ -160,12 +160,12 @@ TEST(SketchExtend, LinesAndArcsReachTheNextCrossing) {
     const SketchEntityId shortLine = f.b.line({0, -0.5}, {4, -0.5});
     SketchFeature sketch = f.b.sketch;
     applySketchGeometryOperation(sketch, extendRequest(shortLine, {f.at5, f.at7}, true), kTrimTolerance, {});
-    expectPoint(std::get<SketchLineEntity>(*sketch.findEntity(shortLine)).end, {5, -0.5});
+    expectTrimPoint(std::get<SketchLineEntity>(*sketch.findEntity(shortLine)).end, {5, -0.5});
 
     // Extending the start runs backwards to the boundary behind it.
     SketchFeature backwards = f.b.sketch;
     applySketchGeometryOperation(backwards, extendRequest(shortLine, {f.behind, f.at7}, false), kTrimTolerance, {});
-    expectPoint(std::get<SketchLineEntity>(*backwards.findEntity(shortLine)).start, {-2, -0.5});
+    expectTrimPoint(std::get<SketchLineEntity>(*backwards.findEntity(shortLine)).start, {-2, -0.5});
 
     // An arc extended past its start angle reaches a boundary behind its start.
     SketchBuilder b;
@@ -182,7 +182,7 @@ TEST(SketchExtend, LinesAndArcsReachTheNextCrossing) {
     toSegment.referenceSegments = {{{8, 5}, {8, 6}}, {{6, 0}, {6, 5e-7}}};
     SketchFeature segmentSketch = f.b.sketch;
     applySketchGeometryOperation(segmentSketch, toSegment, kTrimTolerance, {});
-    expectPoint(std::get<SketchLineEntity>(*segmentSketch.findEntity(shortLine)).end, {8, -0.5});
+    expectTrimPoint(std::get<SketchLineEntity>(*segmentSketch.findEntity(shortLine)).end, {8, -0.5});
 }
 
 TEST(SketchTrimExtend, EveryRefusalHasItsCode) {
@@ -235,8 +235,8 @@ TEST(SketchTrimExtend, PiecesOfEachKind) {
     const SketchEntity& lineEntity = *b.sketch.findEntity(line);
     const auto linePiece = std::get<SketchLineEntity>(sketchEntityPiece(lineEntity, 0.25, 1.0));
     EXPECT_EQ(linePiece.id, line);
-    expectPoint(linePiece.start, {1, 0.5});
-    expectPoint(linePiece.end, {4, 2});
+    expectTrimPoint(linePiece.start, {1, 0.5});
+    expectTrimPoint(linePiece.end, {4, 2});
     const auto arcPiece = std::get<SketchArcEntity>(sketchEntityPiece(*b.sketch.findEntity(circle), 1.0, 0.5));
     EXPECT_EQ(arcPiece.id, circle);
     EXPECT_EQ(arcPiece.startAngle, 1.0);
