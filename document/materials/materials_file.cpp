@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 #include <variant>
 
 #include "core/json/parser.h"
@@ -47,15 +48,30 @@ std::string duplicateMessage(const Material& material) {
     return "Custom material " + material.name + " duplicates another material.";
 }
 
-bool clashesWith(const Material& material, const std::vector<Material>& others) {
-    return std::any_of(others.begin(), others.end(), [&](const Material& other) {
-        return other.id == material.id || other.name == material.name;
-    });
-}
+// The ids and names taken so far: the built-in materials', then those of the
+// entries accepted in this load.
+struct TakenMaterialKeys {
+    std::unordered_set<std::string> ids;
+    std::unordered_set<std::string> names;
+
+    TakenMaterialKeys() {
+        for (const Material& material : builtInMaterials()) {
+            ids.insert(material.id);
+            names.insert(material.name);
+        }
+    }
+    [[nodiscard]] bool taken(const Material& material) const {
+        return ids.contains(material.id) || names.contains(material.name);
+    }
+    void take(const Material& material) {
+        ids.insert(material.id);
+        names.insert(material.name);
+    }
+};
 
 // One entry of the "materials" array as a record, or the message refusing
 // the file.
-std::variant<Material, std::string> readEntry(const json::Value& entry, const std::vector<Material>& accepted) {
+std::variant<Material, std::string> readEntry(const json::Value& entry, const TakenMaterialKeys& taken) {
     if (!entry.isObject()) return std::string("A custom material entry is invalid.");
     Material material;  // the defaults of a record being filled
     try {
@@ -96,7 +112,7 @@ std::variant<Material, std::string> readEntry(const json::Value& entry, const st
         return std::string("A custom material is invalid: ") + code.what();
     }
     if (material.id.size() < 7 || !material.id.starts_with("custom-") || material.id == noMaterial().id ||
-        clashesWith(material, builtInMaterials()) || clashesWith(material, accepted))
+        taken.taken(material))
         return duplicateMessage(material);
     return material;
 }
@@ -144,9 +160,11 @@ std::string MaterialLibrary::loadText(std::string_view text) {
     if (list == nullptr || !list->isArray()) return "The custom material file has no material list.";
     std::vector<Material> loaded;
     loaded.reserve(list->array()->size());
+    TakenMaterialKeys taken;
     for (const json::Value& entry : *list->array()) {
-        auto read = readEntry(entry, loaded);
+        auto read = readEntry(entry, taken);
         if (auto* message = std::get_if<std::string>(&read)) return std::move(*message);
+        taken.take(std::get<Material>(read));
         loaded.push_back(std::move(std::get<Material>(read)));
     }
     custom = std::move(loaded);

@@ -78,7 +78,8 @@ void checkFeatureTree(const DocumentState& state, const std::map<FeatureId, std:
     if (state.rollbackMarker && !positions.contains(*state.rollbackMarker))
         failInvariant("Feature tree position is invalid");
     for (const auto& [feature, suppression] : state.retainedSuppressions) {
-        const FeatureRecord* record = state.findFeature(feature);
+        const auto position = positions.find(feature);
+        const FeatureRecord* record = position == positions.end() ? nullptr : &state.features[position->second];
         const bool knownKind =
             suppression.kind == SuppressionKind::user || suppression.kind == SuppressionKind::rebuild;
         if (record == nullptr || !record->header().suppressible || !scalarLengthWithin(suppression.reason, 0, 512) ||
@@ -161,8 +162,9 @@ void DocumentState::checkInvariants() const {
     checkFeatureTree(*this, positions);
     checkFolders(*this, positions);
 
-    InvariantContext context{*this, *services, {}, {}, {}, {}};
+    InvariantContext context{*this, *services, {}, {}, {}, {}, {}};
     for (const DatumRecord& datum : datums) context.datumPool.insert(datum.id);
+    for (const BrepBodyRecord& body : bodies) context.bodyProducers.emplace(body.id, body.producer);
     checkDrawingAndPartRecords(*this, *services);
     for (std::size_t i = 1; i < features.size(); ++i) invariants::checkFeatureInvariants(context, features[i]);
 

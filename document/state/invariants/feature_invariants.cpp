@@ -122,11 +122,9 @@ void checkBodyCarrying(const InvariantContext& context, const FeatureRecord& rec
     }
 }
 
-bool publishesBody(const DocumentState& state, const BodyId& body, const FeatureId& producer) {
-    for (const BrepBodyRecord& record : state.bodies) {
-        if (record.id == body && record.producer == producer) return true;
-    }
-    return false;
+bool publishesBody(const InvariantContext& context, const BodyId& body, const FeatureId& producer) {
+    const auto found = context.bodyProducers.find(body);
+    return found != context.bodyProducers.end() && found->second == producer;
 }
 
 void checkPublishedBodies(const InvariantContext& context, const BodyFeature* base) {
@@ -142,7 +140,7 @@ void checkPublishedBodies(const InvariantContext& context, const BodyFeature* ba
         failInvariant("Imported feature and B-rep body counts diverged");
     base->checkSource();
     for (const BodyId& body : base->bodies) {
-        if (!body.isValid() || !publishesBody(context.state, body, header.id))
+        if (!body.isValid() || !publishesBody(context, body, header.id))
             failInvariant("Imported feature body association is invalid");
     }
 }

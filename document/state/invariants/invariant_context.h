@@ -3,6 +3,7 @@
 // The working sets the invariant gate keeps while it walks one state, and
 // the per-feature stages it hands each record to. Internal to the gate.
 
+#include <map>
 #include <set>
 
 #include "document/records/document_ids.h"
@@ -26,6 +27,8 @@ struct InvariantContext {
     std::set<EntityId> sketchIdentifiers;
     std::set<SketchEntityId> sketchEntities;
     std::set<SketchConstraintId> sketchConstraints;
+    // The producer of each body record (identities are unique by then).
+    std::map<BodyId, FeatureId> bodyProducers;
 };
 
 // Throws std::invalid_argument with the invariant's text.
