@@ -232,7 +232,8 @@ struct StateServices {
 void installStateServices(std::shared_ptr<const StateServices> services);
 
 // The installed services; before anything is installed, only the ones this
-// library provides itself (the sketch solver and the planar measurement).
+// library provides itself (the sketch solver, its satisfaction test and the
+// planar measurement).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);
