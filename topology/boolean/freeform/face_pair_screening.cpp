@@ -24,15 +24,6 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-// The distance from the point origin + x axis of a surface's axis to the
-// line through `linePoint` along the unit `lineDirection`.
-double axisDistanceAt(const geometry::AxisPlacement3& surfaceAxis, double x, const Point3& linePoint,
-                      const Vector3& lineDirection) {
-    const Point3 p = surfaceAxis.origin() + surfaceAxis.axis().vector() * x;
-    const Vector3 d = p - linePoint;
-    return (d - lineDirection * dot(lineDirection, d)).length();
-}
-
 Vector3 circleHalfExtents(const Vector3& axis, double radius) {
     auto half = [&](double component) { return radius * std::sqrt(std::max(0.0, 1.0 - component * component)); };
     return Vector3(half(axis.x()), half(axis.y()), half(axis.z()));
