@@ -210,6 +210,81 @@ private:
 
 }  // namespace
 
+std::unique_ptr<Engine> contactStagedEngine(const std::vector<SolidUnionOperand>& operands,
+                                            SolidBooleanOperation operation, std::uint32_t revision, bool sheetMode) {
+    const GeometryRevisionScope scope(revision);
+    std::unique_ptr<Engine> engine = makeEngine({}, {}, operation);
+    engine->sheetMode = sheetMode;
+    engine->prepare(operands);
+    runFreeformContactStages(*engine);
+    return engine;
+}
+
+std::size_t contactPlanarFace(const Engine& engine, std::uint64_t operand, const geometry::Vector3& normal,
+                              double level) {
+    for (std::size_t i = 0; i < engine.faces.size(); ++i) {
+        if (!(engine.faces[i].operand == IdentityWords{1, operand})) continue;
+        const geometry::PlanarSurface* plane = engine.facePlane(i);
+        if (plane == nullptr) continue;
+        const geometry::Vector3 n = plane->placement().axis().vector() * (engine.faces[i].outwardNormal ? 1.0 : -1.0);
+        if ((n - normal).length() > 1e-9) continue;
+        if (std::fabs(dot(n, plane->placement().origin() - geometry::Point3(0, 0, 0)) - level) > 1e-9) continue;
+        return i;
+    }
+    throw std::out_of_range("no such planar face");
+}
+
+std::size_t contactCylinderFace(const Engine& engine, std::uint64_t operand, std::optional<double> radius) {
+    for (std::size_t i = 0; i < engine.faces.size(); ++i) {
+        if (!(engine.faces[i].operand == IdentityWords{1, operand})) continue;
+        const geometry::AnalyticSurface* s = engine.faceSurface(i);
+        const auto* cylinder = s != nullptr ? std::get_if<geometry::CylindricalSurface>(&s->value()) : nullptr;
+        if (cylinder != nullptr && (!radius || std::fabs(cylinder->radius() - *radius) < 1e-12)) return i;
+    }
+    throw std::out_of_range("no such cylindrical face");
+}
+
+std::size_t contactSplineFace(const Engine& engine, std::uint64_t operand) {
+    for (std::size_t i = 0; i < engine.faces.size(); ++i) {
+        const geometry::AnalyticSurface* s = engine.faceSurface(i);
+        if (engine.faces[i].operand == IdentityWords{1, operand} && s != nullptr &&
+            s->kind() == geometry::SurfaceKind::bspline)
+            return i;
+    }
+    throw std::out_of_range("no such spline face");
+}
+
+geometry::ParameterPoint2 contactPlaneUV(const Engine& engine, std::size_t face, const geometry::Point3& point) {
+    const geometry::PlanarSurface& plane = *engine.facePlane(face);
+    const geometry::Vector3 d = point - plane.placement().origin();
+    return geometry::ParameterPoint2(dot(d, plane.placement().xDirection()), dot(d, plane.placement().yDirection()));
+}
+
+EdgeId contactEdgeBetween(const Engine& engine, std::uint64_t operand, const geometry::Point3& a,
+                          const geometry::Point3& b) {
+    for (const FaceData& face : engine.faces) {
+        if (!(face.operand == IdentityWords{1, operand})) continue;
+        for (const NativeTrimOccurrenceSource& source : face.trims.sources) {
+            const Edge* edge = source.edge.isValid() ? engine.brep->findEdge(source.edge) : nullptr;
+            if (edge == nullptr) continue;
+            const geometry::Point3& s = engine.brep->findVertex(edge->start)->position;
+            const geometry::Point3& e = engine.brep->findVertex(edge->end)->position;
+            if (((s - a).length() < 1e-12 && (e - b).length() < 1e-12) ||
+                ((s - b).length() < 1e-12 && (e - a).length() < 1e-12))
+                return edge->id;
+        }
+    }
+    throw std::out_of_range("no such edge");
+}
+
+std::vector<geometry::Point3> contactCurveJunctions(const Engine& engine) {
+    std::vector<geometry::Point3> points;
+    for (std::size_t j = 0; j < engine.junctions.size(); ++j)
+        if (engine.findJunction(j) == j && !engine.junctions[j].vertex.isValid())
+            points.push_back(engine.junctions[j].position);
+    return points;
+}
+
 void runFreeformContactStages(Engine& engine) {
     engine.prepareEntryContacts();
     engine.prepareCoincidentPlanarFaces();

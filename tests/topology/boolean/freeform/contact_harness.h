@@ -46,6 +46,30 @@ struct ContactBooleanOutcome {
     double volume = 0.0;
 };
 
+// Prepared and taken through the contact stages under `revision`.
+[[nodiscard]] std::unique_ptr<freeform_detail::Engine> contactStagedEngine(
+    const std::vector<SolidUnionOperand>& operands, SolidBooleanOperation operation = SolidBooleanOperation::unite,
+    std::uint32_t revision = 24, bool sheetMode = false);
+
+// The face of operand `operand` on the plane with outward normal `normal`
+// at n . x = `level`.
+[[nodiscard]] std::size_t contactPlanarFace(const freeform_detail::Engine& engine, std::uint64_t operand,
+                                            const geometry::Vector3& normal, double level);
+// The operand's first face on a cylinder (or, with `radius`, of that radius).
+[[nodiscard]] std::size_t contactCylinderFace(const freeform_detail::Engine& engine, std::uint64_t operand,
+                                              std::optional<double> radius = std::nullopt);
+// The operand's first face on a B-spline surface.
+[[nodiscard]] std::size_t contactSplineFace(const freeform_detail::Engine& engine, std::uint64_t operand);
+// The point's (u, v) on a planar face's plane.
+[[nodiscard]] geometry::ParameterPoint2 contactPlaneUV(const freeform_detail::Engine& engine, std::size_t face,
+                                                       const geometry::Point3& point);
+// The edge of the prepared B-rep with end vertices at a and b (either way)
+// belonging to the operand.
+[[nodiscard]] EdgeId contactEdgeBetween(const freeform_detail::Engine& engine, std::uint64_t operand,
+                                        const geometry::Point3& a, const geometry::Point3& b);
+// The positions of the junction roots that stand for no vertex.
+[[nodiscard]] std::vector<geometry::Point3> contactCurveJunctions(const freeform_detail::Engine& engine);
+
 [[nodiscard]] ContactBooleanOutcome runContactBoolean(const std::vector<SolidUnionOperand>& operands,
                                                       SolidBooleanOperation operation, std::uint32_t revision = 24);
 

@@ -10,6 +10,7 @@
 #include "tests/topology/boolean/freeform/contact_harness.h"
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
+#include "tests/topology/support/curved_solid_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/validation/brep_validation.h"
 
@@ -29,6 +30,12 @@ TEST(FreeformContactVolumeTest, BoxOnBoxWithPartialOverlap) {
     const ContactBooleanOutcome outcome = runContactBoolean(
         {blockOperand(1, 0, 0, 0, 2, 2, 1), blockOperand(2, 1, 1, 1, 3, 3, 2)}, SolidBooleanOperation::unite);
     expectContactVolume(outcome, 8.0);
+    ASSERT_NE(outcome.engine, nullptr);
+    EXPECT_EQ(outcome.engine->planarContacts.size(), 1u);
+    // The overlap square of each face was dropped by its contact.
+    std::size_t dropped = 0;
+    for (const ContactRegionDecision& region : outcome.regions) dropped += region.contact == std::optional(false);
+    EXPECT_EQ(dropped, 2u);
 }
 
 TEST(FreeformContactVolumeTest, BoxOnBoxSharingEdges) {
@@ -48,9 +55,18 @@ TEST(FreeformContactVolumeTest, BoxOnBoxFaceToFace) {
 TEST(FreeformContactVolumeTest, PinThroughMatchingHole) {
     const PlanarSolid plate = makeExtrusion(61, rectangleOutline(-2, -2, 2, 2), 0, 1, {circleOutline(0, 0, 0.5)});
     const PlanarSolid pin = makeExtrusion(62, circleOutline(0, 0, 0.5), -1, 2);
-    const ContactBooleanOutcome outcome =
-        runContactBoolean({operandOf(plate, 1), operandOf(pin, 2)}, SolidBooleanOperation::unite);
-    expectContactVolume(outcome, 16.0 + std::numbers::pi / 2);
+    // Upside down the pin's parameters run against the hole's: its rims map
+    // to angles a turn away and are shifted back.
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        const geometry::Transform3 placement =
+            flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi) : geometry::Transform3::identity();
+        const ContactBooleanOutcome outcome =
+            runContactBoolean({operandOf(plate, 1), operandOf(pin, 2, placement)}, SolidBooleanOperation::unite);
+        expectContactVolume(outcome, 16.0 + std::numbers::pi / 2);
+        ASSERT_NE(outcome.engine, nullptr);
+        EXPECT_EQ(outcome.engine->roundContacts.size(), 1u);
+    }
 }
 
 TEST(FreeformContactVolumeTest, SplineLidsInContact) {
