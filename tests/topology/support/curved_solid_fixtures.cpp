@@ -226,6 +226,55 @@ PlanarSolid makeQuarterRoundBar(std::uint64_t idNamespace, double radius, double
     return publishCurvedSolid(builder, body);
 }
 
+WindowedBand makeWindowedBand(std::uint64_t idNamespace) {
+    BrepBuilder builder(idNamespace, {}, generousLimits());
+    const AxisPlacement3 axis(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const double w = 0.3;
+    auto at = [](double u, double z) { return Point3(std::cos(u), std::sin(u), z); };
+    const VertexId a = builder.addVertex(at(0, 0)), b = builder.addVertex(at(0, 4));
+    const VertexId m1 = builder.addVertex(at(0, 1)), m2 = builder.addVertex(at(0, 3));
+    const VertexId w1 = builder.addVertex(at(-w, 1)), w2 = builder.addVertex(at(w, 1));
+    const VertexId w3 = builder.addVertex(at(w, 3)), w4 = builder.addVertex(at(-w, 3));
+    auto frameAt = [](double z) { return AxisPlacement3(Point3(0, 0, z), Direction3(0, 0, 1), Direction3(1, 0, 0)); };
+    auto arc = [&](double z, double u0, double u1, const VertexId& from, const VertexId& to) {
+        return builder.addEdge(builder.addCircle(frameAt(z), 1.0, {u0, u1}), from, to);
+    };
+    auto riser = [&](const Point3& from, double length, const VertexId& v0, const VertexId& v1) {
+        return builder.addEdge(builder.addLine(from, Direction3(0, 0, 1), {0.0, length}), v0, v1);
+    };
+    const EdgeId bottom = arc(0, 0, fullTurn, a, a), top = arc(4, 0, fullTurn, b, b);
+    const EdgeId p0 = riser(at(0, 0), 1, a, m1), p1 = riser(at(0, 3), 1, m2, b);
+    const EdgeId ba = arc(1, 0, w, m1, w2), bb = arc(1, fullTurn - w, fullTurn, w1, m1);
+    const EdgeId ta = arc(3, 0, w, m2, w3), tb = arc(3, fullTurn - w, fullTurn, w4, m2);
+    const EdgeId r1 = riser(at(w, 1), 2, w2, w3), r2 = riser(at(-w, 1), 2, w1, w4);
+    const SurfaceId cylinder = builder.addCylinder(axis, 1.0, {{0.0, fullTurn}, {0.0, 4.0}});
+    auto pline = [&](const EdgeId& e, double u, double v, double du, double dv, double t0, double t1) {
+        builder.addPCurve(e, cylinder, ParameterLine(ParameterPoint2(u, v), {du, dv}, {t0, t1}));
+    };
+    pline(bottom, 0, 0, 1, 0, 0, fullTurn);
+    pline(top, 0, 4, 1, 0, 0, fullTurn);
+    pline(p0, fullTurn, 0, 0, 1, 0, 1);  // the first use runs up at u = 2 pi
+    pline(p0, 0, 0, 0, 1, 0, 1);
+    pline(p1, fullTurn, 3, 0, 1, 0, 1);
+    pline(p1, 0, 3, 0, 1, 0, 1);
+    pline(ba, 0, 1, 1, 0, 0, w);
+    pline(bb, 0, 1, 1, 0, fullTurn - w, fullTurn);
+    pline(ta, 0, 3, 1, 0, 0, w);
+    pline(tb, 0, 3, 1, 0, fullTurn - w, fullTurn);
+    pline(r1, w, 1, 0, 1, 0, 2);
+    pline(r2, fullTurn - w, 1, 0, 1, 0, 2);
+    const std::vector<std::pair<EdgeId, bool>> uses{{bottom, true}, {p0, true},  {bb, false}, {r2, true},
+                                                    {tb, true},     {p1, true},  {top, false}, {p1, false},
+                                                    {ta, true},     {r1, false}, {ba, false}, {p0, false}};
+    std::vector<EdgeUseId> list;
+    for (const auto& [edge, forward] : uses) list.push_back(builder.addEdgeUse(edge, forward));
+    const FaceId face =
+        builder.addFace(cylinder, {builder.addFaceBound(builder.addLoop(std::move(list)), FaceBoundRole::outer, true)},
+                        true);
+    const BodyId body = builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
+    return {publishCurvedSolid(builder, body), p0, p1};
+}
+
 double fluxVolume(const Brep& brep) {
     double volume = 0.0;
     for (const Face& face : brep.storage.faces) {

@@ -24,6 +24,17 @@ namespace morvi::topology::testing {
 // band's u = 0 ruling on the floor z = 0; published validated.
 [[nodiscard]] PlanarSolid makeQuarterRoundBar(std::uint64_t idNamespace, double radius, double length);
 
+// An open band of the cylinder of radius 1 about the z axis, 0 <= z <= 4,
+// with a rectangular window (-0.3 <= u <= 0.3, 1 <= z <= 3) across its
+// seam: the seam is two straight pieces, each ending on the window's edges.
+// A sheet body, published validated.
+struct WindowedBand {
+    PlanarSolid sheet;
+    EdgeId lowerSeam;
+    EdgeId upperSeam;
+};
+[[nodiscard]] WindowedBand makeWindowedBand(std::uint64_t idNamespace);
+
 // The volume a B-rep's shells enclose (voids negative), as the flux of P / 3
 // through its faces: a planar face by the vector area its loops sweep, a
 // curved face by Gauss-Legendre quadrature over its surface's whole domain.

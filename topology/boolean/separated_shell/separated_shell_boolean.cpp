@@ -205,11 +205,7 @@ private:
 
     void proveFacesApart(const SeparatedFace& fa, const SeparatedFace& fb) {
         if (work_.poll()) work_.throwStopped();
-        if (work_.remaining() < 1) {
-            work_.budgetExceeded = true;
-            throw Failure("union_budget", "Native Boolean work budget exceeded");
-        }
-        ++work_.used;
+        work_.chargeReported(1);
         const geometry::SurfacePairLimits pairLimits{std::min<std::uint64_t>(work_.remaining(), 200000),
                                                      limits_.maxCells, 64, 0.25};
         const geometry::SurfacePairIntersection pair = geometry::intersectSurfacePair(
@@ -255,11 +251,7 @@ private:
         bool baseSurvives = false;
         for (const SeparatedOperand& operand : operands_) {
             if (work_.poll()) work_.throwStopped();
-            if (work_.remaining() < 1) {
-                work_.budgetExceeded = true;
-                throw Failure("union_budget", "Native Boolean work budget exceeded");
-            }
-            ++work_.used;
+            work_.chargeReported(1);
             std::size_t count = 0;
             std::optional<bool> reverse;
             for (const SeparatedFace& face : operand.faces) {

@@ -6,6 +6,7 @@
 #include "geometry/primitives/finite.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_placement.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation_policy.h"
 
@@ -104,22 +105,17 @@ SnapFeatures collectSnapFeatures(const SolidUnionOperand& operand, const Vector3
     const Brep* brep = operand.brep.get();
     const Body* body = brep != nullptr ? brep->findBody(operand.body) : nullptr;
     if (body == nullptr) return features;
-    for (const ShellId& shellId : body->shells) {
-        const Shell* shell = brep->findShell(shellId);
-        if (shell == nullptr) continue;
-        for (const FaceId& faceId : shell->faces) {
-            const Face* face = brep->findFace(faceId);
-            const geometry::AnalyticSurface* surface = face != nullptr ? brep->findSurface(face->surface) : nullptr;
-            if (surface == nullptr) continue;
-            const geometry::AxisPlacement3* frame = geometry::surfacePlacement(*surface);
-            if (frame == nullptr) continue;
-            const geometry::Point3 origin = operand.placement.applyToPoint(frame->origin()) + shift;
-            const Vector3 axis = operand.placement.applyToVector(frame->axis());
-            if (surface->kind() == geometry::SurfaceKind::planar) {
-                features.planes.push_back({origin, axis});
-            } else {
-                features.axes.push_back({origin, axis});
-            }
+    for (const Face* face : bodyFaces(*brep, *body)) {
+        const geometry::AnalyticSurface* surface = brep->findSurface(face->surface);
+        if (surface == nullptr) continue;
+        const geometry::AxisPlacement3* frame = geometry::surfacePlacement(*surface);
+        if (frame == nullptr) continue;
+        const geometry::Point3 origin = operand.placement.applyToPoint(frame->origin()) + shift;
+        const Vector3 axis = operand.placement.applyToVector(frame->axis());
+        if (surface->kind() == geometry::SurfaceKind::planar) {
+            features.planes.push_back({origin, axis});
+        } else {
+            features.axes.push_back({origin, axis});
         }
     }
     return features;

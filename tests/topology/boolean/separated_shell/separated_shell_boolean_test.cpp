@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/topology/support/curved_solid_fixtures.h"
+#include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/kernel_context.h"
 #include "topology/boolean/separated_shell/separated_shell_boolean.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
@@ -83,7 +85,15 @@ TEST(SeparatedShellBoolean, ACylinderInsideABoxCutsAValidVoidWhereverItsSeamPoin
     for (const Transform3& placement : placements) {
         SCOPED_TRACE(::testing::PrintToString(placement.entries()));
         const std::vector<SolidUnionOperand> operands{operandOf(box, 1), operandOf(cylinder, 2, placement)};
-        expectSeparatedResult(evaluateCurved(SolidBooleanOperation::subtract, operands), expected, 1, 2);
+        // The exact prismatic engine takes the cylinders parallel to the
+        // box's edges first; the separated-shell engine takes every one.
+        const SolidUnionResult entry = evaluateCurved(SolidBooleanOperation::subtract, operands);
+        ASSERT_NE(entry.brep, nullptr) << entry.code << ": " << entry.message;
+        EXPECT_TRUE(validateBrep(*entry.brep, {}).valid);
+        EXPECT_NEAR(fluxVolume(*entry.brep), expected, 1e-6 * expected);
+        const GeometryRevisionScope revision(geometry::kNewestGeometryRevision);
+        expectSeparatedResult(separatedShellBoolean(SolidBooleanOperation::subtract, operands, 91, {}, {}, {}),
+                              expected, 1, 2);
     }
 }
 
