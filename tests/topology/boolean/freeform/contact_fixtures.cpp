@@ -23,26 +23,6 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::Vector3;
 
-BrepLimits contactFixtureLimits() {
-    BrepLimits limits{};
-    limits.maxCurves = 1000;
-    limits.maxSurfaces = 1000;
-    limits.maxVertices = 1000;
-    limits.maxEdges = 1000;
-    limits.maxEdgeUses = 4000;
-    limits.maxPCurves = 4000;
-    limits.maxLoops = 1000;
-    limits.maxFaceBounds = 1000;
-    limits.maxFaces = 1000;
-    limits.maxShells = 100;
-    limits.maxBodies = 100;
-    limits.maxReferences = 100000;
-    limits.maxKnots = 10000;
-    limits.maxControlPoints = 10000;
-    limits.maxWeights = 10000;
-    return limits;
-}
-
 std::shared_ptr<const Brep> publishedContactFixture(BrepBuilder& builder, const char* name) {
     BrepBuildResult built = builder.build();
     if (built.brep == nullptr)
@@ -141,7 +121,7 @@ double SplineLid::volumeOver(double x0, double x1, double y0, double y1, double 
 
 LidBlock makeLidBlock(std::uint64_t idNamespace, const SplineLid& lid, double x0, double x1, double y0, double y1,
                       double z0) {
-    BrepBuilder builder(idNamespace, {}, contactFixtureLimits());
+    BrepBuilder builder(idNamespace, {}, standardBrepLimits());
     ContactFixtureEdges edges(builder);
     std::vector<std::vector<Point3>> net(3);
     for (int i = 0; i < 3; ++i)
@@ -198,7 +178,7 @@ LidBlock makeLidBlock(std::uint64_t idNamespace, const SplineLid& lid, double x0
 }
 
 TwoSquareSheet makeTwoSquareSheet(std::uint64_t idNamespace, double x0, double y0, double height) {
-    BrepBuilder builder(idNamespace, {}, contactFixtureLimits());
+    BrepBuilder builder(idNamespace, {}, standardBrepLimits());
     ContactFixtureEdges edges(builder);
     // 0 1 2 along y0, 3 4 5 along y0 + 1.
     for (double y : {y0, y0 + 1})
@@ -221,7 +201,7 @@ SeatedHemisphere makeSeatedHemisphere(std::uint64_t idNamespace, double radius, 
     const ParameterLine seamAtTurn(ParameterPoint2(geometry::twoPi, 0), {0, 1}, {-halfPi, 0});
     SeatedHemisphere result;
     {
-        BrepBuilder builder(idNamespace, {}, contactFixtureLimits());
+        BrepBuilder builder(idNamespace, {}, standardBrepLimits());
         const VertexId rim = builder.addVertex(Point3(radius, 0, 0));
         const VertexId pole = builder.addVertex(Point3(0, 0, -radius));
         const EdgeId equator = builder.addEdge(builder.addCircle(frame, radius, {0.0, geometry::twoPi}), rim, rim);
@@ -242,7 +222,7 @@ SeatedHemisphere makeSeatedHemisphere(std::uint64_t idNamespace, double radius, 
         result.ball = publishedContactFixture(builder, "hemisphere");
     }
     {
-        BrepBuilder builder(idNamespace + 1, {}, contactFixtureLimits());
+        BrepBuilder builder(idNamespace + 1, {}, standardBrepLimits());
         ContactFixtureEdges edges(builder);
         // Bottom corners 0..3, top corners 4..7, counter-clockwise seen from +z.
         for (double z : {-depth, 0.0})

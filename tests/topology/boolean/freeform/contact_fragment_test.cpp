@@ -32,7 +32,7 @@ using geometry::Point3;
 using geometry::Vector3;
 using namespace testing;
 
-std::vector<NativeFaceArrangementFragment> interiorCuts(const Engine& engine, std::size_t face) {
+std::vector<NativeFaceArrangementFragment> contactInteriorCuts(const Engine& engine, std::size_t face) {
     std::vector<NativeFaceArrangementFragment> cuts;
     for (const NativeFaceArrangementFragment& f : engine.faces[face].fragments)
         if (!f.faceBoundary) cuts.push_back(f);
@@ -40,20 +40,20 @@ std::vector<NativeFaceArrangementFragment> interiorCuts(const Engine& engine, st
 }
 
 // The space points at a fragment's two ends on its face's surface.
-std::pair<Point3, Point3> fragmentEnds(const Engine& engine, std::size_t face, const NativeFaceArrangementFragment& f) {
+std::pair<Point3, Point3> contactFragmentEnds(const Engine& engine, std::size_t face, const NativeFaceArrangementFragment& f) {
     const geometry::AnalyticSurface& surface = *engine.faceSurface(face);
     const ParameterPoint2 a = f.pcurve.evaluate(f.first).point;
     const ParameterPoint2 b = f.pcurve.evaluate(f.last).point;
     return {geometry::surfacePointAt(surface, a.u, a.v), geometry::surfacePointAt(surface, b.u, b.v)};
 }
 
-bool sameEndsEitherWay(const std::pair<Point3, Point3>& ends, const Point3& a, const Point3& b, double within) {
+bool contactEndsEitherWay(const std::pair<Point3, Point3>& ends, const Point3& a, const Point3& b, double within) {
     return ((ends.first - a).length() <= within && (ends.second - b).length() <= within) ||
            ((ends.first - b).length() <= within && (ends.second - a).length() <= within);
 }
 
 // Contact stages, edge splitting and the four fragment steps.
-std::unique_ptr<Engine> fragmentedEngine(const std::vector<SolidUnionOperand>& operands,
+std::unique_ptr<Engine> contactFragmentedEngine(const std::vector<SolidUnionOperand>& operands,
                                          SolidBooleanOperation operation = SolidBooleanOperation::unite) {
     auto engine = contactStagedEngine(operands, operation);
     splitEdgesForContactTest(*engine);
@@ -68,11 +68,11 @@ TEST(FreeformContactFragments, PartnerEdgeInsideAFaceIsCutInOnceWithBoundaryNode
     const GeometryRevisionScope scope(24);
     // The upper box's bottom edges at y = 0, y = 2 and x = 2 run along the
     // lower top face's own edges; only x = 1 crosses its inside.
-    auto engine = fragmentedEngine({blockOperand(1, 0, 0, 0, 2, 2, 1), blockOperand(2, 1, 0, 1, 2, 2, 2)});
+    auto engine = contactFragmentedEngine({blockOperand(1, 0, 0, 0, 2, 2, 1), blockOperand(2, 1, 0, 1, 2, 2, 2)});
     const std::size_t top = contactPlanarFace(*engine, 1, Vector3(0, 0, 1), 1);
-    const std::vector<NativeFaceArrangementFragment> cuts = interiorCuts(*engine, top);
+    const std::vector<NativeFaceArrangementFragment> cuts = contactInteriorCuts(*engine, top);
     ASSERT_EQ(cuts.size(), 1u);
-    EXPECT_TRUE(sameEndsEitherWay(fragmentEnds(*engine, top, cuts[0]), Point3(1, 0, 1), Point3(1, 2, 1), 1e-15));
+    EXPECT_TRUE(contactEndsEitherWay(contactFragmentEnds(*engine, top, cuts[0]), Point3(1, 0, 1), Point3(1, 2, 1), 1e-15));
     // Its ends are the nodes where the boundary was split.
     std::set<std::uint64_t> boundaryNodes;
     for (const NativeFaceArrangementFragment& f : engine->faces[top].fragments) {
@@ -91,7 +91,7 @@ TEST(FreeformContactFragments, PartnerEdgeInsideAFaceIsCutInOnceWithBoundaryNode
 
     // The upper bottom face gets the lower top's edge x = 2? No: it runs
     // along the upper face's own edge; nothing crosses the upper face.
-    EXPECT_TRUE(interiorCuts(*engine, contactPlanarFace(*engine, 2, Vector3(0, 0, -1), -1)).empty());
+    EXPECT_TRUE(contactInteriorCuts(*engine, contactPlanarFace(*engine, 2, Vector3(0, 0, -1), -1)).empty());
 }
 
 TEST(FreeformContactFragments, RimCirclesCutThePinAtTheirHeights) {
@@ -100,17 +100,17 @@ TEST(FreeformContactFragments, RimCirclesCutThePinAtTheirHeights) {
     for (const bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
         const GeometryRevisionScope scope(24);
-        auto engine = fragmentedEngine(
+        auto engine = contactFragmentedEngine(
             {operandOf(plate, 1),
              operandOf(pin, 2, flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi) : geometry::Transform3::identity())});
         const std::size_t shaft = contactCylinderFace(*engine, 2);
-        const std::vector<NativeFaceArrangementFragment> cuts = interiorCuts(*engine, shaft);
+        const std::vector<NativeFaceArrangementFragment> cuts = contactInteriorCuts(*engine, shaft);
         ASSERT_EQ(cuts.size(), 2u);
         std::vector<double> heights;
         for (const NativeFaceArrangementFragment& cut : cuts) {
             // A whole turn of the rim, at one height, inside the pin's
             // parameter window.
-            const auto [a, b] = fragmentEnds(*engine, shaft, cut);
+            const auto [a, b] = contactFragmentEnds(*engine, shaft, cut);
             EXPECT_LE((a - b).length(), 1e-14);
             EXPECT_NEAR(std::hypot(a.x(), a.y()), 0.5, 1e-15);
             const geometry::ParameterDomain u = engine->faces[shaft].window.u;
@@ -122,7 +122,7 @@ TEST(FreeformContactFragments, RimCirclesCutThePinAtTheirHeights) {
         EXPECT_NEAR(heights[0], 0.0, 1e-15);
         EXPECT_NEAR(heights[1], 1.0, 1e-15);
         // The pin's seam piece inside the hole runs along the hole's own seam.
-        EXPECT_TRUE(interiorCuts(*engine, contactCylinderFace(*engine, 1)).empty());
+        EXPECT_TRUE(contactInteriorCuts(*engine, contactCylinderFace(*engine, 1)).empty());
     }
 }
 
@@ -142,7 +142,7 @@ TEST(FreeformContactFragments, TwoCoplanarSheetFacesBringTheirCommonEdgeOnce) {
     ASSERT_EQ(engine->planarContacts.size(), 2u);
     splitEdgesForContactTest(*engine);
     engine->addPlanarContactFragments();
-    std::vector<NativeFaceArrangementFragment> cuts = interiorCuts(*engine, top);
+    std::vector<NativeFaceArrangementFragment> cuts = contactInteriorCuts(*engine, top);
     // The seven edges of the two squares, each once.
     EXPECT_EQ(cuts.size(), 7u);
     std::set<std::uint64_t> pieces;
@@ -218,13 +218,13 @@ TEST(FreeformContactFragments, EmbeddedEdgesAreCutInsideTheirPlane) {
         ASSERT_EQ(engine->embeddedEdges.at(top).size(), 2u);
         splitEdgesForContactTest(*engine);
         engine->addEmbeddedEdgeFragments();
-        const std::vector<NativeFaceArrangementFragment> cuts = interiorCuts(*engine, top);
+        const std::vector<NativeFaceArrangementFragment> cuts = contactInteriorCuts(*engine, top);
         ASSERT_EQ(cuts.size(), 2u);
         const double reach = std::min(row.length, 3.0);
         for (const NativeFaceArrangementFragment& cut : cuts) {
-            const auto ends = fragmentEnds(*engine, top, cut);
+            const auto ends = contactFragmentEnds(*engine, top, cut);
             const double y = ends.first.y();
-            EXPECT_TRUE(sameEndsEitherWay(ends, Point3(-reach, y, 1), Point3(reach, y, 1), 1e-13));
+            EXPECT_TRUE(contactEndsEitherWay(ends, Point3(-reach, y, 1), Point3(reach, y, 1), 1e-13));
             EXPECT_NEAR(std::fabs(y), 1.0, 1e-15);
         }
     }

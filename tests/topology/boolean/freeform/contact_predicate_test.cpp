@@ -39,14 +39,14 @@ const Vector3 predicateUp(0, 0, 1);
 const Vector3 predicateDown(0, 0, -1);
 
 // (u, v) of a point on a cylindrical face, u moved by `turns` whole turns.
-ParameterPoint2 cylinderUV(const Engine& engine, std::size_t face, const Point3& p, double turns = 0) {
+ParameterPoint2 contactCylinderUV(const Engine& engine, std::size_t face, const Point3& p, double turns = 0) {
     const auto& cylinder = std::get<geometry::CylindricalSurface>(engine.faceSurface(face)->value());
     return ParameterPoint2(geometry::angleAboutSurfaceAxis(cylinder.placement(), p) + turns * 2 * std::numbers::pi,
                            geometry::heightAlongSurfaceAxis(cylinder.placement(), p));
 }
 
 // A prism along x over [x0, x1] whose cross-section in (y, z) is `section`.
-SolidUnionOperand prismAlongX(std::uint64_t identity, const std::vector<XY>& section, double x0, double x1) {
+SolidUnionOperand contactPrismAlongX(std::uint64_t identity, const std::vector<XY>& section, double x0, double x1) {
     const geometry::Transform3 alongX = geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
     return operandOf(makePrism(identity + 40, section, x0, x1), identity, alongX);
 }
@@ -72,12 +72,12 @@ TEST(FreeformContactDecisions, PinInAMatchingHole) {
             const std::size_t hole = contactCylinderFace(*engine, 1);
             const std::size_t shaft = contactCylinderFace(*engine, 2);
             const Point3 inside(0, 0.5, 0.5);
-            EXPECT_EQ(engine->contactPatchRetained(hole, cylinderUV(*engine, hole, inside)), std::optional(row.plateKept));
-            EXPECT_EQ(engine->contactPatchRetained(shaft, cylinderUV(*engine, shaft, inside)), std::optional(row.pinKept));
+            EXPECT_EQ(engine->contactPatchRetained(hole, contactCylinderUV(*engine, hole, inside)), std::optional(row.plateKept));
+            EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, inside)), std::optional(row.pinKept));
             // An angle a turn before the partner's window is brought into it.
-            EXPECT_EQ(engine->contactPatchRetained(shaft, cylinderUV(*engine, shaft, inside, -1)),
+            EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, inside, -1)),
                       std::optional(row.pinKept));
-            EXPECT_EQ(engine->contactPatchRetained(shaft, cylinderUV(*engine, shaft, Point3(0, 0.5, 1.5))), std::nullopt);
+            EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, Point3(0, 0.5, 1.5))), std::nullopt);
         }
     }
 }
@@ -169,9 +169,9 @@ TEST(FreeformContactDecisions, AThirdOperandStillDecidesAKeptPiece) {
     auto engine = contactStagedEngine({operandOf(a, 1), operandOf(b, 2), operandOf(c, 3)},
                                       SolidBooleanOperation::intersect);
     const std::size_t face = contactCylinderFace(*engine, 1);
-    EXPECT_EQ(engine->contactPatchRetained(face, cylinderUV(*engine, face, Point3(0, 0.5, 1.5))), std::optional(false));
-    EXPECT_EQ(engine->contactPatchRetained(face, cylinderUV(*engine, face, Point3(0, 0.5, 3))), std::optional(true));
-    EXPECT_EQ(engine->contactPatchRetained(face, cylinderUV(*engine, face, Point3(0, 0.5, 4.5))), std::optional(false));
+    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 1.5))), std::optional(false));
+    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 3))), std::optional(true));
+    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 4.5))), std::optional(false));
 }
 
 TEST(FreeformContactPairs, NeighboursOfAContactAreAccountedFor) {
@@ -211,11 +211,11 @@ TEST(FreeformContactPairs, CurvesAlongContactEdges) {
 }
 
 // The diamond prism along x, its horizontal edges in the plane z = 1.
-const std::vector<XY> diamondSection{{1, 1}, {0, 2}, {-1, 1}, {0, 0}};
+const std::vector<XY> contactDiamondSection{{1, 1}, {0, 2}, {-1, 1}, {0, 0}};
 
 TEST(FreeformEmbeddedEdges, DiamondEdgesLieInTheBlocksTop) {
     const GeometryRevisionScope scope(24);
-    auto engine = contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1), prismAlongX(2, diamondSection, -1, 1)});
+    auto engine = contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, contactDiamondSection, -1, 1)});
     const std::size_t top = contactPlanarFace(*engine, 1, predicateUp, 1);
     std::size_t embedded = 0;
     for (std::size_t i = 0; i < engine->faces.size(); ++i)
@@ -233,7 +233,7 @@ TEST(FreeformEmbeddedEdges, CrossingAndTouchingEdgesByRevision) {
         SCOPED_TRACE(revision);
         const GeometryRevisionScope scope(revision);
         // Longer than the block: its edges cross the top face's trims.
-        auto crossing = contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1), prismAlongX(2, diamondSection, -4, 4)},
+        auto crossing = contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, contactDiamondSection, -4, 4)},
                                             SolidBooleanOperation::unite, revision);
         const std::size_t top = contactPlanarFace(*crossing, 1, predicateUp, 1);
         const std::size_t slope = contactPlanarFace(*crossing, 2, Vector3(0, 1, 1) / std::sqrt(2.0), 2 / std::sqrt(2.0));
@@ -244,7 +244,7 @@ TEST(FreeformEmbeddedEdges, CrossingAndTouchingEdgesByRevision) {
         // A wedge standing on one edge: both its faces leave the plane
         // upward, so the edge only touches.
         auto touching = contactStagedEngine(
-            {blockOperand(1, -3, -3, -2, 3, 3, 1), prismAlongX(2, {{0, 1}, {1, 2}, {-1, 2}}, -1, 1)},
+            {blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, {{0, 1}, {1, 2}, {-1, 2}}, -1, 1)},
             SolidBooleanOperation::unite, revision);
         const std::size_t topAgain = contactPlanarFace(*touching, 1, predicateUp, 1);
         const std::size_t side = contactPlanarFace(*touching, 2, Vector3(0, 1, -1) / std::sqrt(2.0), -1 / std::sqrt(2.0));

@@ -39,7 +39,7 @@ const Vector3 stageUp(0, 0, 1);
 const Vector3 stageDown(0, 0, -1);
 
 // Every point of `expected` is one of `actual` and the counts agree.
-void expectSamePointSet(std::vector<Point3> actual, const std::vector<Point3>& expected, double within) {
+void expectContactPointSet(std::vector<Point3> actual, const std::vector<Point3>& expected, double within) {
     ASSERT_EQ(actual.size(), expected.size());
     for (const Point3& p : expected) {
         const auto found = std::find_if(actual.begin(), actual.end(), [&](const Point3& q) { return (p - q).length() <= within; });
@@ -50,7 +50,7 @@ void expectSamePointSet(std::vector<Point3> actual, const std::vector<Point3>& e
 
 // The (edge, event) pairs that place junction root j, with the edge's curve
 // point at the event's parameter.
-std::vector<Point3> stageEventPoints(const Engine& engine, std::size_t root) {
+std::vector<Point3> contactStageEventPoints(const Engine& engine, std::size_t root) {
     std::vector<Point3> points;
     for (const auto& [edge, events] : engine.edgeSplitJunctions) {
         for (const Engine::EdgeEvent& event : events) {
@@ -75,12 +75,12 @@ TEST(FreeformPlanarContacts, BoxOnBoxOverlapIsOneContactWithItsTwoCrossings) {
     EXPECT_TRUE(engine->separatedPlanarPairs.empty());
 
     const std::vector<Point3> crossings = contactCurveJunctions(*engine);
-    expectSamePointSet(crossings, {Point3(2, 1, 1), Point3(1, 2, 1)}, 1e-15);
+    expectContactPointSet(crossings, {Point3(2, 1, 1), Point3(1, 2, 1)}, 1e-15);
     // Each crossing sits as an event on one edge of each face, at the
     // parameter of the crossing point.
     for (std::size_t j = 0; j < engine->junctions.size(); ++j) {
         if (engine->findJunction(j) != j || engine->junctions[j].vertex.isValid()) continue;
-        const std::vector<Point3> events = stageEventPoints(*engine, j);
+        const std::vector<Point3> events = contactStageEventPoints(*engine, j);
         ASSERT_EQ(events.size(), 2u);
         for (const Point3& p : events) EXPECT_LE((p - engine->junctions[j].position).length(), 1e-14);
     }
@@ -208,7 +208,7 @@ TEST(FreeformEntryContacts, FaceToFaceBlocksOfThreeOperandsDropBothFaces) {
 }
 
 // A point of face A mapped into face B names the same point of space.
-void expectRoundMapExact(const Engine& engine, const Engine::RoundContact& contact) {
+void expectContactRoundMapExact(const Engine& engine, const Engine::RoundContact& contact) {
     const auto& a = std::get<geometry::CylindricalSurface>(engine.faceSurface(contact.faceA)->value());
     const auto& b = std::get<geometry::CylindricalSurface>(engine.faceSurface(contact.faceB)->value());
     for (const double u : {0.0, 1.0, 4.0}) {
@@ -240,7 +240,7 @@ TEST(FreeformRoundContacts, PinInAMatchingHoleWithEitherAxis) {
         EXPECT_EQ(contact.faceB, contactCylinderFace(*engine, 2));
         EXPECT_EQ(contact.uScale, flipped ? -1.0 : 1.0);
         EXPECT_EQ(contact.vScale, contact.uScale);
-        expectRoundMapExact(*engine, contact);
+        expectContactRoundMapExact(*engine, contact);
         // The pin's seam passes both rims' vertices: each became an event of
         // the seam joined to that vertex.
         std::vector<Point3> seamEvents;
@@ -251,7 +251,7 @@ TEST(FreeformRoundContacts, PinInAMatchingHoleWithEitherAxis) {
                 seamEvents.push_back(root.position);
             }
         }
-        expectSamePointSet(seamEvents, {Point3(0.5, 0, 0), Point3(0.5, 0, 1)}, 1e-15);
+        expectContactPointSet(seamEvents, {Point3(0.5, 0, 0), Point3(0.5, 0, 1)}, 1e-15);
     }
     // Before revision 16 there are no round contacts.
     auto older = contactStagedEngine({operandOf(plate, 1), operandOf(pin, 2)}, SolidBooleanOperation::unite, 15);

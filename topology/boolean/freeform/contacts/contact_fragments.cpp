@@ -22,23 +22,23 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-constexpr const char* regionIdentityCode = "planar_contact_region_identity";
-constexpr const char* regionPrecisionCode = "planar_contact_region_precision";
+constexpr const char* contactRegionIdentityCode = "planar_contact_region_identity";
+constexpr const char* contactRegionPrecisionCode = "planar_contact_region_precision";
 
 // The piece's p-curve restricted to its range, within an eighth of the
 // face's parameter tolerance.
-geometry::ParametricCurve restrictedPieceCurve(const geometry::ParametricCurve& curve, const Engine::EdgePiece& piece,
+geometry::ParametricCurve restrictedContactPieceCurve(const geometry::ParametricCurve& curve, const Engine::EdgePiece& piece,
                                                const FaceData& target, const char* budgetMessage) {
     geometry::RestrictedParametricCurve restricted =
         geometry::restrictNativeCurve(curve, geometry::ParameterDomain{piece.lower, piece.upper});
-    if (restricted.positionalError > target.parameterTolerance * 0.125) throw Failure(regionPrecisionCode, budgetMessage);
+    if (restricted.positionalError > target.parameterTolerance * 0.125) throw Failure(contactRegionPrecisionCode, budgetMessage);
     return std::move(restricted.curve);
 }
 
-const std::vector<Engine::EdgePiece>& publishedPiecesOf(const Engine& engine, const EdgeId& edge,
+const std::vector<Engine::EdgePiece>& publishedContactPiecesOf(const Engine& engine, const EdgeId& edge,
                                                         const char* missingMessage) {
     auto found = engine.edgePieces.find(edge);
-    if (found == engine.edgePieces.end()) throw Failure(regionIdentityCode, missingMessage);
+    if (found == engine.edgePieces.end()) throw Failure(contactRegionIdentityCode, missingMessage);
     return found->second;
 }
 
@@ -152,11 +152,11 @@ void Engine::addPlanarContactFragments() {
                 if (polesSkipped && occurrence.vertex.has_value() && !occurrence.edge.isValid()) continue;
                 const geometry::NativeTrimOccurrence& coedge = trimOccurrence(faces[source], occurrence.index);
                 const std::vector<EdgePiece> pieces =
-                    publishedPiecesOf(*this, occurrence.edge, "Contact partner edge was not published");
+                    publishedContactPiecesOf(*this, occurrence.edge, "Contact partner edge was not published");
                 const geometry::ParametricCurve carried = transferPlanarPCurve(coedge.curve, *from, *to);
                 for (const EdgePiece& piece : pieces) {
                     throwIfStopped();
-                    geometry::ParametricCurve restricted = restrictedPieceCurve(
+                    geometry::ParametricCurve restricted = restrictedContactPieceCurve(
                         carried, piece, faces[target], "Contact trim restriction exceeds its UV budget");
                     if (contact.sharedEdges.contains(occurrence.edge)) continue;
                     if (stretchCovers(target, occurrence.edge, piece)) continue;
@@ -200,7 +200,7 @@ void Engine::addRoundContactFragments() {
                 if (!seen.insert(occurrence.edge).second) continue;
                 const geometry::NativeTrimOccurrence& coedge = trimOccurrence(faces[side.source], occurrence.index);
                 const std::vector<EdgePiece> pieces =
-                    publishedPiecesOf(*this, occurrence.edge, "Contact partner edge was not published");
+                    publishedContactPiecesOf(*this, occurrence.edge, "Contact partner edge was not published");
                 ParameterMap map{side.forward, contact.uScale, contact.uOffset, 0.0, contact.vScale, contact.vOffset};
                 const geometry::ParametricCurve unturned = map.mapCurve(coedge.curve);
                 for (const EdgePiece& piece : pieces) {
@@ -212,7 +212,7 @@ void Engine::addRoundContactFragments() {
                     if (!contactPieceInside(*this, side.target, carried, piece, retry)) continue;
                     if (piece.shared) throw Failure("union_shared_edge", "A shared edge piece lies inside a contact face");
                     if (!contactFragmentDedupe[side.target].insert(piece.edge).second) continue;
-                    geometry::ParametricCurve restricted = restrictedPieceCurve(
+                    geometry::ParametricCurve restricted = restrictedContactPieceCurve(
                         carried, piece, faces[side.target], "Contact trim restriction exceeds its UV budget");
                     const std::uint64_t lowNode =
                         fragmentNode(side.target, piece.startJunction, carried.evaluate(piece.lower).point);
@@ -237,14 +237,14 @@ void Engine::addSplineContactFragments() {
                 if (!seen.insert(occurrence.edge).second) continue;
                 const geometry::NativeTrimOccurrence& coedge = trimOccurrence(faces[source], occurrence.index);
                 const std::vector<EdgePiece> pieces =
-                    publishedPiecesOf(*this, occurrence.edge, "Contact partner edge was not published");
+                    publishedContactPiecesOf(*this, occurrence.edge, "Contact partner edge was not published");
                 for (const EdgePiece& piece : pieces) {
                     throwIfStopped();
                     if (stretchCovers(target, occurrence.edge, piece)) continue;
                     if (!contactPieceInside(*this, target, coedge.curve, piece, true)) continue;
                     if (piece.shared) throw Failure("union_shared_edge", "A shared edge piece lies inside a contact face");
                     if (!contactFragmentDedupe[target].insert(piece.edge).second) continue;
-                    geometry::ParametricCurve restricted = restrictedPieceCurve(
+                    geometry::ParametricCurve restricted = restrictedContactPieceCurve(
                         coedge.curve, piece, faces[target], "Contact trim restriction exceeds its UV budget");
                     const std::uint64_t lowNode =
                         fragmentNode(target, piece.startJunction, coedge.curve.evaluate(piece.lower).point);
@@ -266,13 +266,13 @@ void Engine::addEmbeddedEdgeFragments() {
         for (const EdgeId& edge : edges) {
             std::optional<geometry::ParametricCurve> lifted;
             if (plane != nullptr) lifted = planarPCurve(edgeCurve(edgeRecord(edge)), *plane);
-            if (!lifted || !edgePieces.contains(edge)) throw Failure(regionIdentityCode, "Embedded edge was not published");
+            if (!lifted || !edgePieces.contains(edge)) throw Failure(contactRegionIdentityCode, "Embedded edge was not published");
             const bool classify = crossingEmbeddedEdges.contains({face, edge});
             const std::vector<EdgePiece> pieces = edgePieces.at(edge);
             for (const EdgePiece& piece : pieces) {
                 throwIfStopped();
                 geometry::ParametricCurve restricted =
-                    restrictedPieceCurve(*lifted, piece, faces[face], "Embedded edge restriction exceeds its UV budget");
+                    restrictedContactPieceCurve(*lifted, piece, faces[face], "Embedded edge restriction exceeds its UV budget");
                 if (classify) {
                     if (sharedRanges && piece.shared) {
                         const double x = safeMidpoint(piece.lower, piece.upper);
@@ -288,7 +288,7 @@ void Engine::addEmbeddedEdgeFragments() {
                         if (c.location == geometry::TrimLocation::unresolved) throw Failure(c.code, c.message);
                         const bool sample = c.location == geometry::TrimLocation::inside;
                         if (inside && *inside != sample)
-                            throw Failure(regionIdentityCode, "An embedded edge piece crosses its face's trims");
+                            throw Failure(contactRegionIdentityCode, "An embedded edge piece crosses its face's trims");
                         inside = sample;
                     }
                     if (!*inside) continue;

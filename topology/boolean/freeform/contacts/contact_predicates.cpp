@@ -15,6 +15,7 @@
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "geometry/trims/trim_events.h"
+#include "topology/boolean/freeform/contacts/contact_trim_events.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
@@ -29,7 +30,7 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-bool faceHasEdge(const FaceData& face, const EdgeId& edge) {
+bool contactFaceHasEdge(const FaceData& face, const EdgeId& edge) {
     return std::any_of(face.trims.sources.begin(), face.trims.sources.end(),
                        [&](const NativeTrimOccurrenceSource& source) { return source.edge == edge; });
 }
@@ -212,9 +213,9 @@ bool Engine::separatedNeighbourPair(std::size_t a, std::size_t b) {
 std::vector<std::pair<double, double>> Engine::stretchRangesOnEdge(std::size_t face, EdgeId edge) const {
     std::vector<std::pair<double, double>> ranges;
     for (const SharedEdgeLink& link : sharedEdgeLinks) {
-        if (link.edgeB == edge && faceHasEdge(faces[face], link.edgeA)) {
+        if (link.edgeB == edge && contactFaceHasEdge(faces[face], link.edgeA)) {
             ranges.emplace_back(link.bLower, link.bUpper);
-        } else if (link.edgeA == edge && faceHasEdge(faces[face], link.edgeB)) {
+        } else if (link.edgeA == edge && contactFaceHasEdge(faces[face], link.edgeB)) {
             ranges.emplace_back(link.aLower, link.aUpper);
         }
     }
@@ -259,7 +260,7 @@ bool Engine::embeddedEdgePair(std::size_t a, std::size_t b) {
     for (const EdgeId& e : contact->contactEdges) {
         std::optional<std::size_t> neighbour;
         for (std::size_t k = 0; k < faces.size(); ++k) {
-            if (k == otherFace || faces[k].operand != faces[otherFace].operand || !faceHasEdge(faces[k], e)) continue;
+            if (k == otherFace || faces[k].operand != faces[otherFace].operand || !contactFaceHasEdge(faces[k], e)) continue;
             if (neighbour && *neighbour != k) return false;
             neighbour = k;
         }
@@ -283,12 +284,7 @@ bool Engine::embeddedEdgePair(std::size_t a, std::size_t b) {
         if (!lifted) return false;
         const geometry::ParameterDomain whole = lifted->domain();
         auto eventsOver = [&](const std::optional<geometry::ParameterDomain>& range) {
-            const geometry::TrimLimits trimLimits{std::min<std::uint64_t>(remainingWork(), 200000), 4096,
-                                                  limits.maxCells, 80};
-            geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(
-                *lifted, plane.trims.loops, plane.parameterTolerance, trimLimits, stopCallback(), false, range);
-            if (events.code != "trim_events_ready") throwIfServiceStopped();
-            return events;
+            return orderContactTrimEvents(*this, *lifted, plane, range);
         };
         // The crossing parameters along the lift, in order; none when the
         // events could not be ordered.
@@ -364,9 +360,9 @@ bool Engine::onContactStretch(std::size_t a, std::size_t b, const geometry::Pair
         std::vector<EdgeId> edges;
         if (stretches) {
             for (const SharedEdgeLink& link : sharedEdgeLinks) {
-                if (faceHasEdge(faces[t], link.edgeA) && faceHasEdge(faces[o], link.edgeB)) {
+                if (contactFaceHasEdge(faces[t], link.edgeA) && contactFaceHasEdge(faces[o], link.edgeB)) {
                     edges.push_back(link.edgeA);
-                } else if (faceHasEdge(faces[t], link.edgeB) && faceHasEdge(faces[o], link.edgeA)) {
+                } else if (contactFaceHasEdge(faces[t], link.edgeB) && contactFaceHasEdge(faces[o], link.edgeA)) {
                     edges.push_back(link.edgeB);
                 }
             }
@@ -376,7 +372,7 @@ bool Engine::onContactStretch(std::size_t a, std::size_t b, const geometry::Pair
             const std::size_t p = faceA == o ? faceB : faceA;
             if (p == t || faces[p].operand != faces[t].operand) return;
             for (const NativeTrimOccurrenceSource& source : faces[t].trims.sources)
-                if (source.edge.isValid() && faceHasEdge(faces[p], source.edge)) edges.push_back(source.edge);
+                if (source.edge.isValid() && contactFaceHasEdge(faces[p], source.edge)) edges.push_back(source.edge);
         };
         for (const RoundContact& contact : roundContacts) addPartnerEdges(contact.faceA, contact.faceB);
         for (const PlanarContact& contact : planarContacts) addPartnerEdges(contact.faceA, contact.faceB);

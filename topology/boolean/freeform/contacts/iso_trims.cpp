@@ -12,18 +12,18 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-constexpr const char* trimIdentityCode = "union_trim_identity";
+constexpr const char* isoTrimIdentityCode = "union_trim_identity";
 
 // origin and direction of a straight p-curve at parameter 0; none for any
 // other curve. Degree-1 splines of two control points count when asked.
-struct StraightPCurve {
+struct IsoStraightPCurve {
     geometry::ParameterPoint2 origin{0.0, 0.0};
     geometry::ParameterVector2 direction;
 };
 
-std::optional<StraightPCurve> straightPCurve(const geometry::ParametricCurve& curve, bool splineSegments) {
+std::optional<IsoStraightPCurve> isoStraightPCurve(const geometry::ParametricCurve& curve, bool splineSegments) {
     if (const auto* line = std::get_if<geometry::ParameterLine>(&curve.value()))
-        return StraightPCurve{line->origin(), line->direction()};
+        return IsoStraightPCurve{line->origin(), line->direction()};
     if (!splineSegments) return std::nullopt;
     const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&curve.value());
     if (spline == nullptr || spline->degree() != 1 || spline->controlPoints().size() != 2) return std::nullopt;
@@ -33,11 +33,11 @@ std::optional<StraightPCurve> straightPCurve(const geometry::ParametricCurve& cu
     const geometry::ParameterPoint2& p0 = spline->controlPoints()[0];
     const geometry::ParameterPoint2& p1 = spline->controlPoints()[1];
     const geometry::ParameterVector2 rate{(p1.u - p0.u) / span, (p1.v - p0.v) / span};
-    return StraightPCurve{geometry::ParameterPoint2(p0.u - t0 * rate.u, p0.v - t0 * rate.v), rate};
+    return IsoStraightPCurve{geometry::ParameterPoint2(p0.u - t0 * rate.u, p0.v - t0 * rate.v), rate};
 }
 
 // The iso-line of a straight p-curve, or none when it runs obliquely.
-std::optional<Engine::IsoTrim> isoLineOf(const StraightPCurve& line, const EdgeId& edge,
+std::optional<Engine::IsoTrim> isoLineOfStraightPCurve(const IsoStraightPCurve& line, const EdgeId& edge,
                                          const geometry::NativeTrimOccurrence& occurrence) {
     const double du = line.direction.u;
     const double dv = line.direction.v;
@@ -50,7 +50,7 @@ std::optional<Engine::IsoTrim> isoLineOf(const StraightPCurve& line, const EdgeI
     return std::nullopt;
 }
 
-const NativeTrimOccurrenceSource* findNativeEdgeOccurrence(const FaceData& face, std::uint64_t key) {
+const NativeTrimOccurrenceSource* findIsoNativeOccurrence(const FaceData& face, std::uint64_t key) {
     for (const NativeTrimOccurrenceSource& source : face.trims.sources)
         if (source.index == key) return &source;
     return nullptr;
@@ -60,14 +60,14 @@ std::optional<Engine::IsoTrimSet> collectIsoTrims(const FaceData& face, bool spl
     Engine::IsoTrimSet result;
     for (const geometry::NativeTrimLoop& loop : face.trims.loops) {
         for (const geometry::NativeTrimOccurrence& occurrence : loop.occurrences) {
-            const NativeTrimOccurrenceSource* source = findNativeEdgeOccurrence(face, occurrence.index);
+            const NativeTrimOccurrenceSource* source = findIsoNativeOccurrence(face, occurrence.index);
             if (source == nullptr) return std::nullopt;
             const bool pole = source->vertex.has_value();
             if (splineFace && pole) continue;
             if (pole || !source->edge.isValid()) return std::nullopt;
             std::optional<Engine::IsoTrim> iso;
-            if (const std::optional<StraightPCurve> line = straightPCurve(occurrence.curve, splineFace))
-                iso = isoLineOf(*line, source->edge, occurrence);
+            if (const std::optional<IsoStraightPCurve> line = isoStraightPCurve(occurrence.curve, splineFace))
+                iso = isoLineOfStraightPCurve(*line, source->edge, occurrence);
             if (iso) {
                 result.lines.push_back(*iso);
             } else {
@@ -90,12 +90,12 @@ const geometry::NativeTrimOccurrence& Engine::trimOccurrence(const FaceData& fac
     for (const geometry::NativeTrimLoop& loop : face.trims.loops)
         for (const geometry::NativeTrimOccurrence& occurrence : loop.occurrences)
             if (occurrence.index == key) return occurrence;
-    throw Failure(trimIdentityCode, "Missing trim occurrence");
+    throw Failure(isoTrimIdentityCode, "Missing trim occurrence");
 }
 
 const NativeTrimOccurrenceSource& Engine::nativeEdgeOccurrence(const FaceData& face, std::uint64_t key) {
-    if (const NativeTrimOccurrenceSource* source = findNativeEdgeOccurrence(face, key)) return *source;
-    throw Failure(trimIdentityCode, "Missing native edge occurrence");
+    if (const NativeTrimOccurrenceSource* source = findIsoNativeOccurrence(face, key)) return *source;
+    throw Failure(isoTrimIdentityCode, "Missing native edge occurrence");
 }
 
 }  // namespace morvi::topology::freeform_detail

@@ -24,16 +24,16 @@ namespace morvi::topology::freeform_detail {
 namespace {
 
 // 2^-45: two planes closer than this times the model scale are one plane.
-constexpr double exactPlaneRatio = 2.842170943040401e-14;
+constexpr double contactExactPlaneRatio = 2.842170943040401e-14;
 
-geometry::Vector3 orientedNormal(const geometry::PlanarSurface& plane, bool outward) {
+geometry::Vector3 contactOrientedNormal(const geometry::PlanarSurface& plane, bool outward) {
     const geometry::Vector3 n = plane.placement().axis().vector();
     return outward ? n : n * -1.0;
 }
 
 // The loop of `edge` in the face: the first loop holding the trim
 // occurrence of one of the edge's native edge occurrences.
-const geometry::NativeTrimLoop* planarLoopOfEdge(const FaceData& face, const EdgeId& edge) {
+const geometry::NativeTrimLoop* planarContactLoopOfEdge(const FaceData& face, const EdgeId& edge) {
     for (const NativeTrimOccurrenceSource& source : face.trims.sources) {
         if (!(source.edge == edge)) continue;
         for (const geometry::NativeTrimLoop& loop : face.trims.loops)
@@ -43,7 +43,7 @@ const geometry::NativeTrimLoop* planarLoopOfEdge(const FaceData& face, const Edg
     return nullptr;
 }
 
-geometry::ParameterPoint2 planeCoordinates(const geometry::PlanarSurface& plane, const geometry::Point3& point) {
+geometry::ParameterPoint2 planarContactCoordinates(const geometry::PlanarSurface& plane, const geometry::Point3& point) {
     const geometry::Vector3 d = point - plane.placement().origin();
     return geometry::ParameterPoint2(dot(d, plane.placement().xDirection()), dot(d, plane.placement().yDirection()));
 }
@@ -85,7 +85,7 @@ void Engine::prepareCoincidentPlanarFaces() {
             const geometry::Vector3 ni = pi->placement().axis().vector();
             if (std::fabs(dot(ni, pj->placement().origin() - pi->placement().origin())) > tolerance * 0.25) continue;
             const geometry::Vector3 facing =
-                orientedNormal(*pi, faces[i].outwardNormal) + orientedNormal(*pj, faces[j].outwardNormal);
+                contactOrientedNormal(*pi, faces[i].outwardNormal) + contactOrientedNormal(*pj, faces[j].outwardNormal);
             if (facing.length() > policy.tolerance.angular) continue;
             if (faces[i].trims.sources.size() != faces[j].trims.sources.size()) continue;
             if (!edgesOnPartnerEdges(i, j) || !edgesOnPartnerEdges(j, i)) continue;
@@ -138,8 +138,8 @@ void Engine::preparePlanarContacts() {
             // the angular tolerance; their material sides are then neither
             // alike nor opposed, and only surface intersection can settle
             // the pair.
-            const geometry::Vector3 gA = orientedNormal(*planeA, faces[ac].outwardNormal);
-            const geometry::Vector3 gB = orientedNormal(*planeB, faces[ad].outwardNormal);
+            const geometry::Vector3 gA = contactOrientedNormal(*planeA, faces[ac].outwardNormal);
+            const geometry::Vector3 gB = contactOrientedNormal(*planeB, faces[ad].outwardNormal);
             const bool sameOrientation = (gA - gB).length() <= policy.tolerance.angular;
             if (!sameOrientation && (gA + gB).length() > policy.tolerance.angular) continue;
 
@@ -186,7 +186,7 @@ void Engine::preparePlanarContacts() {
                 std::fabs(dot(mergedA->placement().axis(),
                               mergedB->placement().origin() - mergedA->placement().origin())) >
                     std::max((mergedA->placement().origin() - geometry::Point3(0, 0, 0)).length(), 1.0) *
-                        exactPlaneRatio;
+                        contactExactPlaneRatio;
 
             // Whether the pair is a contact (true), a separated pair, or neither.
             enum class PlanarPairKind { contact, separated, none };
@@ -194,8 +194,8 @@ void Engine::preparePlanarContacts() {
                 if (!graph.junctions.empty()) return PlanarPairKind::contact;
                 const bool candidatesEmpty = candidatesKnown && graph.crossings.empty();
                 for (const PlanarContactSharedCircle& pair : graph.sharedCircles) {
-                    const geometry::NativeTrimLoop* loopA = planarLoopOfEdge(faces[ac], pair.edgeA);
-                    const geometry::NativeTrimLoop* loopB = planarLoopOfEdge(faces[ad], pair.edgeB);
+                    const geometry::NativeTrimLoop* loopA = planarContactLoopOfEdge(faces[ac], pair.edgeA);
+                    const geometry::NativeTrimLoop* loopB = planarContactLoopOfEdge(faces[ad], pair.edgeB);
                     if (loopA != nullptr && loopB != nullptr && loopA->inner == loopB->inner)
                         return PlanarPairKind::contact;
                 }
@@ -256,34 +256,40 @@ void Engine::preparePlanarContacts() {
     }
 }
 
-bool Engine::containedPlanarContact(std::size_t a, std::size_t b, geometry::TrimLocation location) {
-    const geometry::PlanarSurface* planeA = facePlane(a);
-    const geometry::PlanarSurface* planeB = facePlane(b);
-    if (planeA == nullptr || planeB == nullptr || faces[a].trims.loops.empty()) return false;
-    for (const geometry::NativeTrimLoop& loop : faces[a].trims.loops) {
-        throwIfStopped();
-        if (loop.occurrences.empty()) return false;
+namespace {
+
+// Where the midpoint of each loop's first occurrence of planar face a lies
+// against planar face b, loop by loop, until `stop` says enough: none when a
+// loop has no occurrence. Answers whether `stop` ended the walk.
+template <class Stop>
+std::optional<bool> walkPlanarContactLoopPoints(Engine& engine, std::size_t a, std::size_t b, Stop stop) {
+    const geometry::PlanarSurface* planeA = engine.facePlane(a);
+    const geometry::PlanarSurface* planeB = engine.facePlane(b);
+    if (planeA == nullptr || planeB == nullptr) return std::nullopt;
+    for (const geometry::NativeTrimLoop& loop : engine.faces[a].trims.loops) {
+        engine.throwIfStopped();
+        if (loop.occurrences.empty()) return std::nullopt;
         const geometry::NativeTrimOccurrence& first = loop.occurrences.front();
         const geometry::ParametricCurve carried = transferPlanarPCurve(first.curve, *planeA, *planeB);
         const geometry::ParameterPoint2 point = carried.evaluate(safeMidpoint(first.lower, first.upper)).point;
-        if (classifyFacePoint(b, point).location != location) return false;
+        if (stop(engine.classifyFacePoint(b, point).location)) return true;
     }
-    return true;
+    return false;
+}
+
+}  // namespace
+
+bool Engine::containedPlanarContact(std::size_t a, std::size_t b, geometry::TrimLocation location) {
+    if (faces[a].trims.loops.empty()) return false;
+    const std::optional<bool> stopped =
+        walkPlanarContactLoopPoints(*this, a, b, [&](geometry::TrimLocation found) { return found != location; });
+    return stopped == std::optional(false);
 }
 
 bool Engine::loopInsidePlanarFace(std::size_t a, std::size_t b) {
-    const geometry::PlanarSurface* planeA = facePlane(a);
-    const geometry::PlanarSurface* planeB = facePlane(b);
-    if (planeA == nullptr || planeB == nullptr) return false;
-    for (const geometry::NativeTrimLoop& loop : faces[a].trims.loops) {
-        throwIfStopped();
-        if (loop.occurrences.empty()) return false;
-        const geometry::NativeTrimOccurrence& first = loop.occurrences.front();
-        const geometry::ParametricCurve carried = transferPlanarPCurve(first.curve, *planeA, *planeB);
-        const geometry::ParameterPoint2 point = carried.evaluate(safeMidpoint(first.lower, first.upper)).point;
-        if (classifyFacePoint(b, point).location == geometry::TrimLocation::inside) return true;
-    }
-    return false;
+    const std::optional<bool> stopped = walkPlanarContactLoopPoints(
+        *this, a, b, [](geometry::TrimLocation found) { return found == geometry::TrimLocation::inside; });
+    return stopped == std::optional(true);
 }
 
 bool Engine::knownRangeInside(const std::map<EdgeId, std::vector<std::pair<double, double>>>& known,
@@ -294,7 +300,7 @@ bool Engine::knownRangeInside(const std::map<EdgeId, std::vector<std::pair<doubl
         for (const auto& [low, high] : intervals) {
             throwIfStopped();
             const geometry::Point3 p = edgeCurve(edgeRecord(edge)).pointAt(safeMidpoint(low, high));
-            if (classifyFacePoint(face, planeCoordinates(*plane, p)).location == geometry::TrimLocation::inside)
+            if (classifyFacePoint(face, planarContactCoordinates(*plane, p)).location == geometry::TrimLocation::inside)
                 return true;
         }
     }

@@ -12,6 +12,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_events.h"
+#include "topology/boolean/freeform/contacts/contact_trim_events.h"
 #include "topology/boolean/freeform/contacts/parameter_map.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
@@ -22,12 +23,12 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-const geometry::CylindricalSurface* cylinderOf(const geometry::AnalyticSurface* surface) {
+const geometry::CylindricalSurface* roundContactCylinder(const geometry::AnalyticSurface* surface) {
     return surface != nullptr ? std::get_if<geometry::CylindricalSurface>(&surface->value()) : nullptr;
 }
 
 // Face A's iso-line in face B's parameters.
-Engine::IsoTrim roundMappedIsoLine(Engine::IsoTrim line, const Engine::RoundContact& contact) {
+Engine::IsoTrim roundContactMappedIsoLine(Engine::IsoTrim line, const Engine::RoundContact& contact) {
     const double s = contact.uScale;
     if (line.alongU) {
         line.level = s * line.level + contact.vOffset;
@@ -56,8 +57,8 @@ void Engine::prepareRoundContacts() {
         for (std::size_t i = c + 1; i < faces.size(); ++i) {
             if (faces[c].operand == faces[i].operand) continue;
             if (entryContactDroppedFaces.contains(c) || entryContactDroppedFaces.contains(i)) continue;
-            const geometry::CylindricalSurface* cylinderA = cylinderOf(faceSurface(c));
-            const geometry::CylindricalSurface* cylinderB = cylinderOf(faceSurface(i));
+            const geometry::CylindricalSurface* cylinderA = roundContactCylinder(faceSurface(c));
+            const geometry::CylindricalSurface* cylinderB = roundContactCylinder(faceSurface(i));
             if (cylinderA == nullptr || cylinderB == nullptr) continue;
             throwIfStopped();
             if (!coincidentCylinderPair(c, i)) continue;
@@ -77,7 +78,7 @@ void Engine::prepareRoundContacts() {
             const double radius = cylinderB->radius();
             const double quarter = tolerance / 4.0;
             for (const IsoTrim& unmapped : trimsA->lines) {
-                const IsoTrim p = roundMappedIsoLine(unmapped, contact);
+                const IsoTrim p = roundContactMappedIsoLine(unmapped, contact);
                 for (const IsoTrim& q : trimsB->lines) {
                     throwIfStopped();
                     const IsoTrim& first = cFirst ? p : q;
@@ -161,31 +162,17 @@ bool Engine::otherTrimEvents(const RoundContact& contact) {
                 const double b1 = contact.uScale * bounds.u.upper + shift;
                 if (std::max(b0, b1) < uLo - 1e-9 || std::min(b0, b1) > uHi + 1e-9) continue;
                 throwIfStopped();
-                const geometry::TrimLimits trimLimits{std::min<std::uint64_t>(remainingWork(), 200000), 4096,
-                                                      limits.maxCells, 80};
                 const geometry::OrderedTrimEvents events =
-                    geometry::orderedTrimEvents(mapped, other.trims.loops, other.parameterTolerance, trimLimits,
-                                                stopCallback(), false, geometry::ParameterDomain{lo, hi});
-                if (events.code != "trim_events_ready") {
-                    throwIfServiceStopped();
-                    return false;
-                }
-                for (const std::vector<geometry::NativeTrimCrossing>* list : {&events.events, &events.touches}) {
-                    for (const geometry::NativeTrimCrossing& event : *list) {
-                        std::vector<geometry::TrimCrossingHit> crossed = event.hits;
-                        if (crossed.empty()) crossed.push_back({event.occurrence, event.trimParameter});
-                        const double t = safeMidpoint(event.curveParameter.lo, event.curveParameter.hi);
-                        for (const geometry::TrimCrossingHit& hit : crossed) {
-                            const EdgeId crossedEdge = nativeEdgeOccurrence(other, hit.occurrence).edge;
-                            if (!crossedEdge.isValid()) return false;
-                            const double tc = safeMidpoint(hit.trimParameter.lo, hit.trimParameter.hi);
-                            const double vc = edgeParameterTolerance(crossedEdge);
-                            if (selfFirst) {
-                                addEdgeContact(e, t, v, crossedEdge, tc, vc);
-                            } else {
-                                addEdgeContact(crossedEdge, tc, vc, e, t, v);
-                            }
-                        }
+                    orderContactTrimEvents(*this, mapped, other, geometry::ParameterDomain{lo, hi});
+                if (events.code != "trim_events_ready") return false;
+                const std::optional<std::vector<ContactTrimCrossing>> crossings = contactTrimCrossings(events, other);
+                if (!crossings) return false;
+                for (const ContactTrimCrossing& crossing : *crossings) {
+                    const double vc = edgeParameterTolerance(crossing.crossedEdge);
+                    if (selfFirst) {
+                        addEdgeContact(e, crossing.parameter, v, crossing.crossedEdge, crossing.crossedParameter, vc);
+                    } else {
+                        addEdgeContact(crossing.crossedEdge, crossing.crossedParameter, vc, e, crossing.parameter, v);
                     }
                 }
             }
@@ -206,7 +193,7 @@ bool Engine::roundContactCoversPair(std::size_t a, std::size_t b) {
             if (contact.faceA != other && contact.faceB != other) continue;
             const std::size_t cylinderFace = contact.faceA == other ? contact.faceB : contact.faceA;
             if (cylinderFace == plane || faces[cylinderFace].operand != faces[plane].operand) continue;
-            const geometry::CylindricalSurface* cylinder = cylinderOf(faceSurface(cylinderFace));
+            const geometry::CylindricalSurface* cylinder = roundContactCylinder(faceSurface(cylinderFace));
             if (cylinder == nullptr) continue;
             const geometry::Vector3 axis = cylinder->placement().axis().vector();
             if (cross(axis, planar->placement().axis().vector()).length() > policy.tolerance.angular) continue;

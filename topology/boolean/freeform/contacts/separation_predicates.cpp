@@ -27,14 +27,14 @@ using geometry::Point3;
 using geometry::Vector3;
 
 // The trim box of a face when it is not empty.
-std::optional<geometry::SurfaceParameterDomain> nonEmptyTrimBox(const FaceData& face) {
+std::optional<geometry::SurfaceParameterDomain> separationTrimBox(const FaceData& face) {
     std::optional<geometry::SurfaceParameterDomain> box = trimBox(face.trims);
     if (box && (box->u.lower > box->u.upper || box->v.lower > box->v.upper)) box.reset();
     return box;
 }
 
 // [low, high] of n . X - c over an enclosure's point intervals.
-std::pair<double, double> planeOffsetRange(const geometry::SurfaceEnclosure& enclosure, const Vector3& n, double c) {
+std::pair<double, double> separationOffsetRange(const geometry::SurfaceEnclosure& enclosure, const Vector3& n, double c) {
     const std::array<double, 3> normal{n.x(), n.y(), n.z()};
     double low = -c;
     double high = -c;
@@ -47,7 +47,7 @@ std::pair<double, double> planeOffsetRange(const geometry::SurfaceEnclosure& enc
 }
 
 // [low, high] of n . dS/dv over an enclosure.
-std::pair<double, double> planeSlopeRange(const geometry::SurfaceEnclosure& enclosure, const Vector3& n) {
+std::pair<double, double> separationSlopeRange(const geometry::SurfaceEnclosure& enclosure, const Vector3& n) {
     const std::array<double, 3> normal{n.x(), n.y(), n.z()};
     double low = 0.0;
     double high = 0.0;
@@ -59,11 +59,11 @@ std::pair<double, double> planeSlopeRange(const geometry::SurfaceEnclosure& encl
     return {low, high};
 }
 
-Engine::PlaneSideRange boundedSideRange(double low, double high) { return {0, low, high}; }
+Engine::PlaneSideRange separationSideRange(double low, double high) { return {0, low, high}; }
 
 // The range of n . (P - o) over a spline's control points: the convex hull
 // holds the surface when every weight is positive.
-std::optional<std::pair<double, double>> controlPointExtent(const geometry::AnalyticSurface* surface,
+std::optional<std::pair<double, double>> separationControlExtent(const geometry::AnalyticSurface* surface,
                                                             const geometry::PlanarSurface& plane) {
     if (surface == nullptr) return std::nullopt;
     const geometry::ControlNet* net = nullptr;
@@ -101,7 +101,7 @@ Engine::PlaneSideRange Engine::planeSideRange(const geometry::PlanarSurface& pla
         if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value())) {
             double vLow = data.window.v.lower;
             double vHigh = data.window.v.upper;
-            if (const std::optional<geometry::SurfaceParameterDomain> box = nonEmptyTrimBox(data)) {
+            if (const std::optional<geometry::SurfaceParameterDomain> box = separationTrimBox(data)) {
                 vLow = std::max(vLow, box->v.lower);
                 vHigh = std::min(vHigh, box->v.upper);
             }
@@ -110,11 +110,11 @@ Engine::PlaneSideRange Engine::planeSideRange(const geometry::PlanarSurface& pla
             const double h = d(cylinder->placement().origin() + axis * vHigh);
             const double cosine = dot(n, axis);
             const double reach = cylinder->radius() * std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
-            return boundedSideRange(std::min(g, h) - reach, std::max(g, h) + reach);
+            return separationSideRange(std::min(g, h) - reach, std::max(g, h) + reach);
         }
         if (const auto* sphere = std::get_if<geometry::SphericalSurface>(&surface->value())) {
             const double centre = d(sphere->placement().origin());
-            return boundedSideRange(centre - sphere->radius(), centre + sphere->radius());
+            return separationSideRange(centre - sphere->radius(), centre + sphere->radius());
         }
         const auto* torus = std::get_if<geometry::ToroidalSurface>(&surface->value());
         if (torus != nullptr && !geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformRevolutionSides)) {
@@ -122,11 +122,11 @@ Engine::PlaneSideRange Engine::planeSideRange(const geometry::PlanarSurface& pla
             const double m = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
             const double centre = d(torus->placement().origin());
             const double reach = m * torus->majorRadius() + torus->minorRadius();
-            return boundedSideRange(centre - reach, centre + reach);
+            return separationSideRange(centre - reach, centre + reach);
         }
         const auto* planar = std::get_if<geometry::PlanarSurface>(&surface->value());
         if (planar != nullptr && geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformEmbeddedCrossings)) {
-            const std::optional<geometry::SurfaceParameterDomain> box = nonEmptyTrimBox(data);
+            const std::optional<geometry::SurfaceParameterDomain> box = separationTrimBox(data);
             if (!box) return {2, 0.0, 0.0};
             double low = std::numeric_limits<double>::infinity();
             double high = -std::numeric_limits<double>::infinity();
@@ -137,7 +137,7 @@ Engine::PlaneSideRange Engine::planeSideRange(const geometry::PlanarSurface& pla
                     high = std::max(high, value);
                 }
             }
-            return boundedSideRange(low, high);
+            return separationSideRange(low, high);
         }
     }
     const std::optional<geometry::BoundingBox3> box = faceBox(face);
@@ -152,14 +152,14 @@ Engine::PlaneSideRange Engine::planeSideRange(const geometry::PlanarSurface& pla
         low = std::min(low, value);
         high = std::max(high, value);
     }
-    return boundedSideRange(low, high);
+    return separationSideRange(low, high);
 }
 
 bool Engine::revolutionBesidePlane(std::size_t planeFace, std::size_t face) {
     const geometry::AnalyticSurface* surface = faceSurface(face);
     const geometry::PlanarSurface* plane = facePlane(planeFace);
     if (surface == nullptr || plane == nullptr || surface->kind() != geometry::SurfaceKind::revolution) return false;
-    const std::optional<geometry::SurfaceParameterDomain> box = nonEmptyTrimBox(faces[face]);
+    const std::optional<geometry::SurfaceParameterDomain> box = separationTrimBox(faces[face]);
     if (!box) return false;
     const geometry::SurfaceParameterDomain& domain = std::get<geometry::RevolutionSurface>(surface->value()).domain();
     const double f = std::max(box->u.lower, domain.u.lower);
@@ -181,13 +181,13 @@ bool Engine::revolutionBesidePlane(std::size_t planeFace, std::size_t face) {
     for (const double side : {1.0, -1.0}) {
         std::array<bool, strips> marked{};
         for (const double end : {l, o}) {
-            const auto [endLow, endHigh] = planeOffsetRange(enclose({end, end}), n, c);
+            const auto [endLow, endHigh] = separationOffsetRange(enclose({end, end}), n, c);
             const double endBound = side > 0.0 ? endLow : endHigh;
             if (endBound * side < -tolerance) continue;
             const double direction = end == l ? 1.0 : -1.0;
             for (int k = 0; k < strips; ++k) {
                 const int i = end == l ? k : strips - 1 - k;
-                const auto [slopeLow, slopeHigh] = planeSlopeRange(enclose(stripRange(i)), n);
+                const auto [slopeLow, slopeHigh] = separationSlopeRange(enclose(stripRange(i)), n);
                 const double sweep = direction * side > 0.0 ? slopeLow : -slopeHigh;
                 if (sweep < -tolerance / height) break;
                 marked[static_cast<std::size_t>(i)] = true;
@@ -196,7 +196,7 @@ bool Engine::revolutionBesidePlane(std::size_t planeFace, std::size_t face) {
         bool all = true;
         for (int i = 0; i < strips && all; ++i) {
             if (marked[static_cast<std::size_t>(i)]) continue;
-            const auto [low, high] = planeOffsetRange(enclose(stripRange(i)), n, c);
+            const auto [low, high] = separationOffsetRange(enclose(stripRange(i)), n, c);
             all = side > 0.0 ? low >= -tolerance : high <= tolerance;
         }
         if (all) return true;
@@ -229,9 +229,9 @@ bool Engine::planeSeparatesPair(std::size_t a, std::size_t b) {
         PlaneSideRange rangeA = planeSideRange(*plane, a);
         PlaneSideRange rangeB = planeSideRange(*plane, b);
         if (rangeA.status != 0)
-            if (const auto extent = controlPointExtent(faceSurface(a), *plane)) rangeA = {0, extent->first, extent->second};
+            if (const auto extent = separationControlExtent(faceSurface(a), *plane)) rangeA = {0, extent->first, extent->second};
         if (rangeB.status != 0)
-            if (const auto extent = controlPointExtent(faceSurface(b), *plane)) rangeB = {0, extent->first, extent->second};
+            if (const auto extent = separationControlExtent(faceSurface(b), *plane)) rangeB = {0, extent->first, extent->second};
         if (rangeA.status != 0 || rangeB.status != 0) continue;
         if ((rangeA.low >= -tolerance && rangeB.high <= tolerance) ||
             (rangeA.high <= tolerance && rangeB.low >= -tolerance))

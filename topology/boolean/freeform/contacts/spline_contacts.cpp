@@ -11,6 +11,7 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/trim_events.h"
+#include "topology/boolean/freeform/contacts/contact_trim_events.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
@@ -20,11 +21,11 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-const geometry::BSplineSurface* plainSplineOf(const geometry::AnalyticSurface* surface) {
+const geometry::BSplineSurface* splineContactSurface(const geometry::AnalyticSurface* surface) {
     return surface != nullptr ? std::get_if<geometry::BSplineSurface>(&surface->value()) : nullptr;
 }
 
-bool splineKnotsAlike(const std::vector<double>& a, const std::vector<double>& b) {
+bool splineContactKnotsAlike(const std::vector<double>& a, const std::vector<double>& b) {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;
     const double scale = std::max(1.0, std::fabs(a.back() - a.front()));
@@ -43,8 +44,8 @@ struct SplineCrossingCandidate {
 }  // namespace
 
 bool Engine::sameSplineSurface(std::size_t a, std::size_t b) const {
-    const geometry::BSplineSurface* s = plainSplineOf(faceSurface(a));
-    const geometry::BSplineSurface* t = plainSplineOf(faceSurface(b));
+    const geometry::BSplineSurface* s = splineContactSurface(faceSurface(a));
+    const geometry::BSplineSurface* t = splineContactSurface(faceSurface(b));
     if (s == nullptr || t == nullptr) return false;
     const geometry::ControlNet& p = s->controlNet();
     const geometry::ControlNet& q = t->controlNet();
@@ -53,7 +54,7 @@ bool Engine::sameSplineSurface(std::size_t a, std::size_t b) const {
     if ((p.front().front() - q.front().front()).length() > close) return false;
     if (s->degreeU() != t->degreeU() || s->degreeV() != t->degreeV()) return false;
     if (s->multiplicitiesU() != t->multiplicitiesU() || s->multiplicitiesV() != t->multiplicitiesV()) return false;
-    if (!splineKnotsAlike(s->knotValuesU(), t->knotValuesU()) || !splineKnotsAlike(s->knotValuesV(), t->knotValuesV()))
+    if (!splineContactKnotsAlike(s->knotValuesU(), t->knotValuesU()) || !splineContactKnotsAlike(s->knotValuesV(), t->knotValuesV()))
         return false;
     if (p.size() != q.size()) return false;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -94,39 +95,21 @@ void Engine::prepareSplineContacts() {
                     throwIfStopped();
                     const geometry::NativeTrimOccurrence& occurrence = trimOccurrence(selfData, key);
                     const EdgeId edge = nativeEdgeOccurrence(selfData, key).edge;
-                    const geometry::TrimLimits trimLimits{std::min<std::uint64_t>(remainingWork(), 200000), 4096,
-                                                          limits.maxCells, 80};
-                    const geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(
-                        occurrence.curve, otherData.trims.loops, otherData.parameterTolerance, trimLimits,
-                        stopCallback(), false, geometry::ParameterDomain{occurrence.lower, occurrence.upper});
-                    if (events.code != "trim_events_ready") {
-                        throwIfServiceStopped();
+                    const geometry::OrderedTrimEvents events = orderContactTrimEvents(
+                        *this, occurrence.curve, otherData, geometry::ParameterDomain{occurrence.lower, occurrence.upper});
+                    const std::optional<std::vector<ContactTrimCrossing>> crossings =
+                        events.code == "trim_events_ready" ? contactTrimCrossings(events, otherData) : std::nullopt;
+                    if (!crossings) {
                         abandoned = true;
                         break;
                     }
-                    for (const std::vector<geometry::NativeTrimCrossing>* list : {&events.events, &events.touches}) {
-                        for (const geometry::NativeTrimCrossing& event : *list) {
-                            std::vector<geometry::TrimCrossingHit> crossed = event.hits;
-                            if (crossed.empty()) crossed.push_back({event.occurrence, event.trimParameter});
-                            const double t = safeMidpoint(event.curveParameter.lo, event.curveParameter.hi);
-                            for (const geometry::TrimCrossingHit& hit : crossed) {
-                                const EdgeId crossedEdge = nativeEdgeOccurrence(otherData, hit.occurrence).edge;
-                                if (!crossedEdge.isValid()) {
-                                    abandoned = true;
-                                    break;
-                                }
-                                const double tc = safeMidpoint(hit.trimParameter.lo, hit.trimParameter.hi);
-                                if (self == firstFace) {
-                                    candidates.push_back({edge, t, crossedEdge, tc});
-                                } else {
-                                    candidates.push_back({crossedEdge, tc, edge, t});
-                                }
-                            }
-                            if (abandoned) break;
+                    for (const ContactTrimCrossing& crossing : *crossings) {
+                        if (self == firstFace) {
+                            candidates.push_back({edge, crossing.parameter, crossing.crossedEdge, crossing.crossedParameter});
+                        } else {
+                            candidates.push_back({crossing.crossedEdge, crossing.crossedParameter, edge, crossing.parameter});
                         }
-                        if (abandoned) break;
                     }
-                    if (abandoned) break;
                 }
                 if (abandoned) break;
             }
