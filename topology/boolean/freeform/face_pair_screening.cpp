@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 
 #include "geometry/kernel/geometry_revision.h"
@@ -59,8 +59,8 @@ struct ConeSection {
 ConeSection coneSection(const geometry::ConicalSurface& cone, double v) {
     const bool periodic = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPeriodicConeSections);
     const Point3 p0 = periodic ? cone.evaluatePeriodic(0.0, v).point : cone.evaluate(0.0, v).point;
-    const Point3 pi = periodic ? cone.evaluatePeriodic(std::numbers::pi, v).point
-                               : cone.evaluate(std::numbers::pi, v).point;
+    const Point3 pi =
+        periodic ? cone.evaluatePeriodic(std::numbers::pi, v).point : cone.evaluate(std::numbers::pi, v).point;
     const Point3 centre(safeMidpoint(p0.x(), pi.x()), safeMidpoint(p0.y(), pi.y()), safeMidpoint(p0.z(), pi.z()));
     return {centre, (pi - p0).length() / 2.0};
 }
@@ -70,8 +70,7 @@ double lineDistance(const Point3& p, const Point3& linePoint, const Vector3& lin
     return (d - lineDirection * dot(lineDirection, d)).length();
 }
 
-bool boxInsideCylinder(const geometry::BoundingBox3& box, const geometry::AnalyticSurface* surface,
-                       double tolerance) {
+bool boxInsideCylinder(const geometry::BoundingBox3& box, const geometry::AnalyticSurface* surface, double tolerance) {
     const auto* cylinder = surface != nullptr ? std::get_if<geometry::CylindricalSurface>(&surface->value()) : nullptr;
     if (cylinder == nullptr) return false;
     const Point3& lo = box.minimum();

@@ -38,8 +38,7 @@ bool Engine::stopRequested() {
     // Other threads see a cancellation through the latched flag only.
     if (!cancelled.load() && std::this_thread::get_id() == owner_ && cancel && cancel()) cancelled.store(true);
     std::uint64_t used = workUsed.load();
-    while (used < workLimit && !workUsed.compare_exchange_weak(used, used + 1)) {
-    }
+    while (used < workLimit && !workUsed.compare_exchange_weak(used, used + 1)) {}
     if (used >= workLimit) budgetExceeded.store(true);
     if (sharedBudget != nullptr && (sharedBudget->exhausted.load() || !sharedBudget->charge(1)))
         budgetExceeded.store(true);
@@ -136,8 +135,8 @@ const geometry::PlanarSurface* Engine::facePlane(std::size_t face) const {
 
 geometry::TrimPointClassification Engine::classifyFacePoint(std::size_t face, const geometry::ParameterPoint2& point) {
     const FaceData& data = faces.at(face);
-    geometry::TrimPointClassification c =
-        geometry::classifyTrimPoint(data.trims.loops, point, data.parameterTolerance, freeformTrimLimits(), stopCallback());
+    geometry::TrimPointClassification c = geometry::classifyTrimPoint(data.trims.loops, point, data.parameterTolerance,
+                                                                      freeformTrimLimits(), stopCallback());
     if (c.location == geometry::TrimLocation::unresolved) throwIfServiceStopped();
     return c;
 }

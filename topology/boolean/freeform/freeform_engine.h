@@ -348,8 +348,7 @@ public:
     [[nodiscard]] std::optional<IsoTrimSet> splineIsoTrims(const FaceData& face) const;
     // The trim occurrence (or native edge occurrence) with the key; a
     // Failure "union_trim_identity" when the face has none.
-    [[nodiscard]] static const geometry::NativeTrimOccurrence& trimOccurrence(const FaceData& face,
-                                                                              std::uint64_t key);
+    [[nodiscard]] static const geometry::NativeTrimOccurrence& trimOccurrence(const FaceData& face, std::uint64_t key);
     [[nodiscard]] static const NativeTrimOccurrenceSource& nativeEdgeOccurrence(const FaceData& face,
                                                                                 std::uint64_t key);
 
@@ -526,7 +525,6 @@ struct SplineCircleMap {
     double radius = 0.0;
 };
 [[nodiscard]] std::optional<SplineCircleMap> splineAlongCircle(const geometry::AnalyticCurve& spline,
-                                                               const geometry::AnalyticCurve& circle,
-                                                               double tolerance);
+                                                               const geometry::AnalyticCurve& circle, double tolerance);
 
 }  // namespace morvi::topology::freeform_detail

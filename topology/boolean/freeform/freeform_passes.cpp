@@ -34,9 +34,7 @@ const FreeformPasses& builtInFreeformPasses() {
     return passes;
 }
 
-const FreeformPasses& freeformPasses() {
-    return passesOverride != nullptr ? *passesOverride : builtInFreeformPasses();
-}
+const FreeformPasses& freeformPasses() { return passesOverride != nullptr ? *passesOverride : builtInFreeformPasses(); }
 
 FreeformPassesScope::FreeformPassesScope(FreeformPasses passes)
     : passes_(std::move(passes)), previous_(passesOverride) {

@@ -26,9 +26,9 @@ using geometry::Vector3;
 std::shared_ptr<const Brep> publishedContactFixture(BrepBuilder& builder, const char* name) {
     BrepBuildResult built = builder.build();
     if (built.brep == nullptr)
-        throw std::runtime_error(std::string(name) + " fixture failed to build: " +
-                                 (built.report.diagnostics.empty() ? std::string("?")
-                                                                   : built.report.diagnostics.front().detail));
+        throw std::runtime_error(
+            std::string(name) + " fixture failed to build: " +
+            (built.report.diagnostics.empty() ? std::string("?") : built.report.diagnostics.front().detail));
     return std::move(built.brep);
 }
 
@@ -114,9 +114,8 @@ double SplineLid::height(double x, double y) const {
 }
 
 double SplineLid::volumeOver(double x0, double x1, double y0, double y1, double z0) const {
-    return (lidZ - z0) * (x1 - x0) * (y1 - y0) +
-           bump * lidX * lidY * bernsteinMiddleIntegral(x0 / lidX, x1 / lidX) *
-               bernsteinMiddleIntegral(y0 / lidY, y1 / lidY);
+    return (lidZ - z0) * (x1 - x0) * (y1 - y0) + bump * lidX * lidY * bernsteinMiddleIntegral(x0 / lidX, x1 / lidX) *
+                                                     bernsteinMiddleIntegral(y0 / lidY, y1 / lidY);
 }
 
 LidBlock makeLidBlock(std::uint64_t idNamespace, const SplineLid& lid, double x0, double x1, double y0, double y1,
@@ -132,8 +131,8 @@ LidBlock makeLidBlock(std::uint64_t idNamespace, const SplineLid& lid, double x0
     const std::array<std::pair<double, double>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
     for (const auto& [x, y] : corners) edges.vertex(Point3(x, y, z0));
     for (const auto& [x, y] : corners) edges.vertex(Point3(x, y, lid.height(x, y)));
-    const SurfaceId lidSurface = builder.addBSplineSurface(2, 2, net, {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3}, false,
-                                                           false, false, false);
+    const SurfaceId lidSurface =
+        builder.addBSplineSurface(2, 2, net, {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3}, false, false, false, false);
     const double u0 = x0 / lid.lidX;
     const double u1 = x1 / lid.lidX;
     const double v0 = y0 / lid.lidY;
@@ -215,7 +214,8 @@ SeatedHemisphere makeSeatedHemisphere(std::uint64_t idNamespace, double radius, 
         const FaceId bowl = builder.addFace(sphere, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
         const SurfaceId plane = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
         const FaceId disc = builder.addFace(
-            plane, {builder.addFaceBound(builder.addLoop({builder.addEdgeUse(equator, true)}), FaceBoundRole::outer, true)},
+            plane,
+            {builder.addFaceBound(builder.addLoop({builder.addEdgeUse(equator, true)}), FaceBoundRole::outer, true)},
             true);
         const ShellId shell = builder.addShell({bowl, disc}, std::nullopt, ShellRole::outer, true);
         result.ballBody = builder.addBody({shell}, true);
@@ -226,14 +226,14 @@ SeatedHemisphere makeSeatedHemisphere(std::uint64_t idNamespace, double radius, 
         ContactFixtureEdges edges(builder);
         // Bottom corners 0..3, top corners 4..7, counter-clockwise seen from +z.
         for (double z : {-depth, 0.0})
-            for (const auto& [x, y] : std::array<std::pair<double, double>, 4>{{{-half, -half}, {half, -half},
-                                                                               {half, half}, {-half, half}}})
+            for (const auto& [x, y] :
+                 std::array<std::pair<double, double>, 4>{{{-half, -half}, {half, -half}, {half, half}, {-half, half}}})
                 edges.vertex(Point3(x, y, z));
         const std::size_t rimIndex = edges.vertex(Point3(radius, 0, 0));
         const std::size_t poleIndex = edges.vertex(Point3(0, 0, -radius));
-        const EdgeId equator = edges.curved(rimIndex, rimIndex, builder.addCircle(frame, radius, {0.0, geometry::twoPi}));
-        const EdgeId seam =
-            edges.curved(poleIndex, rimIndex, builder.addCircle(meridianFrame, radius, {-halfPi, 0.0}));
+        const EdgeId equator =
+            edges.curved(rimIndex, rimIndex, builder.addCircle(frame, radius, {0.0, geometry::twoPi}));
+        const EdgeId seam = edges.curved(poleIndex, rimIndex, builder.addCircle(meridianFrame, radius, {-halfPi, 0.0}));
         const SurfaceId sphere = builder.addSphere(frame, radius, {{0.0, geometry::twoPi}, {-halfPi, 0.0}});
         builder.addPCurve(equator, sphere, equatorLine);
         builder.addPCurve(seam, sphere, seamAtZero);
@@ -254,8 +254,7 @@ SeatedHemisphere makeSeatedHemisphere(std::uint64_t idNamespace, double radius, 
                                         true));
         const LoopId seatLoop = builder.addLoop(
             {builder.addEdgeUse(seam, true), builder.addEdgeUse(equator, true), builder.addEdgeUse(seam, false)});
-        faces.push_back(
-            builder.addFace(sphere, {builder.addFaceBound(seatLoop, FaceBoundRole::outer, true)}, false));
+        faces.push_back(builder.addFace(sphere, {builder.addFaceBound(seatLoop, FaceBoundRole::outer, true)}, false));
         const ShellId shell = builder.addShell(std::move(faces), std::nullopt, ShellRole::outer, true);
         result.seatBody = builder.addBody({shell}, true);
         result.seat = publishedContactFixture(builder, "hemispherical seat");

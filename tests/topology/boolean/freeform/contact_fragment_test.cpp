@@ -40,7 +40,8 @@ std::vector<NativeFaceArrangementFragment> contactInteriorCuts(const Engine& eng
 }
 
 // The space points at a fragment's two ends on its face's surface.
-std::pair<Point3, Point3> contactFragmentEnds(const Engine& engine, std::size_t face, const NativeFaceArrangementFragment& f) {
+std::pair<Point3, Point3> contactFragmentEnds(const Engine& engine, std::size_t face,
+                                              const NativeFaceArrangementFragment& f) {
     const geometry::AnalyticSurface& surface = *engine.faceSurface(face);
     const ParameterPoint2 a = f.pcurve.evaluate(f.first).point;
     const ParameterPoint2 b = f.pcurve.evaluate(f.last).point;
@@ -54,7 +55,7 @@ bool contactEndsEitherWay(const std::pair<Point3, Point3>& ends, const Point3& a
 
 // Contact stages, edge splitting and the four fragment steps.
 std::unique_ptr<Engine> contactFragmentedEngine(const std::vector<SolidUnionOperand>& operands,
-                                         SolidBooleanOperation operation = SolidBooleanOperation::unite) {
+                                                SolidBooleanOperation operation = SolidBooleanOperation::unite) {
     auto engine = contactStagedEngine(operands, operation);
     splitEdgesForContactTest(*engine);
     engine->addPlanarContactFragments();
@@ -72,7 +73,8 @@ TEST(FreeformContactFragments, PartnerEdgeInsideAFaceIsCutInOnceWithBoundaryNode
     const std::size_t top = contactPlanarFace(*engine, 1, Vector3(0, 0, 1), 1);
     const std::vector<NativeFaceArrangementFragment> cuts = contactInteriorCuts(*engine, top);
     ASSERT_EQ(cuts.size(), 1u);
-    EXPECT_TRUE(contactEndsEitherWay(contactFragmentEnds(*engine, top, cuts[0]), Point3(1, 0, 1), Point3(1, 2, 1), 1e-15));
+    EXPECT_TRUE(
+        contactEndsEitherWay(contactFragmentEnds(*engine, top, cuts[0]), Point3(1, 0, 1), Point3(1, 2, 1), 1e-15));
     // Its ends are the nodes where the boundary was split.
     std::set<std::uint64_t> boundaryNodes;
     for (const NativeFaceArrangementFragment& f : engine->faces[top].fragments) {
@@ -101,8 +103,9 @@ TEST(FreeformContactFragments, RimCirclesCutThePinAtTheirHeights) {
         SCOPED_TRACE(flipped);
         const GeometryRevisionScope scope(24);
         auto engine = contactFragmentedEngine(
-            {operandOf(plate, 1),
-             operandOf(pin, 2, flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi) : geometry::Transform3::identity())});
+            {operandOf(plate, 1), operandOf(pin, 2,
+                                            flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi)
+                                                    : geometry::Transform3::identity())});
         const std::size_t shaft = contactCylinderFace(*engine, 2);
         const std::vector<NativeFaceArrangementFragment> cuts = contactInteriorCuts(*engine, shaft);
         ASSERT_EQ(cuts.size(), 2u);
@@ -134,8 +137,8 @@ TEST(FreeformContactFragments, TwoCoplanarSheetFacesBringTheirCommonEdgeOnce) {
     const TwoSquareSheet sheet = makeTwoSquareSheet(95, 1, 1, 0);
     auto engine = makeEngine({}, {}, SolidBooleanOperation::subtract);
     engine->sheetMode = true;
-    engine->prepare(std::vector<SolidUnionOperand>{blockOperand(1, 0, 0, -1, 4, 4, 0),
-                                                   freeformOperand(sheet.brep, sheet.body, 2)});
+    engine->prepare(
+        std::vector<SolidUnionOperand>{blockOperand(1, 0, 0, -1, 4, 4, 0), freeformOperand(sheet.brep, sheet.body, 2)});
     engine->prepareEntryContacts();
     engine->preparePlanarContacts();
     const std::size_t top = contactPlanarFace(*engine, 1, Vector3(0, 0, 1), 0);
@@ -184,9 +187,9 @@ TEST(FreeformContactFragments, BrokenInputsFailWithTheirOwnCodes) {
         // samples of each piece disagree.
         const geometry::Transform3 alongX =
             geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
-        auto engine = contactStagedEngine(
-            {blockOperand(1, -3, -3, -2, 3, 3, 1),
-             operandOf(makePrism(42, {{1, 1}, {0, 2}, {-1, 1}, {0, 0}}, -2, 6), 2, alongX)});
+        auto engine =
+            contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1),
+                                 operandOf(makePrism(42, {{1, 1}, {0, 2}, {-1, 1}, {0, 0}}, -2, 6), 2, alongX)});
         const std::size_t top = contactPlanarFace(*engine, 1, Vector3(0, 0, 1), 1);
         for (std::size_t i = 0; i < engine->faces.size(); ++i)
             if (engine->faces[i].operand == IdentityWords{1, 2}) (void)engine->embeddedEdgePair(top, i);
@@ -199,7 +202,8 @@ TEST(FreeformContactFragments, BrokenInputsFailWithTheirOwnCodes) {
 }
 
 TEST(FreeformContactFragments, EmbeddedEdgesAreCutInsideTheirPlane) {
-    const geometry::Transform3 alongX = geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+    const geometry::Transform3 alongX =
+        geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
     const std::vector<XY> diamond{{1, 1}, {0, 2}, {-1, 1}, {0, 0}};
     const GeometryRevisionScope scope(24);
     struct Row {
@@ -210,8 +214,8 @@ TEST(FreeformContactFragments, EmbeddedEdgesAreCutInsideTheirPlane) {
     // are split there by the edge contacts; the pieces outside are dropped.
     for (const Row& row : {Row{"inside", 1}, Row{"crossing", 4}}) {
         SCOPED_TRACE(row.name);
-        auto engine = contactStagedEngine(
-            {blockOperand(1, -3, -3, -2, 3, 3, 1), operandOf(makePrism(42, diamond, -row.length, row.length), 2, alongX)});
+        auto engine = contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1),
+                                           operandOf(makePrism(42, diamond, -row.length, row.length), 2, alongX)});
         const std::size_t top = contactPlanarFace(*engine, 1, Vector3(0, 0, 1), 1);
         for (std::size_t i = 0; i < engine->faces.size(); ++i)
             if (engine->faces[i].operand == IdentityWords{1, 2}) (void)engine->embeddedEdgePair(top, i);

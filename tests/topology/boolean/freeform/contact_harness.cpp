@@ -30,8 +30,9 @@ geometry::ParametricCurve reparametrizedContactTrim(const geometry::ParametricCu
                                                     const geometry::ParameterDomain& domain) {
     if (const auto* line = std::get_if<geometry::ParameterLine>(&q.value())) {
         const geometry::ParameterVector2& d = line->direction();
-        return geometry::ParameterLine(geometry::ParameterPoint2(line->origin().u + h * d.u, line->origin().v + h * d.v),
-                                       {s * d.u, s * d.v}, domain);
+        return geometry::ParameterLine(
+            geometry::ParameterPoint2(line->origin().u + h * d.u, line->origin().v + h * d.v), {s * d.u, s * d.v},
+            domain);
     }
     if (const auto* circle = std::get_if<geometry::ParameterCircle>(&q.value())) {
         const geometry::ParameterVector2& c = circle->xAxis();
@@ -84,12 +85,12 @@ public:
         for (bool progress = true; progress && !waiting.empty();) {
             progress = false;
             for (auto it = waiting.begin(); it != waiting.end();) {
-                const bool blocked = std::any_of(engine_.sharedEdgeLinks.begin(), engine_.sharedEdgeLinks.end(),
-                                                 [&](const Engine::SharedEdgeLink& l) {
-                                                     return l.edgeB == (*it)->id &&
-                                                            std::any_of(waiting.begin(), waiting.end(),
-                                                                        [&](const Edge* w) { return w->id == l.edgeA; });
-                                                 });
+                const bool blocked = std::any_of(
+                    engine_.sharedEdgeLinks.begin(), engine_.sharedEdgeLinks.end(),
+                    [&](const Engine::SharedEdgeLink& l) {
+                        return l.edgeB == (*it)->id && std::any_of(waiting.begin(), waiting.end(),
+                                                                   [&](const Edge* w) { return w->id == l.edgeA; });
+                    });
                 if (blocked) {
                     ++it;
                     continue;
@@ -123,8 +124,9 @@ private:
             events = found->second;
         events.push_back({domain.lower, engine_.vertexJunction(engine_.vertexAtCurveStart(edge))});
         events.push_back({domain.upper, engine_.vertexJunction(engine_.vertexAtCurveEnd(edge))});
-        std::stable_sort(events.begin(), events.end(),
-                         [](const Engine::EdgeEvent& a, const Engine::EdgeEvent& b) { return a.parameter < b.parameter; });
+        std::stable_sort(events.begin(), events.end(), [](const Engine::EdgeEvent& a, const Engine::EdgeEvent& b) {
+            return a.parameter < b.parameter;
+        });
         std::vector<Engine::EdgePiece>& pieces = engine_.edgePieces[edge.id];
         for (std::size_t k = 0; k + 1 < events.size(); ++k) {
             const double ta = events[k].parameter;
@@ -163,7 +165,8 @@ private:
             geometry::RestrictedNativeCurve restricted = geometry::restrictNativeCurve(curve, {ta, tb}, curveId);
             engine_.storage.curves.push_back(std::move(restricted.curve));
             const EdgeId pieceEdge = engine_.identities.next<geometry::EdgeIdTag>();
-            engine_.storage.edges.push_back(Edge{pieceEdge, curveId, junctionVertex(ja), junctionVertex(jb), true, std::nullopt});
+            engine_.storage.edges.push_back(
+                Edge{pieceEdge, curveId, junctionVertex(ja), junctionVertex(jb), true, std::nullopt});
             pieces.push_back({ta, tb, pieceEdge, ja, jb, false});
             addBoundaryFragments(edge.id, pieces.back(), 1.0, 0.0, pieces.back(), false);
         }
@@ -178,17 +181,19 @@ private:
                 if (!(source.edge == native) || source.vertex.has_value()) continue;
                 const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, source.index);
                 const geometry::ParameterDomain range{resultPiece.lower, resultPiece.upper};
-                geometry::ParametricCurve pcurve =
-                    piece.shared ? reparametrizedContactTrim(coedge.curve, s, h, range)
-                                 : geometry::restrictNativeCurve(coedge.curve, range).curve;
-                const std::uint64_t nodeLow = engine_.occurrenceJunctionIdentity(face, source, piece.lower, piece.startJunction);
+                geometry::ParametricCurve pcurve = piece.shared
+                                                       ? reparametrizedContactTrim(coedge.curve, s, h, range)
+                                                       : geometry::restrictNativeCurve(coedge.curve, range).curve;
+                const std::uint64_t nodeLow =
+                    engine_.occurrenceJunctionIdentity(face, source, piece.lower, piece.startJunction);
                 const std::uint64_t nodeHigh =
                     engine_.occurrenceJunctionIdentity(face, source, piece.upper, piece.endJunction);
                 const bool withCurve = coedge.sameSense != reversed;
                 const bool alongNative = coedge.sameSense;
                 const std::uint64_t occurrence = occurrences_[{piece.edge, face.surface}]++;
                 const PCurveId id = engine_.identities.next<geometry::PCurveIdTag>();
-                engine_.storage.pCurves.push_back(PCurve{id, piece.edge, face.surface, occurrence, pcurve, std::nullopt});
+                engine_.storage.pCurves.push_back(
+                    PCurve{id, piece.edge, face.surface, occurrence, pcurve, std::nullopt});
                 face.fragments.push_back(NativeFaceArrangementFragment{
                     {piece.edge.namespaceWord(), piece.edge.value(), id.namespaceWord(), id.value()},
                     withCurve,
@@ -296,8 +301,8 @@ void runFreeformContactStages(Engine& engine) {
 
 void splitEdgesForContactTest(Engine& engine) { ContactEdgeSplitter(engine).run(); }
 
-ContactBooleanOutcome runContactBoolean(const std::vector<SolidUnionOperand>& operands,
-                                        SolidBooleanOperation operation, std::uint32_t revision) {
+ContactBooleanOutcome runContactBoolean(const std::vector<SolidUnionOperand>& operands, SolidBooleanOperation operation,
+                                        std::uint32_t revision) {
     const GeometryRevisionScope scope(revision);
     ContactBooleanOutcome outcome;
     outcome.engine = makeEngine({}, {}, operation);
@@ -318,23 +323,25 @@ ContactBooleanOutcome runContactBoolean(const std::vector<SolidUnionOperand>& op
     std::map<PCurveId, const PCurve*> pcurves;
     std::vector<RetainedFaceRegion> kept;
     const std::size_t pcurveCount = engine.storage.pCurves.size();
-    for (std::size_t k = 0; k < pcurveCount; ++k) pcurves.emplace(engine.storage.pCurves[k].id, &engine.storage.pCurves[k]);
+    for (std::size_t k = 0; k < pcurveCount; ++k)
+        pcurves.emplace(engine.storage.pCurves[k].id, &engine.storage.pCurves[k]);
     std::vector<PCurve> regionPCurves;
     for (std::size_t i = 0; i < engine.faces.size(); ++i) {
         if (engine.entryContactDroppedFaces.contains(i)) continue;
         FaceData& face = engine.faces[i];
         const NativeFaceArrangement arranged = reconstructNativeFaceArrangement(
             face.fragments, face.trims.loops, face.parameterTolerance,
-            FaceArrangementLimits{engine.itemLimit, engine.itemLimit, 4000000, freeform_detail::freeformTrimLimits()}, {});
+            FaceArrangementLimits{engine.itemLimit, engine.itemLimit, 4000000, freeform_detail::freeformTrimLimits()},
+            {});
         if (arranged.code != "face_arrangement_ready") {
             outcome.failure = "arrangement of face " + std::to_string(i) + ": " + arranged.message;
             for (const NativeFaceArrangementFragment& f : face.fragments) {
                 const auto a = f.pcurve.evaluate(f.first).point;
                 const auto b = f.pcurve.evaluate(f.last).point;
-                outcome.failure += "\n  edge " + std::to_string(f.identity[1]) + " " + std::to_string(f.startJunction) + "->" +
-                                   std::to_string(f.endJunction) + " same " + std::to_string(f.sameSense) + " boundary " +
-                                   std::to_string(f.faceBoundary) + " (" + std::to_string(a.u) + "," + std::to_string(a.v) +
-                                   ")-(" + std::to_string(b.u) + "," + std::to_string(b.v) + ")";
+                outcome.failure += "\n  edge " + std::to_string(f.identity[1]) + " " + std::to_string(f.startJunction) +
+                                   "->" + std::to_string(f.endJunction) + " same " + std::to_string(f.sameSense) +
+                                   " boundary " + std::to_string(f.faceBoundary) + " (" + std::to_string(a.u) + "," +
+                                   std::to_string(a.v) + ")-(" + std::to_string(b.u) + "," + std::to_string(b.v) + ")";
             }
             return outcome;
         }
@@ -390,8 +397,8 @@ ContactBooleanOutcome runContactBoolean(const std::vector<SolidUnionOperand>& op
                 for (FaceArrangementLoopEdge& trim : loop.edges) {
                     const PCurve& original = *pcurves.at(PCurveId(trim.identity[2], trim.identity[3]));
                     const PCurveId copy = engine.identities.next<geometry::PCurveIdTag>();
-                    regionPCurves.push_back(
-                        PCurve{copy, original.edge, regionSurface, uses[original.edge]++, original.curve, std::nullopt});
+                    regionPCurves.push_back(PCurve{copy, original.edge, regionSurface, uses[original.edge]++,
+                                                   original.curve, std::nullopt});
                     trim.identity[2] = copy.namespaceWord();
                     trim.identity[3] = copy.value();
                 }

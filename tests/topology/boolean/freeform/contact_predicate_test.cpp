@@ -47,7 +47,8 @@ ParameterPoint2 contactCylinderUV(const Engine& engine, std::size_t face, const 
 
 // A prism along x over [x0, x1] whose cross-section in (y, z) is `section`.
 SolidUnionOperand contactPrismAlongX(std::uint64_t identity, const std::vector<XY>& section, double x0, double x1) {
-    const geometry::Transform3 alongX = geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+    const geometry::Transform3 alongX =
+        geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
     return operandOf(makePrism(identity + 40, section, x0, x1), identity, alongX);
 }
 
@@ -60,24 +61,28 @@ TEST(FreeformContactDecisions, PinInAMatchingHole) {
         bool pinKept;
     };
     for (const bool flipped : {false, true}) {
-        for (const Row& row : {Row{SolidBooleanOperation::unite, false, false},
-                               Row{SolidBooleanOperation::intersect, false, false},
-                               Row{SolidBooleanOperation::subtract, true, false}}) {
+        for (const Row& row :
+             {Row{SolidBooleanOperation::unite, false, false}, Row{SolidBooleanOperation::intersect, false, false},
+              Row{SolidBooleanOperation::subtract, true, false}}) {
             SCOPED_TRACE(std::to_string(flipped) + " " + std::to_string(static_cast<int>(row.operation)));
             const GeometryRevisionScope scope(24);
             auto engine = contactStagedEngine(
-                {operandOf(plate, 1),
-                 operandOf(pin, 2, flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi) : geometry::Transform3::identity())},
+                {operandOf(plate, 1), operandOf(pin, 2,
+                                                flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi)
+                                                        : geometry::Transform3::identity())},
                 row.operation);
             const std::size_t hole = contactCylinderFace(*engine, 1);
             const std::size_t shaft = contactCylinderFace(*engine, 2);
             const Point3 inside(0, 0.5, 0.5);
-            EXPECT_EQ(engine->contactPatchRetained(hole, contactCylinderUV(*engine, hole, inside)), std::optional(row.plateKept));
-            EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, inside)), std::optional(row.pinKept));
+            EXPECT_EQ(engine->contactPatchRetained(hole, contactCylinderUV(*engine, hole, inside)),
+                      std::optional(row.plateKept));
+            EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, inside)),
+                      std::optional(row.pinKept));
             // An angle a turn before the partner's window is brought into it.
             EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, inside, -1)),
                       std::optional(row.pinKept));
-            EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, Point3(0, 0.5, 1.5))), std::nullopt);
+            EXPECT_EQ(engine->contactPatchRetained(shaft, contactCylinderUV(*engine, shaft, Point3(0, 0.5, 1.5))),
+                      std::nullopt);
         }
     }
 }
@@ -105,8 +110,8 @@ TEST(FreeformContactDecisions, SplineLidsDecideInsideAndBesideTheOverlap) {
 TEST(FreeformContactDecisions, SphereInASphericalSeat) {
     const SeatedHemisphere seated = makeSeatedHemisphere(91, 1.0, 2.0, 2.0);
     const GeometryRevisionScope scope(24);
-    auto engine = contactStagedEngine({freeformOperand(seated.ball, seated.ballBody, 1),
-                                       freeformOperand(seated.seat, seated.seatBody, 2)});
+    auto engine = contactStagedEngine(
+        {freeformOperand(seated.ball, seated.ballBody, 1), freeformOperand(seated.seat, seated.seatBody, 2)});
     // The disc fills the seat's opening: neither a contact nor apart.
     EXPECT_TRUE(engine->planarContacts.empty());
     EXPECT_TRUE(engine->separatedPlanarPairs.empty());
@@ -154,8 +159,9 @@ TEST(FreeformContactDecisions, TangentCylindersAreNeitherRoundContactsNorApart) 
     EXPECT_TRUE(engine->planarSideSeparated(a, contactPlanarFace(*engine, 2, predicateUp, 1)));
     // The discs touch at one point only: not a contact region.
     for (const Engine::PlanarContact& contact : engine->planarContacts) {
-        EXPECT_EQ(engine->contactPatchRetained(contact.faceA, contactPlaneUV(*engine, contact.faceA, Point3(-0.5, 0, 0))),
-                  std::nullopt);
+        EXPECT_EQ(
+            engine->contactPatchRetained(contact.faceA, contactPlaneUV(*engine, contact.faceA, Point3(-0.5, 0, 0))),
+            std::nullopt);
     }
 }
 
@@ -166,12 +172,15 @@ TEST(FreeformContactDecisions, AThirdOperandStillDecidesAKeptPiece) {
     const PlanarSolid b = makeExtrusion(85, circleOutline(0, 0, 0.5), 0, 4);
     const PlanarSolid c = makeExtrusion(86, circleOutline(0, 0, 0.5), 2, 6);
     const GeometryRevisionScope scope(24);
-    auto engine = contactStagedEngine({operandOf(a, 1), operandOf(b, 2), operandOf(c, 3)},
-                                      SolidBooleanOperation::intersect);
+    auto engine =
+        contactStagedEngine({operandOf(a, 1), operandOf(b, 2), operandOf(c, 3)}, SolidBooleanOperation::intersect);
     const std::size_t face = contactCylinderFace(*engine, 1);
-    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 1.5))), std::optional(false));
-    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 3))), std::optional(true));
-    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 4.5))), std::optional(false));
+    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 1.5))),
+              std::optional(false));
+    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 3))),
+              std::optional(true));
+    EXPECT_EQ(engine->contactPatchRetained(face, contactCylinderUV(*engine, face, Point3(0, 0.5, 4.5))),
+              std::optional(false));
 }
 
 TEST(FreeformContactPairs, NeighboursOfAContactAreAccountedFor) {
@@ -205,7 +214,8 @@ TEST(FreeformContactPairs, CurvesAlongContactEdges) {
     const auto along = contactTestCurve({Point3(1, 0, 1), Point3(1, 1, 1), Point3(1, 2, 1)}, {0, 0.5, 1}, {2, 1, 2});
     EXPECT_TRUE(engine->onContactStretch(top, rising, along, std::nullopt));
     // The same until 0.9, then off the edge: the sample at 0.95 tells.
-    const auto leaving = contactTestCurve({Point3(1, 0, 1), Point3(1, 1.8, 1), Point3(1, 2, 1.2)}, {0, 0.9, 1}, {2, 1, 2});
+    const auto leaving =
+        contactTestCurve({Point3(1, 0, 1), Point3(1, 1.8, 1), Point3(1, 2, 1.2)}, {0, 0.9, 1}, {2, 1, 2});
     EXPECT_FALSE(engine->onContactStretch(top, rising, leaving, std::nullopt));
     EXPECT_TRUE(engine->onContactStretch(top, rising, leaving, geometry::ParameterDomain{0.0, 0.85}));
 }
@@ -215,7 +225,8 @@ const std::vector<XY> contactDiamondSection{{1, 1}, {0, 2}, {-1, 1}, {0, 0}};
 
 TEST(FreeformEmbeddedEdges, DiamondEdgesLieInTheBlocksTop) {
     const GeometryRevisionScope scope(24);
-    auto engine = contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, contactDiamondSection, -1, 1)});
+    auto engine = contactStagedEngine(
+        {blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, contactDiamondSection, -1, 1)});
     const std::size_t top = contactPlanarFace(*engine, 1, predicateUp, 1);
     std::size_t embedded = 0;
     for (std::size_t i = 0; i < engine->faces.size(); ++i)
@@ -233,10 +244,12 @@ TEST(FreeformEmbeddedEdges, CrossingAndTouchingEdgesByRevision) {
         SCOPED_TRACE(revision);
         const GeometryRevisionScope scope(revision);
         // Longer than the block: its edges cross the top face's trims.
-        auto crossing = contactStagedEngine({blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, contactDiamondSection, -4, 4)},
-                                            SolidBooleanOperation::unite, revision);
+        auto crossing = contactStagedEngine(
+            {blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, contactDiamondSection, -4, 4)},
+            SolidBooleanOperation::unite, revision);
         const std::size_t top = contactPlanarFace(*crossing, 1, predicateUp, 1);
-        const std::size_t slope = contactPlanarFace(*crossing, 2, Vector3(0, 1, 1) / std::sqrt(2.0), 2 / std::sqrt(2.0));
+        const std::size_t slope =
+            contactPlanarFace(*crossing, 2, Vector3(0, 1, 1) / std::sqrt(2.0), 2 / std::sqrt(2.0));
         EXPECT_EQ(crossing->embeddedEdgePair(top, slope), revision >= 18);
         const EdgeId edge = contactEdgeBetween(*crossing, 2, Point3(-4, 1, 1), Point3(4, 1, 1));
         EXPECT_EQ(crossing->crossingEmbeddedEdges.contains({top, edge}), revision >= 18);
@@ -247,7 +260,8 @@ TEST(FreeformEmbeddedEdges, CrossingAndTouchingEdgesByRevision) {
             {blockOperand(1, -3, -3, -2, 3, 3, 1), contactPrismAlongX(2, {{0, 1}, {1, 2}, {-1, 2}}, -1, 1)},
             SolidBooleanOperation::unite, revision);
         const std::size_t topAgain = contactPlanarFace(*touching, 1, predicateUp, 1);
-        const std::size_t side = contactPlanarFace(*touching, 2, Vector3(0, 1, -1) / std::sqrt(2.0), -1 / std::sqrt(2.0));
+        const std::size_t side =
+            contactPlanarFace(*touching, 2, Vector3(0, 1, -1) / std::sqrt(2.0), -1 / std::sqrt(2.0));
         EXPECT_EQ(touching->embeddedEdgePair(topAgain, side), revision >= 18);
         EXPECT_TRUE(touching->embeddedEdges.empty());
     }
@@ -321,8 +335,9 @@ TEST(FreeformSeparationPredicates, CylinderMeetsOnlyOutsideItsOwnWindow) {
     };
     const double cx = 3.0 * std::cos(0.7);
     const double cy = 3.0 * std::sin(0.7);
-    for (const Row& row : {Row{"behind", -2.9, -0.8, -2.5, 0.8, Vector3(-1, 0, 0), 2.9, true},
-                           Row{"in front", cx - 0.2, cy - 0.2, cx + 0.2, cy + 0.2, Vector3(0, -1, 0), 0.2 - cy, false}}) {
+    for (const Row& row :
+         {Row{"behind", -2.9, -0.8, -2.5, 0.8, Vector3(-1, 0, 0), 2.9, true},
+          Row{"in front", cx - 0.2, cy - 0.2, cx + 0.2, cy + 0.2, Vector3(0, -1, 0), 0.2 - cy, false}}) {
         SCOPED_TRACE(row.name);
         auto engine = contactStagedEngine(
             {freeformOperand(ring.brep, ring.body, 1), blockOperand(2, row.x0, row.y0, 1, row.x1, row.y1, 2)});
@@ -345,8 +360,12 @@ TEST(FreeformContactStops, EveryStageStopsOnCancellation) {
         void (Engine::*run)();
     };
     const std::vector<Stage> stages{
-        {"entry", {blockOperand(1, 0, 0, 0, 3, 3, 1), blockOperand(2, 1, 1, -1, 2, 2, 1)}, &Engine::prepareEntryContacts},
-        {"planar", {blockOperand(1, 0, 0, 0, 2, 2, 1), blockOperand(2, 1, 1, 1, 3, 3, 2)}, &Engine::preparePlanarContacts},
+        {"entry",
+         {blockOperand(1, 0, 0, 0, 3, 3, 1), blockOperand(2, 1, 1, -1, 2, 2, 1)},
+         &Engine::prepareEntryContacts},
+        {"planar",
+         {blockOperand(1, 0, 0, 0, 2, 2, 1), blockOperand(2, 1, 1, 1, 3, 3, 2)},
+         &Engine::preparePlanarContacts},
         {"round", {operandOf(plate, 1), operandOf(pin, 2)}, &Engine::prepareRoundContacts},
         {"spline",
          {freeformOperand(left.brep, left.body, 1), freeformOperand(right.brep, right.body, 2)},

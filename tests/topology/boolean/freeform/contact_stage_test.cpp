@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -42,7 +42,8 @@ const Vector3 stageDown(0, 0, -1);
 void expectContactPointSet(std::vector<Point3> actual, const std::vector<Point3>& expected, double within) {
     ASSERT_EQ(actual.size(), expected.size());
     for (const Point3& p : expected) {
-        const auto found = std::find_if(actual.begin(), actual.end(), [&](const Point3& q) { return (p - q).length() <= within; });
+        const auto found =
+            std::find_if(actual.begin(), actual.end(), [&](const Point3& q) { return (p - q).length() <= within; });
         ASSERT_NE(found, actual.end()) << p.x() << " " << p.y() << " " << p.z();
         actual.erase(found);
     }
@@ -154,8 +155,7 @@ TEST(FreeformPlanarContacts, TiltedPlanesGoToIntersectionInsteadOfFailing) {
     // 1 - cos, yet its material side is neither alike nor opposed within the
     // angular tolerance.
     const PlanarSolid tilted = makeBlock(90, -1, -1, 0, 1, 0, 1);
-    auto engine =
-        contactStagedEngine({blockOperand(1, -2, -2, -1, 2, 2, 0), operandOf(tilted, 2, rotationX(1e-4))});
+    auto engine = contactStagedEngine({blockOperand(1, -2, -2, -1, 2, 2, 0), operandOf(tilted, 2, rotationX(1e-4))});
     EXPECT_TRUE(engine->planarContacts.empty());
     EXPECT_TRUE(engine->separatedPlanarPairs.empty());
 }
@@ -214,10 +214,13 @@ void expectContactRoundMapExact(const Engine& engine, const Engine::RoundContact
     for (const double u : {0.0, 1.0, 4.0}) {
         for (const double v : {0.25, 0.75}) {
             for (const double turns : {-1.0, 0.0, 1.0}) {
-                const ParameterMap forward{true, contact.uScale, contact.uOffset, turns, contact.vScale, contact.vOffset};
+                const ParameterMap forward{true,  contact.uScale, contact.uOffset,
+                                           turns, contact.vScale, contact.vOffset};
                 const ParameterPoint2 mapped = forward.mapPoint(ParameterPoint2(u, v));
-                EXPECT_LE((b.evaluatePeriodic(mapped.u, mapped.v).point - a.evaluatePeriodic(u, v).point).length(), 1e-14);
-                const ParameterMap backward{false, contact.uScale, contact.uOffset, 0.0, contact.vScale, contact.vOffset};
+                EXPECT_LE((b.evaluatePeriodic(mapped.u, mapped.v).point - a.evaluatePeriodic(u, v).point).length(),
+                          1e-14);
+                const ParameterMap backward{false, contact.uScale, contact.uOffset,
+                                            0.0,   contact.vScale, contact.vOffset};
                 const ParameterPoint2 back = backward.mapPoint(mapped);
                 EXPECT_NEAR(back.u, u + turns * contact.uScale * 2 * std::numbers::pi, 1e-13);
                 EXPECT_NEAR(back.v, v, 1e-14);
@@ -232,8 +235,9 @@ TEST(FreeformRoundContacts, PinInAMatchingHoleWithEitherAxis) {
     for (const bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
         auto engine = contactStagedEngine(
-            {operandOf(plate, 1),
-             operandOf(pin, 2, flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi) : geometry::Transform3::identity())});
+            {operandOf(plate, 1), operandOf(pin, 2,
+                                            flipped ? translation(0, 0, 1) * rotationX(std::numbers::pi)
+                                                    : geometry::Transform3::identity())});
         ASSERT_EQ(engine->roundContacts.size(), 1u);
         const Engine::RoundContact& contact = engine->roundContacts[0];
         EXPECT_EQ(contact.faceA, contactCylinderFace(*engine, 1));
@@ -286,9 +290,10 @@ TEST(FreeformSplineContacts, LidsOfOneSurface) {
                 const Engine::Junction& root = engine->junctions[engine->findJunction(event.junction)];
                 if ((root.position - corner).length() > 1e-14) continue;
                 EXPECT_TRUE(root.vertex.isValid());
-                EXPECT_LE((engine->brep->findCurve(engine->brep->findEdge(edge)->curve)->pointAt(event.parameter) - corner)
-                              .length(),
-                          1e-12);
+                EXPECT_LE(
+                    (engine->brep->findCurve(engine->brep->findEdge(edge)->curve)->pointAt(event.parameter) - corner)
+                        .length(),
+                    1e-12);
                 ++placed;
             }
         }
@@ -298,8 +303,8 @@ TEST(FreeformSplineContacts, LidsOfOneSurface) {
     // A lid piece inside the other lid lies within it.
     const LidBlock whole = makeLidBlock(73, lid, 0.0, 2.0, 0.0, 2.0, 0.0);
     const LidBlock inner = makeLidBlock(74, lid, 0.5, 1.5, 0.5, 1.5, -1.0);
-    auto nested = contactStagedEngine(
-        {freeformOperand(whole.brep, whole.body, 1), freeformOperand(inner.brep, inner.body, 2)});
+    auto nested =
+        contactStagedEngine({freeformOperand(whole.brep, whole.body, 1), freeformOperand(inner.brep, inner.body, 2)});
     ASSERT_EQ(nested->splineContacts.size(), 1u);
     EXPECT_FALSE(nested->splineContacts[0].keepA);
     EXPECT_TRUE(nested->splineContacts[0].keepB);
@@ -314,8 +319,9 @@ TEST(FreeformEdgeContacts, LaterOperandsSharingAFaceLinkTheirEdges) {
                                        blockOperand(3, 1, 0, 0, 2, 1, 1)});
     const EdgeId second = contactEdgeBetween(*engine, 2, Point3(1, 0, 0), Point3(1, 1, 0));
     const EdgeId third = contactEdgeBetween(*engine, 3, Point3(1, 0, 0), Point3(1, 1, 0));
-    const bool linked = std::any_of(engine->sharedEdgeLinks.begin(), engine->sharedEdgeLinks.end(),
-                                    [&](const Engine::SharedEdgeLink& l) { return l.edgeA == second && l.edgeB == third; });
+    const bool linked =
+        std::any_of(engine->sharedEdgeLinks.begin(), engine->sharedEdgeLinks.end(),
+                    [&](const Engine::SharedEdgeLink& l) { return l.edgeA == second && l.edgeB == third; });
     EXPECT_TRUE(linked);
     EXPECT_EQ(engine->sharedEdgeLinks.size(), 4u);
 }

@@ -99,8 +99,8 @@ TEST(FreeformContactVolumeTest, ThreePinsSharingOneCylinder) {
     const PlanarSolid a = makeExtrusion(84, circleOutline(0, 0, 0.5), 1, 5);
     const PlanarSolid b = makeExtrusion(85, circleOutline(0, 0, 0.5), 0, 4);
     const PlanarSolid c = makeExtrusion(86, circleOutline(0, 0, 0.5), 2, 6);
-    const ContactBooleanOutcome outcome = runContactBoolean({operandOf(a, 1), operandOf(b, 2), operandOf(c, 3)},
-                                                            SolidBooleanOperation::intersect);
+    const ContactBooleanOutcome outcome =
+        runContactBoolean({operandOf(a, 1), operandOf(b, 2), operandOf(c, 3)}, SolidBooleanOperation::intersect);
     expectContactVolume(outcome, std::numbers::pi / 2);
 }
 

@@ -27,16 +27,18 @@ constexpr const char* contactRegionPrecisionCode = "planar_contact_region_precis
 
 // The piece's p-curve restricted to its range, within an eighth of the
 // face's parameter tolerance.
-geometry::ParametricCurve restrictedContactPieceCurve(const geometry::ParametricCurve& curve, const Engine::EdgePiece& piece,
-                                               const FaceData& target, const char* budgetMessage) {
+geometry::ParametricCurve restrictedContactPieceCurve(const geometry::ParametricCurve& curve,
+                                                      const Engine::EdgePiece& piece, const FaceData& target,
+                                                      const char* budgetMessage) {
     geometry::RestrictedParametricCurve restricted =
         geometry::restrictNativeCurve(curve, geometry::ParameterDomain{piece.lower, piece.upper});
-    if (restricted.positionalError > target.parameterTolerance * 0.125) throw Failure(contactRegionPrecisionCode, budgetMessage);
+    if (restricted.positionalError > target.parameterTolerance * 0.125)
+        throw Failure(contactRegionPrecisionCode, budgetMessage);
     return std::move(restricted.curve);
 }
 
 const std::vector<Engine::EdgePiece>& publishedContactPiecesOf(const Engine& engine, const EdgeId& edge,
-                                                        const char* missingMessage) {
+                                                               const char* missingMessage) {
     auto found = engine.edgePieces.find(edge);
     if (found == engine.edgePieces.end()) throw Failure(contactRegionIdentityCode, missingMessage);
     return found->second;
@@ -107,13 +109,21 @@ bool contactPieceInside(Engine& engine, std::size_t target, const geometry::Para
 }
 
 // Appends the p-curve record and the interior-cut fragment of one piece.
-void cutContactPiece(Engine& engine, std::size_t target, const Engine::EdgePiece& piece, geometry::ParametricCurve curve,
-                     std::uint64_t startNode, std::uint64_t endNode, bool sense, const PCurveId& pcurve) {
+void cutContactPiece(Engine& engine, std::size_t target, const Engine::EdgePiece& piece,
+                     geometry::ParametricCurve curve, std::uint64_t startNode, std::uint64_t endNode, bool sense,
+                     const PCurveId& pcurve) {
     FaceData& face = engine.faces[target];
     engine.storage.pCurves.push_back(PCurve{pcurve, piece.edge, face.surface, 0, curve, std::nullopt});
     NativeFaceArrangementFragment fragment{
         {piece.edge.namespaceWord(), piece.edge.value(), pcurve.namespaceWord(), pcurve.value()},
-        sense, startNode, endNode, std::move(curve), piece.lower, piece.upper, sense, false};
+        sense,
+        startNode,
+        endNode,
+        std::move(curve),
+        piece.lower,
+        piece.upper,
+        sense,
+        false};
     face.fragments.push_back(std::move(fragment));
 }
 
@@ -143,7 +153,8 @@ void Engine::addPlanarContactFragments() {
     };
     for (std::size_t c = 0; c < planarContacts.size(); ++c) {
         const PlanarContact contact = planarContacts[c];
-        for (const auto& [source, target] : {std::pair{contact.faceB, contact.faceA}, std::pair{contact.faceA, contact.faceB}}) {
+        for (const auto& [source, target] :
+             {std::pair{contact.faceB, contact.faceA}, std::pair{contact.faceA, contact.faceB}}) {
             const geometry::PlanarSurface* from = facePlane(source);
             const geometry::PlanarSurface* to = facePlane(target);
             if (from == nullptr || to == nullptr) continue;
@@ -190,8 +201,8 @@ void Engine::addRoundContactFragments() {
             std::size_t target;
             bool forward;
         };
-        for (const RoundSide side : {RoundSide{contact.faceA, contact.faceB, true},
-                                     RoundSide{contact.faceB, contact.faceA, false}}) {
+        for (const RoundSide side :
+             {RoundSide{contact.faceA, contact.faceB, true}, RoundSide{contact.faceB, contact.faceA, false}}) {
             const auto [uLo, uHi] = trimURange(faces[side.target]);
             std::set<EdgeId> seen;
             const std::vector<NativeTrimOccurrenceSource> occurrences = faces[side.source].trims.sources;
@@ -210,7 +221,8 @@ void Engine::addRoundContactFragments() {
                     map.turns = std::round((safeMidpoint(uLo, uHi) - unturned.evaluate(m).point.u) / geometry::twoPi);
                     const geometry::ParametricCurve carried = map.mapCurve(coedge.curve);
                     if (!contactPieceInside(*this, side.target, carried, piece, retry)) continue;
-                    if (piece.shared) throw Failure("union_shared_edge", "A shared edge piece lies inside a contact face");
+                    if (piece.shared)
+                        throw Failure("union_shared_edge", "A shared edge piece lies inside a contact face");
                     if (!contactFragmentDedupe[side.target].insert(piece.edge).second) continue;
                     geometry::ParametricCurve restricted = restrictedContactPieceCurve(
                         carried, piece, faces[side.target], "Contact trim restriction exceeds its UV budget");
@@ -229,7 +241,8 @@ void Engine::addRoundContactFragments() {
 void Engine::addSplineContactFragments() {
     for (std::size_t c = 0; c < splineContacts.size(); ++c) {
         const SplineContact contact = splineContacts[c];
-        for (const auto& [source, target] : {std::pair{contact.faceA, contact.faceB}, std::pair{contact.faceB, contact.faceA}}) {
+        for (const auto& [source, target] :
+             {std::pair{contact.faceA, contact.faceB}, std::pair{contact.faceB, contact.faceA}}) {
             std::set<EdgeId> seen;
             const std::vector<NativeTrimOccurrenceSource> occurrences = faces[source].trims.sources;
             for (const NativeTrimOccurrenceSource& occurrence : occurrences) {
@@ -242,7 +255,8 @@ void Engine::addSplineContactFragments() {
                     throwIfStopped();
                     if (stretchCovers(target, occurrence.edge, piece)) continue;
                     if (!contactPieceInside(*this, target, coedge.curve, piece, true)) continue;
-                    if (piece.shared) throw Failure("union_shared_edge", "A shared edge piece lies inside a contact face");
+                    if (piece.shared)
+                        throw Failure("union_shared_edge", "A shared edge piece lies inside a contact face");
                     if (!contactFragmentDedupe[target].insert(piece.edge).second) continue;
                     geometry::ParametricCurve restricted = restrictedContactPieceCurve(
                         coedge.curve, piece, faces[target], "Contact trim restriction exceeds its UV budget");
@@ -266,13 +280,14 @@ void Engine::addEmbeddedEdgeFragments() {
         for (const EdgeId& edge : edges) {
             std::optional<geometry::ParametricCurve> lifted;
             if (plane != nullptr) lifted = planarPCurve(edgeCurve(edgeRecord(edge)), *plane);
-            if (!lifted || !edgePieces.contains(edge)) throw Failure(contactRegionIdentityCode, "Embedded edge was not published");
+            if (!lifted || !edgePieces.contains(edge))
+                throw Failure(contactRegionIdentityCode, "Embedded edge was not published");
             const bool classify = crossingEmbeddedEdges.contains({face, edge});
             const std::vector<EdgePiece> pieces = edgePieces.at(edge);
             for (const EdgePiece& piece : pieces) {
                 throwIfStopped();
-                geometry::ParametricCurve restricted =
-                    restrictedContactPieceCurve(*lifted, piece, faces[face], "Embedded edge restriction exceeds its UV budget");
+                geometry::ParametricCurve restricted = restrictedContactPieceCurve(
+                    *lifted, piece, faces[face], "Embedded edge restriction exceeds its UV budget");
                 if (classify) {
                     if (sharedRanges && piece.shared) {
                         const double x = safeMidpoint(piece.lower, piece.upper);
@@ -308,7 +323,14 @@ void Engine::addEmbeddedEdgeFragments() {
                 }
                 NativeFaceArrangementFragment fragment{
                     {piece.edge.namespaceWord(), piece.edge.value(), pcurve.namespaceWord(), pcurve.value()},
-                    true, lowNode, highNode, std::move(restricted), piece.lower, piece.upper, true, false};
+                    true,
+                    lowNode,
+                    highNode,
+                    std::move(restricted),
+                    piece.lower,
+                    piece.upper,
+                    true,
+                    false};
                 faces[face].fragments.push_back(std::move(fragment));
             }
         }

@@ -81,7 +81,8 @@ std::optional<ContactPatchDecision> contactPatchDecisionOf(Engine& engine, std::
         for (std::size_t i = 0; i < faces.size(); ++i) {
             if (faces[i].operand == faces[a].operand) continue;
             const geometry::AnalyticSurface* other = engine.faceSurface(i);
-            const auto* partner = other != nullptr ? std::get_if<geometry::CylindricalSurface>(&other->value()) : nullptr;
+            const auto* partner =
+                other != nullptr ? std::get_if<geometry::CylindricalSurface>(&other->value()) : nullptr;
             if (partner == nullptr) continue;
             if (std::fabs(cylinder->radius() - partner->radius()) > tolerance) continue;
             const geometry::ParameterDomain& v = faces[i].window.v;
@@ -138,9 +139,9 @@ std::optional<ContactPatchDecision> contactPatchDecisionOf(Engine& engine, std::
         bool agreed = true;
         for (const double sign : {1.0, -1.0}) {
             const geometry::Point3 probe = back.applyToPoint(d.point + n * (sign * reach));
-            const NativeSolidClassification result = classifyNativeBodyPoint(
-                *other.brep, other.body, probe, engine.policy, SolidClassificationLimits{256, 200000, 512, 200000},
-                engine.stopCallback());
+            const NativeSolidClassification result =
+                classifyNativeBodyPoint(*other.brep, other.body, probe, engine.policy,
+                                        SolidClassificationLimits{256, 200000, 512, 200000}, engine.stopCallback());
             if (result.location == SolidPointLocation::unresolved || (seen && *seen != result.location)) {
                 if (result.location == SolidPointLocation::unresolved) engine.throwIfServiceStopped();
                 agreed = false;
@@ -165,9 +166,9 @@ std::optional<bool> Engine::contactPatchRetained(std::size_t a, const geometry::
     if (!decision->keep || operands.size() < 3 || operation == SolidBooleanOperation::subtract) return decision->keep;
     for (const SolidUnionOperand& other : operands) {
         if (other.identity == faces[a].operand || other.identity == faces[decision->partner].operand) continue;
-        const NativeSolidClassification c = classifyNativeBodyPoint(
-            *brep, other.body, decision->position, policy, SolidClassificationLimits{256, 200000, 512, 200000},
-            stopCallback());
+        const NativeSolidClassification c =
+            classifyNativeBodyPoint(*brep, other.body, decision->position, policy,
+                                    SolidClassificationLimits{256, 200000, 512, 200000}, stopCallback());
         if (!c.isResolved()) {
             throwIfServiceStopped();
             continue;
@@ -260,7 +261,8 @@ bool Engine::embeddedEdgePair(std::size_t a, std::size_t b) {
     for (const EdgeId& e : contact->contactEdges) {
         std::optional<std::size_t> neighbour;
         for (std::size_t k = 0; k < faces.size(); ++k) {
-            if (k == otherFace || faces[k].operand != faces[otherFace].operand || !contactFaceHasEdge(faces[k], e)) continue;
+            if (k == otherFace || faces[k].operand != faces[otherFace].operand || !contactFaceHasEdge(faces[k], e))
+                continue;
             if (neighbour && *neighbour != k) return false;
             neighbour = k;
         }

@@ -13,8 +13,8 @@ geometry::OrderedTrimEvents orderContactTrimEvents(Engine& engine, const geometr
                                                    const std::optional<geometry::ParameterDomain>& range) {
     const geometry::TrimLimits trimLimits{std::min<std::uint64_t>(engine.remainingWork(), 200000), 4096,
                                           engine.limits.maxCells, 80};
-    geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(
-        curve, other.trims.loops, other.parameterTolerance, trimLimits, engine.stopCallback(), false, range);
+    geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(curve, other.trims.loops, other.parameterTolerance,
+                                                                     trimLimits, engine.stopCallback(), false, range);
     if (events.code != "trim_events_ready") engine.throwIfServiceStopped();
     return events;
 }

@@ -38,15 +38,14 @@ std::optional<IsoStraightPCurve> isoStraightPCurve(const geometry::ParametricCur
 
 // The iso-line of a straight p-curve, or none when it runs obliquely.
 std::optional<Engine::IsoTrim> isoLineOfStraightPCurve(const IsoStraightPCurve& line, const EdgeId& edge,
-                                         const geometry::NativeTrimOccurrence& occurrence) {
+                                                       const geometry::NativeTrimOccurrence& occurrence) {
     const double du = line.direction.u;
     const double dv = line.direction.v;
     const double largest = std::max(std::fabs(du), std::fabs(dv));
     if (!(largest > 0.0)) return std::nullopt;
     const geometry::ParameterDomain range{occurrence.lower, occurrence.upper};
     if (std::fabs(dv) <= 1e-12 * largest) return Engine::IsoTrim{edge, true, line.origin.v, line.origin.u, du, range};
-    if (std::fabs(du) <= 1e-12 * largest)
-        return Engine::IsoTrim{edge, false, line.origin.u, line.origin.v, dv, range};
+    if (std::fabs(du) <= 1e-12 * largest) return Engine::IsoTrim{edge, false, line.origin.u, line.origin.v, dv, range};
     return std::nullopt;
 }
 

@@ -43,7 +43,8 @@ const geometry::NativeTrimLoop* planarContactLoopOfEdge(const FaceData& face, co
     return nullptr;
 }
 
-geometry::ParameterPoint2 planarContactCoordinates(const geometry::PlanarSurface& plane, const geometry::Point3& point) {
+geometry::ParameterPoint2 planarContactCoordinates(const geometry::PlanarSurface& plane,
+                                                   const geometry::Point3& point) {
     const geometry::Vector3 d = point - plane.placement().origin();
     return geometry::ParameterPoint2(dot(d, plane.placement().xDirection()), dot(d, plane.placement().yDirection()));
 }
@@ -104,12 +105,11 @@ bool Engine::edgesOnPartnerEdges(std::size_t a, std::size_t b) {
         for (const double t : {domain.lower, safeMidpoint(domain.lower, domain.upper), domain.upper}) {
             throwIfStopped();
             const geometry::Point3 p = curve.pointAt(t);
-            const bool onPartner =
-                std::any_of(faces[b].trims.sources.begin(), faces[b].trims.sources.end(),
-                            [&](const NativeTrimOccurrenceSource& other) {
-                                return other.edge.isValid() &&
-                                       edgeDistance(edgeRecord(other.edge), p) <= tolerance * 0.25;
-                            });
+            const bool onPartner = std::any_of(faces[b].trims.sources.begin(), faces[b].trims.sources.end(),
+                                               [&](const NativeTrimOccurrenceSource& other) {
+                                                   return other.edge.isValid() &&
+                                                          edgeDistance(edgeRecord(other.edge), p) <= tolerance * 0.25;
+                                               });
             if (!onPartner) return false;
         }
     }
@@ -117,7 +117,8 @@ bool Engine::edgesOnPartnerEdges(std::size_t a, std::size_t b) {
 }
 
 void Engine::preparePlanarContacts() {
-    if (operands.size() != 2 && !geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformMultiOperandPlanarContacts))
+    if (operands.size() != 2 &&
+        !geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformMultiOperandPlanarContacts))
         return;
     const bool candidatesKnown = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformContactCandidates);
     const bool sharedFaces = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformSharedContactFaces);
@@ -150,8 +151,9 @@ void Engine::preparePlanarContacts() {
                 std::vector<geometry::ParameterDomain>& ranges = knownRanges.knownRanges[edge];
                 for (const auto& [low, high] : intervals) ranges.push_back({low, high});
             }
-            const PlanarContactGraph graph = buildPlanarContactGraph(
-                *brep, faces[ac].face, *brep, faces[ad].face, policy, limits, stopCallback(), sharedFaces, &knownRanges);
+            const PlanarContactGraph graph =
+                buildPlanarContactGraph(*brep, faces[ac].face, *brep, faces[ad].face, policy, limits, stopCallback(),
+                                        sharedFaces, &knownRanges);
             if (graph.code != "planar_contact_graph_ready") {
                 if (graph.code == "union_cancelled" || graph.code == "union_budget") {
                     throwIfServiceStopped();
@@ -183,8 +185,8 @@ void Engine::preparePlanarContacts() {
 
             const bool offset =
                 graph.approximateCoplanar ||
-                std::fabs(dot(mergedA->placement().axis(),
-                              mergedB->placement().origin() - mergedA->placement().origin())) >
+                std::fabs(
+                    dot(mergedA->placement().axis(), mergedB->placement().origin() - mergedA->placement().origin())) >
                     std::max((mergedA->placement().origin() - geometry::Point3(0, 0, 0)).length(), 1.0) *
                         contactExactPlaneRatio;
 
@@ -220,12 +222,15 @@ void Engine::preparePlanarContacts() {
             if (kind != PlanarPairKind::contact) continue;
 
             if (!sharedFaces) {
-                const bool owned = std::any_of(planarContacts.begin(), planarContacts.end(), [&](const PlanarContact& c) {
-                    return c.faceA == ac || c.faceB == ac || c.faceA == ad || c.faceB == ad;
-                });
-                if (owned) throw Failure("planar_contact_region_ownership", "Contact face has multiple crossing partners");
+                const bool owned =
+                    std::any_of(planarContacts.begin(), planarContacts.end(), [&](const PlanarContact& c) {
+                        return c.faceA == ac || c.faceB == ac || c.faceA == ad || c.faceB == ad;
+                    });
+                if (owned)
+                    throw Failure("planar_contact_region_ownership", "Contact face has multiple crossing partners");
             }
-            const bool polesSkipped = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPoleOccurrencesSkipped);
+            const bool polesSkipped =
+                geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPoleOccurrencesSkipped);
             for (const std::size_t face : {ac, ad}) {
                 std::set<EdgeId> seen;
                 for (const NativeTrimOccurrenceSource& source : faces[face].trims.sources) {
@@ -292,8 +297,7 @@ bool Engine::loopInsidePlanarFace(std::size_t a, std::size_t b) {
     return stopped == std::optional(true);
 }
 
-bool Engine::knownRangeInside(const std::map<EdgeId, std::vector<std::pair<double, double>>>& known,
-                              std::size_t face) {
+bool Engine::knownRangeInside(const std::map<EdgeId, std::vector<std::pair<double, double>>>& known, std::size_t face) {
     const geometry::PlanarSurface* plane = facePlane(face);
     if (plane == nullptr) return false;
     for (const auto& [edge, intervals] : known) {

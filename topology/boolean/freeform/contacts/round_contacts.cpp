@@ -69,8 +69,7 @@ void Engine::prepareRoundContacts() {
             const geometry::AxisPlacement3& a = cylinderA->placement();
             const geometry::AxisPlacement3& b = cylinderB->placement();
             const double s = dot(a.axis(), b.axis()) > 0.0 ? 1.0 : -1.0;
-            const double uOffset =
-                std::atan2(dot(a.xDirection(), b.yDirection()), dot(a.xDirection(), b.xDirection()));
+            const double uOffset = std::atan2(dot(a.xDirection(), b.yDirection()), dot(a.xDirection(), b.xDirection()));
             const double vOffset = dot(b.axis(), a.origin() - b.origin());
             const RoundContact contact{c, i, s, uOffset, s, vOffset};
 

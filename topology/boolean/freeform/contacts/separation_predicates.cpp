@@ -34,7 +34,8 @@ std::optional<geometry::SurfaceParameterDomain> separationTrimBox(const FaceData
 }
 
 // [low, high] of n . X - c over an enclosure's point intervals.
-std::pair<double, double> separationOffsetRange(const geometry::SurfaceEnclosure& enclosure, const Vector3& n, double c) {
+std::pair<double, double> separationOffsetRange(const geometry::SurfaceEnclosure& enclosure, const Vector3& n,
+                                                double c) {
     const std::array<double, 3> normal{n.x(), n.y(), n.z()};
     double low = -c;
     double high = -c;
@@ -64,7 +65,7 @@ Engine::PlaneSideRange separationSideRange(double low, double high) { return {0,
 // The range of n . (P - o) over a spline's control points: the convex hull
 // holds the surface when every weight is positive.
 std::optional<std::pair<double, double>> separationControlExtent(const geometry::AnalyticSurface* surface,
-                                                            const geometry::PlanarSurface& plane) {
+                                                                 const geometry::PlanarSurface& plane) {
     if (surface == nullptr) return std::nullopt;
     const geometry::ControlNet* net = nullptr;
     if (const auto* spline = std::get_if<geometry::BSplineSurface>(&surface->value())) net = &spline->controlNet();
@@ -229,9 +230,11 @@ bool Engine::planeSeparatesPair(std::size_t a, std::size_t b) {
         PlaneSideRange rangeA = planeSideRange(*plane, a);
         PlaneSideRange rangeB = planeSideRange(*plane, b);
         if (rangeA.status != 0)
-            if (const auto extent = separationControlExtent(faceSurface(a), *plane)) rangeA = {0, extent->first, extent->second};
+            if (const auto extent = separationControlExtent(faceSurface(a), *plane))
+                rangeA = {0, extent->first, extent->second};
         if (rangeB.status != 0)
-            if (const auto extent = separationControlExtent(faceSurface(b), *plane)) rangeB = {0, extent->first, extent->second};
+            if (const auto extent = separationControlExtent(faceSurface(b), *plane))
+                rangeB = {0, extent->first, extent->second};
         if (rangeA.status != 0 || rangeB.status != 0) continue;
         if ((rangeA.low >= -tolerance && rangeB.high <= tolerance) ||
             (rangeA.high <= tolerance && rangeB.low >= -tolerance))
@@ -250,7 +253,8 @@ bool Engine::meetsOutsideOwnTrims(std::size_t a, std::size_t b) {
     };
     for (const auto& [c, o] : {std::pair{a, b}, std::pair{b, a}}) {
         const geometry::AnalyticSurface* surface = faceSurface(c);
-        const auto* cylinder = surface != nullptr ? std::get_if<geometry::CylindricalSurface>(&surface->value()) : nullptr;
+        const auto* cylinder =
+            surface != nullptr ? std::get_if<geometry::CylindricalSurface>(&surface->value()) : nullptr;
         if (cylinder == nullptr) continue;
         throwIfStopped();
         const std::optional<geometry::BoundingBox3> box = faceBox(o);

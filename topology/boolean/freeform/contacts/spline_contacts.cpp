@@ -54,7 +54,8 @@ bool Engine::sameSplineSurface(std::size_t a, std::size_t b) const {
     if ((p.front().front() - q.front().front()).length() > close) return false;
     if (s->degreeU() != t->degreeU() || s->degreeV() != t->degreeV()) return false;
     if (s->multiplicitiesU() != t->multiplicitiesU() || s->multiplicitiesV() != t->multiplicitiesV()) return false;
-    if (!splineContactKnotsAlike(s->knotValuesU(), t->knotValuesU()) || !splineContactKnotsAlike(s->knotValuesV(), t->knotValuesV()))
+    if (!splineContactKnotsAlike(s->knotValuesU(), t->knotValuesU()) ||
+        !splineContactKnotsAlike(s->knotValuesV(), t->knotValuesV()))
         return false;
     if (p.size() != q.size()) return false;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -87,16 +88,16 @@ void Engine::prepareSplineContacts() {
 
             std::vector<SplineCrossingCandidate> candidates;
             bool abandoned = false;
-            for (const auto& [self, other, iso] :
-                 {std::tuple{e, f, &*isoE}, std::tuple{f, e, &*isoF}}) {
+            for (const auto& [self, other, iso] : {std::tuple{e, f, &*isoE}, std::tuple{f, e, &*isoF}}) {
                 const FaceData& selfData = faces[self];
                 const FaceData& otherData = faces[other];
                 for (const std::uint64_t key : iso->others) {
                     throwIfStopped();
                     const geometry::NativeTrimOccurrence& occurrence = trimOccurrence(selfData, key);
                     const EdgeId edge = nativeEdgeOccurrence(selfData, key).edge;
-                    const geometry::OrderedTrimEvents events = orderContactTrimEvents(
-                        *this, occurrence.curve, otherData, geometry::ParameterDomain{occurrence.lower, occurrence.upper});
+                    const geometry::OrderedTrimEvents events =
+                        orderContactTrimEvents(*this, occurrence.curve, otherData,
+                                               geometry::ParameterDomain{occurrence.lower, occurrence.upper});
                     const std::optional<std::vector<ContactTrimCrossing>> crossings =
                         events.code == "trim_events_ready" ? contactTrimCrossings(events, otherData) : std::nullopt;
                     if (!crossings) {
@@ -105,9 +106,11 @@ void Engine::prepareSplineContacts() {
                     }
                     for (const ContactTrimCrossing& crossing : *crossings) {
                         if (self == firstFace) {
-                            candidates.push_back({edge, crossing.parameter, crossing.crossedEdge, crossing.crossedParameter});
+                            candidates.push_back(
+                                {edge, crossing.parameter, crossing.crossedEdge, crossing.crossedParameter});
                         } else {
-                            candidates.push_back({crossing.crossedEdge, crossing.crossedParameter, edge, crossing.parameter});
+                            candidates.push_back(
+                                {crossing.crossedEdge, crossing.crossedParameter, edge, crossing.parameter});
                         }
                     }
                 }
@@ -148,8 +151,8 @@ void Engine::prepareSplineContacts() {
                     const geometry::AnalyticCurve& curveN = edgeCurve(edgeRecord(nLine.edge));
                     const geometry::ParameterDomain dN = curveN.domain();
                     bool holds = true;
-                    for (const double t : {mLine.range.lower, safeMidpoint(mLine.range.lower, mLine.range.upper),
-                                           mLine.range.upper}) {
+                    for (const double t :
+                         {mLine.range.lower, safeMidpoint(mLine.range.lower, mLine.range.upper), mLine.range.upper}) {
                         const double mapped = x * t + b;
                         if (mapped < dN.lower - hN || mapped > dN.upper + hN) continue;
                         const geometry::Point3 pm = curveM.pointAt(t);
@@ -164,8 +167,7 @@ void Engine::prepareSplineContacts() {
             }
             for (const SplineCrossingCandidate& candidate : candidates)
                 addEdgeContact(candidate.first, candidate.firstParameter, edgeParameterTolerance(candidate.first),
-                               candidate.second, candidate.secondParameter,
-                               edgeParameterTolerance(candidate.second));
+                               candidate.second, candidate.secondParameter, edgeParameterTolerance(candidate.second));
             splineContacts.push_back(SplineContact{e, f, faceWithin(e, f), faceWithin(f, e)});
             contactPairs.insert({e, f});
         }
