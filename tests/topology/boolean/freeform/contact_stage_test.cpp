@@ -173,6 +173,26 @@ TEST(FreeformPlanarContacts, ThreeOperandsBelowRevision18HaveNone) {
     }
 }
 
+TEST(FreeformPlanarContacts, AFaceOnTwoPartnersNeedsRevision16) {
+    // A channel along x whose two arms end in coplanar strips, and a block
+    // lying across both.
+    const geometry::Transform3 alongX =
+        geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+    const PlanarSolid channel =
+        makePrism(96, {{0, 0}, {3, 0}, {3, 1}, {2, 1}, {2, 0.5}, {1, 0.5}, {1, 1}, {0, 1}}, 0, 2);
+    const std::vector<SolidUnionOperand> operands{operandOf(channel, 1, alongX),
+                                                  blockOperand(2, 0.5, 0.5, 1, 1.5, 2.5, 2)};
+    auto current = contactStagedEngine(operands);
+    EXPECT_EQ(current->planarContacts.size(), 2u);
+    try {
+        (void)contactStagedEngine(operands, SolidBooleanOperation::unite, 15);
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, "planar_contact_region_ownership");
+        EXPECT_STREQ(failure.what(), "Contact face has multiple crossing partners");
+    }
+}
+
 TEST(FreeformEntryContacts, FlushBlockInAPlateLeavesTheLargerFaceWhole) {
     const std::vector<SolidUnionOperand> operands{blockOperand(1, 0, 0, 0, 3, 3, 1),
                                                   blockOperand(2, 1, 1, -1, 2, 2, 1)};
