@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -153,6 +154,62 @@ double enclosedVolume(const Brep& brep) {
                                                [](const geometry::Point3& p, const geometry::Vector3& n) {
                                                    return geometry::dot(geometry::toVector(p), n);
                                                });
+    }
+    return flux / 3.0;
+}
+
+namespace {
+
+// Half the loop integral of r x dr over the face's bounds, in the direction
+// the bounds run.
+std::optional<geometry::Vector3> faceVectorArea(const Brep& brep, const Face& face) {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    for (const FaceBoundId& boundId : face.bounds) {
+        const FaceBound* bound = brep.findFaceBound(boundId);
+        const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
+        if (loop == nullptr) return std::nullopt;
+        for (const EdgeUseId& useId : loop->edgeUses) {
+            const EdgeUse* use = brep.findEdgeUse(useId);
+            const Edge* edge = use == nullptr ? nullptr : brep.findEdge(use->edge);
+            const geometry::AnalyticCurve* curve = edge == nullptr ? nullptr : brep.findCurve(edge->curve);
+            if (curve == nullptr) return std::nullopt;
+            const geometry::ParameterDomain domain = curve->domain();
+            const double sign = ((edge->sameSense == use->orientation) == bound->orientation) ? 0.5 : -0.5;
+            const std::vector<double> knots = curveKnotValues(*curve);
+            const auto component = [&](int axis) {
+                return integrate(domain.lower, domain.upper, knots, [&](double t) {
+                    const geometry::CurveEvaluation e = curve->evaluate(t);
+                    const geometry::Vector3 m = geometry::cross(geometry::toVector(e.point), e.derivative);
+                    return axis == 0 ? m.x() : axis == 1 ? m.y() : m.z();
+                });
+            };
+            x += sign * component(0);
+            y += sign * component(1);
+            z += sign * component(2);
+        }
+    }
+    return geometry::Vector3(x, y, z);
+}
+
+}  // namespace
+
+double planeAndConeVolume(const Brep& brep) {
+    double flux = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        std::optional<geometry::Point3> anchor;
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value())) {
+            anchor = plane->placement().origin();
+        } else if (const auto* cone = std::get_if<geometry::ConicalSurface>(&surface->value())) {
+            const geometry::AxisPlacement3& frame = cone->placement();
+            anchor = frame.origin() - frame.axis().vector() * (cone->referenceRadius() / std::tan(cone->semiAngle()));
+        }
+        const std::optional<geometry::Vector3> area = faceVectorArea(brep, face);
+        if (!anchor || !area) return std::numeric_limits<double>::quiet_NaN();
+        flux += geometry::dot(geometry::toVector(*anchor), *area);
     }
     return flux / 3.0;
 }
