@@ -325,6 +325,30 @@ TEST(TaperedExtrusion, LineMeetingAnArcGivesExactConicCorners) {
     EXPECT_TRUE(s.pCurves.empty());
 }
 
+TEST(TaperedExtrusion, ThreeQuarterArcIsCutIntoQuarterTurns) {
+    const SketchFeature sketch =
+        planarSketch({arcCurve(1, 0, 0, 5, 0, 1.5 * pi), lineCurve(2, 0, -5, 0, 0), lineCurve(3, 0, 0, 5, 0)});
+    const auto brep = taper(sketch, 0, 4, 15);
+    ASSERT_TRUE(brep);
+    const topology::BrepStorage& s = brep->storage;
+    // Three arc parts and two lines, two levels.
+    ASSERT_EQ(s.vertices.size(), 10u);
+    EXPECT_EQ(facesOn(*brep, geometry::SurfaceKind::conical), 3u);
+    // Walls 1 and 2 start at the cuts, a quarter and a half turn round, on
+    // the arc of the level's radius.
+    const double k = std::tan(15 * pi / 180);
+    for (std::size_t wall = 1; wall <= 2; ++wall) {
+        for (std::size_t level = 0; level < 2; ++level) {
+            const topology::Vertex& cut = s.vertices[wall * 2 + level];
+            const double radius = 5 - k * 4 * level;
+            EXPECT_NEAR(cut.position.x(), radius * std::cos(wall * pi / 2), 1e-12);
+            EXPECT_NEAR(cut.position.y(), radius * std::sin(wall * pi / 2), 1e-12);
+        }
+    }
+    // Both line-arc corners are right angles: conics.
+    EXPECT_EQ(curvesOf(*brep, geometry::CurveKind::rationalBSpline), 2u);
+}
+
 TEST(TaperedExtrusion, TwoRegionsGiveTwoSolidsInOneBrep) {
     std::vector<SketchEntity> curves = polygonCurves(1, {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
     curves.push_back(circleCurve(9, 20, 0, 3));
