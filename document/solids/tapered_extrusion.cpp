@@ -127,6 +127,7 @@ std::shared_ptr<const topology::Brep> taperedExtrusion(const SketchFeature& sket
                                   "the taper must be a finite non-zero angle between -89 and 89 degrees");
     if (regions.empty()) throw std::invalid_argument("Select a valid closed profile");
     if (sketch.sketchKind != SketchKind::planar) refuseTaperGeometry("a taper needs a 2D sketch");
+    topology::requireExtrusionLevels(startLevel, endLevel, tolerance.linear);
     const std::vector<double> levels = taperLevels(startLevel, endLevel);
 
     // Every loop is converted before anything is built.

@@ -37,7 +37,8 @@ class SketchFeature;
 // spans the sketch plane is cut there into two tiers creased at the plane.
 // Refusals are std::invalid_argument: "extrusion_taper_invalid: ..." (an
 // angle that is not finite, 0, or not within -89 to 89 degrees exclusive),
-// "Select a valid closed profile", "extrusion_taper_unsupported: ...",
+// "Select a valid closed profile", "extrusion_taper_unsupported: ...", the
+// straight extrusion's refusal of levels out of order or out of range,
 // "extrusion_taper_collapsed: ...", "Extrusion profile exceeds edge limits"
 // and the first validation diagnostic of the built B-rep.
 [[nodiscard]] std::shared_ptr<const topology::Brep> taperedExtrusion(const SketchFeature& sketch,

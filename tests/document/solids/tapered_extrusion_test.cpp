@@ -419,6 +419,12 @@ TEST(TaperedExtrusion, RefusesWhatItCannotTaper) {
     // 88.9 degrees closes the 10 mm square at about 0.096 mm.
     EXPECT_EQ(run(square, squareRegions, 0, 0.05, 88.9), "ok");
     EXPECT_EQ(run(square, squareRegions, 0, 0.05, -88.9), "ok");
+    // Levels out of order, equal or not finite would turn the solid inside
+    // out or flat: refused like the straight extrusion refuses them.
+    const std::string depth = "Extrusion depth must be positive and at most 1000000 mm";
+    for (const auto& [start, end] : std::vector<std::pair<double, double>>{
+             {5, 1}, {2, 2}, {0, std::numeric_limits<double>::quiet_NaN()}, {-2e6, 0}})
+        EXPECT_EQ(run(square, squareRegions, start, end, 5), depth) << start << " " << end;
     EXPECT_EQ(run(square, {}, 0, 1, 5), "Select a valid closed profile");
     EXPECT_EQ(run(square, {{}}, 0, 1, 5), "Select a valid closed profile");
     EXPECT_EQ(run(square, {{{}}}, 0, 1, 5), "Select a valid closed profile");
