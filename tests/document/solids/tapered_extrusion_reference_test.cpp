@@ -57,6 +57,7 @@ public:
         wire_.Add(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(cx, cy, 0), gp::DZ()), r)).Edge());
         return *this;
     }
+    [[nodiscard]] TopoDS_Wire wire() { return wire_.Wire(); }
     [[nodiscard]] TopoDS_Face face() { return BRepBuilderAPI_MakeFace(wire_.Wire(), true).Face(); }
 
 private:
@@ -129,6 +130,19 @@ std::vector<Case> comparisonCases() {
                                    BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(8, 6, 0), -gp::DZ()), 3)).Edge())
                                    .Wire()));
         cases.push_back({"plate with a hole", planarSketch(curves), holed.Face(), 7});
+    }
+    {
+        // A half-disc hole: its corners, where the hole's walls lean away
+        // from the material, are conics on a clockwise arc.
+        std::vector<SketchEntity> curves = testing::polygonCurves(1, {{-10, -8}, {10, -8}, {10, 10}, {-10, 10}});
+        curves.push_back(lineCurve(5, -5, 0, 5, 0));
+        curves.push_back(arcCurve(6, 0, 0, 5, 0, pi));
+        TopoDS_Face plate =
+            ReferenceWire().line(-10, -8, 10, -8).line(10, -8, 10, 10).line(10, 10, -10, 10).line(-10, 10, -10, -8).face();
+        BRepBuilderAPI_MakeFace holed(plate);
+        TopoDS_Wire hole = ReferenceWire().arc(0, 0, 5, pi, -pi).line(5, 0, -5, 0).wire();
+        holed.Add(hole);
+        cases.push_back({"plate with a half-disc hole", planarSketch(curves), holed.Face(), 9});
     }
     return cases;
 }
