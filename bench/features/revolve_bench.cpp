@@ -5,12 +5,14 @@
 // to the kernel builder's analytic construction. The argument is the
 // bushing's band count, four lines each: the union's fixed work budget takes
 // 20 bands (80 lines), not 32 (128 lines), which only the analytic
-// construction builds. Each includes the validation of what it builds; the
+// construction builds; the 32-band run reports the union's refusal as its
+// error. Each includes the validation of what it builds; the
 // profile is found once, outside the timing. "faces" counts the result's
 // faces.
 
 #include <benchmark/benchmark.h>
 
+#include <exception>
 #include <numbers>
 
 #include "bench/features/bench_profiles.h"
@@ -48,10 +50,15 @@ void revolveSketch(benchmark::State& state, const document::SketchFeature& sketc
     const document::ExtrusionParameters parameters = fullTurnOf(sketch, region->reference);
     double faces = 0.0;
     for (auto _ : state) {
-        const auto brep =
-            document::revolveSketchProfile(sketch, parameters, {}, 41, document::allRevolveSwitches());
-        faces = static_cast<double>(brep->storage.faces.size());
-        benchmark::DoNotOptimize(brep);
+        try {
+            const auto brep =
+                document::revolveSketchProfile(sketch, parameters, {}, 41, document::allRevolveSwitches());
+            faces = static_cast<double>(brep->storage.faces.size());
+            benchmark::DoNotOptimize(brep);
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+            break;
+        }
     }
     state.counters["faces"] = faces;
 }
@@ -62,6 +69,8 @@ document::SketchFeature bushingSketch(benchmark::State& state) {
 }
 
 void BM_Kernel_RevolveSteppedBushing(benchmark::State& state) { revolveSketch(state, bushingSketch(state)); }
+
+
 
 void BM_Kernel_RevolveSplineCap20(benchmark::State& state) {
     const std::vector<geometry::ParameterPoint2> controls = splineCapControls(20);
@@ -96,7 +105,7 @@ void BM_Kernel_RevolveSteppedBushingAnalytic(benchmark::State& state) {
     state.counters["faces"] = faces;
 }
 
-BENCHMARK(BM_Kernel_RevolveSteppedBushing)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_RevolveSteppedBushing)->Arg(20)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_RevolveSteppedBushingAnalytic)->Arg(20)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_RevolveSplineCap20)->Unit(benchmark::kMicrosecond);
 

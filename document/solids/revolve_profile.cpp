@@ -134,6 +134,17 @@ RevolveSwitches allRevolveSwitches() noexcept {
     return s;
 }
 
+SurfaceRevolveSwitches surfaceRevolveSwitchesOfEvaluator(std::uint32_t parameterSchema, std::uint32_t evaluator,
+                                                         std::uint32_t topologyNaming) noexcept {
+    SurfaceRevolveSwitches s;
+    if (topologyNaming != 1) return s;
+    const bool secondEvaluator = evaluator == 2 && (parameterSchema == 1 || parameterSchema == 2);
+    const bool thirdEvaluator = evaluator == 3 && parameterSchema == 2;
+    s.analyticFaces = secondEvaluator || thirdEvaluator;
+    s.touchAxisAtEnds = thirdEvaluator;
+    return s;
+}
+
 std::shared_ptr<const topology::Brep> revolveProfile(const SketchFeature& sketch, const ExtrusionParameters& feature,
                                                      const geometry::GeometryTolerance& tolerance,
                                                      std::uint64_t idNamespace, const RevolveSwitches& switches,

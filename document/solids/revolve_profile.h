@@ -53,6 +53,19 @@ struct RevolveSwitches {
                                                                          std::uint64_t idNamespace,
                                                                          const RevolveSwitches& switches);
 
+// The Surface Revolve's two switches, from its evaluator triple (parameter
+// schema, evaluator, topology naming): exact faces from (1, 2, 1), (2, 2, 1)
+// and (2, 3, 1); an open chain may end on the axis only from (2, 3, 1). Any
+// other triple has both off.
+struct SurfaceRevolveSwitches {
+    bool analyticFaces = false;
+    bool touchAxisAtEnds = false;
+};
+
+[[nodiscard]] SurfaceRevolveSwitches surfaceRevolveSwitchesOfEvaluator(std::uint32_t parameterSchema,
+                                                                       std::uint32_t evaluator,
+                                                                       std::uint32_t topologyNaming) noexcept;
+
 // The sheet revolve of the chain the feature's chain key finds
 // (sketchSurfaceChain); pieces run along the chain and revolution surfaces
 // are always allowed.

@@ -15,6 +15,7 @@
 #include "document/sketch/sketch_feature.h"
 #include "document/solids/rectilinear_revolve.h"
 #include "document/solids/revolve_pieces.h"
+#include "geometry/primitives/transform3.h"
 #include "geometry/kernel/evaluation_cancellation.h"
 #include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/pappus_measures.h"
@@ -202,6 +203,51 @@ TEST(Revolve, AxesOtherThanTheSketchU) {
     ExtrusionParameters lineAxis = revolveParameters(oblique, 250.0, 3);
     lineAxis.revolve->axisLine = testing::curveId(40);
     expectSolidOfPappus(*revolveSketchProfile(oblique, lineAxis, {}, kNamespace, allRevolveSwitches()), expected, 1e-9);
+}
+
+TEST(Revolve, ATiltedSketchPlaneAwayFromTheOriginTurnsAboutItsOwnAxis) {
+    // The sketch's u axis runs through (4, -2, 7) along (2, -2, 1) / 3. The
+    // solids keep their measures; every vertex lies within the profile's
+    // heights along that axis and its largest radius around it; and the
+    // profile's corner (5, 2) is a vertex where the turn starts.
+    const geometry::Point3 origin(4, -2, 7);
+    const geometry::Vector3 normal(1, 2, 2);
+    const geometry::Vector3 along(2, -2, 1);
+    const geometry::Vector3 axis = along / 3.0;
+    struct Shape {
+        const char* name;
+        std::vector<ParameterPoint2> corners;
+        double tallest, widest;
+    };
+    const std::vector<Shape> shapes{
+        {"frustum", {{0, 0}, {5, 0}, {5, 2}, {0, 3}}, 5, 3},
+        {"L shape (bands)", {{0, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 4}, {0, 4}}, 5, 4},
+    };
+    for (const Shape& shape : shapes) {
+        const SketchFeature sketch =
+            testing::planarSketchOn(testing::polygonCurves(1, shape.corners), origin, normal, along);
+        const geometry::Point3 corner = sketch.frame.toTransform().applyToPoint(geometry::Point3(5, 2, 0));
+        for (const std::uint32_t version : {2u, 3u, 25u}) {
+            for (const double degrees : {360.0, 250.0}) {
+                SCOPED_TRACE(std::string(shape.name) + ", version " + std::to_string(version) + ", " +
+                             std::to_string(degrees));
+                const auto brep = revolveAt(sketch, degrees, version);
+                expectSolidOfPappus(*brep, pappusMeasures(sketch, degrees), 1e-9);
+                bool cornerFound = false;
+                for (const topology::Vertex& vertex : brep->storage.vertices) {
+                    const geometry::Vector3 q = vertex.position - origin;
+                    const double height = geometry::dot(q, axis);
+                    EXPECT_GE(height, -1e-9);
+                    EXPECT_LE(height, shape.tallest + 1e-9);
+                    EXPECT_LE((q - axis * height).length(), shape.widest + 1e-9);
+                    cornerFound = cornerFound || (vertex.position - corner).length() < 1e-9;
+                }
+                if (degrees < 360.0) {
+                    EXPECT_TRUE(cornerFound);
+                }
+            }
+        }
+    }
 }
 
 TEST(Revolve, ProfilesAtTheAxis) {
@@ -395,6 +441,32 @@ TEST(Revolve, SheetsAtTheAxis) {
     // The cone sheet of a line from the axis: its slant area.
     const auto cone = revolveSheet(endOnAxis, 360.0, true, true);
     EXPECT_NEAR(topology::testing::surfaceAreaOverDomains(*cone), pi * 3 * std::hypot(5.0, 3.0), 1e-9);
+}
+
+TEST(Revolve, SurfaceRevolveEvaluatorsChooseExactFacesAndAxisTouches) {
+    // A line parallel to the axis (a cylinder when faces are exact, spline
+    // patches otherwise) and a line from the axis (taken only where the
+    // chain may end on the axis), under each evaluator triple.
+    const SketchFeature parallel = planarSketch({lineCurve(1, 0, 2, 5, 2)});
+    const SketchFeature endOnAxis = planarSketch({lineCurve(1, 0, 0, 5, 3)});
+    struct Case {
+        std::uint32_t schema, evaluator, naming;
+        bool exact, touches;
+    };
+    const std::vector<Case> cases{
+        {1, 1, 1, false, false}, {1, 2, 1, true, false},  {2, 2, 1, true, false},
+        {2, 3, 1, true, true},   {1, 3, 1, false, false}, {2, 3, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.schema) + ", " + std::to_string(c.evaluator) + ", " + std::to_string(c.naming));
+        const SurfaceRevolveSwitches switches = surfaceRevolveSwitchesOfEvaluator(c.schema, c.evaluator, c.naming);
+        const auto sheet = revolveSheet(parallel, 360.0, switches.analyticFaces, switches.touchAxisAtEnds);
+        EXPECT_EQ(surfacesOfKind(*sheet, geometry::SurfaceKind::cylindrical), c.exact ? 1u : 0u);
+        EXPECT_EQ(failureText([&] {
+                      (void)revolveSheet(endOnAxis, 360.0, switches.analyticFaces, switches.touchAxisAtEnds);
+                  }),
+                  c.touches ? "ok" : "surface_revolve_axis: the chain touches the axis");
+    }
 }
 
 }  // namespace revolve_profile_test

@@ -51,7 +51,7 @@ public:
     EdgeId revolvedSplineEdge(const RevolvePiece& piece, double theta, VertexId start, VertexId end);
 };
 
-// Exact faces (Part of the analytic construction).
+// The face each piece sweeps in the analytic construction.
 enum class RevolveFaceClass : std::uint8_t {
     none = 0,  // the piece lies on the axis
     plane = 1,
