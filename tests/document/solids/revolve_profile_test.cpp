@@ -68,6 +68,16 @@ std::vector<Profile> profiles() {
         {"arc whose centre lies across the axis",
          planarSketch({lineCurve(1, 0, 1, 10, 1), arcCurve(2, 5, -3, std::sqrt(41.0), farStart, pi - 2 * farStart)})},
         {"ellipse", planarSketch({ellipseCurve(1, 3, 4, 2, 1, 0.3, 0, 2 * pi)}), true},
+        // Bites out of a rectangle's far side: the loop runs against the
+        // arc's and the spline's own direction.
+        {"arc bite",
+         planarSketch({lineCurve(1, 0, 1, 6, 1), lineCurve(2, 6, 1, 6, 4), lineCurve(3, 6, 4, 4, 4),
+                       arcCurve(4, 3, 4, 1, pi, pi), lineCurve(5, 2, 4, 0, 4), lineCurve(6, 0, 4, 0, 1)})},
+        {"spline bite",
+         planarSketch({lineCurve(1, 0, 1, 6, 1), lineCurve(2, 6, 1, 6, 4), lineCurve(3, 6, 4, 4, 4),
+                       splineCurve(4, {{2, 4}, {2.5, 3}, {3.5, 3}, {4, 4}}), lineCurve(5, 2, 4, 0, 4),
+                       lineCurve(6, 0, 4, 0, 1)}),
+         true},
         {"spline cap",
          planarSketch({lineCurve(1, 0, 0, 6, 0), lineCurve(2, 6, 0, 6, 1),
                        splineCurve(3, {{6, 1}, {5, 3}, {3, 4}, {1, 2}, {0, 1}}), lineCurve(4, 0, 1, 0, 0)}),

@@ -31,6 +31,15 @@ void addSplinePCurve(BrepBuilder& builder, EdgeId edge, SurfaceId surface, doubl
     builder.addPCurve(edge, surface, geometry::ParameterLine(ParameterPoint2(u, v), geometry::ParameterVector2{du, dv}, range));
 }
 
+// A piece whose control points run against the traversal (before pieces
+// were ordered along the loop) sweeps a surface whose profile direction, and
+// so its normal, is reversed: the face takes the other sense, or its loop,
+// which runs the other way round in the surface's parameters, would contradict
+// the face and the solid would not validate.
+bool sweptFaceSense(const RevolvePiece& piece, bool alongTraversal) {
+    return piece.from > piece.to ? !alongTraversal : alongTraversal;
+}
+
 geometry::ParameterDomain pieceRange(const RevolvePiece& piece) {
     return {std::min(piece.from, piece.to), std::max(piece.from, piece.to)};
 }
@@ -150,7 +159,7 @@ private:
         const LoopId loop = b_.builder.addLoop(std::move(uses));
         const bool q = (b_.request.winding > 0.0) == b_.request.reverse;
         const FaceBoundId bound = b_.builder.addFaceBound(loop, FaceBoundRole::outer, q);
-        b_.faces.push_back(b_.builder.addFace(surface, {bound}, q));
+        b_.faces.push_back(b_.builder.addFace(surface, {bound}, sweptFaceSense(piece, q)));
     }
 
     RevolveBuild& b_;
@@ -265,7 +274,7 @@ private:
         const LoopId loop = b_.builder.addLoop(std::move(uses));
         const bool q = (b_.request.winding > 0.0) == b_.request.reverse;
         const FaceBoundId bound = b_.builder.addFaceBound(loop, FaceBoundRole::outer, q);
-        b_.faces.push_back(b_.builder.addFace(patch, {bound}, q));
+        b_.faces.push_back(b_.builder.addFace(patch, {bound}, sweptFaceSense(piece, q)));
     }
 
     // Cap 0 at angle 0 (position 0), cap 1 at the end angle (position m).
