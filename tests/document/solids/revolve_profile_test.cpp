@@ -150,6 +150,40 @@ TEST(Revolve, ConsecutiveCirclePiecesJoinOnlyIntoSpheresAndTori) {
     EXPECT_EQ(surfacesOfKind(*far, SurfaceKind::revolution), 2u);
 }
 
+TEST(Revolve, EachEvaluatorVersionBuildsWithItsConstruction) {
+    // The surfaces tell the construction: segmented patches (a quarter turn
+    // each), faces closed around the axis (planar rings from version 4),
+    // exact faces for full turns from 8 and partial ones from 17, surfaces
+    // of revolution for a cone from the axis from 12.
+    using geometry::SurfaceKind;
+    const SketchFeature frustum = axialProfileSketch({{0, 0}, {5, 0}, {5, 2}, {0, 3}});
+    const SketchFeature apex = axialProfileSketch({{0, 0}, {5, 0}, {5, 2}});
+    struct Case {
+        const char* name;
+        const SketchFeature& sketch;
+        std::uint32_t version;
+        double degrees;
+        std::size_t planar, conical, revolution, spline;
+    };
+    const std::vector<Case> cases{
+        {"frustum", frustum, 2, 360, 0, 0, 0, 12}, {"frustum", frustum, 3, 360, 0, 0, 0, 3},
+        {"frustum", frustum, 4, 360, 2, 0, 0, 1},  {"frustum", frustum, 8, 360, 2, 1, 0, 0},
+        {"frustum", frustum, 8, 90, 2, 0, 0, 3},   {"frustum", frustum, 16, 120, 2, 0, 0, 6},
+        {"frustum", frustum, 17, 90, 4, 1, 0, 0},  {"apex", apex, 11, 360, 1, 0, 0, 1},
+        {"apex", apex, 12, 360, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(c.version) + ", " +
+                     std::to_string(c.degrees));
+        const auto brep = revolveAt(c.sketch, c.degrees, c.version);
+        EXPECT_EQ(surfacesOfKind(*brep, SurfaceKind::planar), c.planar);
+        EXPECT_EQ(surfacesOfKind(*brep, SurfaceKind::conical), c.conical);
+        EXPECT_EQ(surfacesOfKind(*brep, SurfaceKind::revolution), c.revolution);
+        EXPECT_EQ(surfacesOfKind(*brep, SurfaceKind::rationalBSpline), c.spline);
+        EXPECT_EQ(brep->storage.faces.size(), c.planar + c.conical + c.revolution + c.spline);
+    }
+}
+
 TEST(Revolve, FourRoutesGiveOneVolume) {
     // An L profile: the rectilinear bands, and the analytic, periodic and
     // segmented constructions of the same pieces.
