@@ -18,7 +18,6 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS_Face.hxx>
-
 #include <numbers>
 
 #include "bench/features/bench_profiles.h"

@@ -70,8 +70,6 @@ document::SketchFeature bushingSketch(benchmark::State& state) {
 
 void BM_Kernel_RevolveSteppedBushing(benchmark::State& state) { revolveSketch(state, bushingSketch(state)); }
 
-
-
 void BM_Kernel_RevolveSplineCap20(benchmark::State& state) {
     const std::vector<geometry::ParameterPoint2> controls = splineCapControls(20);
     revolveSketch(state, document::testing::planarSketch(

@@ -290,12 +290,13 @@ std::shared_ptr<const topology::Brep> revolveRectilinearProfile(const SketchFeat
     const std::size_t bands = levels.size() - 1;
     // Band k uses namespace N + k: refuse before a namespace wraps past 2^64
     // onto 0 or onto namespaces below N.
-    if (idNamespace > std::numeric_limits<std::uint64_t>::max() - bands) refuseRectilinear("revolve_namespace_overflow");
+    if (idNamespace > std::numeric_limits<std::uint64_t>::max() - bands)
+        refuseRectilinear("revolve_namespace_overflow");
 
     const geometry::AxisPlacement3& placement = sketch.frame;
-    const geometry::Transform3 toModel = geometry::Transform3::fromAxes(
-        placement.xDirection().vector(), placement.yDirection().vector(), placement.axis().vector(),
-        placement.origin());
+    const geometry::Transform3 toModel =
+        geometry::Transform3::fromAxes(placement.xDirection().vector(), placement.yDirection().vector(),
+                                       placement.axis().vector(), placement.origin());
     const double nx = axis.direction.v;
     const double ny = -axis.direction.u;
     const RectilinearModelFrame frame{

@@ -62,8 +62,8 @@ RevolveSketchAxis revolveAxis(const SketchFeature& sketch, const RevolvePayload&
             if (line == nullptr) refuseRevolve("revolve_axis_missing");
             const double length = std::hypot(line->end.u - line->start.u, line->end.v - line->start.v);
             if (!(length > tol)) refuseRevolve("revolve_axis_invalid");
-            return {line->start, ParameterPoint2((line->end.u - line->start.u) / length,
-                                                 (line->end.v - line->start.v) / length)};
+            return {line->start,
+                    ParameterPoint2((line->end.u - line->start.u) / length, (line->end.v - line->start.v) / length)};
         }
         default:
             refuseRevolve("revolve_axis_required");
@@ -210,8 +210,7 @@ std::shared_ptr<const topology::Brep> revolveProfile(const SketchFeature& sketch
 std::shared_ptr<const topology::Brep> revolveSketchProfile(const SketchFeature& sketch,
                                                            const ExtrusionParameters& feature,
                                                            const geometry::GeometryTolerance& tolerance,
-                                                           std::uint64_t idNamespace,
-                                                           const RevolveSwitches& switches) {
+                                                           std::uint64_t idNamespace, const RevolveSwitches& switches) {
     return revolveProfile(sketch, feature, tolerance, idNamespace, switches, nullptr);
 }
 

@@ -76,11 +76,8 @@ struct SurfaceRevolveSwitches {
                                                                         bool touchAxisAtEnds);
 
 // The general routine: a solid when `chain` is null, else a sheet of the chain.
-[[nodiscard]] std::shared_ptr<const topology::Brep> revolveProfile(const SketchFeature& sketch,
-                                                                   const ExtrusionParameters& feature,
-                                                                   const geometry::GeometryTolerance& tolerance,
-                                                                   std::uint64_t idNamespace,
-                                                                   const RevolveSwitches& switches,
-                                                                   const SketchChain* chain);
+[[nodiscard]] std::shared_ptr<const topology::Brep> revolveProfile(
+    const SketchFeature& sketch, const ExtrusionParameters& feature, const geometry::GeometryTolerance& tolerance,
+    std::uint64_t idNamespace, const RevolveSwitches& switches, const SketchChain* chain);
 
 }  // namespace morvi::document

@@ -51,10 +51,10 @@ TEST(ProfileJson, AnEmptySketchIsCompleteWithEmptyListsAndTheTolerances) {
     options.topologyTolerance = 2e-6;
     options.chordTolerance = 0.004;
     const Value json = throughText(sketchProfileJson(planarSketch({}), options));
-    EXPECT_EQ(keysOf(json), (std::vector<std::string>{"chains", "chord_error_bound_guaranteed", "chord_tolerance",
-                                                      "complete", "contains_sampled_curves", "diagnostics",
-                                                      "error_bound_guaranteed", "intersection_policy", "open_chains",
-                                                      "regions", "topology_tolerance"}));
+    EXPECT_EQ(keysOf(json),
+              (std::vector<std::string>{"chains", "chord_error_bound_guaranteed", "chord_tolerance", "complete",
+                                        "contains_sampled_curves", "diagnostics", "error_bound_guaranteed",
+                                        "intersection_policy", "open_chains", "regions", "topology_tolerance"}));
     EXPECT_TRUE(ai::json::asBool(field(json, "complete"), false));
     for (const char* list : {"regions", "open_chains", "chains", "diagnostics"})
         EXPECT_TRUE(ai::json::asArray(field(json, list)).empty()) << list;
@@ -107,8 +107,8 @@ TEST(ProfileJson, AHoleIsListedAndNamedInTheRegionReference) {
 
 TEST(ProfileJson, ADiagnosedSketchShowsItsFindingsAndOpenChains) {
     // Two lines crossing, and an open line apart.
-    const SketchFeature crossing = planarSketch({testing::lineCurve(1, 0, 0, 4, 4), testing::lineCurve(2, 0, 4, 4, 0),
-                                                 testing::lineCurve(3, 10, 0, 12, 0)});
+    const SketchFeature crossing = planarSketch(
+        {testing::lineCurve(1, 0, 0, 4, 4), testing::lineCurve(2, 0, 4, 4, 0), testing::lineCurve(3, 10, 0, 12, 0)});
     const Value json = throughText(sketchProfileJson(crossing, {}));
     EXPECT_FALSE(ai::json::asBool(field(json, "complete"), true));
     const SketchProfileResult profile = sketchProfile(crossing, {});
@@ -152,20 +152,21 @@ TEST(ProfileJson, ToleranceThatJsonCannotCarryAreRefused) {
 // in byte order, then namespace and value of each outer-loop member.
 std::vector<std::string> readWithPython(const std::string& text, const test::TempDir& folder) {
     test::writeText(folder / "profile.json", text);
-    test::writeText(folder / "read.py",
-                    "import json, sys\n"
-                    "def ordered(node):\n"
-                    "    if isinstance(node, list):\n"
-                    "        return all(ordered(item) for item in node)\n"
-                    "    if isinstance(node, dict):\n"
-                    "        keys = list(node.keys())\n"
-                    "        return keys == sorted(keys, key=lambda k: k.encode()) and all(ordered(v) for v in node.values())\n"
-                    "    return True\n"
-                    "pairs = json.load(open(sys.argv[1]), object_pairs_hook=lambda p: dict(p))\n"
-                    "print('ordered' if ordered(pairs) else 'unordered')\n"
-                    "for region in pairs['regions']:\n"
-                    "    for member in region['outer']['members']:\n"
-                    "        print(member['entity']['namespace'], member['entity']['value'])\n");
+    test::writeText(
+        folder / "read.py",
+        "import json, sys\n"
+        "def ordered(node):\n"
+        "    if isinstance(node, list):\n"
+        "        return all(ordered(item) for item in node)\n"
+        "    if isinstance(node, dict):\n"
+        "        keys = list(node.keys())\n"
+        "        return keys == sorted(keys, key=lambda k: k.encode()) and all(ordered(v) for v in node.values())\n"
+        "    return True\n"
+        "pairs = json.load(open(sys.argv[1]), object_pairs_hook=lambda p: dict(p))\n"
+        "print('ordered' if ordered(pairs) else 'unordered')\n"
+        "for region in pairs['regions']:\n"
+        "    for member in region['outer']['members']:\n"
+        "        print(member['entity']['namespace'], member['entity']['value'])\n");
     for (const char* python : {"/usr/bin/python3", "python3"}) {
         const std::string command = std::string(python) + " '" + (folder / "read.py").string() + "' '" +
                                     (folder / "profile.json").string() + "' 2>&1";
@@ -200,8 +201,7 @@ TEST(ProfileJson, IdentitiesAboveTwoToTheFiftyThirdReadBackExactly) {
     lines.erase(lines.begin());
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"1152921504606846977 18446744073709551615",
-                                               "18446744073709551615 1152921504606846979",
-                                               "9007199254740993 9"}));
+                                               "18446744073709551615 1152921504606846979", "9007199254740993 9"}));
 }
 
 }  // namespace profile_json_test

@@ -197,25 +197,28 @@ TEST(RectilinearRevolve, RefusalsInTheirOrder) {
          "revolve_axis_missing: required straight sketch reference is unavailable"},
         {"datum axis not resolved", with([](ExtrusionParameters& p) { p.revolve->axisKind = 4; }, rectangle),
          "revolve_axis_required: explicitly select an axis"},
-        {"no region of that reference", with([](ExtrusionParameters& p) { p.profileKey = "profile-v1/9:1/5:77"; }, rectangle),
+        {"no region of that reference",
+         with([](ExtrusionParameters& p) { p.profileKey = "profile-v1/9:1/5:77"; }, rectangle),
          "revolve_profile_unsupported: select one closed region without holes"},
         {"arc in the outer loop",
          refusal(testing::planarSketch({testing::lineCurve(1, 0, 1, 4, 1), testing::lineCurve(2, 4, 1, 4, 3),
                                         testing::arcCurve(3, 2, 3, 2, 0, std::numbers::pi),
                                         testing::lineCurve(4, 0, 3, 0, 1)}),
-                 revolveParameters(testing::planarSketch({testing::lineCurve(1, 0, 1, 4, 1),
-                                                          testing::lineCurve(2, 4, 1, 4, 3),
-                                                          testing::arcCurve(3, 2, 3, 2, 0, std::numbers::pi),
-                                                          testing::lineCurve(4, 0, 3, 0, 1)}))),
+                 revolveParameters(testing::planarSketch(
+                     {testing::lineCurve(1, 0, 1, 4, 1), testing::lineCurve(2, 4, 1, 4, 3),
+                      testing::arcCurve(3, 2, 3, 2, 0, std::numbers::pi), testing::lineCurve(4, 0, 3, 0, 1)}))),
          "revolve_profile_unsupported: rectilinear line profiles only"},
-        {"three corners", refusal(axialProfileSketch({{0, 1}, {5, 1}, {5, 3}}),
-                                  revolveParameters(axialProfileSketch({{0, 1}, {5, 1}, {5, 3}}))),
+        {"three corners",
+         refusal(axialProfileSketch({{0, 1}, {5, 1}, {5, 3}}),
+                 revolveParameters(axialProfileSketch({{0, 1}, {5, 1}, {5, 3}}))),
          "revolve_profile_limit: 4 to 128 edges required"},
-        {"crossing the axis", refusal(axialProfileSketch({{0, -1}, {5, -1}, {5, 2}, {0, 2}}),
-                                      revolveParameters(axialProfileSketch({{0, -1}, {5, -1}, {5, 2}, {0, 2}}))),
+        {"crossing the axis",
+         refusal(axialProfileSketch({{0, -1}, {5, -1}, {5, 2}, {0, 2}}),
+                 revolveParameters(axialProfileSketch({{0, -1}, {5, -1}, {5, 2}, {0, 2}}))),
          "revolve_axis_crossing: profile crosses the axis"},
-        {"a sloped line", refusal(axialProfileSketch({{0, 1}, {5, 1}, {5, 2}, {0, 3}}),
-                                  revolveParameters(axialProfileSketch({{0, 1}, {5, 1}, {5, 2}, {0, 3}}))),
+        {"a sloped line",
+         refusal(axialProfileSketch({{0, 1}, {5, 1}, {5, 2}, {0, 3}}),
+                 revolveParameters(axialProfileSketch({{0, 1}, {5, 1}, {5, 2}, {0, 3}}))),
          "revolve_profile_unsupported: edges must be parallel or perpendicular to axis"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
@@ -224,7 +227,8 @@ TEST(RectilinearRevolve, RefusalsInTheirOrder) {
 TEST(RectilinearRevolve, ProfileShapesTheBandsCannotTake) {
     const auto refusal = [](const std::vector<std::pair<double, double>>& corners) {
         const SketchFeature sketch = axialProfileSketch(corners);
-        return failureText([&] { (void)revolveRectilinearProfile(sketch, revolveParameters(sketch), {}, kNamespace, false); });
+        return failureText(
+            [&] { (void)revolveRectilinearProfile(sketch, revolveParameters(sketch), {}, kNamespace, false); });
     };
     // A U whose arms run along the axis: four edges across one band.
     EXPECT_EQ(refusal({{0, 1}, {6, 1}, {6, 2}, {2, 2}, {2, 3}, {6, 3}, {6, 4}, {0, 4}}),
@@ -243,8 +247,9 @@ TEST(RectilinearRevolve, ProfileShapesTheBandsCannotTake) {
     SketchFeature holed = testing::planarSketch(testing::polygonCurves(1, {{0, 1}, {9, 1}, {9, 8}, {0, 8}}));
     for (const SketchEntity& line : testing::polygonCurves(11, {{2, 3}, {2, 5}, {4, 5}, {4, 3}}))
         holed.entities.push_back(line);
-    EXPECT_EQ(failureText([&] { (void)revolveRectilinearProfile(holed, revolveParameters(holed), {}, kNamespace, false); }),
-              "revolve_profile_unsupported: select one closed region without holes");
+    EXPECT_EQ(
+        failureText([&] { (void)revolveRectilinearProfile(holed, revolveParameters(holed), {}, kNamespace, false); }),
+        "revolve_profile_unsupported: select one closed region without holes");
     SketchFeature stray = axialProfileSketch({{0, 1}, {5, 1}, {5, 2}, {0, 2}});
     const ExtrusionParameters parameters = revolveParameters(stray);
     stray.entities.push_back(testing::lineCurve(30, 7, 7, 9, 9));

@@ -15,8 +15,8 @@
 #include "document/sketch/sketch_feature.h"
 #include "document/solids/rectilinear_revolve.h"
 #include "document/solids/revolve_pieces.h"
-#include "geometry/primitives/transform3.h"
 #include "geometry/kernel/evaluation_cancellation.h"
+#include "geometry/primitives/transform3.h"
 #include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/pappus_measures.h"
 #include "tests/document/fixtures/profile_sketches.h"
@@ -70,9 +70,8 @@ std::vector<Profile> profiles() {
         {"ellipse", planarSketch({ellipseCurve(1, 3, 4, 2, 1, 0.3, 0, 2 * pi)}), true},
         // Bites out of a rectangle's far side: the loop runs against the
         // arc's and the spline's own direction.
-        {"arc bite",
-         planarSketch({lineCurve(1, 0, 1, 6, 1), lineCurve(2, 6, 1, 6, 4), lineCurve(3, 6, 4, 4, 4),
-                       arcCurve(4, 3, 4, 1, pi, pi), lineCurve(5, 2, 4, 0, 4), lineCurve(6, 0, 4, 0, 1)})},
+        {"arc bite", planarSketch({lineCurve(1, 0, 1, 6, 1), lineCurve(2, 6, 1, 6, 4), lineCurve(3, 6, 4, 4, 4),
+                                   arcCurve(4, 3, 4, 1, pi, pi), lineCurve(5, 2, 4, 0, 4), lineCurve(6, 0, 4, 0, 1)})},
         {"spline bite",
          planarSketch({lineCurve(1, 0, 1, 6, 1), lineCurve(2, 6, 1, 6, 4), lineCurve(3, 6, 4, 4, 4),
                        splineCurve(4, {{2, 4}, {2.5, 3}, {3.5, 3}, {4, 4}}), lineCurve(5, 2, 4, 0, 4),
@@ -104,8 +103,9 @@ void expectSolidOfPappus(const topology::Brep& brep, const testing::RevolvedMeas
 TEST(Revolve, EverySwitchSetMatchesPappus) {
     for (const Profile& profile : profiles()) {
         const double relative = profile.splineFaces ? 1e-6 : 1e-9;
-        const std::vector<std::uint32_t> versions =
-            profile.rectilinear ? std::vector<std::uint32_t>{2, 25} : std::vector<std::uint32_t>{2, 3, 4, 7, 8, 11, 12, 17, 22, 25};
+        const std::vector<std::uint32_t> versions = profile.rectilinear
+                                                        ? std::vector<std::uint32_t>{2, 25}
+                                                        : std::vector<std::uint32_t>{2, 3, 4, 7, 8, 11, 12, 17, 22, 25};
         for (const std::uint32_t version : versions) {
             for (const double degrees : {360.0, 90.0, 200.0, -200.0}) {
                 const bool reversed = degrees < 0;
@@ -115,8 +115,8 @@ TEST(Revolve, EverySwitchSetMatchesPappus) {
                     const auto brep = revolveAt(profile.sketch, std::fabs(degrees), version, reversed);
                     expectSolidOfPappus(*brep, pappusMeasures(profile.sketch, std::fabs(degrees)), relative);
                 });
-                const bool joinsTheHalfCircle = std::string(profile.name) == "half disc (sphere)" && version >= 17 &&
-                                                version < 25;
+                const bool joinsTheHalfCircle =
+                    std::string(profile.name) == "half disc (sphere)" && version >= 17 && version < 25;
                 EXPECT_EQ(text, joinsTheHalfCircle ? "revolve_axis_to_axis_curve_unsupported" : "ok");
             }
         }
@@ -173,8 +173,7 @@ TEST(Revolve, EachEvaluatorVersionBuildsWithItsConstruction) {
         {"apex", apex, 12, 360, 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(c.version) + ", " +
-                     std::to_string(c.degrees));
+        SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(c.version) + ", " + std::to_string(c.degrees));
         const auto brep = revolveAt(c.sketch, c.degrees, c.version);
         EXPECT_EQ(surfacesOfKind(*brep, SurfaceKind::planar), c.planar);
         EXPECT_EQ(surfacesOfKind(*brep, SurfaceKind::conical), c.conical);
@@ -302,9 +301,9 @@ TEST(Revolve, ProfilesAtTheAxis) {
     // An arc bowing towards the axis, 0.2 clear of it, whose middle control
     // point lies beyond it.
     const double h = std::sqrt(2.0);
-    const SketchFeature bowl = planarSketch({arcCurve(1, 2, 2.2, 2, 1.25 * pi, 0.5 * pi),
-                                             lineCurve(2, 2 + h, 2.2 - h, 2 + h, 3), lineCurve(3, 2 + h, 3, 2 - h, 3),
-                                             lineCurve(4, 2 - h, 3, 2 - h, 2.2 - h)});
+    const SketchFeature bowl =
+        planarSketch({arcCurve(1, 2, 2.2, 2, 1.25 * pi, 0.5 * pi), lineCurve(2, 2 + h, 2.2 - h, 2 + h, 3),
+                      lineCurve(3, 2 + h, 3, 2 - h, 3), lineCurve(4, 2 - h, 3, 2 - h, 2.2 - h)});
     EXPECT_EQ(failureText([&] { (void)revolveAt(bowl, 360.0, 25); }), "revolve_axis_crossing");
 }
 
@@ -350,13 +349,13 @@ TEST(Revolve, RefusalsInTheirOrder) {
          "revolve_source_invalid"},
         {"negative angle", with([](ExtrusionParameters& p) { p.revolve->angle = -10; }), "revolve_parameters_invalid"},
         {"NaN angle", with([&](ExtrusionParameters& p) { p.revolve->angle = nan; }), "revolve_parameters_invalid"},
-        {"past a turn", with([](ExtrusionParameters& p) { p.revolve->angle = 360.0001; }), "revolve_parameters_invalid"},
+        {"past a turn", with([](ExtrusionParameters& p) { p.revolve->angle = 360.0001; }),
+         "revolve_parameters_invalid"},
         {"mid-plane", with([](ExtrusionParameters& p) { p.midPlane = true; }), "revolve_parameters_invalid"},
         {"two sided", with([](ExtrusionParameters& p) { p.extent = ExtrusionExtent::twoSided; }),
          "revolve_parameters_invalid"},
         {"limit face", with([](ExtrusionParameters& p) { p.limitFace = FaceId(3, 3); }), "revolve_parameters_invalid"},
-        {"axis line missing",
-         with([](ExtrusionParameters& p) {
+        {"axis line missing", with([](ExtrusionParameters& p) {
              p.revolve->axisKind = 3;
              p.revolve->axisLine = testing::curveId(99);
          }),
@@ -396,9 +395,13 @@ TEST(Revolve, PiecesOfAMissingOrPointMember) {
     const SketchFeature sketch = planarSketch({lineCurve(1, 0, 0, 5, 0), testing::lineCurve(2, 5, 0, 5, 2)});
     SketchFeature withPoint = sketch;
     withPoint.entities.push_back(SketchPointEntity{testing::curveId(3), {1, 1}, false});
-    EXPECT_EQ(failureText([&] { (void)revolvePieces(sketch, {{testing::curveId(9), 0, 1, false}}, true); }),
+    EXPECT_EQ(failureText([&] {
+                  (void)revolvePieces(sketch, {{testing::curveId(9), 0, 1, false}}, true);
+              }),
               "revolve_profile_missing: source entity");
-    EXPECT_EQ(failureText([&] { (void)revolvePieces(withPoint, {{testing::curveId(3), 0, 1, false}}, true); }),
+    EXPECT_EQ(failureText([&] {
+                  (void)revolvePieces(withPoint, {{testing::curveId(3), 0, 1, false}}, true);
+              }),
               "revolve_profile_unsupported: point boundary");
     // A full circle: four quarter pieces; a 270-degree arc three; exactly 90
     // degrees one.
@@ -506,9 +509,8 @@ TEST(Revolve, SurfaceRevolveEvaluatorsChooseExactFacesAndAxisTouches) {
         const SurfaceRevolveSwitches switches = surfaceRevolveSwitchesOfEvaluator(c.schema, c.evaluator, c.naming);
         const auto sheet = revolveSheet(parallel, 360.0, switches.analyticFaces, switches.touchAxisAtEnds);
         EXPECT_EQ(surfacesOfKind(*sheet, geometry::SurfaceKind::cylindrical), c.exact ? 1u : 0u);
-        EXPECT_EQ(failureText([&] {
-                      (void)revolveSheet(endOnAxis, 360.0, switches.analyticFaces, switches.touchAxisAtEnds);
-                  }),
+        EXPECT_EQ(failureText(
+                      [&] { (void)revolveSheet(endOnAxis, 360.0, switches.analyticFaces, switches.touchAxisAtEnds); }),
                   c.touches ? "ok" : "surface_revolve_axis: the chain touches the axis");
     }
 }

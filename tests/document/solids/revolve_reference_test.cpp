@@ -18,10 +18,9 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS_Face.hxx>
+#include <cmath>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
-
-#include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -89,8 +88,8 @@ struct Case {
 std::vector<Case> comparisonCases() {
     std::vector<Case> cases;
     const std::vector<ParameterPoint2> tube{{0, 1}, {5, 1}, {5, 2}, {0, 2}};
-    cases.push_back({"rectangle off the axis", planarSketch(testing::polygonCurves(1, tube)), polygonFace(tube), 1e-9,
-                     true});
+    cases.push_back(
+        {"rectangle off the axis", planarSketch(testing::polygonCurves(1, tube)), polygonFace(tube), 1e-9, true});
     const std::vector<ParameterPoint2> ell{{0, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 4}, {0, 4}};
     cases.push_back({"L shape", planarSketch(testing::polygonCurves(1, ell)), polygonFace(ell), 1e-9, true});
     const std::vector<ParameterPoint2> cone{{0, 0}, {5, 0}, {5, 2}};
@@ -137,14 +136,14 @@ std::vector<Case> comparisonCases() {
             multiplicities.SetValue(i + 1, counts[i]);
         }
         Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, knots, multiplicities, 3);
-        cases.push_back({"spline cap",
-                         planarSketch({lineCurve(1, 0, 0, 6, 0), lineCurve(2, 6, 0, 6, 1),
-                                       testing::splineCurve(3, controls), lineCurve(4, 0, 1, 0, 0)}),
-                         wireFace({BRepBuilderAPI_MakeEdge(at(0, 0), at(6, 0)).Edge(),
-                                   BRepBuilderAPI_MakeEdge(at(6, 0), at(6, 1)).Edge(),
-                                   BRepBuilderAPI_MakeEdge(curve).Edge(),
-                                   BRepBuilderAPI_MakeEdge(at(0, 1), at(0, 0)).Edge()}),
-                         1e-8});
+        cases.push_back(
+            {"spline cap",
+             planarSketch({lineCurve(1, 0, 0, 6, 0), lineCurve(2, 6, 0, 6, 1), testing::splineCurve(3, controls),
+                           lineCurve(4, 0, 1, 0, 0)}),
+             wireFace({BRepBuilderAPI_MakeEdge(at(0, 0), at(6, 0)).Edge(),
+                       BRepBuilderAPI_MakeEdge(at(6, 0), at(6, 1)).Edge(), BRepBuilderAPI_MakeEdge(curve).Edge(),
+                       BRepBuilderAPI_MakeEdge(at(0, 1), at(0, 0)).Edge()}),
+             1e-8});
     }
     return cases;
 }
@@ -158,7 +157,8 @@ TEST(RevolveReference, VolumesAndAreasMatchTheReferenceRevolutions) {
                 const ReferenceMeasures reference = revolvedMeasures(c.reference, degrees);
                 ASSERT_TRUE(reference.valid);
                 const ExtrusionParameters parameters = testing::revolveParameters(c.sketch, degrees);
-                const auto brep = revolveSketchProfile(c.sketch, parameters, {}, 44, revolveSwitchesOfEvaluator(version));
+                const auto brep =
+                    revolveSketchProfile(c.sketch, parameters, {}, 44, revolveSwitchesOfEvaluator(version));
                 ASSERT_TRUE(brep);
                 // A rectilinear profile is a union of bands whose faces the
                 // extrusion measures follow; the others fill their domains.

@@ -99,9 +99,9 @@ Counts countsOf(const Brep& brep) {
 }
 
 std::size_t facesOn(const Brep& brep, SurfaceKind kind) {
-    return static_cast<std::size_t>(std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(), [&](const Face& face) {
-        return brep.findSurface(face.surface)->kind() == kind;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
+                      [&](const Face& face) { return brep.findSurface(face.surface)->kind() == kind; }));
 }
 
 void expectVolume(const Brep& brep, double expected) {

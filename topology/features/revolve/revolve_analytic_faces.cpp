@@ -116,8 +116,7 @@ private:
         for (std::size_t j = 0; j < b_.pieces.size(); ++j) {
             const std::size_t next = b_.nextVertex(j);
             const bool curved = classes_[j] != RevolveFaceClass::none && classes_[j] != RevolveFaceClass::plane;
-            if (curved || !full())
-                startEdges_[j] = pieceEdge(j, 0.0, *startVertices_[j], *startVertices_[next]);
+            if (curved || !full()) startEdges_[j] = pieceEdge(j, 0.0, *startVertices_[j], *startVertices_[next]);
             if (!full() && classes_[j] != RevolveFaceClass::none)
                 endEdges_[j] = pieceEdge(j, b_.endAngle(), *endVertices_[j], *endVertices_[next]);
             else
@@ -264,14 +263,15 @@ private:
         Vector3 normal = radial;
         switch (kind) {
             case RevolveFaceClass::cylinder:
-                surface = builder().addCylinder(
-                    geometry::AxisPlacement3(f.axisOrigin(), f.turningAxis(), radialDirection),
-                    (f.radius(p.start) + f.radius(p.end)) / 2.0, domain);
+                surface =
+                    builder().addCylinder(geometry::AxisPlacement3(f.axisOrigin(), f.turningAxis(), radialDirection),
+                                          (f.radius(p.start) + f.radius(p.end)) / 2.0, domain);
                 break;
             case RevolveFaceClass::cone:
-                surface = builder().addCone(geometry::AxisPlacement3(f.axisOrigin() + turning * baseHeight,
-                                                                     geometry::Direction3(turning * b), radialDirection),
-                                            std::max(f.radius(p.start), f.radius(p.end)), halfAngle, domain);
+                surface =
+                    builder().addCone(geometry::AxisPlacement3(f.axisOrigin() + turning * baseHeight,
+                                                               geometry::Direction3(turning * b), radialDirection),
+                                      std::max(f.radius(p.start), f.radius(p.end)), halfAngle, domain);
                 normal = radial * std::cos(halfAngle) - turning * (b * std::sin(halfAngle));
                 break;
             case RevolveFaceClass::sphere:
@@ -280,9 +280,9 @@ private:
                 normal = turning * std::sin((o + m) / 2.0) + radial * std::cos((o + m) / 2.0);
                 break;
             default:
-                surface = builder().addTorus(
-                    geometry::AxisPlacement3(f.axisFoot(p.center), f.turningAxis(), radialDirection),
-                    f.radius(p.center), p.radius, domain);
+                surface =
+                    builder().addTorus(geometry::AxisPlacement3(f.axisFoot(p.center), f.turningAxis(), radialDirection),
+                                       f.radius(p.center), p.radius, domain);
                 normal = turning * std::sin((o + m) / 2.0) + radial * std::cos((o + m) / 2.0);
                 break;
         }
@@ -343,8 +343,8 @@ private:
                                                                             p.multiplicities, false, false))
                 : geometry::ParametricCurve(geometry::ParameterRationalBSplineCurve(
                       p.degree, std::move(profilePoints), p.knots, p.multiplicities, p.weights, false, false));
-        const geometry::ParameterDomain range = line ? geometry::ParameterDomain{0.0, 1.0}
-                                                     : geometry::ParameterDomain{p.from, p.to};
+        const geometry::ParameterDomain range =
+            line ? geometry::ParameterDomain{0.0, 1.0} : geometry::ParameterDomain{p.from, p.to};
         const double extent = b_.extent();
         const SurfaceId surface = builder().addRevolutionSurface(
             geometry::AxisPlacement3(f.axisOrigin(), f.turningAxis(), geometry::Direction3(f.radialDirection())),

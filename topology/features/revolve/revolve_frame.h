@@ -18,8 +18,8 @@ public:
     RevolveModelFrame(const geometry::AxisPlacement3& sketchFrame, const RevolveSketchAxis& axis, double side,
                       bool reverse);
 
-    [[nodiscard]] const geometry::Point3& axisOrigin() const noexcept { return origin_; }  // O
-    [[nodiscard]] const geometry::Vector3& axisDirection() const noexcept { return axis_; }  // D
+    [[nodiscard]] const geometry::Point3& axisOrigin() const noexcept { return origin_; }        // O
+    [[nodiscard]] const geometry::Vector3& axisDirection() const noexcept { return axis_; }      // D
     [[nodiscard]] const geometry::Vector3& radialDirection() const noexcept { return radial_; }  // R
     // A: D signed by the sense.
     [[nodiscard]] const geometry::Direction3& turningAxis() const noexcept { return turning_; }

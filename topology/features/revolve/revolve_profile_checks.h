@@ -24,8 +24,7 @@ struct RevolveAxisReach {
     [[nodiscard]] double side(double tol) const noexcept { return highest > tol ? 1.0 : -1.0; }
 };
 
-[[nodiscard]] RevolveAxisReach revolveAxisReach(const std::vector<RevolvePiece>& pieces,
-                                                const RevolveSketchAxis& axis);
+[[nodiscard]] RevolveAxisReach revolveAxisReach(const std::vector<RevolvePiece>& pieces, const RevolveSketchAxis& axis);
 
 // Consecutive pieces of one circle that turn the same way and meet become one
 // piece, as long as the joined piece will lie on a sphere (centre on the
@@ -56,7 +55,7 @@ struct RevolveAxisReach {
 // height) half-plane, with radius s (p - o).n: the polygon takes every
 // piece's control points but its last when `controlPolygon`, else every
 // piece's start.
-[[nodiscard]] double revolveWinding(const std::vector<RevolvePiece>& pieces, const RevolveSketchAxis& axis,
-                                    double side, bool controlPolygon);
+[[nodiscard]] double revolveWinding(const std::vector<RevolvePiece>& pieces, const RevolveSketchAxis& axis, double side,
+                                    bool controlPolygon);
 
 }  // namespace morvi::topology

@@ -28,7 +28,8 @@ double pieceWeight(const RevolvePiece& piece, std::size_t i) { return piece.weig
 
 void addSplinePCurve(BrepBuilder& builder, EdgeId edge, SurfaceId surface, double u, double v, double du, double dv,
                      const geometry::ParameterDomain& range) {
-    builder.addPCurve(edge, surface, geometry::ParameterLine(ParameterPoint2(u, v), geometry::ParameterVector2{du, dv}, range));
+    builder.addPCurve(edge, surface,
+                      geometry::ParameterLine(ParameterPoint2(u, v), geometry::ParameterVector2{du, dv}, range));
 }
 
 // A piece whose control points run against the traversal (before pieces
@@ -47,12 +48,7 @@ geometry::ParameterDomain pieceRange(const RevolvePiece& piece) {
 class PeriodicRevolve {
 public:
     explicit PeriodicRevolve(RevolveBuild& build)
-        : b_(build),
-          n_(build.pieces.size()),
-          planar_(n_, false),
-          vertices_(n_),
-          circles_(n_),
-          edges_(n_) {}
+        : b_(build), n_(build.pieces.size()), planar_(n_, false), vertices_(n_), circles_(n_), edges_(n_) {}
 
     void run() {
         markPlanarPieces();
@@ -83,8 +79,7 @@ private:
             const RevolvePiece& piece = b_.pieces[j];
             if (!piece.isLine() || onAxis_[j]) continue;
             const Vector3 run = f.rotateSketchPoint(piece.end, 0.0) - f.rotateSketchPoint(piece.start, 0.0);
-            const double across = b_.request.switches.modelToleranceCaps ? b_.tol
-                                                                          : std::max(run.length(), 1.0) * 1e-10;
+            const double across = b_.request.switches.modelToleranceCaps ? b_.tol : std::max(run.length(), 1.0) * 1e-10;
             planar_[j] = std::fabs(geometry::dot(run, f.axisDirection())) <= across &&
                          std::fabs(geometry::dot(run, f.radialDirection())) > b_.tol;
         }
@@ -113,8 +108,9 @@ private:
         const RevolvePiece& piece = b_.pieces[j];
         const Vector3 run = f.rotateSketchPoint(piece.end, 0.0) - f.rotateSketchPoint(piece.start, 0.0);
         const double e = (b_.request.winding > 0.0) == (geometry::dot(run, f.radialDirection()) > 0.0) ? -1.0 : 1.0;
-        const SurfaceId plane = b_.builder.addPlane(f.axisFoot(piece.start), geometry::Direction3(f.axisDirection() * e),
-                                                    geometry::Direction3(f.radialDirection()));
+        const SurfaceId plane =
+            b_.builder.addPlane(f.axisFoot(piece.start), geometry::Direction3(f.axisDirection() * e),
+                                geometry::Direction3(f.radialDirection()));
         const bool startOuter = f.radius(piece.start) > f.radius(piece.end);
         const std::size_t outer = startOuter ? j : next(j);
         const std::size_t inner = startOuter ? next(j) : j;
@@ -227,8 +223,7 @@ private:
             return;
         }
         for (std::size_t k = 0; k < positions_; ++k)
-            edges_[j].push_back(
-                b_.revolvedSplineEdge(piece, b_.segmentAngle(k), vertices_[j][k], vertices_[next][k]));
+            edges_[j].push_back(b_.revolvedSplineEdge(piece, b_.segmentAngle(k), vertices_[j][k], vertices_[next][k]));
     }
 
     void addVertexArcs(std::size_t j) {
@@ -236,9 +231,9 @@ private:
         if (b_.onAxis(p)) return;
         for (std::size_t k = 0; k < m_; ++k) {
             const SegmentArc arc = segmentArc(b_.frame, p, b_.segmentAngle(k), b_.segmentAngle(k + 1));
-            const CurveId curve = b_.builder.addRationalBSplineCurve(
-                2, {arc.controls[0], arc.controls[1], arc.controls[2]}, {0.0, 1.0}, {3, 3},
-                {1.0, arc.middleWeight, 1.0}, false, false);
+            const CurveId curve =
+                b_.builder.addRationalBSplineCurve(2, {arc.controls[0], arc.controls[1], arc.controls[2]}, {0.0, 1.0},
+                                                   {3, 3}, {1.0, arc.middleWeight, 1.0}, false, false);
             arcs_[j].push_back(
                 b_.builder.addEdgeWithSense(curve, vertices_[j][k], vertices_[j][position(k + 1)], true));
         }
@@ -250,14 +245,15 @@ private:
         std::vector<std::vector<Point3>> net;
         std::vector<std::vector<double>> weights;
         for (std::size_t c = 0; c < piece.controlPoints.size(); ++c) {
-            const SegmentArc arc = segmentArc(b_.frame, piece.controlPoints[c], b_.segmentAngle(i), b_.segmentAngle(i + 1));
+            const SegmentArc arc =
+                segmentArc(b_.frame, piece.controlPoints[c], b_.segmentAngle(i), b_.segmentAngle(i + 1));
             net.push_back({arc.controls[0], arc.controls[1], arc.controls[2]});
             const double w = pieceWeight(piece, c);
             weights.push_back({w, w * arc.middleWeight, w});
         }
-        const SurfaceId patch = b_.builder.addRationalBSplineSurface(
-            piece.degree, 2, std::move(net), piece.knots, piece.multiplicities, {0.0, 1.0}, {3, 3}, std::move(weights),
-            false, false, false, false);
+        const SurfaceId patch =
+            b_.builder.addRationalBSplineSurface(piece.degree, 2, std::move(net), piece.knots, piece.multiplicities,
+                                                 {0.0, 1.0}, {3, 3}, std::move(weights), false, false, false, false);
         const geometry::ParameterDomain range = pieceRange(piece);
         const geometry::ParameterDomain across{0.0, 1.0};
         const bool startOff = !arcs_[j].empty();

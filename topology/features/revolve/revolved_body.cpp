@@ -38,8 +38,7 @@ struct ChosenConstruction {
 ChosenConstruction chooseConstruction(const RevolvedBodyRequest& request, const RevolveModelFrame& frame) {
     if (analyticConstructionAllowed(request)) {
         const bool revolution = request.switches.revolutionSurfaces || !request.solid;
-        if (auto classes =
-                classifyRevolvePieces(request.pieces, frame, request.tolerance.linear, revolution))
+        if (auto classes = classifyRevolvePieces(request.pieces, frame, request.tolerance.linear, revolution))
             return {RevolveConstruction::analytic, std::move(*classes)};
     }
     if (request.solid && request.fullTurn && request.switches.periodicFullTurn)
@@ -77,7 +76,9 @@ bool RevolveBuild::onAxis(const geometry::ParameterPoint2& p) const noexcept {
     return isOnRevolveAxis(p, request.axis, tol);
 }
 
-bool RevolveBuild::pieceOnAxis(const RevolvePiece& piece) const { return isPieceOnRevolveAxis(piece, request.axis, tol); }
+bool RevolveBuild::pieceOnAxis(const RevolvePiece& piece) const {
+    return isPieceOnRevolveAxis(piece, request.axis, tol);
+}
 
 double RevolveBuild::extent() const noexcept { return request.fullTurn ? 2.0 * std::numbers::pi : request.turn; }
 
@@ -101,7 +102,8 @@ EdgeId RevolveBuild::revolvedSplineEdge(const RevolvePiece& piece, double theta,
     }
     std::vector<geometry::Point3> controls;
     controls.reserve(piece.controlPoints.size());
-    for (const geometry::ParameterPoint2& c : piece.controlPoints) controls.push_back(frame.rotateSketchPoint(c, theta));
+    for (const geometry::ParameterPoint2& c : piece.controlPoints)
+        controls.push_back(frame.rotateSketchPoint(c, theta));
     const bool rational = !piece.weights.empty();
     CurveId curve = rational ? builder.addRationalBSplineCurve(piece.degree, std::move(controls), piece.knots,
                                                                piece.multiplicities, piece.weights, false, false)
