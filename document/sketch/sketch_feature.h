@@ -97,6 +97,15 @@ public:
     // and (lines from sketch schema 26 on) exact ends, or appends one.
     // Defined with the spatial entity curve.
     void storeSpatialPlacement(const SketchEntityId& id, SpatialEntityCurve curve);
+    // Throws the first broken rule of a 3-D sketch's placements (one valid
+    // placement per entity, exact line ends agreeing with their frames within
+    // the tolerance, schema numbers, relations satisfied as the solver
+    // judges them); a planar sketch must have none. Defined with the spatial
+    // entity curve.
+    void validateSpatialPlacements(double tolerance) const;
+    // Gives the lines of a 3-D sketch of schema 26 or later the exact ends
+    // they lack; others stay as they are. Defined with the spatial entity curve.
+    void refreshSpatialLineEnds();
 
     // Every member in order, exactly.
     friend bool operator==(const SketchFeature&, const SketchFeature&);
