@@ -20,7 +20,7 @@ class SketchFeature;
 struct SketchDimensionMeasurement {
     std::string kind;  // "linear", "radius", "diameter", "angle", "centerline_diameter", "major_radius", "minor_radius"
     double value = 0.0;  // a length in the sketch's unit, or degrees for an angle
-    std::optional<geometry::AxisPlacement3> measuringFrame;  // 3-D sketches only
+    std::optional<geometry::AxisPlacement3> measuringFrame = std::nullopt;  // 3-D sketches only
 };
 
 // Measures a dimension of a planar sketch. Throws std::invalid_argument with

@@ -187,6 +187,32 @@ inline constexpr std::uint32_t kRevisionJunctionRetry = 21;
 // The screw-cut engine has the first word, and a rotation pre-pass avoids seams on knot lines.
 inline constexpr std::uint32_t kRevisionScrewCutFirst = 22;
 
+// ---- The exact prismatic Boolean.
+
+// B-spline cap edges become spline sections, and degree-1 extrusions of splines count as prism sides.
+inline constexpr std::uint32_t kRevisionPrismaticSplineSections = 12;
+// The side faces on spline sections get p-curves.
+inline constexpr std::uint32_t kRevisionPrismaticSplineSidePCurves = 13;
+// Section ends sit exactly on the operands' vertices: circle pieces are snapped, pieces keep their
+// arc's own ends, meetings snap to shared end points and cylinder ranges cover welded vertices.
+inline constexpr std::uint32_t kRevisionPrismaticExactSectionEnds = 15;
+// The tangency of two sections is judged by the half chord computed from the four lengths.
+inline constexpr std::uint32_t kRevisionPrismaticStableHalfChord = 15;
+// A point a hair before the start of a partial circular arc lies at a fraction just below 0.
+inline constexpr std::uint32_t kRevisionPrismaticArcWrapRule = 16;
+// Sections whose gap is within a thousandth of the tolerance count as tangent.
+inline constexpr std::uint32_t kRevisionPrismaticNearTangentGap = 18;
+// Fragments too short to classify are recomputed with whole circles.
+inline constexpr std::uint32_t kRevisionPrismaticWholeCircleRetry = 18;
+// A void shell is placed from a probe inside one of its caps.
+inline constexpr std::uint32_t kRevisionPrismaticCapVoidProbe = 18;
+// Parity memo, welding grids, fragment box filter, clearance cache and ray pass-over.
+inline constexpr std::uint32_t kRevisionPrismaticIndexes = 21;
+// A spline cap edge whose control points lie on their chord is a straight section.
+inline constexpr std::uint32_t kRevisionPrismaticStraightSplineSections = 21;
+// A ray that grazes a section vertex or circle is cast again from a shifted point.
+inline constexpr std::uint32_t kRevisionPrismaticGrazingRetry = 22;
+
 // ---- The freeform Boolean engine.
 
 // Three or more operands are arranged together instead of refused.

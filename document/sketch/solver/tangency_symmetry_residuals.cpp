@@ -2,7 +2,7 @@
 
 #include "document/sketch/solver/equation_context.h"
 #include "geometry/primitives/two_pi.h"
-#include "topology/prismatic/section_spline.h"
+#include "topology/boolean/prismatic/section_spline.h"
 
 namespace morvi::document::sketch_solver {
 

@@ -154,7 +154,11 @@ TEST(SolidBoolean, RefusalsAreCodedResults) {
     stretched[1].placement = geometry::Transform3::fromMatrix({2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     const CylinderFixture cylinder = makeClosedCylinder();
     std::vector<SolidUnionOperand> curved = two;
-    curved[1] = {{1, 7}, cylinder.brep, cylinder.body, geometry::Transform3::identity()};
+    // Tilted against the box's faces, so that no prism engine takes it either.
+    const double cosine = std::cos(0.3);
+    const double sine = std::sin(0.3);
+    curved[1] = {{1, 7}, cylinder.brep, cylinder.body,
+                 geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, cosine, -sine, 0, 0, sine, cosine, 0, 0, 0, 0, 1})};
 
     SolidUnionLimits threeOperands;
     threeOperands.maxOperands = 1;
@@ -204,7 +208,7 @@ TEST(SolidBoolean, RefusalsAreCodedResults) {
          "Solid union exceeded its work budget"},
         {"work budget of the attempts", unite, two, littleWork, atRevision(19), "union_budget",
          "Solid Boolean work budget exceeded across its attempts"},
-        {"curved operand without its engine", unite, curved, {}, newest, "union_surface_unsupported",
+        {"curved operand no engine takes", unite, curved, {}, newest, "union_surface_unsupported",
          "Common union currently supports planar surfaces; this operand has a curved surface"},
     };
     for (const Case& c : cases) {

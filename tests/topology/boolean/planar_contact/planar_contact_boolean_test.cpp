@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/topology/support/contact_solid_fixtures.h"
+#include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
@@ -40,8 +41,19 @@ std::vector<SolidUnionOperand> operandsOfSolids(const std::vector<Solid>& solids
     return operands;
 }
 
+// The exact prismatic engine takes the upright prisms of these cases before
+// the contact engines do; these tests are about the contact engines, so the
+// entry runs without it here.
+BooleanEngines enginesWithoutPrismatic() {
+    BooleanEngines engines = builtInBooleanEngines();
+    engines.prismatic = {};
+    engines.prismaticOperandsQualify = {};
+    return engines;
+}
+
 SolidUnionResult evaluateContactCase(SolidBooleanOperation operation, const std::vector<SolidUnionOperand>& operands,
                                      SolidUnionCanonicalization canonicalization = newestSolidUnionCanonicalization()) {
+    const BooleanEnginesScope scope(enginesWithoutPrismatic());
     return evaluateSolidBoolean(operation, operands, 77, {}, {}, {}, canonicalization);
 }
 
@@ -170,6 +182,12 @@ TEST(PlanarContactBoolean, FlushAndStandingToolsGiveExactSolids) {
         EXPECT_EQ(result.message, c.engine);
         expectSolid(result, c.volume, c.faces);
         EXPECT_TRUE(result.provenanceResolved);
+        // With every engine in force the prismatic engine answers first, as exactly.
+        const SolidUnionResult prismatic =
+            evaluateSolidBoolean(c.operation, operands, 77, {}, {}, {}, newestSolidUnionCanonicalization());
+        ASSERT_NE(prismatic.brep, nullptr) << prismatic.code << ": " << prismatic.message;
+        EXPECT_EQ(prismatic.message, "Validated exact prismatic Boolean");
+        EXPECT_NEAR(verticalPrismaticVolume(*prismatic.brep), c.volume, 1e-9 * c.volume);
     }
 }
 
