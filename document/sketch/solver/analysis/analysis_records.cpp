@@ -57,4 +57,11 @@ std::vector<SketchRelationAnalysis> relationAnalyses(const std::vector<SpatialEq
     return result;
 }
 
+void discountIdleFreedoms(SketchConstraintAnalysis& result, std::uint64_t idle) {
+    if (idle == 0 || !result.degreesOfFreedom || *result.degreesOfFreedom < idle) return;
+    const std::uint64_t before = *result.degreesOfFreedom;
+    result.degreesOfFreedom = before - idle;
+    if (idle == before) result.state = SketchConstraintState::fullyConstrained;
+}
+
 }  // namespace morvi::document::sketch_solver

@@ -5,6 +5,7 @@
 // record of each relation, pattern and dimension.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace morvi::document {
 
 class SketchFeature;
+struct SketchConstraintAnalysis;
 struct SketchRelationAnalysis;
 
 namespace sketch_solver {
@@ -37,6 +39,10 @@ struct ResidualCheck {
                                                                    const ResidualCheck& check,
                                                                    const std::vector<std::size_t>& withDerivative,
                                                                    const std::vector<std::size_t>& rankSoFar);
+
+// Takes freedoms that move no entity off the degrees of freedom; when they
+// were all there were, the sketch is fully constrained.
+void discountIdleFreedoms(SketchConstraintAnalysis& result, std::uint64_t idle);
 
 }  // namespace sketch_solver
 

@@ -6,6 +6,7 @@
 
 #include "document/sketch/joined_endpoints.h"
 #include "document/sketch/sketch_feature.h"
+#include "document/sketch/solver/analysis/analysis_records.h"
 #include "document/sketch/solver/analysis/constraint_analysis.h"
 #include "document/sketch/solver/analysis/echelon_basis.h"
 #include "document/sketch/solver/sketch_problem.h"
@@ -166,11 +167,7 @@ void analyzeEntityFreedoms(const SketchFeature& sketch, const Problem& problem, 
         for (std::size_t e = 0; e < entityCount && !anyMoved; ++e) anyMoved = motion.moved(shifted, e);
         if (!anyMoved) ++idle;
     }
-    if (idle > 0 && result.degreesOfFreedom && *result.degreesOfFreedom >= idle) {
-        const std::uint64_t before = *result.degreesOfFreedom;
-        result.degreesOfFreedom = before - idle;
-        if (idle == before) result.state = SketchConstraintState::fullyConstrained;
-    }
+    discountIdleFreedoms(result, idle);
     result.fullyConstrainedEntities.clear();
     for (std::size_t e = 0; e < entityCount; ++e) {
         if (candidate[e]) result.fullyConstrainedEntities.push_back(sketchEntityId(still.entities[e]));

@@ -311,11 +311,7 @@ bool sparseConstraintAnalysis(const SketchFeature& sketch, const sketch_solver::
         }
         if (!movesAnEntity) ++idle;
     }
-    if (idle > 0 && *result.degreesOfFreedom >= idle) {
-        const std::uint64_t before = *result.degreesOfFreedom;
-        result.degreesOfFreedom = before - idle;
-        if (idle == before) result.state = SketchConstraintState::fullyConstrained;
-    }
+    discountIdleFreedoms(result, idle);
     for (std::size_t e = 0; e < entityCount; ++e) {
         if (held[e]) result.fullyConstrainedEntities.push_back(sketchEntityId(sketch.entities[e]));
     }

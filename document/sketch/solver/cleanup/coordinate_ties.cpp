@@ -64,20 +64,16 @@ CoordinateTies::CoordinateTies(SketchFeature& working) : sketch(working) {
             }
             const ParameterPoint2 position = tiedSlotPoint(entity, slot);
             pointVariables.push_back(static_cast<std::int64_t>(variables.size()));
-            for (std::uint32_t axis = 0; axis < 2; ++axis) {
-                parent.push_back(variables.size());
-                variables.push_back({axis == 0 ? position.u : position.v, CoordinateSource::entityPoint,
-                                     points.size() - 1, axis, std::nullopt});
-            }
+            for (std::uint32_t axis = 0; axis < 2; ++axis)
+                addVariable({axis == 0 ? position.u : position.v, CoordinateSource::entityPoint, points.size() - 1,
+                             axis, std::nullopt});
         }
     }
 }
 
 std::size_t CoordinateTies::newVariable(CoordinateSource source, double value, std::uint32_t axis,
                                         const std::optional<SketchEndpointReference>& endpoint) {
-    parent.push_back(variables.size());
-    variables.push_back({value, source, std::nullopt, axis, endpoint});
-    return variables.size() - 1;
+    return addVariable({value, source, std::nullopt, axis, endpoint});
 }
 
 VariablePair CoordinateTies::newPair(CoordinateSource source, double x, double y,
@@ -155,39 +151,10 @@ std::optional<VariablePair> CoordinateTies::memberVariables(const SketchSelectio
     return std::nullopt;
 }
 
-std::size_t CoordinateTies::find(std::size_t v) {
-    while (parent[v] != v) {
-        parent[v] = parent[parent[v]];
-        v = parent[v];
-    }
-    return v;
-}
-
-bool CoordinateTies::tie(std::size_t a, std::size_t b) {
-    const std::size_t ra = find(a);
-    const std::size_t rb = find(b);
-    if (ra == rb) return false;
-    parent[std::max(ra, rb)] = std::min(ra, rb);
-    return true;
-}
-
 bool CoordinateTies::tiePairs(const VariablePair& a, const VariablePair& b) {
     const bool x = tie(a.first, b.first);
     const bool y = tie(a.second, b.second);
     return x || y;
-}
-
-std::vector<std::size_t> CoordinateTies::representatives() {
-    std::vector<std::size_t> result(variables.size(), 0);
-    std::vector<bool> chosen(variables.size(), false);
-    for (std::size_t v = 0; v < variables.size(); ++v) {
-        const std::size_t r = find(v);
-        if (!chosen[r] || variables[result[r]].source < variables[v].source) {
-            result[r] = v;
-            chosen[r] = true;
-        }
-    }
-    return result;
 }
 
 void CoordinateTies::tieRelations() {
@@ -389,18 +356,8 @@ void CoordinateTies::writeValue(std::size_t variable, double value) {
     (v.axis == 0 ? point.u : point.v) = value;
 }
 
-void CoordinateTies::writeClassValues(bool curveEnds) {
-    const std::vector<std::size_t> leader = representatives();
-    for (std::size_t v = 0; v < variables.size(); ++v) {
-        const std::size_t representative = leader[find(v)];
-        const bool ledByCurveEnd = variables[representative].source == CoordinateSource::curveEnd;
-        if (ledByCurveEnd != curveEnds || !variables[v].point) continue;
-        writeValue(v, variables[representative].value);
-    }
-}
-
 void CoordinateTies::writeClasses() {
-    writeClassValues(false);
+    writeLeaderValues(false, [this](std::size_t v, double value) { writeValue(v, value); });
     writeCurveEndClasses();
 }
 
@@ -410,20 +367,15 @@ void CoordinateTies::writeCurveEndClasses() {
         if (const std::optional<ParameterPoint2> position = sketchEndpointPosition(sketch, *variable.endpoint))
             variable.value = variable.axis == 0 ? position->u : position->v;
     }
-    writeClassValues(true);
+    writeLeaderValues(true, [this](std::size_t v, double value) { writeValue(v, value); });
 }
 
 void CoordinateTies::moveClass(const std::optional<VariablePair>& pair, const ParameterPoint2& point) {
     if (!pair) return;
     const std::vector<std::size_t> leader = representatives();
-    for (std::uint32_t axis = 0; axis < 2; ++axis) {
-        const std::size_t root = find(axis == 0 ? pair->first : pair->second);
-        if (variables[leader[root]].source != CoordinateSource::entityPoint) continue;
-        const double value = axis == 0 ? point.u : point.v;
-        for (std::size_t v = 0; v < variables.size(); ++v) {
-            if (variables[v].point && find(v) == root) writeValue(v, value);
-        }
-    }
+    const auto write = [this](std::size_t v, double value) { writeValue(v, value); };
+    moveClassTo(pair->first, point.u, leader, write);
+    moveClassTo(pair->second, point.v, leader, write);
 }
 
 void CoordinateTies::projectOntoCurves() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/sketch/sketch_references.h"
+#include "document/sketch/solver/cleanup/tied_variable_classes.h"
 #include "geometry/primitives/parameter_point2.h"
 
 namespace morvi::document {
@@ -21,14 +22,6 @@ namespace morvi::document {
 class SketchFeature;
 struct SketchCoincidence;
 struct SketchConstraint;
-
-// Ordered: the representative of a class is its first variable of the
-// highest source.
-enum class CoordinateSource : std::uint32_t {
-    entityPoint = 0,  // a coordinate of an entity's own point; written by the clean-up
-    curveEnd = 1,     // a curve end computed from other data; never written directly
-    fixedValue = 2,   // a constant: a fixed anchor or a stored outside point
-};
 
 namespace sketch_solver {
 
@@ -43,7 +36,7 @@ struct CoordinateVariable {
 // An x variable and its y variable.
 using VariablePair = std::pair<std::size_t, std::size_t>;
 
-class CoordinateTies {
+class CoordinateTies : public TiedVariableClasses<CoordinateVariable> {
 public:
     explicit CoordinateTies(SketchFeature& sketch);
 
@@ -58,11 +51,7 @@ public:
     [[nodiscard]] std::optional<VariablePair> memberVariables(const SketchSelectionReference& member);
     [[nodiscard]] std::optional<std::size_t> lineIndex(const SketchEntityId& entity) const;
 
-    std::size_t find(std::size_t variable);
-    bool tie(std::size_t a, std::size_t b);
     bool tiePairs(const VariablePair& a, const VariablePair& b);
-    // Per class root, the representative variable (other entries unused).
-    [[nodiscard]] std::vector<std::size_t> representatives();
     void moveClass(const std::optional<VariablePair>& pair, const geometry::ParameterPoint2& point);
 
     SketchFeature& sketch;
@@ -70,8 +59,6 @@ public:
     std::vector<std::size_t> entityFirstPoint;
     std::vector<std::int64_t> pointVariables;               // x variable per point, or -1
     std::vector<std::pair<std::size_t, std::size_t>> points;  // (entity index, slot)
-    std::vector<CoordinateVariable> variables;
-    std::vector<std::size_t> parent;
     std::vector<std::tuple<std::uint8_t, std::size_t, std::size_t>> linePairs;  // (kind, line, line)
     std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> pointsOnLines;  // (x, y, line)
 
@@ -87,9 +74,6 @@ private:
     [[nodiscard]] bool isHorizontal(std::size_t line);
     [[nodiscard]] bool isVertical(std::size_t line);
     void writeValue(std::size_t variable, double value);
-    // Writes each class's value into its entity points; `curveEnds` selects
-    // the classes led by a curve end, otherwise all the others.
-    void writeClassValues(bool curveEnds);
 };
 
 }  // namespace sketch_solver

@@ -104,9 +104,7 @@ SpatialCoordinateTies::SpatialCoordinateTies(SketchFeature& working) : sketch(wo
 
 std::size_t SpatialCoordinateTies::newVariable(CoordinateSource source, double value, std::uint32_t axis,
                                                const std::optional<SketchSelectionReference>& reference) {
-    parent.push_back(variables.size());
-    variables.push_back({value, source, std::nullopt, axis, reference});
-    return variables.size() - 1;
+    return addVariable({value, source, std::nullopt, axis, reference});
 }
 
 VariableTriple SpatialCoordinateTies::newTriple(CoordinateSource source, const Point3& at,
@@ -164,22 +162,6 @@ std::optional<std::size_t> SpatialCoordinateTies::lineIndex(const SketchSelectio
     return found->second;
 }
 
-std::size_t SpatialCoordinateTies::find(std::size_t v) {
-    while (parent[v] != v) {
-        parent[v] = parent[parent[v]];
-        v = parent[v];
-    }
-    return v;
-}
-
-bool SpatialCoordinateTies::tie(std::size_t a, std::size_t b) {
-    const std::size_t ra = find(a);
-    const std::size_t rb = find(b);
-    if (ra == rb) return false;
-    parent[std::max(ra, rb)] = std::min(ra, rb);
-    return true;
-}
-
 bool SpatialCoordinateTies::tieAll(const VariableTriple& a, const VariableTriple& b) {
     bool merged = false;
     for (std::uint32_t axis = 0; axis < 3; ++axis) merged = tie(a[axis], b[axis]) || merged;
@@ -203,19 +185,6 @@ bool SpatialCoordinateTies::parallelToAxis(std::size_t line, std::uint32_t axis)
         if (other != axis && find(start[other]) != find(end[other])) return false;
     }
     return true;
-}
-
-std::vector<std::size_t> SpatialCoordinateTies::representatives() {
-    std::vector<std::size_t> result(variables.size(), 0);
-    std::vector<bool> chosen(variables.size(), false);
-    for (std::size_t v = 0; v < variables.size(); ++v) {
-        const std::size_t r = find(v);
-        if (!chosen[r] || variables[result[r]].source < variables[v].source) {
-            result[r] = v;
-            chosen[r] = true;
-        }
-    }
-    return result;
 }
 
 void SpatialCoordinateTies::tieRelations() {
@@ -370,18 +339,8 @@ void SpatialCoordinateTies::writeValue(std::size_t variable, double value) {
     v.value = value;
 }
 
-void SpatialCoordinateTies::writeClassValues(bool curveEnds) {
-    const std::vector<std::size_t> leader = representatives();
-    for (std::size_t v = 0; v < variables.size(); ++v) {
-        const std::size_t representative = leader[find(v)];
-        const bool ledByCurveEnd = variables[representative].source == CoordinateSource::curveEnd;
-        if (ledByCurveEnd != curveEnds || !variables[v].point) continue;
-        writeValue(v, variables[representative].value);
-    }
-}
-
 void SpatialCoordinateTies::writeClasses() {
-    writeClassValues(false);
+    writeLeaderValues(false, [this](std::size_t v, double value) { writeValue(v, value); });
     writeCurveEndClasses();
 }
 
@@ -392,20 +351,15 @@ void SpatialCoordinateTies::writeCurveEndClasses() {
         if (const std::optional<Point3> position = spatialEndpointPosition(sketch, *variable.reference))
             variable.value = coordinateOf(*position, variable.axis);
     }
-    writeClassValues(true);
+    writeLeaderValues(true, [this](std::size_t v, double value) { writeValue(v, value); });
     writePlacements();
 }
 
 void SpatialCoordinateTies::moveClass(const std::optional<VariableTriple>& triple, const Point3& point) {
     if (!triple) return;
     const std::vector<std::size_t> leader = representatives();
-    for (std::uint32_t axis = 0; axis < 3; ++axis) {
-        const std::size_t root = find((*triple)[axis]);
-        if (variables[leader[root]].source != CoordinateSource::entityPoint) continue;
-        for (std::size_t v = 0; v < variables.size(); ++v) {
-            if (variables[v].point && find(v) == root) writeValue(v, coordinateOf(point, axis));
-        }
-    }
+    const auto write = [this](std::size_t v, double value) { writeValue(v, value); };
+    for (std::uint32_t axis = 0; axis < 3; ++axis) moveClassTo((*triple)[axis], coordinateOf(point, axis), leader, write);
 }
 
 void SpatialCoordinateTies::projectOntoCurves() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/sketch/solver/cleanup/coordinate_ties.h"
+#include "document/sketch/solver/cleanup/tied_variable_classes.h"
 #include "geometry/primitives/point3.h"
 
 namespace morvi::document::sketch_solver {
@@ -30,7 +31,7 @@ struct SpatialCoordinateVariable {
 // The x, y and z variables of one point.
 using VariableTriple = std::array<std::size_t, 3>;
 
-class SpatialCoordinateTies {
+class SpatialCoordinateTies : public TiedVariableClasses<SpatialCoordinateVariable> {
 public:
     explicit SpatialCoordinateTies(SketchFeature& sketch);
 
@@ -49,10 +50,6 @@ public:
     bool tieParallelToAxis(std::size_t line, std::uint32_t axis);
     void moveClass(const std::optional<VariableTriple>& triple, const geometry::Point3& point);
 
-    std::size_t find(std::size_t variable);
-    bool tie(std::size_t a, std::size_t b);
-    [[nodiscard]] std::vector<std::size_t> representatives();
-
     SketchFeature& sketch;
     std::map<SketchEntityId, std::size_t> entityIndex;
     std::vector<std::size_t> entityFirstPoint;
@@ -60,8 +57,6 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> points;  // (entity index, slot)
     std::vector<geometry::Point3> positions;
     std::vector<VariableTriple> pointVariables;
-    std::vector<SpatialCoordinateVariable> variables;
-    std::vector<std::size_t> parent;
     std::vector<std::pair<std::size_t, std::size_t>> axisLinePairs;
     std::vector<std::pair<VariableTriple, std::size_t>> pointsOnLines;
 
@@ -77,7 +72,6 @@ private:
     void tieConstraint(const SketchConstraint& relation);
     [[nodiscard]] bool parallelToAxis(std::size_t line, std::uint32_t axis);
     void writeValue(std::size_t variable, double value);
-    void writeClassValues(bool curveEnds);
 };
 
 }  // namespace morvi::document::sketch_solver

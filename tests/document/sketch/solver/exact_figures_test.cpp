@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <numbers>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "document/sketch/sketch_entity.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_problem.h"
 #include "document/sketch/solver/sketch_solve.h"
+#include "tests/document/sketch/solver/generated_tables.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
 namespace morvi::document {
@@ -219,20 +218,10 @@ TEST(ExactFigures, SolveToTheirClosedFormsWithinABillionthOfScale) {
 // The constants above are what the closed forms give: regenerated and
 // compared whenever sympy is at hand.
 TEST(ExactFigures, TableMatchesItsGenerator) {
-    const std::string folder = std::string(MORVI_TEST_DATA_DIR) + "/../document/sketch/solver/";
-    if (std::system("python3 -c 'import sympy' > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3-sympy is not installed";
-    const std::string command = "python3 " + folder + "exact_figures.py";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string generated;
-    char buffer[4096];
-    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) generated.append(buffer, read);
-    ASSERT_EQ(pclose(pipe), 0);
-    std::ifstream stored(folder + "exact_figures.inc");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_EQ(generated, text.str());
+    const std::optional<GeneratedTable> table = regenerateTable("exact_figures.py", "exact_figures.inc");
+    if (!table) GTEST_SKIP() << "python3-sympy is not installed";
+    ASSERT_EQ(table->exitStatus, 0);
+    EXPECT_EQ(table->generated, table->stored);
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <numbers>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "document/sketch/solver/sketch_problem.h"
 #include "document/sketch/solver/sketch_solve.h"
 #include "geometry/primitives/axis_placement3.h"
+#include "tests/document/sketch/solver/generated_tables.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
@@ -321,19 +319,11 @@ TEST(ConstraintAnalysis, HeldEntitiesOfSolved3dSketches) {
 // The table above is what the exact computation gives: regenerated and
 // compared whenever sympy is at hand.
 TEST(ConstraintAnalysis, OracleTableMatchesItsGenerator) {
-    const std::string folder = std::string(MORVI_TEST_DATA_DIR) + "/../document/sketch/solver/analysis/";
-    if (std::system("python3 -c 'import sympy' > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3-sympy is not installed";
-    FILE* pipe = popen(("python3 " + folder + "analysis_oracle.py").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string generated;
-    char buffer[4096];
-    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) generated.append(buffer, read);
-    ASSERT_EQ(pclose(pipe), 0);
-    std::ifstream stored(folder + "analysis_oracle.inc");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_EQ(generated, text.str());
+    const std::optional<testing::GeneratedTable> table =
+        testing::regenerateTable("analysis/analysis_oracle.py", "analysis/analysis_oracle.inc");
+    if (!table) GTEST_SKIP() << "python3-sympy is not installed";
+    ASSERT_EQ(table->exitStatus, 0);
+    EXPECT_EQ(table->generated, table->stored);
 }
 
 }  // namespace
