@@ -57,6 +57,23 @@ std::vector<SketchRelationAnalysis> relationAnalyses(const std::vector<SpatialEq
     return result;
 }
 
+void recordRankAndRelations(SketchConstraintAnalysis& result, std::size_t parameters, std::size_t rank,
+                            const ResidualCheck& check, const std::vector<SpatialEquationGroup>& groups,
+                            const std::vector<std::size_t>& withDerivative, const std::vector<std::size_t>& rankSoFar,
+                            const char* satisfiedDiagnostic) {
+    result.rank = rank;
+    result.degreesOfFreedom = parameters - rank;
+    if (check.allSatisfied) {
+        result.state =
+            rank == parameters ? SketchConstraintState::fullyConstrained : SketchConstraintState::underConstrained;
+        result.diagnostic = satisfiedDiagnostic;
+    } else {
+        result.state = SketchConstraintState::unsatisfied;
+        result.diagnostic = "constraints_unsatisfied_at_current_geometry";
+    }
+    result.relations = relationAnalyses(groups, check, withDerivative, rankSoFar);
+}
+
 void discountIdleFreedoms(SketchConstraintAnalysis& result, std::uint64_t idle) {
     if (idle == 0 || !result.degreesOfFreedom || *result.degreesOfFreedom < idle) return;
     const std::uint64_t before = *result.degreesOfFreedom;

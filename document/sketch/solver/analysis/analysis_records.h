@@ -40,6 +40,15 @@ struct ResidualCheck {
                                                                    const std::vector<std::size_t>& withDerivative,
                                                                    const std::vector<std::size_t>& rankSoFar);
 
+// Fills the rank, the degrees of freedom (parameters less the rank), the
+// state (unsatisfied unless the check holds, then fully constrained at full
+// rank), the diagnostic (`satisfiedDiagnostic` when the check holds) and the
+// relation records.
+void recordRankAndRelations(SketchConstraintAnalysis& result, std::size_t parameters, std::size_t rank,
+                            const ResidualCheck& check, const std::vector<SpatialEquationGroup>& groups,
+                            const std::vector<std::size_t>& withDerivative, const std::vector<std::size_t>& rankSoFar,
+                            const char* satisfiedDiagnostic);
+
 // Takes freedoms that move no entity off the degrees of freedom; when they
 // were all there were, the sketch is fully constrained.
 void discountIdleFreedoms(SketchConstraintAnalysis& result, std::uint64_t idle);

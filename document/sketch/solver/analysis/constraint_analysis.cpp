@@ -196,21 +196,11 @@ SketchConstraintAnalysis analyze(const SketchFeature& sketch) {
         appendEchelonRow(std::move(row), basis, rankTolerance);
         rankSoFar[i + 1] = basis.size();
     }
-    result.rank = basis.size();
-    result.degreesOfFreedom = n - basis.size();
-
     const std::optional<ResidualCheck> check = checkAnalysisResiduals(sketch, x, groups.size());
     if (!check) failAnalysis("invalid_constraint_geometry");
+    recordRankAndRelations(result, n, basis.size(), *check, groups, withDerivative, rankSoFar,
+                           "local_jacobian_analysis");
     const bool allSatisfied = check->allSatisfied;
-    if (allSatisfied) {
-        result.state = basis.size() == n ? SketchConstraintState::fullyConstrained
-                                         : SketchConstraintState::underConstrained;
-        result.diagnostic = "local_jacobian_analysis";
-    } else {
-        result.state = SketchConstraintState::unsatisfied;
-        result.diagnostic = "constraints_unsatisfied_at_current_geometry";
-    }
-    result.relations = relationAnalyses(groups, *check, withDerivative, rankSoFar);
     if (allSatisfied) analyzeEntityFreedoms(sketch, problem, x, basis, result);
     return result;
 }

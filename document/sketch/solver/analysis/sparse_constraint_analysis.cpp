@@ -276,20 +276,10 @@ bool sparseConstraintAnalysis(const SketchFeature& sketch, const sketch_solver::
     std::vector<std::size_t> withDerivative;
     std::vector<std::size_t> rankSoFar;
     const SparseBasis basis = eliminate(*rows, n, withDerivative, rankSoFar);
-    result.rank = basis.rows.size();
-    result.degreesOfFreedom = n - basis.rows.size();
-
     const std::optional<ResidualCheck> check = checkAnalysisResiduals(sketch, x, groups.size());
     if (!check) return false;
-    if (check->allSatisfied) {
-        result.state = basis.rows.size() == n ? SketchConstraintState::fullyConstrained
-                                              : SketchConstraintState::underConstrained;
-        result.diagnostic = "local_sparse_jacobian_analysis";
-    } else {
-        result.state = SketchConstraintState::unsatisfied;
-        result.diagnostic = "constraints_unsatisfied_at_current_geometry";
-    }
-    result.relations = relationAnalyses(groups, *check, withDerivative, rankSoFar);
+    recordRankAndRelations(result, n, basis.rows.size(), *check, groups, withDerivative, rankSoFar,
+                           "local_sparse_jacobian_analysis");
     if (!check->allSatisfied) return true;
 
     const std::vector<SparseEntries> directions = nullDirections(basis, n);
