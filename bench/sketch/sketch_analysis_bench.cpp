@@ -127,7 +127,9 @@ void BM_EigenRankOfTheSameJacobian(benchmark::State& state) {
     state.counters["unknowns"] = static_cast<double>(x.size());
     state.counters["rank"] = static_cast<double>(qr.rank());
 }
-BENCHMARK(BM_EigenRankOfTheSameJacobian)->Arg(64)->Arg(512)->Arg(0)->Unit(benchmark::kMillisecond);
+// 64 rectangles and the 3-D chain (0); a dense QR of the 4,096-unknown
+// Jacobian takes tens of seconds and is left out.
+BENCHMARK(BM_EigenRankOfTheSameJacobian)->Arg(64)->Arg(0)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "document/sketch/solver/equation_groups.h"
@@ -18,6 +19,11 @@ struct SketchConstraintAnalysis;
 struct SketchRelationAnalysis;
 
 namespace sketch_solver {
+
+// Ends an analysis with its code as the diagnostic.
+struct ConstraintAnalysisFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct ResidualCheck {
     std::vector<double> residuals;

@@ -10,11 +10,11 @@
 #include "document/sketch/solver/analysis/analysis_records.h"
 #include "document/sketch/solver/analysis/echelon_basis.h"
 #include "document/sketch/solver/analysis/entity_freedom.h"
+#include "document/sketch/solver/analysis/jacobian_structure.h"
 #include "document/sketch/solver/analysis/sparse_constraint_analysis.h"
 #include "document/sketch/solver/sketch_equations.h"
 #include "document/sketch/solver/sketch_problem.h"
 #include "document/sketch/solver/solver_limits.h"
-#include "document/sketch/solver/sparse_jacobian.h"
 
 namespace morvi::document {
 
@@ -59,95 +59,13 @@ namespace sketch_solver {
 namespace {
 
 constexpr double rankTolerance = 1e-7;
-constexpr double differenceStep = 1e-6;
-
-struct AnalysisFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void failAnalysis(const char* code) { throw AnalysisFailure(code); }
+[[noreturn]] void failAnalysis(const char* code) { throw ConstraintAnalysisFailure(code); }
 
 SketchConstraintAnalysis failedAnalysis(const char* code) {
     SketchConstraintAnalysis result;
     result.state = SketchConstraintState::unavailable;
     result.diagnostic = code;
     return result;
-}
-
-bool evaluatesTo(const Problem& problem, const std::vector<double>& x, std::size_t count, std::vector<double>& r) {
-    try {
-        return buildSketchEquations(problem, x, r) && r.size() == count;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Column j of the Jacobian by central differences, one-sided where only one
-// side can be evaluated; `rows` limits it to the equations that read j.
-void differenceColumn(const Problem& problem, const std::vector<double>& x, const std::vector<double>& r0,
-                      std::size_t j, std::vector<double>& jacobian) {
-    const std::size_t n = x.size();
-    const std::size_t m = r0.size();
-    std::vector<double> shifted = x;
-    std::vector<double> plus;
-    std::vector<double> minus;
-    shifted[j] = x[j] + differenceStep;
-    const bool forward = evaluatesTo(problem, shifted, m, plus);
-    shifted[j] = x[j] - differenceStep;
-    const bool backward = evaluatesTo(problem, shifted, m, minus);
-    if (!forward && !backward) failAnalysis("invalid_constraint_derivative");
-    for (std::size_t i = 0; i < m; ++i) {
-        double derivative = 0.0;
-        if (forward && backward) {
-            derivative = (plus[i] - minus[i]) / (2.0 * differenceStep);
-        } else if (forward) {
-            derivative = (plus[i] - r0[i]) / differenceStep;
-        } else {
-            derivative = (r0[i] - minus[i]) / differenceStep;
-        }
-        jacobian[i * n + j] = derivative;
-    }
-}
-
-// The Jacobian, row-major, column by column. Where the solver knows which
-// equations read which parameters (planar sketches), parameters that share
-// no equation are moved in one evaluation: each column comes out as it would
-// alone, since no equation of one reads what another moves, and every other
-// entry of a column is zero. A group whose evaluation fails is taken column
-// by column.
-std::vector<double> differenceJacobian(const Problem& problem, const std::vector<double>& x,
-                                       const std::vector<double>& r0) {
-    const std::size_t n = x.size();
-    const std::size_t m = r0.size();
-    std::vector<double> jacobian(m * n, 0.0);
-    std::optional<SparseJacobian> structure;
-    if (!problem.isSpatial()) {
-        structure = buildSparseJacobian(problem, x);
-        if (structure && structure->rowCount != m) structure.reset();
-    }
-    if (!structure) {
-        for (std::size_t j = 0; j < n; ++j) differenceColumn(problem, x, r0, j, jacobian);
-        return jacobian;
-    }
-    std::vector<double> shifted = x;
-    std::vector<double> plus;
-    std::vector<double> minus;
-    for (const std::vector<std::uint64_t>& group : structure->colourGroups) {
-        for (std::uint64_t j : group) shifted[j] = x[j] + differenceStep;
-        const bool forward = evaluatesTo(problem, shifted, m, plus);
-        for (std::uint64_t j : group) shifted[j] = x[j] - differenceStep;
-        const bool backward = forward && evaluatesTo(problem, shifted, m, minus);
-        for (std::uint64_t j : group) shifted[j] = x[j];
-        if (!forward || !backward) {
-            for (std::uint64_t j : group) differenceColumn(problem, x, r0, j, jacobian);
-            continue;
-        }
-        for (std::uint64_t j : group) {
-            for (std::uint64_t i : structure->columnRows[j])
-                jacobian[i * n + j] = (plus[i] - minus[i]) / (2.0 * differenceStep);
-        }
-    }
-    return jacobian;
 }
 
 SketchConstraintAnalysis analyze(const SketchFeature& sketch) {
@@ -182,7 +100,8 @@ SketchConstraintAnalysis analyze(const SketchFeature& sketch) {
         return result;
     }
 
-    const std::vector<double> jacobian = differenceJacobian(problem, x, r0);
+    const std::vector<double> jacobian =
+        differenceJacobian(problem, x, r0, jacobianStructure(problem, x, groups, m));
     // Per row prefix: rows with a derivative (N) and the rank reached (R).
     std::vector<std::size_t> withDerivative(m + 1, 0);
     std::vector<std::size_t> rankSoFar(m + 1, 0);
@@ -212,7 +131,7 @@ SketchConstraintAnalysis analyze(const SketchFeature& sketch) {
 SketchConstraintAnalysis analyzeSketchConstraints(const SketchFeature& sketch) {
     try {
         return sketch_solver::analyze(sketch);
-    } catch (const sketch_solver::AnalysisFailure& failure) {
+    } catch (const sketch_solver::ConstraintAnalysisFailure& failure) {
         return sketch_solver::failedAnalysis(failure.what());
     } catch (const std::exception&) {
         return sketch_solver::failedAnalysis("invalid_constraint_geometry");
