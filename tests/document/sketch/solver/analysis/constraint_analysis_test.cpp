@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -154,6 +155,19 @@ TEST(ConstraintAnalysis, RankFreedomsAndRedundancyAgreeWithExactComputation) {
     }
 }
 
+SketchConstraintAnalysis sparseAnalysisOf(const SketchFeature& sketch) {
+    const sketch_solver::Problem problem(sketch);
+    const std::vector<double> x = problem.initialParameters();
+    std::vector<double> residuals;
+    std::vector<sketch_solver::SpatialEquationGroup> groups;
+    SketchConstraintAnalysis sparse;
+    if (!sketch_solver::buildSketchEquations(problem, x, residuals, &groups)) return sparse;
+    sparse.parameterCount = x.size();
+    sparse.equationCount = residuals.size();
+    if (!sparseConstraintAnalysis(sketch, problem, x, residuals, groups, sparse)) sparse.diagnostic = "failed";
+    return sparse;
+}
+
 // The sparse analysis answers the same questions by other means: on the
 // planar sketches of the table it must agree with the dense one.
 TEST(ConstraintAnalysis, SparseAndDenseAgree) {
@@ -165,23 +179,39 @@ TEST(ConstraintAnalysis, SparseAndDenseAgree) {
         c.draw(draft, expected);
         const SketchFeature& sketch = draft.sketch();
         const SketchConstraintAnalysis dense = analyzeSketchConstraints(sketch);
-        const sketch_solver::Problem problem(sketch);
-        const std::vector<double> x = problem.initialParameters();
-        std::vector<double> residuals;
-        std::vector<sketch_solver::SpatialEquationGroup> groups;
-        ASSERT_TRUE(sketch_solver::buildSketchEquations(problem, x, residuals, &groups));
-        SketchConstraintAnalysis sparse;
-        sparse.parameterCount = x.size();
-        sparse.equationCount = residuals.size();
-        if (residuals.empty()) continue;  // the dense path answers that alone
-        ASSERT_TRUE(sparseConstraintAnalysis(sketch, problem, x, residuals, groups, sparse));
+        if (dense.equationCount == 0u) continue;  // the dense path answers that alone
+        SketchConstraintAnalysis sparse = sparseAnalysisOf(sketch);
         EXPECT_EQ(sparse.diagnostic, "local_sparse_jacobian_analysis");
         sparse.diagnostic = dense.diagnostic;
-        for (std::size_t k = 0; k < sparse.relations.size() && k < dense.relations.size(); ++k)
-            sparse.relations[k].maximumNormalizedResidual = dense.relations[k].maximumNormalizedResidual;
         EXPECT_EQ(sparse, dense);
         expectAsOracle(sparse, draft, expected);
     }
+
+    // Solved rectangles, some held, some free, some with a redundant
+    // parallel: every count, record and freedom agrees.
+    testing::SketchBuilder b;
+    for (int i = 0; i < 12; ++i) {
+        const double u = 10.0 * i;
+        const auto sides = b.polygon({{u, 0}, {u + 4, 0.2}, {u + 4.1, 3}, {u, 2.9}});
+        b.relate(Kind::horizontal, {testing::whole(sides[0])});
+        b.relate(Kind::vertical, {testing::whole(sides[1])});
+        b.relate(Kind::horizontal, {testing::whole(sides[2])});
+        if (i % 2 == 0) b.relate(Kind::vertical, {testing::whole(sides[3])});
+        if (i % 3 == 0) b.fix(testing::startOf(sides[0]));
+        if (i % 4 == 0) b.relate(Kind::parallel, {testing::whole(sides[0]), testing::whole(sides[2])});
+        b.dimension({testing::whole(sides[0])}, 4.0 + 0.25 * i);
+    }
+    std::string error;
+    ASSERT_TRUE(solve(b.sketch, std::nullopt, &error)) << error;
+    const SketchConstraintAnalysis dense = analyzeSketchConstraints(b.sketch);
+    SketchConstraintAnalysis sparse = sparseAnalysisOf(b.sketch);
+    EXPECT_EQ(dense.diagnostic, "local_jacobian_analysis");
+    EXPECT_EQ(sparse.diagnostic, "local_sparse_jacobian_analysis");
+    sparse.diagnostic = dense.diagnostic;
+    EXPECT_EQ(sparse, dense);
+    EXPECT_GT(dense.fullyConstrainedEntities.size(), 0u);
+    EXPECT_TRUE(std::any_of(dense.relations.begin(), dense.relations.end(),
+                            [](const SketchRelationAnalysis& r) { return r.locallyRedundant; }));
 }
 
 SketchFeature fixedPoints(std::size_t count, bool withCircle) {
