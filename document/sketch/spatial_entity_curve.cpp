@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -263,56 +262,6 @@ std::optional<geometry::ParameterVector2> tangentArcStartDirection(const SketchF
     const double across = std::hypot(inPlane.x(), inPlane.y());
     if (!(std::fabs(inPlane.z()) <= 1e-10) || !(across > 1e-12)) return std::nullopt;
     return geometry::ParameterVector2{inPlane.x() / across, inPlane.y() / across};
-}
-
-void SketchBounds2::extend(double u, double v) {
-    if (empty) {
-        minU = maxU = u;
-        minV = maxV = v;
-        empty = false;
-        return;
-    }
-    minU = std::min(minU, u);
-    minV = std::min(minV, v);
-    maxU = std::max(maxU, u);
-    maxV = std::max(maxV, v);
-}
-
-SketchBounds2 sketchEntityBounds(const std::vector<SketchEntity>& entities) {
-    constexpr double twoPi = 2.0 * std::numbers::pi;
-    // The points an arc reaches at 0, 90, 180 and 270 degrees.
-    constexpr double axisU[4] = {1.0, 0.0, -1.0, 0.0};
-    constexpr double axisV[4] = {0.0, 1.0, 0.0, -1.0};
-    SketchBounds2 box;
-    auto add = [&](const geometry::ParameterPoint2& p) { box.extend(p.u, p.v); };
-    for (const SketchEntity& entity : entities) {
-        if (const auto* line = std::get_if<SketchLineEntity>(&entity)) {
-            add(line->start);
-            add(line->end);
-        } else if (const auto* circle = std::get_if<SketchCircleEntity>(&entity)) {
-            box.extend(circle->centre.u - circle->radius, circle->centre.v - circle->radius);
-            box.extend(circle->centre.u + circle->radius, circle->centre.v + circle->radius);
-        } else if (const auto* point = std::get_if<SketchPointEntity>(&entity)) {
-            add(point->position);
-        } else if (const auto* arc = std::get_if<SketchArcEntity>(&entity)) {
-            const double a = arc->startAngle;
-            const double s = arc->sweep;
-            box.extend(arc->centre.u + arc->radius * std::cos(a), arc->centre.v + arc->radius * std::sin(a));
-            box.extend(arc->centre.u + arc->radius * std::cos(a + s), arc->centre.v + arc->radius * std::sin(a + s));
-            const double first = s >= 0.0 ? a : a + s;
-            for (int i = 0; i < 4; ++i) {
-                double m = std::fmod(i * std::numbers::pi / 2.0 - first, twoPi);
-                if (m < 0.0) m += twoPi;
-                if (m <= std::fabs(s) + 1e-12)
-                    box.extend(arc->centre.u + arc->radius * axisU[i], arc->centre.v + arc->radius * axisV[i]);
-            }
-        } else {
-            const SketchParameterRange range = sketchEntityDomain(entity);
-            for (int i = 0; i <= 256; ++i)
-                add(sketchEntityPoint(entity, range.start + (range.end - range.start) * i / 256.0));
-        }
-    }
-    return box;
 }
 
 }  // namespace morvi::document

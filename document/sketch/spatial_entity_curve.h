@@ -70,22 +70,4 @@ struct SpatialEntityCurve {
     const SketchFeature& sketch, const SketchEndpointReference& endpoint, const geometry::Point3& point,
     const geometry::AxisPlacement3& plane, double tolerance);
 
-// A box in a sketch's (u, v).
-struct SketchBounds2 {
-    double minU = 0.0;
-    double minV = 0.0;
-    double maxU = 0.0;
-    double maxV = 0.0;
-    bool empty = true;
-
-    void extend(double u, double v);
-
-    friend bool operator==(const SketchBounds2&, const SketchBounds2&) = default;
-};
-
-// The box of the entities: lines by their ends, circles by their squares,
-// arcs by their ends and the axis extremes they pass, ellipses and splines
-// by 257 samples over their range.
-[[nodiscard]] SketchBounds2 sketchEntityBounds(const std::vector<SketchEntity>& entities);
-
 }  // namespace morvi::document
