@@ -20,7 +20,7 @@ constexpr double tiedOnCurveEpsilon = 1.7763568394002505e-15;
 // 2 pi - 1e-12: an ellipse whose range spans this is a whole ellipse.
 constexpr double tiedWholeEllipseSpan = 6.283185307178586;
 
-constexpr std::uint8_t normalKindByte = static_cast<std::uint8_t>(SketchConstraintKind::normal);
+constexpr std::uint8_t tiedNormalKindByte = static_cast<std::uint8_t>(SketchConstraintKind::normal);
 
 std::size_t tiedSlotCount(const SketchEntity& entity) {
     if (std::holds_alternative<SketchLineEntity>(entity)) return 2;
@@ -330,7 +330,7 @@ void CoordinateTies::propagateAlignment() {
     while (merged) {
         merged = false;
         for (const auto& [kind, a, b] : linePairs) {
-            const bool normal = kind == normalKindByte;
+            const bool normal = kind == tiedNormalKindByte;
             for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, a}}) {
                 const VariablePair qStart = *slotVariables(q, 0);
                 const VariablePair qEnd = *slotVariables(q, 1);

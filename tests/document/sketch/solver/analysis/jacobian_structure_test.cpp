@@ -32,18 +32,9 @@ void expectColouredEqualsColumnByColumn(const SketchFeature& sketch) {
               sketch_solver::differenceJacobian(problem, x, r, std::nullopt));
 }
 
-SketchConstraint spatialRelation(Kind kind, std::vector<SketchSelectionReference> members, double parameter = 0.0) {
-    static std::uint64_t next = 900;
-    SketchConstraint relation;
-    relation.id = SketchConstraintId(5, next++);
-    relation.kind = kind;
-    relation.members = std::move(members);
-    relation.parameter = parameter;
-    return relation;
-}
-
 TEST(JacobianStructure, ColourGroupsOf3dSketchesGiveTheColumnsTakenAlone) {
     using testing::member;
+    using testing::spatialRelation;
     testing::SpatialSketch s;
     const auto tilted = testing::frameAt({1, -1, 2}, {0.2, 0.3, 1}, {1, 0, 0.1});
     const SketchEntityId a = s.line({0, 0, 1}, {1, 2, 3});

@@ -15,18 +15,8 @@ using geometry::Point3;
 using Kind = SketchConstraintKind;
 using Part = SketchReferencePart;
 
-SketchConstraint relation(Kind kind, std::vector<SketchSelectionReference> members, double parameter = 0.0) {
-    static std::uint64_t next = 700;
-    SketchConstraint r;
-    r.id = SketchConstraintId(5, next++);
-    r.kind = kind;
-    r.members = std::move(members);
-    r.parameter = parameter;
-    return r;
-}
-
-Point3 pointOf(const SpatialSketch& s, const SketchEntityId& id) { return s.placed(id).frame.origin(); }
-Point3 endOf(const SpatialSketch& s, const SketchEntityId& id, int end) { return s.placed(id).pointAt(end); }
+Point3 pointPosition(const SpatialSketch& s, const SketchEntityId& id) { return s.placed(id).frame.origin(); }
+Point3 lineEnd(const SpatialSketch& s, const SketchEntityId& id, int end) { return s.placed(id).pointAt(end); }
 
 struct SpatialTieCase {
     const char* name;
@@ -41,31 +31,31 @@ const SpatialTieCase spatialTieCases[] = {
      [] {
          SpatialSketch s;
          const SketchEntityId p = s.point({1e-12, -2e-12, 3e-12});
-         s.sketch.constraints.emplace_back(relation(Kind::coincident, {member(p, Part::start), coordinate(9)}));
+         s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(9)}));
          return s;
      },
-     [](const SpatialSketch& s) { EXPECT_EQ(pointOf(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 0, 0)); }},
+     [](const SpatialSketch& s) { EXPECT_EQ(pointPosition(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 0, 0)); }},
     {"a point on the second axis loses x and z, and sits at its parameter",
      [] {
          SpatialSketch s;
          const SketchEntityId p = s.point({1e-12, 2.5, -1e-12});
-         s.sketch.constraints.emplace_back(relation(Kind::coincident, {member(p, Part::start), coordinate(11)}, 2.5));
+         s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(11)}, 2.5));
          return s;
      },
-     [](const SpatialSketch& s) { EXPECT_EQ(pointOf(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 2.5, 0)); }},
+     [](const SpatialSketch& s) { EXPECT_EQ(pointPosition(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 2.5, 0)); }},
     {"a horizontal line whose frame's x runs along y is parallel to y",
      [] {
          SpatialSketch s;
          const SketchEntityId l = s.line({1, 2, 3}, {1 + 1e-12, 6, 3 - 1e-12});
-         SketchConstraint h = relation(Kind::horizontal, {member(l)});
+         SketchConstraint h = spatialRelation(Kind::horizontal, {member(l)});
          h.frame = alongY;
          s.sketch.constraints.emplace_back(h);
          return s;
      },
      [](const SpatialSketch& s) {
          const SketchEntityId l = sketchEntityId(s.sketch.entities[0]);
-         EXPECT_EQ(endOf(s, l, 1), Point3(1, 6, 3));
-         EXPECT_EQ(endOf(s, l, 0), Point3(1, 2, 3));
+         EXPECT_EQ(lineEnd(s, l, 1), Point3(1, 6, 3));
+         EXPECT_EQ(lineEnd(s, l, 0), Point3(1, 2, 3));
          // Rebuilt: its frame starts at its start.
          EXPECT_EQ(s.placed(l).frame.origin(), Point3(1, 2, 3));
      }},
@@ -74,21 +64,21 @@ const SpatialTieCase spatialTieCases[] = {
          SpatialSketch s;
          const SketchEntityId a = s.line({0, 0, 0}, {1e-12, 0, 4});
          const SketchEntityId b = s.line({2, 2, 0}, {2, 2 + 1e-12, 3});
-         s.sketch.constraints.emplace_back(relation(Kind::parallel, {member(b), member(a)}));
-         s.sketch.constraints.emplace_back(relation(Kind::parallel, {member(a), coordinate(12)}));
+         s.sketch.constraints.emplace_back(spatialRelation(Kind::parallel, {member(b), member(a)}));
+         s.sketch.constraints.emplace_back(spatialRelation(Kind::parallel, {member(a), coordinate(12)}));
          return s;
      },
      [](const SpatialSketch& s) {
          const SketchEntityId a = sketchEntityId(s.sketch.entities[0]);
          const SketchEntityId b = sketchEntityId(s.sketch.entities[1]);
-         EXPECT_EQ(endOf(s, a, 1), Point3(0, 0, 4));
-         EXPECT_EQ(endOf(s, b, 1), Point3(2, 2, 3));
+         EXPECT_EQ(lineEnd(s, a, 1), Point3(0, 0, 4));
+         EXPECT_EQ(lineEnd(s, b, 1), Point3(2, 2, 3));
      }},
     {"a fixed point ends on its anchor, joined ends meet exactly",
      [] {
          SpatialSketch s;
          const SketchEntityId p = s.point({1 + 1e-12, 2, 3});
-         SketchConstraint fixed = relation(Kind::fixed, {member(p, Part::start)});
+         SketchConstraint fixed = spatialRelation(Kind::fixed, {member(p, Part::start)});
          fixed.anchors = {Point3(1, 2, 3)};
          s.sketch.constraints.emplace_back(fixed);
          const SketchEntityId a = s.line({0, 0, 0}, {1, 1, 1});
@@ -97,8 +87,8 @@ const SpatialTieCase spatialTieCases[] = {
          return s;
      },
      [](const SpatialSketch& s) {
-         EXPECT_EQ(pointOf(s, sketchEntityId(s.sketch.entities[0])), Point3(1, 2, 3));
-         EXPECT_EQ(endOf(s, sketchEntityId(s.sketch.entities[2]), 0), Point3(1, 1, 1));
+         EXPECT_EQ(pointPosition(s, sketchEntityId(s.sketch.entities[0])), Point3(1, 2, 3));
+         EXPECT_EQ(lineEnd(s, sketchEntityId(s.sketch.entities[2]), 0), Point3(1, 1, 1));
      }},
 };
 
@@ -126,7 +116,7 @@ TEST(SpatialTiedCoordinates, WhatItLeavesAlone) {
          [] {
              SpatialSketch s;
              const SketchEntityId p = s.point({1e-12, 0, 0});
-             s.sketch.constraints.emplace_back(relation(Kind::coincident, {member(p, Part::start), coordinate(9)}));
+             s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(9)}));
              s.sketch.header.parameterSchema = 25;
              for (SpatialPlacement& placement : s.sketch.spatialPlacements) placement.lineEnds.clear();
              return s;
@@ -135,7 +125,7 @@ TEST(SpatialTiedCoordinates, WhatItLeavesAlone) {
          [] {
              SpatialSketch s;
              const SketchEntityId l = s.line({0, 0, 0}, {3, 4 + 1e-12, 0});
-             SketchConstraint h = relation(Kind::horizontal, {member(l)});
+             SketchConstraint h = spatialRelation(Kind::horizontal, {member(l)});
              h.frame = frameAt({0, 0, 0}, {0, 0, 1}, {0.6, 0.8, 0});
              s.sketch.constraints.emplace_back(h);
              return s;
@@ -144,7 +134,7 @@ TEST(SpatialTiedCoordinates, WhatItLeavesAlone) {
          [] {
              SpatialSketch s;
              const SketchEntityId l = s.line({0, 0, 0}, {3, 4 + 1e-12, 0});
-             SketchConstraint fixed = relation(Kind::fixed, {member(l)});
+             SketchConstraint fixed = spatialRelation(Kind::fixed, {member(l)});
              fixed.anchors = {Point3(0, 0, 0)};
              s.sketch.constraints.emplace_back(fixed);
              return s;
@@ -154,7 +144,7 @@ TEST(SpatialTiedCoordinates, WhatItLeavesAlone) {
              SpatialSketch s;
              const SketchEntityId c = s.add({SketchCircleEntity{{}, {1e-12, 0}, 2, false},
                                              frameAt({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), {}, {}});
-             s.sketch.constraints.emplace_back(relation(Kind::coincident, {member(c, Part::centre), coordinate(9)}));
+             s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(c, Part::centre), coordinate(9)}));
              return s;
          }},
         {"a coincidence record",
