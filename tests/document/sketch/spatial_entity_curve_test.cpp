@@ -99,7 +99,6 @@ TEST(SpatialEntityCurve, StoringAPlacementReplacesOrAppends) {
 }
 
 
-using testing::SpatialSketch;
 using Part = SketchReferencePart;
 
 SketchConstraint pointsCoincide(const SketchEntityId& a, const SketchEntityId& b) {
@@ -156,7 +155,7 @@ TEST(SpatialPlacements, ValidationNamesTheFirstBrokenRule) {
         {"invalid_sketch_geometry: a circle or arc radius would not exceed the modelling tolerance",
          [](SketchFeature& s) { std::get<SketchCircleEntity>(s.entities[1]).radius = 1e-10; }},
     };
-    SpatialSketch base;
+    testing::SpatialSketch base;
     base.line({0.1, 0.2, 0.3}, {1.7, -2.9, 3.3});
     base.circle(testing::frameAt({1, 2, 3}, {0.3, -0.4, 1}, {1, 0.2, 0}), 2.5);
     const SketchEntityId p = base.point({4, 5, 6});
@@ -174,7 +173,7 @@ TEST(SpatialPlacements, ValidationNamesTheFirstBrokenRule) {
 // The solver accepts residuals of 1e-8 of its length scale: a solved 3-D
 // sketch a metre across, whose points agree to a few 1e-7 mm, is valid.
 TEST(SpatialPlacements, SolvedLargeSketchesPassAtTheSolversBar) {
-    SpatialSketch s;
+    testing::SpatialSketch s;
     s.line({0, 0, 0}, {1000, 0, 0});
     const SketchEntityId p = s.point({400, 300, 200});
     const SketchEntityId q = s.point({400 + 4e-7, 300, 200});
@@ -186,7 +185,7 @@ TEST(SpatialPlacements, SolvedLargeSketchesPassAtTheSolversBar) {
     EXPECT_FALSE(sketchConstraintsSatisfied(s.sketch));
     EXPECT_EQ(refusal([&] { s.sketch.validateSpatialPlacements(1e-9); }), "unsatisfied_spatial_constraint");
 
-    SpatialSketch drawn;
+    testing::SpatialSketch drawn;
     drawn.line({0, 0, 0}, {1000, 10, 0});
     const SketchEntityId a = drawn.point({250, 700, 310});
     const SketchEntityId b = drawn.point({252.5, 695, 311});
@@ -197,7 +196,7 @@ TEST(SpatialPlacements, SolvedLargeSketchesPassAtTheSolversBar) {
 }
 
 TEST(SpatialPlacements, RefreshingLineEndsFillsOnlyWhatIsMissing) {
-    SpatialSketch s;
+    testing::SpatialSketch s;
     const SketchEntityId tilted = s.line({0.1, 0.2, 0.3}, {1.7, -2.9, 3.3});
     s.line({5, 5, 5}, {6, 7, 8});
     const SketchFeature drawn = s.sketch;
@@ -247,7 +246,7 @@ TEST(SpatialPlacements, TangentArcsLeaveLinesAndArcsAlongTheirEnds) {
 
     // Spatial: a line along the working plane's y leaves its end along +v; a
     // plane the line crosses gives nothing.
-    SpatialSketch s;
+    testing::SpatialSketch s;
     const SketchEntityId rising = s.line({1, 1, 1}, {1, 4, 1});
     const geometry::AxisPlacement3 working = testing::frameAt({0, 0, 1}, {0, 0, 1}, {1, 0, 0});
     const auto along = tangentArcStartDirection(s.sketch, {rising, 2}, {1, 4, 1}, working, 1e-9);
