@@ -10,23 +10,16 @@
 
 #include "document/sketch/sketch_feature.h"
 #include "document/sketch/solver/sketch_solve.h"
+#include "tests/document/sketch/refusal.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
 namespace morvi::document {
 namespace {
 
+using testing::refusal;
 using geometry::Point3;
 
 const geometry::AxisPlacement3 worldXY(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 TEST(SpatialEntityCurve, LinesKeepTheirEndsBitForBit) {
     const Point3 a(0.1, 0.2, 0.3);
@@ -98,7 +91,6 @@ TEST(SpatialEntityCurve, StoringAPlacementReplacesOrAppends) {
               "spatial_entity_placement_missing");
 }
 
-
 using Part = SketchReferencePart;
 
 SketchConstraint pointsCoincide(const SketchEntityId& a, const SketchEntityId& b) {
@@ -130,7 +122,9 @@ TEST(SpatialPlacements, ValidationNamesTheFirstBrokenRule) {
              std::get<SketchConstraint>(s.constraints[0]).snap = SketchSnapTarget{9, {}, 0, 0, 0, 0};
          }},
         {"unsatisfied_spatial_constraint",
-         [](SketchFeature& s) { s.spatialPlacements[2].frame = testing::frameAt({4, 5, 6.1}, {0, 0, 1}, {1, 0, 0}); }},
+         [](SketchFeature& s) {
+             s.spatialPlacements[2].frame = testing::frameAt({4, 5, 6.1}, {0, 0, 1}, {1, 0, 0});
+         }},
         // The counts match and every entity finds a placement, but two
         // placements share an identity.
         {"invalid_spatial_placement_identity",
@@ -204,7 +198,8 @@ TEST(SpatialPlacements, RefreshingLineEndsFillsOnlyWhatIsMissing) {
     s.sketch.refreshSpatialLineEnds();
     EXPECT_EQ(s.sketch.spatialPlacements[0], drawn.spatialPlacements[0]);
     ASSERT_EQ(s.sketch.spatialPlacements[1].lineEnds.size(), 2u);
-    EXPECT_EQ(s.sketch.spatialPlacements[1].lineEnds[0], placedSpatialEntity(s.sketch, s.sketch.entities[1]).pointAt(0.0));
+    EXPECT_EQ(s.sketch.spatialPlacements[1].lineEnds[0],
+              placedSpatialEntity(s.sketch, s.sketch.entities[1]).pointAt(0.0));
     EXPECT_LT((s.sketch.spatialPlacements[1].lineEnds[1] - geometry::Point3(6, 7, 8)).length(), 1e-12);
 
     s.sketch.header.parameterSchema = 25;

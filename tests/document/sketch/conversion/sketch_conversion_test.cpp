@@ -12,6 +12,7 @@
 #include "tests/document/fixtures/id_printer.h"
 #include "tests/document/fixtures/state_builder.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
+#include "tests/document/sketch/refusal.h"
 #include "tests/topology/support/brep_fixtures.h"
 
 namespace morvi::document {
@@ -22,15 +23,6 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 
 constexpr double tolerance = 1e-6;
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 // A part state with sketches and imported bodies whose every face and edge
 // has a document identity.

@@ -10,6 +10,7 @@
 #include "document/state/document_state.h"
 #include "tests/document/fixtures/state_builder.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
+#include "tests/document/sketch/refusal.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::document {
@@ -20,15 +21,6 @@ using geometry::AxisPlacement3;
 using geometry::Point3;
 
 constexpr double tolerance = 1e-6;
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 // A state whose single imported feature holds one free-standing edge per
 // curve given, so that each curve converts through the document's lookup.

@@ -15,11 +15,13 @@
 #include "document/state/document_state.h"
 #include "document/state/state_services.h"
 #include "geometry/ids/identifier_generator.h"
+#include "tests/document/sketch/refusal.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
 namespace morvi::document {
 namespace {
 
+using testing::refusal;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 using Part = SketchReferencePart;
@@ -36,7 +38,7 @@ public:
                                                const SketchOutsideSource& source) {
             if (source.entity == EntityId(9, 0)) throw std::invalid_argument("dimension_source_missing");
             SketchSelectionReference member;
-            member.external = ExternalSketchReference{source.kind, source.entity, source.parameter,
+            member.external = ExternalSketchReference{source.kind,    source.entity,  source.parameter,
                                                       source.point.u, source.point.v, std::nullopt};
             if (source.kind >= 10 && source.kind <= 12) {
                 member.external->u = 0;
@@ -72,15 +74,6 @@ SketchSnapSource snapTo(std::uint8_t kind, EntityId source, double parameter, Pa
 }
 
 EntityId asEntity(SketchEntityId id) { return retagged<EntityIdTag>(id); }
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 TEST(SketchPointSnapping, SourcesNameTheirMembers) {
     ScopedSnapServices services;
@@ -158,7 +151,9 @@ TEST(SketchPointSnapping, PointsOf3dSketchesMustLieOnThePlane) {
     b.sketch.header.parameterSchema = 24;
     const SketchSelectionReference held = testing::startOf(line);
     const SketchSnapSource source = snapTo(1, asEntity(corner), 0, {3, 0});
-    const auto snap = [&] { return spatialPointSnapRelation(document, b.sketch, held, source, SketchConstraintId(2, 9)); };
+    const auto snap = [&] {
+        return spatialPointSnapRelation(document, b.sketch, held, source, SketchConstraintId(2, 9));
+    };
 
     EXPECT_EQ(refusal([&] { (void)snap(); }), "snap_source_missing");
     services.worldPoints.insert_or_assign(asEntity(corner), Point3(3, 0, 2e-5));

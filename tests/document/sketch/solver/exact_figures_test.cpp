@@ -43,14 +43,7 @@ double v(const geometry::ParameterPoint2& p) { return p.v; }
 
 std::pair<SketchFeature, std::vector<Expected>> rectangle() {
     SketchBuilder b;
-    const auto sides = b.polygon({{1, 2}, {8, 2.3}, {8.5, 6}, {0.8, 5}});
-    b.relate(Kind::horizontal, {whole(sides[0])});
-    b.relate(Kind::vertical, {whole(sides[1])});
-    b.relate(Kind::horizontal, {whole(sides[2])});
-    b.relate(Kind::vertical, {whole(sides[3])});
-    b.fix(startOf(sides[0]));
-    b.dimension({whole(sides[0])}, 7.25);
-    b.dimension({whole(sides[1])}, 3.5);
+    const auto sides = b.heldRectangle();
     const SketchEntityId far = sides[1];
     const SketchEntityId last = sides[3];
     return {

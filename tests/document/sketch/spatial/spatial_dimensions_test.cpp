@@ -9,6 +9,7 @@
 
 #include "tests/document/fakes/fake_sketch_services.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
+#include "tests/document/sketch/refusal.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
 namespace morvi::document {
@@ -25,15 +26,6 @@ SketchDimension dimensionOf(std::vector<SketchSelectionReference> members, std::
     dimension.references = std::move(members);
     dimension.kind = std::move(kind);
     return dimension;
-}
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
 }
 
 TEST(SpatialDimensions, DistancesInThePlaneTheirMembersSpan) {

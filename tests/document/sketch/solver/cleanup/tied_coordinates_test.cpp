@@ -163,9 +163,7 @@ const TieCase tieCases[] = {
          b.sketch.joinedEndpoints.push_back({{spline, 1}, {line, 2}});
          return b.sketch;
      },
-     [](const SketchFeature& s) {
-         EXPECT_EQ(std::get<SketchLineEntity>(s.entities[1]).end, ParameterPoint2(0, 0));
-     }},
+     [](const SketchFeature& s) { EXPECT_EQ(std::get<SketchLineEntity>(s.entities[1]).end, ParameterPoint2(0, 0)); }},
 };
 
 TEST(TiedCoordinates, MakesTiedCoordinatesExactlyEqual) {
@@ -230,8 +228,7 @@ TEST(TiedCoordinates, LeavesSketchesItCannotImproveUntouched) {
              SketchConstraintEntry broken;
              try {
                  broken.emplace<SketchConstraint>(Refusing{});
-             } catch (const std::runtime_error&) {
-             }
+             } catch (const std::runtime_error&) {}
              b.sketch.constraints.push_back(broken);
              return b.sketch;
          }},
@@ -249,14 +246,7 @@ TEST(TiedCoordinates, LeavesSketchesItCannotImproveUntouched) {
 
 TEST(TiedCoordinates, SolvedSketchesComeBackWithExactTies) {
     SketchBuilder b;
-    const auto sides = b.polygon({{1, 2}, {8, 2.3}, {8.5, 6}, {0.8, 5}});
-    b.relate(Kind::horizontal, {whole(sides[0])});
-    b.relate(Kind::vertical, {whole(sides[1])});
-    b.relate(Kind::horizontal, {whole(sides[2])});
-    b.relate(Kind::vertical, {whole(sides[3])});
-    b.fix(startOf(sides[0]));
-    b.dimension({whole(sides[0])}, 7.25);
-    b.dimension({whole(sides[1])}, 3.5);
+    const auto sides = b.heldRectangle();
     std::string error;
     ASSERT_TRUE(solve(b.sketch, std::nullopt, &error)) << error;
     for (int i = 0; i < 4; ++i) {
