@@ -14,9 +14,9 @@
 namespace morvi::document {
 namespace {
 
-using testing::refusal;
 using geometry::ParameterPoint2;
 using testing::drawnSpline;
+using testing::refusal;
 constexpr double pi = std::numbers::pi;
 
 std::string validation(const SketchEntity& entity, double tolerance = 1e-6) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -16,8 +17,8 @@
 namespace morvi::document {
 namespace {
 
-using testing::refusal;
 using geometry::Point3;
+using testing::refusal;
 
 const geometry::AxisPlacement3 worldXY(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
 
@@ -187,6 +188,20 @@ TEST(SpatialPlacements, SolvedLargeSketchesPassAtTheSolversBar) {
     std::string error;
     ASSERT_TRUE(solve(drawn.sketch, std::nullopt, &error)) << error;
     EXPECT_EQ(refusal([&] { drawn.sketch.validateSpatialPlacements(1e-9); }), "accepted");
+
+    // A dimension that is not a number holds nothing: refused, not passed.
+    testing::SpatialSketch measured;
+    const SketchEntityId held = measured.line({0, 0, 0}, {1000, 0, 0});
+    SketchDimension length;
+    length.id = EntityId(8, 1);
+    length.references = {testing::member(held)};
+    length.kind = "linear";
+    length.driving = 1;
+    length.value = 1000;
+    measured.sketch.dimensions.push_back(length);
+    EXPECT_EQ(refusal([&] { measured.sketch.validateSpatialPlacements(1e-9); }), "accepted");
+    measured.sketch.dimensions[0].value = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(refusal([&] { measured.sketch.validateSpatialPlacements(1e-9); }), "invalid_spatial_constraint_geometry");
 }
 
 TEST(SpatialPlacements, RefreshingLineEndsFillsOnlyWhatIsMissing) {

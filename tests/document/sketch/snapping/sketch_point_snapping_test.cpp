@@ -21,9 +21,9 @@
 namespace morvi::document {
 namespace {
 
-using testing::refusal;
 using geometry::ParameterPoint2;
 using geometry::Point3;
+using testing::refusal;
 using Part = SketchReferencePart;
 
 // The refresh services a snap needs, for a test's lifetime: outside sources
