@@ -216,7 +216,8 @@ TEST(ConstraintAnalysis, SparseAndDenseAgree) {
 
 SketchFeature fixedPoints(std::size_t count, bool withCircle) {
     testing::SketchBuilder b;
-    for (std::size_t i = 0; i < count; ++i) b.fix(testing::startOf(b.point({0.5 * static_cast<double>(i % 16), 0.25 * static_cast<double>(i / 16)})));
+    for (std::size_t i = 0; i < count; ++i)
+        b.fix(testing::startOf(b.point({0.5 * static_cast<double>(i % 16), 0.25 * static_cast<double>(i / 16)})));
     if (withCircle) b.fix(testing::centreOf(b.circle({3, 3}, 1)));
     return b.sketch;
 }
@@ -344,6 +345,50 @@ TEST(ConstraintAnalysis, HeldEntitiesOfSolved3dSketches) {
     ASSERT_EQ(analysis.lineFreedoms.size(), 2u);
     EXPECT_EQ(analysis.lineFreedoms[1], (SketchLineFreedom{b, 3, 0, 3}));
     (void)c;
+}
+
+// A point held "on" a whole point entity keeps a curve parameter that no
+// equation reads: a freedom of the relation record alone, which moves no
+// entity and is not counted. With both points held, the sketch is fully
+// constrained although its rank is below its parameter count.
+TEST(ConstraintAnalysis, FreedomsThatMoveNoEntityAreNotCounted) {
+    testing::SpatialSketch s;
+    const SketchEntityId p = s.point({1, 2, 3});
+    const SketchEntityId q = s.point({1, 2, 3});
+    s.sketch.constraints.emplace_back(testing::spatialRelation(
+        Kind::coincident, {testing::member(p, SketchReferencePart::start), testing::member(q)}, 0.25));
+    const SketchConstraintAnalysis free = analyzeSketchConstraints(s.sketch);
+    EXPECT_EQ(free.diagnostic, "local_jacobian_analysis");
+    EXPECT_EQ(free.parameterCount, 7u);
+    EXPECT_EQ(free.rank, 3u);
+    EXPECT_EQ(free.degreesOfFreedom, 3u);  // q moves p along; the parameter is idle
+    EXPECT_EQ(free.state, State::underConstrained);
+    EXPECT_TRUE(free.fullyConstrainedEntities.empty());
+
+    SketchConstraint fixed = testing::spatialRelation(Kind::fixed, {testing::member(q, SketchReferencePart::start)});
+    fixed.id = SketchConstraintId(5, 77);
+    fixed.anchors = {geometry::Point3(1, 2, 3)};
+    s.sketch.constraints.emplace_back(fixed);
+    const SketchConstraintAnalysis held = analyzeSketchConstraints(s.sketch);
+    EXPECT_EQ(held.rank, 6u);
+    EXPECT_EQ(held.degreesOfFreedom, 0u);
+    EXPECT_EQ(held.state, State::fullyConstrained);
+    EXPECT_EQ(held.fullyConstrainedEntities, (std::vector<SketchEntityId>{p, q}));
+
+    // The sparse analysis tells the same from the items a parameter enters:
+    // a planar point on an outside line of no length keeps an idle parameter.
+    testing::SketchBuilder b;
+    const SketchEntityId dot = b.point({2, 3});
+    b.relate(Kind::coincident, {testing::startOf(dot), testing::outsideLine({2, 3}, {2, 3})}, 0.5);
+    const SketchConstraintAnalysis dense = analyzeSketchConstraints(b.sketch);
+    SketchConstraintAnalysis sparse = sparseAnalysisOf(b.sketch);
+    EXPECT_EQ(dense.parameterCount, 3u);
+    EXPECT_EQ(dense.rank, 2u);
+    EXPECT_EQ(dense.degreesOfFreedom, 0u);
+    EXPECT_EQ(dense.state, State::fullyConstrained);
+    EXPECT_EQ(sparse.diagnostic, "local_sparse_jacobian_analysis");
+    sparse.diagnostic = dense.diagnostic;
+    EXPECT_EQ(sparse, dense);
 }
 
 // The table above is what the exact computation gives: regenerated and
