@@ -11,14 +11,14 @@
 
 #include "document/sketch/sketch_feature.h"
 #include "document/sketch/solver/sketch_solve.h"
-#include "tests/document/sketch/refusal.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
 namespace morvi::document {
 namespace {
 
 using geometry::Point3;
-using testing::refusal;
+using testing::failureText;
 
 const geometry::AxisPlacement3 worldXY(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
 
@@ -37,11 +37,11 @@ TEST(SpatialEntityCurve, LinesKeepTheirEndsBitForBit) {
     // comes from the construction x direction.
     EXPECT_NEAR(chain[1].frame.axis().x(), 1.0, 1e-15);
 
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)constructSpatialPrimitive(SketchPrimitiveKind::line, {a, a}, worldXY, 0, false, 1e-9);
               }),
               "zero_length_spatial_line");
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)constructSpatialPrimitive(SketchPrimitiveKind::point, {a, b}, worldXY, 0, false, 1e-9);
               }),
               "point_requires_one_position");
@@ -49,7 +49,7 @@ TEST(SpatialEntityCurve, LinesKeepTheirEndsBitForBit) {
 
 TEST(SpatialEntityCurve, CurvesNeedCoplanarPointsSplinesKeepHeights) {
     const std::vector<Point3> lifted{{0, 0, 0}, {2, 0, 0}, {3, 1, 0.5}};
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)constructSpatialPrimitive(SketchPrimitiveKind::circle, {lifted[0], lifted[2]}, worldXY, 0,
                                                   false, 1e-9);
               }),
@@ -61,8 +61,8 @@ TEST(SpatialEntityCurve, CurvesNeedCoplanarPointsSplinesKeepHeights) {
 
     SpatialEntityCurve wrong = spline[0];
     wrong.normalControls.pop_back();
-    EXPECT_EQ(refusal([&] { (void)wrong.pointAt(0.5); }), "spatial_spline_control_count");
-    EXPECT_EQ(refusal([&] { wrong.validate(1e-9); }), "invalid_spatial_normal_controls");
+    EXPECT_EQ(failureText([&] { (void)wrong.pointAt(0.5); }), "spatial_spline_control_count");
+    EXPECT_EQ(failureText([&] { wrong.validate(1e-9); }), "invalid_spatial_normal_controls");
 }
 
 TEST(SpatialEntityCurve, StoringAPlacementReplacesOrAppends) {
@@ -88,7 +88,7 @@ TEST(SpatialEntityCurve, StoringAPlacementReplacesOrAppends) {
     sketch.entities.push_back(stored);
     EXPECT_EQ(placedSpatialEntity(sketch, sketch.entities[0]).frame, line.frame);
     sketch.spatialPlacements.clear();
-    EXPECT_EQ(refusal([&] { (void)placedSpatialEntity(sketch, sketch.entities[0]); }),
+    EXPECT_EQ(failureText([&] { (void)placedSpatialEntity(sketch, sketch.entities[0]); }),
               "spatial_entity_placement_missing");
 }
 
@@ -108,7 +108,7 @@ TEST(SpatialPlacements, ValidationNamesTheFirstBrokenRule) {
         std::function<void(SketchFeature&)> damage;
     };
     const Case cases[] = {
-        {"accepted", [](SketchFeature&) {}},
+        {"ok", [](SketchFeature&) {}},
         {"planar_sketch_has_spatial_placements", [](SketchFeature& s) { s.sketchKind = SketchKind::planar; }},
         {"spatial_placement_count_mismatch", [](SketchFeature& s) { s.spatialPlacements.pop_back(); }},
         {"spatial_sketch_requires_spatial_schema", [](SketchFeature& s) { s.header.parameterSchema = 13; }},
@@ -159,10 +159,10 @@ TEST(SpatialPlacements, ValidationNamesTheFirstBrokenRule) {
     for (const Case& c : cases) {
         SketchFeature sketch = base.sketch;
         c.damage(sketch);
-        EXPECT_EQ(refusal([&] { sketch.validateSpatialPlacements(1e-9); }), c.expected);
+        EXPECT_EQ(failureText([&] { sketch.validateSpatialPlacements(1e-9); }), c.expected);
     }
     SketchFeature planar;
-    EXPECT_EQ(refusal([&] { planar.validateSpatialPlacements(1e-9); }), "accepted");
+    EXPECT_EQ(failureText([&] { planar.validateSpatialPlacements(1e-9); }), "ok");
 }
 
 // The solver accepts residuals of 1e-8 of its length scale: a solved 3-D
@@ -174,11 +174,11 @@ TEST(SpatialPlacements, SolvedLargeSketchesPassAtTheSolversBar) {
     const SketchEntityId q = s.point({400 + 4e-7, 300, 200});
     s.sketch.constraints.emplace_back(pointsCoincide(p, q));
     EXPECT_TRUE(sketchConstraintsSatisfied(s.sketch));
-    EXPECT_EQ(refusal([&] { s.sketch.validateSpatialPlacements(1e-9); }), "accepted");
+    EXPECT_EQ(failureText([&] { s.sketch.validateSpatialPlacements(1e-9); }), "ok");
 
     s.sketch.spatialPlacements[2].frame = testing::frameAt({400 + 2e-5, 300, 200}, {0, 0, 1}, {1, 0, 0});
     EXPECT_FALSE(sketchConstraintsSatisfied(s.sketch));
-    EXPECT_EQ(refusal([&] { s.sketch.validateSpatialPlacements(1e-9); }), "unsatisfied_spatial_constraint");
+    EXPECT_EQ(failureText([&] { s.sketch.validateSpatialPlacements(1e-9); }), "unsatisfied_spatial_constraint");
 
     testing::SpatialSketch drawn;
     drawn.line({0, 0, 0}, {1000, 10, 0});
@@ -187,7 +187,7 @@ TEST(SpatialPlacements, SolvedLargeSketchesPassAtTheSolversBar) {
     drawn.sketch.constraints.emplace_back(pointsCoincide(a, b));
     std::string error;
     ASSERT_TRUE(solve(drawn.sketch, std::nullopt, &error)) << error;
-    EXPECT_EQ(refusal([&] { drawn.sketch.validateSpatialPlacements(1e-9); }), "accepted");
+    EXPECT_EQ(failureText([&] { drawn.sketch.validateSpatialPlacements(1e-9); }), "ok");
 
     // A dimension that is not a number holds nothing: refused, not passed.
     testing::SpatialSketch measured;
@@ -199,9 +199,10 @@ TEST(SpatialPlacements, SolvedLargeSketchesPassAtTheSolversBar) {
     length.driving = 1;
     length.value = 1000;
     measured.sketch.dimensions.push_back(length);
-    EXPECT_EQ(refusal([&] { measured.sketch.validateSpatialPlacements(1e-9); }), "accepted");
+    EXPECT_EQ(failureText([&] { measured.sketch.validateSpatialPlacements(1e-9); }), "ok");
     measured.sketch.dimensions[0].value = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(refusal([&] { measured.sketch.validateSpatialPlacements(1e-9); }), "invalid_spatial_constraint_geometry");
+    EXPECT_EQ(failureText([&] { measured.sketch.validateSpatialPlacements(1e-9); }),
+              "invalid_spatial_constraint_geometry");
 }
 
 TEST(SpatialPlacements, RefreshingLineEndsFillsOnlyWhatIsMissing) {

@@ -8,9 +8,9 @@
 
 #include "document/sketch/conversion/sketch_conversion.h"
 #include "document/state/document_state.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/state_builder.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
-#include "tests/document/sketch/refusal.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::document {
@@ -198,13 +198,13 @@ TEST(SpatialConversion, RefusalsAndRoles) {
                                         true, false);
     EdgeState fixture({geometry::AnalyticCurve(closed), lineCurve({0, 0, 0}, {1, 0, 0}, 2)});
     const FeatureId target = fixture.addSketch(spatialFrame, SketchKind::spatial);
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({fixture.edges[0]}), target); }),
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(edgesOperation({fixture.edges[0]}), target); }),
               "unsupported_conversion_curve");
 
     SketchGeometryOperation context = edgesOperation({fixture.edges[1]});
     context.entities = {SketchPointEntity{{}, {0, 0}, false}};
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(context, target); }), "context_conversion_requires_2d_sketch");
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({}), target); }),
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(context, target); }), "context_conversion_requires_2d_sketch");
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(edgesOperation({}), target); }),
               "conversion_requires_one_source_kind");
 
     SketchGeometryOperation construction = edgesOperation({fixture.edges[1]});

@@ -15,7 +15,7 @@
 #include "document/state/document_state.h"
 #include "document/state/state_services.h"
 #include "geometry/ids/identifier_generator.h"
-#include "tests/document/sketch/refusal.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
 namespace morvi::document {
@@ -23,7 +23,7 @@ namespace {
 
 using geometry::ParameterPoint2;
 using geometry::Point3;
-using testing::refusal;
+using testing::failureText;
 using Part = SketchReferencePart;
 
 // The refresh services a snap needs, for a test's lifetime: outside sources
@@ -94,7 +94,7 @@ TEST(SketchPointSnapping, SourcesNameTheirMembers) {
     EXPECT_EQ(target(snapTo(2, asEntity(second), 0.3, {4, 1})), testing::whole(second));
     EXPECT_EQ(target(snapTo(14, asEntity(circle), 0.0, {9, 9})), testing::startOf(circle));
     EXPECT_EQ(target(snapTo(14, asEntity(arc), 0.0, {5, 5})), testing::centreOf(arc));
-    EXPECT_EQ(refusal([&] { (void)target(snapTo(14, EntityId(1, 99), 0.0, {0, 0})); }), "snap_centre_missing");
+    EXPECT_EQ(failureText([&] { (void)target(snapTo(14, EntityId(1, 99), 0.0, {0, 0})); }), "snap_centre_missing");
     const SketchSelectionReference vertex = target(snapTo(3, EntityId(4, 4), 0.0, {7, 8}));
     ASSERT_TRUE(vertex.external);
     EXPECT_EQ(vertex.external->u, 7);
@@ -155,9 +155,9 @@ TEST(SketchPointSnapping, PointsOf3dSketchesMustLieOnThePlane) {
         return spatialPointSnapRelation(document, b.sketch, held, source, SketchConstraintId(2, 9));
     };
 
-    EXPECT_EQ(refusal([&] { (void)snap(); }), "snap_source_missing");
+    EXPECT_EQ(failureText([&] { (void)snap(); }), "snap_source_missing");
     services.worldPoints.insert_or_assign(asEntity(corner), Point3(3, 0, 2e-5));
-    EXPECT_EQ(refusal([&] { (void)snap(); }), "off_plane_spatial_sketch_point");
+    EXPECT_EQ(failureText([&] { (void)snap(); }), "off_plane_spatial_sketch_point");
     EXPECT_EQ(b.sketch.header.parameterSchema, 24);
     services.worldPoints.insert_or_assign(asEntity(corner), Point3(3, 0, 5e-6));
     const auto kept = snap();
@@ -166,9 +166,9 @@ TEST(SketchPointSnapping, PointsOf3dSketchesMustLieOnThePlane) {
     EXPECT_EQ(b.sketch.header.parameterSchema, 24 > 19 ? 24 : 19);
     // Sketch coordinates in metres: the same 1e-5 mm tolerance is 1e-8 of them.
     document.properties.displayLengthUnit = 1;
-    EXPECT_EQ(refusal([&] { (void)snap(); }), "off_plane_spatial_sketch_point");
+    EXPECT_EQ(failureText([&] { (void)snap(); }), "off_plane_spatial_sketch_point");
     document.properties.displayLengthUnit = 7;
-    EXPECT_EQ(refusal([&] { (void)snap(); }), "Unknown length unit");
+    EXPECT_EQ(failureText([&] { (void)snap(); }), "Unknown length unit");
     // Only endpoints of 3-D sketches in the document qualify.
     EXPECT_FALSE(spatialPointSnapRelation(document, b.sketch, held, snapTo(1, EntityId(6, 2), 0, {3, 0}),
                                           SketchConstraintId(2, 9)));
