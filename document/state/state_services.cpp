@@ -16,7 +16,8 @@ std::mutex& servicesMutex() {
     return mutex;
 }
 
-// The services this library provides itself are in place from the start;
+// The services this library provides itself (the sketch solver, the planar
+// measurement and the special-curve refits) are in place from the start;
 // the others wait for their subsystems to install them.
 std::shared_ptr<const StateServices> builtInServices() {
     auto services = std::make_shared<StateServices>();
@@ -26,6 +27,14 @@ std::shared_ptr<const StateServices> builtInServices() {
     services->measureSketchDimension = [](const SketchFeature& sketch, const SketchDimension& dimension,
                                           double tolerance) {
         return measureSketchDimension(sketch, dimension, tolerance);
+    };
+    services->rebuildHelicalCurve = [](SketchFeature& sketch, geometry::LengthUnit unit, double tolerance) {
+        sketch.refreshHelicalCurve(unit, tolerance);
+    };
+    services->refitEquationCurves = [](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
+                                       geometry::LengthUnit unit, double tolerance,
+                                       const CoordinateFrameLookup& frames) {
+        return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
     };
     return services;
 }

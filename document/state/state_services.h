@@ -20,6 +20,7 @@
 #include "document/parameters/document_variable.h"
 #include "document/records/document_ids.h"
 #include "document/regions/sketch_regions.h"
+#include "document/sketch/curves/curve_callbacks.h"
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/sketch_feature.h"
 #include "document/state/feature_dependency_graph.h"
@@ -39,10 +40,6 @@ struct FeatureVersionTuple {
 
     friend bool operator==(const FeatureVersionTuple&, const FeatureVersionTuple&) = default;
 };
-
-// The frame of a coordinate-system feature, as equation-driven curves find
-// theirs; throws std::invalid_argument for a feature that is none.
-using CoordinateFrameLookup = std::function<geometry::AxisPlacement3(const FeatureId&)>;
 
 // A reference of a sketch to model geometry: an edge, or (when `edge` is
 // clear) a vertex.
@@ -100,7 +97,8 @@ struct StateServices {
 void installStateServices(std::shared_ptr<const StateServices> services);
 
 // The installed services; before anything is installed, only the ones this
-// library provides itself (the sketch solver and the planar measurement).
+// library provides itself (the sketch solver, the planar measurement, the
+// Helical Curve rebuild and the equation-curve refit).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);
