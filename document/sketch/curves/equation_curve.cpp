@@ -10,28 +10,31 @@ namespace morvi::document {
 
 namespace {
 
-constexpr std::uint64_t kFormulaLengthLimit = 512;
+constexpr std::uint64_t kEquationCurveTextLimit = 512;
 
-[[noreturn]] void refuseCurve(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void refuseEquationCurveRecord(const std::string& message) { throw std::invalid_argument(message); }
 
 }  // namespace
 
 void checkEquationCurveAxes(const SketchEquationCurve& curve, bool spatial) {
     if (spatial && curve.system)
-        refuseCurve("equation_curve_system: a curve in a 3D sketch uses the sketch's coordinate system");
-    if (spatial && curve.polar) refuseCurve("equation_curve_invalid: a curve in a 3D sketch is Cartesian");
+        refuseEquationCurveRecord("equation_curve_system: a curve in a 3D sketch uses the sketch's coordinate system");
+    if (spatial && curve.polar)
+        refuseEquationCurveRecord("equation_curve_invalid: a curve in a 3D sketch is Cartesian");
     const std::size_t needed = spatial ? 3 : 2;
     if (curve.equations.size() != needed || curve.axes.size() != needed)
-        refuseCurve("equation_curve_invalid: the curve needs " + std::to_string(needed) + " equations, each with its axis");
+        refuseEquationCurveRecord("equation_curve_invalid: the curve needs " + std::to_string(needed) +
+                                  " equations, each with its axis");
     const int highest = curve.system ? 3 : static_cast<int>(needed);
     bool used[4] = {false, false, false, false};
     for (const std::int8_t entry : curve.axes) {
         const int axis = std::abs(static_cast<int>(entry));
         if (axis < 1 || axis > highest || used[axis])
-            refuseCurve("equation_curve_axes: each equation needs an axis of its own");
+            refuseEquationCurveRecord("equation_curve_axes: each equation needs an axis of its own");
         used[axis] = true;
     }
-    if (curve.angleUnit != 1) refuseCurve("equation_curve_invalid: the curve's angle unit is not supported");
+    if (curve.angleUnit != 1)
+        refuseEquationCurveRecord("equation_curve_invalid: the curve's angle unit is not supported");
 }
 
 std::int32_t equationKind(bool polar, std::size_t index) { return polar && index == 1 ? 2 : 1; }
@@ -48,9 +51,9 @@ double evaluateEquationCurveBound(const std::string& text, const char* name,
     ExpressionContext context;
     context.expectedKind = QuantityKind::number;
     context.curveParameterAllowed = false;
-    context.maxLength = kFormulaLengthLimit;
+    context.maxLength = kEquationCurveTextLimit;
     const ExpressionResult result = evaluateExpression(text, context, variableValues(variables));
-    if (!result.ok) refuseCurve(std::string("equation_curve_range: ") + name + ": " + result.error);
+    if (!result.ok) refuseEquationCurveRecord(std::string("equation_curve_range: ") + name + ": " + result.error);
     return result.value;
 }
 

@@ -16,10 +16,10 @@ namespace morvi::document {
 
 namespace {
 
-constexpr std::size_t kEquationSpanLimit = 16384;
-constexpr double kFitToleranceShare = 0.1;
+constexpr std::size_t kEquationCurveSpanLimit = 16384;
+constexpr double kEquationCurveFitShare = 0.1;
 
-[[noreturn]] void refuseFit(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void refuseEquationCurveFit(const std::string& message) { throw std::invalid_argument(message); }
 
 // The curve's point at u in the sketch's coordinates (document unit).
 class EquationCurvePointFunction {
@@ -33,13 +33,13 @@ public:
         try {
             evaluator_.evaluate(t, values_);
         } catch (const std::invalid_argument& error) {
-            refuseFit(undefinedAt(t) + error.what());
+            refuseEquationCurveFit(undefinedAt(t) + error.what());
         }
         const CurvePoint point = place(coordinates());
         // A formula value that is not finite would otherwise only show as an
         // error that never falls, and end as a curve too long to fit.
         for (const double c : point) {
-            if (!std::isfinite(c)) refuseFit(undefinedAt(t) + "the curve's point is not finite");
+            if (!std::isfinite(c)) refuseEquationCurveFit(undefinedAt(t) + "the curve's point is not finite");
         }
         return point;
     }
@@ -91,7 +91,7 @@ private:
     const EquationCurvePlacement* placement_;
 };
 
-std::string keyNumber(double value) {
+std::string equationCurveKeyNumber(double value) {
     return formatQuantity(value, QuantityKind::number, geometry::LengthUnit::millimetres);
 }
 
@@ -107,12 +107,13 @@ CurveEquationEvaluator buildEquationCurveEvaluator(const SketchEquationCurve& cu
 std::vector<std::string> equationCurveInputKeys(double start, double end, const CurveEquationEvaluator& evaluator,
                                                 const SketchEquationCurve& curve,
                                                 const EquationCurvePlacement* placement) {
-    std::vector<std::string> keys{"@start=" + keyNumber(start), "@end=" + keyNumber(end)};
+    std::vector<std::string> keys{"@start=" + equationCurveKeyNumber(start), "@end=" + equationCurveKeyNumber(end)};
     if (curve.system && placement) {
-        std::string key = "@system=" + keyNumber(placement->origin[0]) + "," + keyNumber(placement->origin[1]);
+        std::string key = "@system=" + equationCurveKeyNumber(placement->origin[0]) + "," +
+                          equationCurveKeyNumber(placement->origin[1]);
         for (const std::int8_t axis : curve.axes) {
             const std::array<double, 2>& direction = placement->axes[static_cast<std::size_t>(std::abs(axis) - 1)];
-            key += "," + keyNumber(direction[0]) + "," + keyNumber(direction[1]);
+            key += "," + equationCurveKeyNumber(direction[0]) + "," + equationCurveKeyNumber(direction[1]);
         }
         keys.push_back(std::move(key));
     }
@@ -125,31 +126,34 @@ FittedEquationCurve fitEquationCurve(SketchEquationCurve& curve, bool spatial,
                                      double tolerance, const EquationCurvePlacement* placement) {
     checkEquationCurveAxes(curve, spatial);
     checkEquationCurvePlacement(curve, placement);
-    if (!(tolerance > 0.0)) refuseFit("equation_curve_invalid: the tolerance is not positive");
+    if (!(tolerance > 0.0)) refuseEquationCurveFit("equation_curve_invalid: the tolerance is not positive");
     const double start = evaluateEquationCurveBound(curve.start, "Start", variables);
     const double end = evaluateEquationCurveBound(curve.end, "End", variables);
-    if (start == end) refuseFit("equation_curve_range: Start and End must differ");
+    if (start == end) refuseEquationCurveFit("equation_curve_range: Start and End must differ");
     CurveEquationEvaluator evaluator = buildEquationCurveEvaluator(curve, variables);
     const double scale = 1.0 / geometry::millimetresPerUnit(unit);
 
     EquationCurvePointFunction pointAt(start, end, evaluator, curve, scale, placement);
     const CurvePointFunction function = [&pointAt](double u) { return pointAt(u); };
-    UniformCubicSplineFit fit = fitUniformCubicSpline(function, kFitToleranceShare * tolerance, kEquationSpanLimit);
+    UniformCubicSplineFit fit =
+        fitUniformCubicSpline(function, kEquationCurveFitShare * tolerance, kEquationCurveSpanLimit);
     if (fit.status == 1)
-        refuseFit("equation_curve_not_smooth: the curve has a corner or a jump; draw it as two curves that share an end");
+        refuseEquationCurveFit(
+            "equation_curve_not_smooth: the curve has a corner or a jump; draw it as two curves that share an end");
     if (fit.status == 2)
-        refuseFit("equation_curve_too_long: the curve needs more than 16384 spans to hold its shape; shorten its range "
-                  "or draw it as several curves");
+        refuseEquationCurveFit(
+            "equation_curve_too_long: the curve needs more than 16384 spans to hold its shape; shorten its range "
+            "or draw it as several curves");
 
     double polygonLength = 0.0;
     for (std::size_t i = 1; i < fit.controlPoints.size(); ++i) {
         const CurvePoint& a = fit.controlPoints[i - 1];
         const CurvePoint& b = fit.controlPoints[i];
-        polygonLength += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
-                                   (b[2] - a[2]) * (b[2] - a[2]));
+        polygonLength +=
+            std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
     }
     if (!(polygonLength > tolerance))
-        refuseFit("equation_curve_degenerate: the curve is shorter than the modelling tolerance");
+        refuseEquationCurveFit("equation_curve_degenerate: the curve is shorter than the modelling tolerance");
 
     FittedEquationCurve fitted;
     fitted.degree = 3;

@@ -11,13 +11,13 @@ namespace morvi::document {
 
 namespace {
 
-constexpr double kInPlaneTolerance = 1e-9;
+constexpr double kEquationSystemInPlaneTolerance = 1e-9;
 
-double dot3(const geometry::Direction3& a, const geometry::Direction3& b) {
+double equationSystemDot(const geometry::Direction3& a, const geometry::Direction3& b) {
     return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
 }
 
-[[noreturn]] void refuseSystem(const char* reason) {
+[[noreturn]] void refuseEquationCurveSystem(const char* reason) {
     throw std::invalid_argument(std::string("equation_curve_system: ") + reason);
 }
 
@@ -36,8 +36,9 @@ EquationCurvePlacement projectEquationCurveSystem(const geometry::AxisPlacement3
     const geometry::Direction3* directions[3] = {&systemFrame.xDirection(), &systemFrame.yDirection(),
                                                  &systemFrame.axis()};
     for (std::size_t k = 0; k < 3; ++k) {
-        if (std::fabs(dot3(*directions[k], sketchFrame.axis())) > kInPlaneTolerance) continue;
-        placement.axes[k] = {dot3(*directions[k], su), dot3(*directions[k], sv)};
+        if (std::fabs(equationSystemDot(*directions[k], sketchFrame.axis())) > kEquationSystemInPlaneTolerance)
+            continue;
+        placement.axes[k] = {equationSystemDot(*directions[k], su), equationSystemDot(*directions[k], sv)};
         placement.axisInPlane[k] = true;
     }
     return placement;
@@ -45,14 +46,14 @@ EquationCurvePlacement projectEquationCurveSystem(const geometry::AxisPlacement3
 
 void checkEquationCurvePlacement(const SketchEquationCurve& curve, const EquationCurvePlacement* placement) {
     if (!curve.system) return;
-    if (!placement) refuseSystem("the curve's coordinate system is not available");
+    if (!placement) refuseEquationCurveSystem("the curve's coordinate system is not available");
     int inPlane = 0;
     for (const bool flag : placement->axisInPlane) inPlane += flag ? 1 : 0;
-    if (inPlane != 2) refuseSystem("the coordinate system has no plane parallel to the sketch");
+    if (inPlane != 2) refuseEquationCurveSystem("the coordinate system has no plane parallel to the sketch");
     for (const std::int8_t axis : curve.axes) {
         const int index = std::abs(static_cast<int>(axis));
         if (index < 1 || index > 3 || !placement->axisInPlane[static_cast<std::size_t>(index - 1)])
-            refuseSystem("an equation's axis does not lie in the sketch's plane");
+            refuseEquationCurveSystem("an equation's axis does not lie in the sketch's plane");
     }
 }
 
@@ -60,15 +61,14 @@ std::optional<EquationCurvePlacement> equationCurvePlacement(const SketchFeature
                                                              const SketchEquationCurve& curve,
                                                              const CoordinateFrameLookup& frames) {
     if (!curve.system) return std::nullopt;
-    if (sketch.isSpatial()) refuseSystem("a curve in a 3D sketch uses the sketch's coordinate system");
+    if (sketch.isSpatial()) refuseEquationCurveSystem("a curve in a 3D sketch uses the sketch's coordinate system");
     std::optional<geometry::AxisPlacement3> systemFrame;
     if (frames) {
         try {
             systemFrame = frames(*curve.system);
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
     }
-    if (!systemFrame) refuseSystem("the curve's coordinate system is not available");
+    if (!systemFrame) refuseEquationCurveSystem("the curve's coordinate system is not available");
     const EquationCurvePlacement placement = projectEquationCurveSystem(sketch.frame, *systemFrame);
     checkEquationCurvePlacement(curve, &placement);
     return placement;

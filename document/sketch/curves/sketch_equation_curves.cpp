@@ -17,11 +17,11 @@ namespace morvi::document {
 
 namespace {
 
-constexpr std::uint16_t kEquationCurveSchema = 27;
+constexpr std::uint16_t kEquationCurveSketchSchema = 27;
 
 [[noreturn]] void refuseEquationCurves(const char* message) { throw std::invalid_argument(message); }
 
-SketchSplineEntity* findSplineEntity(std::vector<SketchEntity>& entities, const SketchEntityId& id) {
+SketchSplineEntity* findEquationSplineEntity(std::vector<SketchEntity>& entities, const SketchEntityId& id) {
     for (SketchEntity& entity : entities) {
         auto* spline = std::get_if<SketchSplineEntity>(&entity);
         if (spline && spline->id == id) return spline;
@@ -29,14 +29,14 @@ SketchSplineEntity* findSplineEntity(std::vector<SketchEntity>& entities, const 
     return nullptr;
 }
 
-geometry::AxisPlacement3 worldXYFrame() {
+geometry::AxisPlacement3 equationCurveWorldFrame() {
     return geometry::AxisPlacement3(geometry::Point3(0.0, 0.0, 0.0), geometry::Direction3(0.0, 0.0, 1.0),
                                     geometry::Direction3(1.0, 0.0, 0.0));
 }
 
 // A dependency key "name=value" or "name:expression" after a rename: the
 // name and, for a parameter of t, its expression follow the new name.
-std::string renamedInputKey(const std::string& key, std::string_view oldName, std::string_view newName) {
+std::string renamedEquationInputKey(const std::string& key, std::string_view oldName, std::string_view newName) {
     if (key.empty() || key.front() == '@') return key;
     const std::size_t split = key.find_first_of("=:");
     if (split == std::string::npos) return key;
@@ -54,7 +54,7 @@ void SketchFeature::storeEquationCurve(const SketchEntityId& id, SketchEquationC
     fitted.id = id;
     fitted.construction = construction;
     curve.id = id;
-    if (SketchSplineEntity* spline = findSplineEntity(entities, id)) {
+    if (SketchSplineEntity* spline = findEquationSplineEntity(entities, id)) {
         spline->controls = fitted.controls;
         spline->degree = fitted.degree;
         spline->knots = fitted.knots;
@@ -69,7 +69,7 @@ void SketchFeature::storeEquationCurve(const SketchEntityId& id, SketchEquationC
     if (isSpatial()) {
         const auto placement = std::find_if(spatialPlacements.begin(), spatialPlacements.end(),
                                             [&](const SpatialPlacement& p) { return p.entity == id; });
-        SpatialPlacement stored{id, worldXYFrame(), std::move(fitted.heights), {}};
+        SpatialPlacement stored{id, equationCurveWorldFrame(), std::move(fitted.heights), {}};
         if (placement == spatialPlacements.end())
             spatialPlacements.push_back(std::move(stored));
         else
@@ -79,7 +79,7 @@ void SketchFeature::storeEquationCurve(const SketchEntityId& id, SketchEquationC
         *existing = std::move(curve);
     else
         equationCurves.push_back(std::move(curve));
-    header.parameterSchema = std::max(header.parameterSchema, kEquationCurveSchema);
+    header.parameterSchema = std::max(header.parameterSchema, kEquationCurveSketchSchema);
 }
 
 bool SketchFeature::refreshEquationCurves(const std::vector<DocumentVariable>& variables, geometry::LengthUnit unit,
@@ -98,7 +98,7 @@ bool SketchFeature::refreshEquationCurves(const std::vector<DocumentVariable>& v
         const double end = evaluateEquationCurveBound(curve.end, "End", variables);
         const CurveEquationEvaluator evaluator = buildEquationCurveEvaluator(curve, variables);
         if (equationCurveInputKeys(start, end, evaluator, curve, placed) == curve.inputKeys) continue;
-        const SketchSplineEntity* spline = findSplineEntity(working.entities, curve.id);
+        const SketchSplineEntity* spline = findEquationSplineEntity(working.entities, curve.id);
         if (!spline) refuseEquationCurves("equation_curve_invalid: a curve's equations have no curve");
         const bool construction = spline->construction;
         SketchEquationCurve refit = curve;
@@ -117,7 +117,7 @@ void SketchFeature::renameParameterInEquationCurves(std::string_view oldName, st
         curve.start = replaceIdentifierInExpression(curve.start, oldName, newName);
         curve.end = replaceIdentifierInExpression(curve.end, oldName, newName);
         if (!isValidExpressionName(newName)) continue;
-        for (std::string& key : curve.inputKeys) key = renamedInputKey(key, oldName, newName);
+        for (std::string& key : curve.inputKeys) key = renamedEquationInputKey(key, oldName, newName);
         const auto firstDependency = std::find_if(curve.inputKeys.begin(), curve.inputKeys.end(),
                                                   [](const std::string& key) { return key.empty() || key[0] != '@'; });
         std::sort(firstDependency, curve.inputKeys.end());
@@ -144,11 +144,12 @@ void SketchFeature::validateEquationCurves() const {
         const auto* spline = std::get_if<SketchSplineEntity>(&entity);
         if (!spline || !spline->drivenByEquations) continue;
         ++driven;
-        if (!findEquationCurve(spline->id)) refuseEquationCurves("equation_curve_invalid: a driven curve has no equations");
+        if (!findEquationCurve(spline->id))
+            refuseEquationCurves("equation_curve_invalid: a driven curve has no equations");
     }
     if (driven != equationCurves.size())
         refuseEquationCurves("equation_curve_invalid: a curve's equations have no curve");
-    if (!equationCurves.empty() && header.parameterSchema < kEquationCurveSchema)
+    if (!equationCurves.empty() && header.parameterSchema < kEquationCurveSketchSchema)
         refuseEquationCurves("equation_curve_invalid: an equation driven curve needs sketch schema 27");
     for (const SketchEquationCurve& curve : equationCurves) {
         checkEquationCurveAxes(curve, isSpatial());

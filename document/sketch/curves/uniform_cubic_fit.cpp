@@ -8,25 +8,25 @@ namespace morvi::document {
 
 namespace {
 
-constexpr std::size_t kFirstSpanCount = 16;
-constexpr std::size_t kCornerSpanCount = 1024;
-constexpr double kGaussLow = 0.2113248654051871;
-constexpr double kGaussHigh = 0.7886751345948129;
-constexpr double kGoldenStep = 0.6180339887498949;
+constexpr std::size_t kUniformFitFirstSpans = 16;
+constexpr std::size_t kUniformFitCornerSpans = 1024;
+constexpr double kUniformFitGaussLow = 0.2113248654051871;
+constexpr double kUniformFitGaussHigh = 0.7886751345948129;
+constexpr double kUniformFitGoldenStep = 0.6180339887498949;
 
 CurvePoint operator+(const CurvePoint& a, const CurvePoint& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 CurvePoint operator-(const CurvePoint& a, const CurvePoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 CurvePoint operator*(double s, const CurvePoint& a) { return {s * a[0], s * a[1], s * a[2]}; }
 
-double fitDistance(const CurvePoint& a, const CurvePoint& b) {
+double uniformFitDistance(const CurvePoint& a, const CurvePoint& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-bool isPowerOfTwo(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+bool isPowerOfTwoSpanLimit(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 // The five-point one-sided difference at u = 0 (fromEnd false) or the
 // negated one at u = 1, the step one eighth of a span.
-CurvePoint endTangent(CurveSampleCache& cache, std::size_t spans, bool fromEnd) {
+CurvePoint uniformFitEndTangent(CurveSampleCache& cache, std::size_t spans, bool fromEnd) {
     const std::uint64_t steps = 8 * static_cast<std::uint64_t>(spans);
     const double h = 1.0 / static_cast<double>(steps);
     std::array<CurvePoint, 5> f;
@@ -85,8 +85,8 @@ std::vector<CurvePoint> interpolateUniformCubic(CurveSampleCache& cache, std::si
     std::vector<CurvePoint> p(n + 3);
     p[0] = cache.at(0, 1);
     p[n + 2] = cache.at(1, 1);
-    p[1] = p[0] + (1.0 / (3.0 * static_cast<double>(n))) * endTangent(cache, n, false);
-    p[n + 1] = p[n + 2] - (1.0 / (3.0 * static_cast<double>(n))) * endTangent(cache, n, true);
+    p[1] = p[0] + (1.0 / (3.0 * static_cast<double>(n))) * uniformFitEndTangent(cache, n, false);
+    p[n + 1] = p[n + 2] - (1.0 / (3.0 * static_cast<double>(n))) * uniformFitEndTangent(cache, n, true);
 
     // Row j - 1 holds knot j's equation a P(j) + b P(j+1) + c P(j+2) = curve(j / n)
     // in the unknowns P(2) ... P(n).
@@ -119,9 +119,11 @@ UniformCubicError measureUniformCubicFit(const std::vector<CurvePoint>& controlP
     for (std::size_t i = 0; i < spans; ++i) {
         const double at = static_cast<double>(i);
         const double midpoint = (at + 0.5) / n;
-        double error = fitDistance(uniformCubicPoint(controlPoints, spans, midpoint), cache.at(2 * i + 1, 2 * spans));
-        for (const double gauss : {(at + kGaussLow) / n, (at + kGaussHigh) / n})
-            error = std::max(error, fitDistance(uniformCubicPoint(controlPoints, spans, gauss), cache.direct(gauss)));
+        double error =
+            uniformFitDistance(uniformCubicPoint(controlPoints, spans, midpoint), cache.at(2 * i + 1, 2 * spans));
+        for (const double gauss : {(at + kUniformFitGaussLow) / n, (at + kUniformFitGaussHigh) / n})
+            error = std::max(error,
+                             uniformFitDistance(uniformCubicPoint(controlPoints, spans, gauss), cache.direct(gauss)));
         if (error > tolerance) ++result.badSpans;
         result.maxError = std::max(result.maxError, error);
     }
@@ -130,19 +132,20 @@ UniformCubicError measureUniformCubicFit(const std::vector<CurvePoint>& controlP
     const std::size_t extra = std::max<std::size_t>(64, spans / 4);
     double u = 0.0;
     for (std::size_t k = 1; k <= extra; ++k) {
-        u += kGoldenStep;
+        u += kUniformFitGoldenStep;
         u -= std::floor(u);
         result.maxError =
-            std::max(result.maxError, fitDistance(uniformCubicPoint(controlPoints, spans, u), cache.direct(u)));
+            std::max(result.maxError, uniformFitDistance(uniformCubicPoint(controlPoints, spans, u), cache.direct(u)));
     }
     return result;
 }
 
 UniformCubicSplineFit fitUniformCubicSpline(const CurvePointFunction& curve, double tolerance, std::size_t spanLimit) {
-    if (!(tolerance > 0.0) || spanLimit < kFirstSpanCount || !isPowerOfTwo(spanLimit))
-        throw std::invalid_argument("Curve fit needs a positive tolerance and a power-of-two span limit of at least 16");
+    if (!(tolerance > 0.0) || spanLimit < kUniformFitFirstSpans || !isPowerOfTwoSpanLimit(spanLimit))
+        throw std::invalid_argument(
+            "Curve fit needs a positive tolerance and a power-of-two span limit of at least 16");
     CurveSampleCache cache(curve, spanLimit);
-    std::size_t n = kFirstSpanCount;
+    std::size_t n = kUniformFitFirstSpans;
     std::vector<CurvePoint> controls = interpolateUniformCubic(cache, n);
     UniformCubicError error = measureUniformCubicFit(controls, cache, n, tolerance);
     std::size_t previousSpans = 0;
@@ -156,15 +159,15 @@ UniformCubicSplineFit fitUniformCubicSpline(const CurvePointFunction& curve, dou
         }
         // Near a corner or a jump the error falls much slower than the fourth
         // power of the span count, and only in a few spans.
-        const bool slow = previousSpans != 0 &&
-                          error.maxError > std::pow(static_cast<double>(previousSpans) / static_cast<double>(n), 1.5) *
-                                               previousError;
+        const bool slow =
+            previousSpans != 0 &&
+            error.maxError > std::pow(static_cast<double>(previousSpans) / static_cast<double>(n), 1.5) * previousError;
         const bool localized = 20 * error.badSpans <= n;
         if (n >= spanLimit) {
             fit.status = slow && localized ? 1 : 2;
             return fit;
         }
-        if (slow && localized && n >= kCornerSpanCount) {
+        if (slow && localized && n >= kUniformFitCornerSpans) {
             fit.status = 1;
             return fit;
         }

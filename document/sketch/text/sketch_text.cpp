@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/sketch/sketch_feature.h"
 #include "document/sketch/sketch_entity_rules.h"
+#include "document/sketch/sketch_feature.h"
 #include "document/sketch/text/stroke_outline.h"
 #include "geometry/primitives/two_pi.h"
 
@@ -14,25 +14,25 @@ namespace morvi::document {
 
 namespace {
 
-constexpr double kFontUnitsPerHeight = 10.0;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kLowestHeight = 0.5;
-constexpr double kHighestHeight = 1000.0;
-constexpr double kAngleLimit = 360.0;
-constexpr double kPositionLimit = 1000000.0;
+constexpr double kTextFontUnitsPerHeight = 10.0;
+constexpr double kTextRadiansPerDegree = 0.017453292519943295;
+constexpr double kTextLowestHeight = 0.5;
+constexpr double kTextHighestHeight = 1000.0;
+constexpr double kTextAngleLimit = 360.0;
+constexpr double kTextPositionLimit = 1000000.0;
 // The advance of the last character runs 2 units past its ink.
-constexpr double kTrailingGap = 2.0;
+constexpr double kTextTrailingGap = 2.0;
 
-[[noreturn]] void refuseText(const char* sentence) {
+[[noreturn]] void refuseSketchText(const char* sentence) {
     throw std::invalid_argument(std::string("sketch_text_invalid: ") + sentence);
 }
 
 // Font units of one glyph, placed at advance `offset`, to the sketch plane.
-class TextPlacement {
+class SketchTextPlacement {
 public:
-    explicit TextPlacement(const SketchText& text)
-        : scale_(text.height / kFontUnitsPerHeight),
-          angle_(text.angle * kRadiansPerDegree),
+    explicit SketchTextPlacement(const SketchText& text)
+        : scale_(text.height / kTextFontUnitsPerHeight),
+          angle_(text.angle * kTextRadiansPerDegree),
           cosine_(std::cos(angle_)),
           sine_(std::sin(angle_)),
           x_(text.x),
@@ -50,7 +50,7 @@ private:
     double scale_, angle_, cosine_, sine_, x_, y_;
 };
 
-bool isOutlineEntity(const SketchEntity& entity) {
+bool isTextOutlineEntity(const SketchEntity& entity) {
     return std::holds_alternative<SketchLineEntity>(entity) || std::holds_alternative<SketchCircleEntity>(entity) ||
            std::holds_alternative<SketchArcEntity>(entity);
 }
@@ -63,8 +63,8 @@ SketchEntityId SketchEntityIdSupply::next() {
 }
 
 void SketchText::validate() const {
-    if (text.empty()) refuseText("enter the text");
-    if (text.size() > kSketchTextCharacterLimit) refuseText("the text is one line of at most 120 characters");
+    if (text.empty()) refuseSketchText("enter the text");
+    if (text.size() > kSketchTextCharacterLimit) refuseSketchText("the text is one line of at most 120 characters");
     for (const char c : text) {
         const auto code = static_cast<unsigned char>(c);
         if (fontHoldsCharacter(font, code)) continue;
@@ -74,16 +74,18 @@ void SketchText::validate() const {
         throw std::invalid_argument(message);
     }
     if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; }))
-        refuseText("the text has no character to draw");
-    if (!std::isfinite(height) || height < kLowestHeight || height > kHighestHeight)
-        refuseText("the Height is from 0.5 to 1000");
-    if (!std::isfinite(angle) || std::fabs(angle) > kAngleLimit) refuseText("the Angle is from -360 to 360 degrees");
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kPositionLimit || std::fabs(y) > kPositionLimit)
-        refuseText("the position is out of range");
+        refuseSketchText("the text has no character to draw");
+    if (!std::isfinite(height) || height < kTextLowestHeight || height > kTextHighestHeight)
+        refuseSketchText("the Height is from 0.5 to 1000");
+    if (!std::isfinite(angle) || std::fabs(angle) > kTextAngleLimit)
+        refuseSketchText("the Angle is from -360 to 360 degrees");
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kTextPositionLimit ||
+        std::fabs(y) > kTextPositionLimit)
+        refuseSketchText("the position is out of range");
 }
 
 void outlineSketchText(const SketchText& text, std::vector<SketchEntity>& entities, SketchEntityIdSupply& identities) {
-    const TextPlacement placement(text);
+    const SketchTextPlacement placement(text);
     double offset = 0.0;
     for (const char c : text.text) {
         const GlyphOutline glyph = glyphOutline(text.font, static_cast<unsigned char>(c));
@@ -118,13 +120,13 @@ SketchTextMeasure measureSketchText(const SketchText& text) {
         for (const auto& loop : glyph.loops) measure.curves += loop.size();
         advance += glyph.advance;
     }
-    measure.length = std::max(advance - kTrailingGap, 0.0) * text.height / kFontUnitsPerHeight;
+    measure.length = std::max(advance - kTextTrailingGap, 0.0) * text.height / kTextFontUnitsPerHeight;
     return measure;
 }
 
 void SketchFeature::setText(SketchText replacement, const SketchEntityIdSource& newId) {
     replacement.validate();
-    if (isSpatial()) refuseText("a Text lies in a 2D sketch");
+    if (isSpatial()) refuseSketchText("a Text lies in a 2D sketch");
     std::vector<SketchEntityId> reuse;
     reuse.reserve(entities.size());
     for (const SketchEntity& entity : entities) reuse.push_back(sketchEntityId(entity));
@@ -132,7 +134,7 @@ void SketchFeature::setText(SketchText replacement, const SketchEntityIdSource& 
     std::vector<SketchEntity> outlines;
     outlineSketchText(replacement, outlines, identities);
     if (outlines.size() > kSketchTextEntityLimit)
-        refuseText("the text makes more outline curves than a sketch takes; shorten it");
+        refuseSketchText("the text makes more outline curves than a sketch takes; shorten it");
     entities = std::move(outlines);
     constraints.clear();
     joinedEndpoints.clear();
@@ -149,10 +151,10 @@ void SketchFeature::validateText() const {
     if (!text) return;
     if (isSpatial() || entities.empty() || !constraints.empty() || !joinedEndpoints.empty() || !dimensions.empty() ||
         !patterns.empty() || !operations.empty() || !equationCurves.empty() || helicalCurve)
-        refuseText("a Text holds its outlines and nothing else");
+        refuseSketchText("a Text holds its outlines and nothing else");
     for (const SketchEntity& entity : entities) {
-        if (!isOutlineEntity(entity) || isConstruction(entity))
-            refuseText("a Text's outlines are lines, arcs and circles");
+        if (!isTextOutlineEntity(entity) || isConstruction(entity))
+            refuseSketchText("a Text's outlines are lines, arcs and circles");
     }
     text->validate();
 }

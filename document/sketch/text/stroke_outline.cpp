@@ -14,36 +14,36 @@ namespace morvi::document {
 namespace {
 
 constexpr double kPenHalfWidth = 0.5;
-constexpr double kOnPiece = 1e-7;         // points on pieces, tangency
-constexpr double kShortest = 1e-6;        // turns, lengths too short to keep
-constexpr double kTouchingEnd = 1e-5;     // stroke ends that touch a segment
-constexpr double kSideProbe = 0.001;
-constexpr double kLoopEndMatch = 9.999999999999999e-6;  // just below 1e-5
-constexpr double kTurnBackLimit = 3.1405926535897932;   // pi - 0.001
-constexpr double kPi = std::numbers::pi;
+constexpr double kOutlineOnPiece = 1e-7;      // points on pieces, tangency
+constexpr double kOutlineShortest = 1e-6;     // turns, lengths too short to keep
+constexpr double kOutlineTouchingEnd = 1e-5;  // stroke ends that touch a segment
+constexpr double kOutlineSideProbe = 0.001;
+constexpr double kOutlineLoopEndMatch = 9.999999999999999e-6;  // just below 1e-5
+constexpr double kOutlineTurnBackLimit = 3.1405926535897932;   // pi - 0.001
+constexpr double kOutlinePi = std::numbers::pi;
 
-[[noreturn]] void outlineError(const std::string& message) {
+[[noreturn]] void strokeOutlineError(const std::string& message) {
     throw std::logic_error("sketch text font: " + message);
 }
 
 [[noreturn]] void glyphLoopError(const char* message, unsigned char character) {
-    outlineError(std::string(message) + " in the glyph '" + static_cast<char>(character) + "'");
+    strokeOutlineError(std::string(message) + " in the glyph '" + static_cast<char>(character) + "'");
 }
 
-GlyphPoint plus(const GlyphPoint& a, const GlyphPoint& b) { return {a.x + b.x, a.y + b.y}; }
-GlyphPoint minus(const GlyphPoint& a, const GlyphPoint& b) { return {a.x - b.x, a.y - b.y}; }
-GlyphPoint times(double s, const GlyphPoint& a) { return {s * a.x, s * a.y}; }
-double dot(const GlyphPoint& a, const GlyphPoint& b) { return a.x * b.x + a.y * b.y; }
-double cross(const GlyphPoint& a, const GlyphPoint& b) { return a.x * b.y - a.y * b.x; }
-double length(const GlyphPoint& a) { return std::hypot(a.x, a.y); }
-GlyphPoint unit(const GlyphPoint& a) { return times(1.0 / length(a), a); }
-GlyphPoint leftNormal(const GlyphPoint& t) { return {-t.y, t.x}; }
-GlyphPoint rightNormal(const GlyphPoint& t) { return {t.y, -t.x}; }
-double angleOf(const GlyphPoint& v) { return std::atan2(v.y, v.x); }
-GlyphPoint onCircle(const GlyphPoint& centre, double radius, double angle) {
+GlyphPoint glyphSum(const GlyphPoint& a, const GlyphPoint& b) { return {a.x + b.x, a.y + b.y}; }
+GlyphPoint glyphDifference(const GlyphPoint& a, const GlyphPoint& b) { return {a.x - b.x, a.y - b.y}; }
+GlyphPoint glyphScaled(double s, const GlyphPoint& a) { return {s * a.x, s * a.y}; }
+double glyphDot(const GlyphPoint& a, const GlyphPoint& b) { return a.x * b.x + a.y * b.y; }
+double glyphCross(const GlyphPoint& a, const GlyphPoint& b) { return a.x * b.y - a.y * b.x; }
+double glyphLength(const GlyphPoint& a) { return std::hypot(a.x, a.y); }
+GlyphPoint glyphUnit(const GlyphPoint& a) { return glyphScaled(1.0 / glyphLength(a), a); }
+GlyphPoint glyphLeftNormal(const GlyphPoint& t) { return {-t.y, t.x}; }
+GlyphPoint glyphRightNormal(const GlyphPoint& t) { return {t.y, -t.x}; }
+double glyphAngleOf(const GlyphPoint& v) { return std::atan2(v.y, v.x); }
+GlyphPoint glyphOnCircle(const GlyphPoint& centre, double radius, double angle) {
     return {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
 }
-double positiveRemainder(double angle) {
+double glyphAngleRemainder(double angle) {
     double r = std::fmod(angle, geometry::twoPi);
     if (r < 0.0) r += geometry::twoPi;
     return r;
@@ -51,27 +51,28 @@ double positiveRemainder(double angle) {
 
 // Tangent of a stroke segment at its start or end (an arc's runs with its
 // signed sweep).
-GlyphPoint tangentAt(const GlyphSegment& s, bool atEnd) {
-    if (!s.isArc) return unit(minus(s.end, s.start));
+GlyphPoint strokeTangentAt(const GlyphSegment& s, bool atEnd) {
+    if (!s.isArc) return glyphUnit(glyphDifference(s.end, s.start));
     const double a = atEnd ? s.startAngle + s.sweep : s.startAngle;
     const GlyphPoint t{-std::sin(a), std::cos(a)};
-    return s.sweep > 0.0 ? t : times(-1.0, t);
+    return s.sweep > 0.0 ? t : glyphScaled(-1.0, t);
 }
 
 double distanceToStrokeSegment(const GlyphPoint& p, const GlyphSegment& s) {
     if (!s.isArc) {
-        const GlyphPoint d = minus(s.end, s.start);
-        const double lengthSquared = dot(d, d);
-        const double t = lengthSquared > 0.0 ? std::clamp(dot(minus(p, s.start), d) / lengthSquared, 0.0, 1.0) : 0.0;
-        return length(minus(p, plus(s.start, times(t, d))));
+        const GlyphPoint d = glyphDifference(s.end, s.start);
+        const double lengthSquared = glyphDot(d, d);
+        const double t =
+            lengthSquared > 0.0 ? std::clamp(glyphDot(glyphDifference(p, s.start), d) / lengthSquared, 0.0, 1.0) : 0.0;
+        return glyphLength(glyphDifference(p, glyphSum(s.start, glyphScaled(t, d))));
     }
-    const double phi = angleOf(minus(p, s.centre));
-    const double g = positiveRemainder(s.sweep > 0.0 ? phi - s.startAngle : s.startAngle - phi);
-    if (std::fabs(s.sweep) >= g) return std::fabs(length(minus(p, s.centre)) - s.radius);
-    return std::min(length(minus(p, s.start)), length(minus(p, s.end)));
+    const double phi = glyphAngleOf(glyphDifference(p, s.centre));
+    const double g = glyphAngleRemainder(s.sweep > 0.0 ? phi - s.startAngle : s.startAngle - phi);
+    if (std::fabs(s.sweep) >= g) return std::fabs(glyphLength(glyphDifference(p, s.centre)) - s.radius);
+    return std::min(glyphLength(glyphDifference(p, s.start)), glyphLength(glyphDifference(p, s.end)));
 }
 
-GlyphSegment linePiece(const GlyphPoint& start, const GlyphPoint& end) {
+GlyphSegment outlineLinePiece(const GlyphPoint& start, const GlyphPoint& end) {
     GlyphSegment piece;
     piece.start = start;
     piece.end = end;
@@ -79,36 +80,36 @@ GlyphSegment linePiece(const GlyphPoint& start, const GlyphPoint& end) {
 }
 
 // An arc piece: always counter-clockwise.
-GlyphSegment arcPiece(const GlyphPoint& centre, double radius, double startAngle, double sweep) {
+GlyphSegment outlineArcPiece(const GlyphPoint& centre, double radius, double startAngle, double sweep) {
     GlyphSegment piece;
     piece.isArc = true;
     piece.centre = centre;
     piece.radius = radius;
     piece.startAngle = startAngle;
     piece.sweep = sweep;
-    piece.start = onCircle(centre, radius, startAngle);
-    piece.end = onCircle(centre, radius, startAngle + sweep);
+    piece.start = glyphOnCircle(centre, radius, startAngle);
+    piece.end = glyphOnCircle(centre, radius, startAngle + sweep);
     return piece;
 }
 
-double pieceLength(const GlyphSegment& piece) {
-    return piece.isArc ? piece.sweep * piece.radius : length(minus(piece.end, piece.start));
+double outlinePieceLength(const GlyphSegment& piece) {
+    return piece.isArc ? piece.sweep * piece.radius : glyphLength(glyphDifference(piece.end, piece.start));
 }
 
-GlyphPoint pointOnPiece(const GlyphSegment& piece, double s) {
-    if (!piece.isArc) return plus(piece.start, times(s, minus(piece.end, piece.start)));
-    return onCircle(piece.centre, piece.radius, piece.startAngle + s * piece.sweep);
+GlyphPoint outlinePointOnPiece(const GlyphSegment& piece, double s) {
+    if (!piece.isArc) return glyphSum(piece.start, glyphScaled(s, glyphDifference(piece.end, piece.start)));
+    return glyphOnCircle(piece.centre, piece.radius, piece.startAngle + s * piece.sweep);
 }
 
-std::optional<double> parameterOnPiece(const GlyphSegment& piece, const GlyphPoint& p) {
+std::optional<double> outlineParameterOnPiece(const GlyphSegment& piece, const GlyphPoint& p) {
     if (!piece.isArc) {
-        const double l = pieceLength(piece);
-        const double q = dot(minus(p, piece.start), unit(minus(piece.end, piece.start)));
-        if (q < -kOnPiece || q > l + kOnPiece) return std::nullopt;
+        const double l = outlinePieceLength(piece);
+        const double q = glyphDot(glyphDifference(p, piece.start), glyphUnit(glyphDifference(piece.end, piece.start)));
+        if (q < -kOutlineOnPiece || q > l + kOutlineOnPiece) return std::nullopt;
         return std::clamp(q / l, 0.0, 1.0);
     }
-    const double tau = kOnPiece / piece.radius;
-    double t = positiveRemainder(angleOf(minus(p, piece.centre)) - piece.startAngle);
+    const double tau = kOutlineOnPiece / piece.radius;
+    double t = glyphAngleRemainder(glyphAngleOf(glyphDifference(p, piece.centre)) - piece.startAngle);
     if (t > piece.sweep + tau) {
         if (t < geometry::twoPi - tau) return std::nullopt;
         t = 0.0;
@@ -116,42 +117,44 @@ std::optional<double> parameterOnPiece(const GlyphSegment& piece, const GlyphPoi
     return std::clamp(t / piece.sweep, 0.0, 1.0);
 }
 
-bool strictlyInside(const GlyphSegment& piece, const GlyphPoint& p) {
-    const std::optional<double> s = parameterOnPiece(piece, p);
-    const double l = pieceLength(piece);
-    return s && *s * l > kShortest && (1.0 - *s) * l > kShortest;
+bool strictlyInsideOutlinePiece(const GlyphSegment& piece, const GlyphPoint& p) {
+    const std::optional<double> s = outlineParameterOnPiece(piece, p);
+    const double l = outlinePieceLength(piece);
+    return s && *s * l > kOutlineShortest && (1.0 - *s) * l > kOutlineShortest;
 }
 
 // The two offsets of every segment, the round joins on the outer side of
 // every corner and the round caps of open ends.
-std::vector<GlyphSegment> offsetPieces(const std::vector<GlyphStroke>& strokes) {
+std::vector<GlyphSegment> strokeOffsetPieces(const std::vector<GlyphStroke>& strokes) {
     std::vector<GlyphSegment> pieces;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         const GlyphStroke& stroke = strokes[k];
         const std::vector<GlyphSegment>& segments = stroke.segments;
         for (const GlyphSegment& s : segments) {
             if (!s.isArc) {
-                const GlyphPoint n = times(kPenHalfWidth, leftNormal(unit(minus(s.end, s.start))));
-                pieces.push_back(linePiece(plus(s.start, n), plus(s.end, n)));
-                pieces.push_back(linePiece(minus(s.start, n), minus(s.end, n)));
+                const GlyphPoint n =
+                    glyphScaled(kPenHalfWidth, glyphLeftNormal(glyphUnit(glyphDifference(s.end, s.start))));
+                pieces.push_back(outlineLinePiece(glyphSum(s.start, n), glyphSum(s.end, n)));
+                pieces.push_back(outlineLinePiece(glyphDifference(s.start, n), glyphDifference(s.end, n)));
                 continue;
             }
             const double start = s.sweep > 0.0 ? s.startAngle : s.startAngle + s.sweep;
             const double sweep = std::fabs(s.sweep);
             const double inner = s.radius - kPenHalfWidth, outer = s.radius + kPenHalfWidth;
-            pieces.push_back(arcPiece(s.centre, s.sweep > 0.0 ? inner : outer, start, sweep));
-            pieces.push_back(arcPiece(s.centre, s.sweep > 0.0 ? outer : inner, start, sweep));
+            pieces.push_back(outlineArcPiece(s.centre, s.sweep > 0.0 ? inner : outer, start, sweep));
+            pieces.push_back(outlineArcPiece(s.centre, s.sweep > 0.0 ? outer : inner, start, sweep));
         }
         const std::size_t joins = stroke.closed ? segments.size() : (segments.empty() ? 0 : segments.size() - 1);
         for (std::size_t i = 0; i < joins; ++i) {
             const GlyphSegment& before = segments[i];
-            const GlyphPoint t1 = tangentAt(before, true);
-            const GlyphPoint t2 = tangentAt(segments[(i + 1) % segments.size()], false);
-            const double phi = std::atan2(cross(t1, t2), dot(t1, t2));
-            if (std::fabs(phi) < kShortest) continue;
-            if (std::fabs(phi) > kTurnBackLimit) outlineError("a stroke turns back on itself");
-            const double start = phi > 0.0 ? angleOf(rightNormal(t1)) : angleOf(leftNormal(t1)) + phi;
-            pieces.push_back(arcPiece(before.end, kPenHalfWidth, start, std::fabs(phi)));
+            const GlyphPoint t1 = strokeTangentAt(before, true);
+            const GlyphPoint t2 = strokeTangentAt(segments[(i + 1) % segments.size()], false);
+            const double phi = std::atan2(glyphCross(t1, t2), glyphDot(t1, t2));
+            if (std::fabs(phi) < kOutlineShortest) continue;
+            if (std::fabs(phi) > kOutlineTurnBackLimit) strokeOutlineError("a stroke turns back on itself");
+            const double start =
+                phi > 0.0 ? glyphAngleOf(glyphRightNormal(t1)) : glyphAngleOf(glyphLeftNormal(t1)) + phi;
+            pieces.push_back(outlineArcPiece(before.end, kPenHalfWidth, start, std::fabs(phi)));
         }
         if (stroke.closed || segments.empty()) continue;
         // An end that lies on another segment is covered by that segment's
@@ -160,75 +163,77 @@ std::vector<GlyphSegment> offsetPieces(const std::vector<GlyphStroke>& strokes) 
             for (std::size_t other = 0; other < strokes.size(); ++other) {
                 for (std::size_t i = 0; i < strokes[other].segments.size(); ++i) {
                     if (other == k && i == ownSegment) continue;
-                    if (distanceToStrokeSegment(p, strokes[other].segments[i]) < kTouchingEnd) return true;
+                    if (distanceToStrokeSegment(p, strokes[other].segments[i]) < kOutlineTouchingEnd) return true;
                 }
             }
             return false;
         };
         if (!touchesOther(stroke.start, 0))
-            pieces.push_back(
-                arcPiece(stroke.start, kPenHalfWidth, angleOf(leftNormal(tangentAt(segments.front(), false))), kPi));
+            pieces.push_back(outlineArcPiece(stroke.start, kPenHalfWidth,
+                                             glyphAngleOf(glyphLeftNormal(strokeTangentAt(segments.front(), false))),
+                                             kOutlinePi));
         if (!touchesOther(segments.back().end, segments.size() - 1))
-            pieces.push_back(arcPiece(segments.back().end, kPenHalfWidth,
-                                      angleOf(rightNormal(tangentAt(segments.back(), true))), kPi));
+            pieces.push_back(outlineArcPiece(segments.back().end, kPenHalfWidth,
+                                             glyphAngleOf(glyphRightNormal(strokeTangentAt(segments.back(), true))),
+                                             kOutlinePi));
     }
     return pieces;
 }
 
-std::vector<GlyphPoint> lineLineCrossings(const GlyphSegment& a, const GlyphSegment& b) {
-    const GlyphPoint u1 = unit(minus(a.end, a.start));
-    const GlyphPoint u2 = unit(minus(b.end, b.start));
-    const double denominator = cross(u1, u2);
+std::vector<GlyphPoint> outlineLineLineCrossings(const GlyphSegment& a, const GlyphSegment& b) {
+    const GlyphPoint u1 = glyphUnit(glyphDifference(a.end, a.start));
+    const GlyphPoint u2 = glyphUnit(glyphDifference(b.end, b.start));
+    const double denominator = glyphCross(u1, u2);
     if (std::fabs(denominator) < 1e-12) {
-        if (std::fabs(cross(u1, minus(b.start, a.start))) < kOnPiece) {
-            const double p0 = dot(minus(b.start, a.start), u1);
-            const double p1 = dot(minus(b.end, a.start), u1);
+        if (std::fabs(glyphCross(u1, glyphDifference(b.start, a.start))) < kOutlineOnPiece) {
+            const double p0 = glyphDot(glyphDifference(b.start, a.start), u1);
+            const double p1 = glyphDot(glyphDifference(b.end, a.start), u1);
             const double from = std::max(0.0, std::min(p0, p1));
-            const double to = std::min(pieceLength(a), std::max(p0, p1));
-            if (to - from > kShortest) outlineError("two strokes' edges lie on one line");
+            const double to = std::min(outlinePieceLength(a), std::max(p0, p1));
+            if (to - from > kOutlineShortest) strokeOutlineError("two strokes' edges lie on one line");
         }
         return {};
     }
-    const double s = cross(minus(b.start, a.start), u2) / denominator;
-    return {plus(a.start, times(s, u1))};
+    const double s = glyphCross(glyphDifference(b.start, a.start), u2) / denominator;
+    return {glyphSum(a.start, glyphScaled(s, u1))};
 }
 
-std::vector<GlyphPoint> arcArcCrossings(const GlyphSegment& a, const GlyphSegment& b) {
-    const double d = length(minus(b.centre, a.centre));
-    if (d < kOnPiece) {
-        const bool overlapping =
-            std::fabs(a.radius - b.radius) < kOnPiece &&
-            (strictlyInside(a, pointOnPiece(b, 0.5)) || strictlyInside(b, pointOnPiece(a, 0.5)) ||
-             strictlyInside(a, b.start) || strictlyInside(a, b.end));
-        if (overlapping) outlineError("two strokes' edges lie on one circle");
+std::vector<GlyphPoint> outlineArcArcCrossings(const GlyphSegment& a, const GlyphSegment& b) {
+    const double d = glyphLength(glyphDifference(b.centre, a.centre));
+    if (d < kOutlineOnPiece) {
+        const bool overlapping = std::fabs(a.radius - b.radius) < kOutlineOnPiece &&
+                                 (strictlyInsideOutlinePiece(a, outlinePointOnPiece(b, 0.5)) ||
+                                  strictlyInsideOutlinePiece(b, outlinePointOnPiece(a, 0.5)) ||
+                                  strictlyInsideOutlinePiece(a, b.start) || strictlyInsideOutlinePiece(a, b.end));
+        if (overlapping) strokeOutlineError("two strokes' edges lie on one circle");
         return {};
     }
-    const GlyphPoint u = times(1.0 / d, minus(b.centre, a.centre));
-    if (std::fabs(d - (a.radius + b.radius)) < kOnPiece) return {plus(a.centre, times(a.radius, u))};
-    if (std::fabs(d - std::fabs(a.radius - b.radius)) < kOnPiece)
-        return {plus(a.centre, times(b.radius < a.radius ? a.radius : -a.radius, u))};
+    const GlyphPoint u = glyphScaled(1.0 / d, glyphDifference(b.centre, a.centre));
+    if (std::fabs(d - (a.radius + b.radius)) < kOutlineOnPiece) return {glyphSum(a.centre, glyphScaled(a.radius, u))};
+    if (std::fabs(d - std::fabs(a.radius - b.radius)) < kOutlineOnPiece)
+        return {glyphSum(a.centre, glyphScaled(b.radius < a.radius ? a.radius : -a.radius, u))};
     if (!(std::fabs(a.radius - b.radius) < d && d < a.radius + b.radius)) return {};
     const double along = (a.radius * a.radius + d * d - b.radius * b.radius) / (2.0 * d);
     const double h = std::sqrt(std::max(a.radius * a.radius - along * along, 0.0));
-    const GlyphPoint foot = plus(a.centre, times(along, u));
-    const GlyphPoint across = times(h, leftNormal(u));
-    return {plus(foot, across), minus(foot, across)};
+    const GlyphPoint foot = glyphSum(a.centre, glyphScaled(along, u));
+    const GlyphPoint across = glyphScaled(h, glyphLeftNormal(u));
+    return {glyphSum(foot, across), glyphDifference(foot, across)};
 }
 
-std::vector<GlyphPoint> lineArcCrossings(const GlyphSegment& line, const GlyphSegment& arc) {
-    const GlyphPoint u = unit(minus(line.end, line.start));
-    const GlyphPoint foot = plus(line.start, times(dot(minus(arc.centre, line.start), u), u));
-    const double e = length(minus(arc.centre, foot));
-    if (std::fabs(e - arc.radius) < kOnPiece) return {foot};
+std::vector<GlyphPoint> outlineLineArcCrossings(const GlyphSegment& line, const GlyphSegment& arc) {
+    const GlyphPoint u = glyphUnit(glyphDifference(line.end, line.start));
+    const GlyphPoint foot = glyphSum(line.start, glyphScaled(glyphDot(glyphDifference(arc.centre, line.start), u), u));
+    const double e = glyphLength(glyphDifference(arc.centre, foot));
+    if (std::fabs(e - arc.radius) < kOutlineOnPiece) return {foot};
     if (e >= arc.radius) return {};
     const double m = std::sqrt(arc.radius * arc.radius - e * e);
-    return {plus(foot, times(m, u)), minus(foot, times(m, u))};
+    return {glyphSum(foot, glyphScaled(m, u)), glyphDifference(foot, glyphScaled(m, u))};
 }
 
-std::vector<GlyphPoint> pieceCrossings(const GlyphSegment& a, const GlyphSegment& b) {
-    if (!a.isArc && !b.isArc) return lineLineCrossings(a, b);
-    if (a.isArc && b.isArc) return arcArcCrossings(a, b);
-    return a.isArc ? lineArcCrossings(b, a) : lineArcCrossings(a, b);
+std::vector<GlyphPoint> outlinePieceCrossings(const GlyphSegment& a, const GlyphSegment& b) {
+    if (!a.isArc && !b.isArc) return outlineLineLineCrossings(a, b);
+    if (a.isArc && b.isArc) return outlineArcArcCrossings(a, b);
+    return a.isArc ? outlineLineArcCrossings(b, a) : outlineLineArcCrossings(a, b);
 }
 
 struct OutlineRun {
@@ -237,13 +242,13 @@ struct OutlineRun {
     double to = 1.0;
 };
 
-class InkTest {
+class StrokeInkTest {
 public:
-    explicit InkTest(const std::vector<GlyphStroke>& strokes) : strokes_(strokes) {}
+    explicit StrokeInkTest(const std::vector<GlyphStroke>& strokes) : strokes_(strokes) {}
 
     bool inked(const GlyphPoint& p) const {
         for (const GlyphStroke& stroke : strokes_) {
-            if (stroke.segments.empty() && length(minus(p, stroke.start)) < kPenHalfWidth) return true;
+            if (stroke.segments.empty() && glyphLength(glyphDifference(p, stroke.start)) < kPenHalfWidth) return true;
             for (const GlyphSegment& s : stroke.segments) {
                 if (distanceToStrokeSegment(p, s) < kPenHalfWidth) return true;
             }
@@ -257,28 +262,29 @@ private:
 
 // The intervals of each piece that separate ink from paper, merged into
 // runs.
-std::vector<OutlineRun> boundaryRuns(const std::vector<GlyphSegment>& pieces,
-                                     const std::vector<std::vector<double>>& cuts, const InkTest& ink) {
+std::vector<OutlineRun> outlineBoundaryRuns(const std::vector<GlyphSegment>& pieces,
+                                            const std::vector<std::vector<double>>& cuts, const StrokeInkTest& ink) {
     std::vector<OutlineRun> runs;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const GlyphSegment& piece = pieces[i];
-        const double l = pieceLength(piece);
+        const double l = outlinePieceLength(piece);
         std::vector<double> values = cuts[i];
         values.push_back(0.0);
         values.push_back(1.0);
         std::sort(values.begin(), values.end());
         std::vector<double> breaks{0.0};
         for (const double v : values) {
-            if ((v - breaks.back()) * l > kShortest && (1.0 - v) * l > kShortest) breaks.push_back(v);
+            if ((v - breaks.back()) * l > kOutlineShortest && (1.0 - v) * l > kOutlineShortest) breaks.push_back(v);
         }
         breaks.push_back(1.0);
         std::optional<OutlineRun> open;
         for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
             const double middle = (breaks[k] + breaks[k + 1]) / 2.0;
-            const GlyphPoint m = pointOnPiece(piece, middle);
-            const GlyphPoint n = piece.isArc ? unit(minus(m, piece.centre))
-                                             : leftNormal(unit(minus(piece.end, piece.start)));
-            const bool boundary = ink.inked(plus(m, times(kSideProbe, n))) != ink.inked(minus(m, times(kSideProbe, n)));
+            const GlyphPoint m = outlinePointOnPiece(piece, middle);
+            const GlyphPoint n = piece.isArc ? glyphUnit(glyphDifference(m, piece.centre))
+                                             : glyphLeftNormal(glyphUnit(glyphDifference(piece.end, piece.start)));
+            const bool boundary = ink.inked(glyphSum(m, glyphScaled(kOutlineSideProbe, n))) !=
+                                  ink.inked(glyphDifference(m, glyphScaled(kOutlineSideProbe, n)));
             if (boundary) {
                 if (!open) open = OutlineRun{i, breaks[k], breaks[k + 1]};
                 open->to = breaks[k + 1];
@@ -292,12 +298,12 @@ std::vector<OutlineRun> boundaryRuns(const std::vector<GlyphSegment>& pieces,
     return runs;
 }
 
-GlyphSegment travelled(const GlyphSegment& piece, const OutlineRun& run, bool forwards) {
+GlyphSegment travelledOutlineRun(const GlyphSegment& piece, const OutlineRun& run, bool forwards) {
     const double a = forwards ? run.from : run.to;
     const double b = forwards ? run.to : run.from;
     GlyphSegment segment;
-    segment.start = pointOnPiece(piece, a);
-    segment.end = pointOnPiece(piece, b);
+    segment.start = outlinePointOnPiece(piece, a);
+    segment.end = outlinePointOnPiece(piece, b);
     if (piece.isArc) {
         segment.isArc = true;
         segment.centre = piece.centre;
@@ -308,19 +314,19 @@ GlyphSegment travelled(const GlyphSegment& piece, const OutlineRun& run, bool fo
     return segment;
 }
 
-std::vector<std::vector<GlyphSegment>> chainRuns(const std::vector<GlyphSegment>& pieces,
-                                                 const std::vector<OutlineRun>& runs, unsigned char character) {
+std::vector<std::vector<GlyphSegment>> chainOutlineRuns(const std::vector<GlyphSegment>& pieces,
+                                                        const std::vector<OutlineRun>& runs, unsigned char character) {
     // End 2r is run r's start, 2r + 1 its end.
     std::vector<GlyphPoint> ends;
     for (const OutlineRun& run : runs) {
-        ends.push_back(pointOnPiece(pieces[run.piece], run.from));
-        ends.push_back(pointOnPiece(pieces[run.piece], run.to));
+        ends.push_back(outlinePointOnPiece(pieces[run.piece], run.from));
+        ends.push_back(outlinePointOnPiece(pieces[run.piece], run.to));
     }
     std::vector<std::size_t> partner(ends.size());
     for (std::size_t e = 0; e < ends.size(); ++e) {
         std::size_t matches = 0;
         for (std::size_t other = 0; other < ends.size(); ++other) {
-            if (other == e || !(length(minus(ends[e], ends[other])) < kLoopEndMatch)) continue;
+            if (other == e || !(glyphLength(glyphDifference(ends[e], ends[other])) < kOutlineLoopEndMatch)) continue;
             partner[e] = other;
             ++matches;
         }
@@ -335,7 +341,7 @@ std::vector<std::vector<GlyphSegment>> chainRuns(const std::vector<GlyphSegment>
         while (!used[entered / 2]) {
             const std::size_t run = entered / 2;
             const bool forwards = entered % 2 == 0;
-            loop.push_back(travelled(pieces[runs[run].piece], runs[run], forwards));
+            loop.push_back(travelledOutlineRun(pieces[runs[run].piece], runs[run], forwards));
             used[run] = true;
             const std::size_t leaving = forwards ? 2 * run + 1 : 2 * run;
             entered = partner[leaving];
@@ -346,23 +352,23 @@ std::vector<std::vector<GlyphSegment>> chainRuns(const std::vector<GlyphSegment>
     return loops;
 }
 
-void shiftOntoTheInk(GlyphSegment& segment) {
+void shiftOutlineOntoTheInk(GlyphSegment& segment) {
     const GlyphPoint shift{kPenHalfWidth, kPenHalfWidth};
-    segment.start = plus(segment.start, shift);
-    segment.end = plus(segment.end, shift);
-    segment.centre = plus(segment.centre, shift);
+    segment.start = glyphSum(segment.start, shift);
+    segment.end = glyphSum(segment.end, shift);
+    segment.centre = glyphSum(segment.centre, shift);
 }
 
 }  // namespace
 
 GlyphOutline strokeOutline(const std::vector<GlyphStroke>& strokes, unsigned char character, double width) {
-    const std::vector<GlyphSegment> pieces = offsetPieces(strokes);
+    const std::vector<GlyphSegment> pieces = strokeOffsetPieces(strokes);
     std::vector<std::vector<double>> cuts(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         for (std::size_t j = i + 1; j < pieces.size(); ++j) {
-            for (const GlyphPoint& p : pieceCrossings(pieces[i], pieces[j])) {
-                const std::optional<double> si = parameterOnPiece(pieces[i], p);
-                const std::optional<double> sj = parameterOnPiece(pieces[j], p);
+            for (const GlyphPoint& p : outlinePieceCrossings(pieces[i], pieces[j])) {
+                const std::optional<double> si = outlineParameterOnPiece(pieces[i], p);
+                const std::optional<double> sj = outlineParameterOnPiece(pieces[j], p);
                 if (!si || !sj) continue;
                 cuts[i].push_back(*si);
                 cuts[j].push_back(*sj);
@@ -370,21 +376,21 @@ GlyphOutline strokeOutline(const std::vector<GlyphStroke>& strokes, unsigned cha
         }
     }
     GlyphOutline outline;
-    outline.loops = chainRuns(pieces, boundaryRuns(pieces, cuts, InkTest(strokes)), character);
+    outline.loops = chainOutlineRuns(pieces, outlineBoundaryRuns(pieces, cuts, StrokeInkTest(strokes)), character);
     for (const GlyphStroke& stroke : strokes) {
         if (!stroke.segments.empty()) continue;
-        GlyphSegment dot;
-        dot.isArc = true;
-        dot.isFullCircle = true;
-        dot.centre = stroke.start;
-        dot.radius = kPenHalfWidth;
-        dot.start = dot.end = {stroke.start.x + kPenHalfWidth, stroke.start.y};
-        dot.startAngle = 0.0;
-        dot.sweep = geometry::twoPi;
-        outline.loops.push_back({dot});
+        GlyphSegment glyphDot;
+        glyphDot.isArc = true;
+        glyphDot.isFullCircle = true;
+        glyphDot.centre = stroke.start;
+        glyphDot.radius = kPenHalfWidth;
+        glyphDot.start = glyphDot.end = {stroke.start.x + kPenHalfWidth, stroke.start.y};
+        glyphDot.startAngle = 0.0;
+        glyphDot.sweep = geometry::twoPi;
+        outline.loops.push_back({glyphDot});
     }
     for (std::vector<GlyphSegment>& loop : outline.loops) {
-        for (GlyphSegment& segment : loop) shiftOntoTheInk(segment);
+        for (GlyphSegment& segment : loop) shiftOutlineOntoTheInk(segment);
     }
     outline.advance = width + 3.0;
     return outline;

@@ -3,7 +3,7 @@
 // axes, the input keys, the description, and every refusal in the order a
 // fit reaches it.
 
-#include "document/sketch/curves/equation_curve_fit.h"
+#include "document/sketch/curves/equation_curve.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "document/records/world_frame.h"
-#include "document/sketch/curves/equation_curve.h"
+#include "document/sketch/curves/equation_curve_fit.h"
 #include "document/sketch/curves/equation_curve_placement.h"
 #include "document/sketch/sketch_feature.h"
 #include "tests/document/fixtures/failure_text.h"
@@ -23,10 +23,10 @@ namespace {
 
 using geometry::LengthUnit;
 using testing::failureText;
-constexpr double pi = std::numbers::pi;
+constexpr double equationTestPi = std::numbers::pi;
 
-SketchEquationCurve cartesian(std::vector<std::string> equations, std::vector<std::int8_t> axes,
-                              std::string start = "0", std::string end = "1") {
+SketchEquationCurve cartesianCurve(std::vector<std::string> equations, std::vector<std::int8_t> axes,
+                                   std::string start = "0", std::string end = "1") {
     SketchEquationCurve curve;
     curve.equations = std::move(equations);
     curve.axes = std::move(axes);
@@ -35,24 +35,24 @@ SketchEquationCurve cartesian(std::vector<std::string> equations, std::vector<st
     return curve;
 }
 
-geometry::ParameterPoint2 pointOf(const FittedEquationCurve& fitted, double u) {
+geometry::ParameterPoint2 fittedPointAt(const FittedEquationCurve& fitted, double u) {
     return sketchEntityPoint(SketchEntity(static_cast<const SketchSplineEntity&>(fitted)), u);
 }
 
-FittedEquationCurve fit(SketchEquationCurve curve, LengthUnit unit = LengthUnit::millimetres,
-                        const std::vector<DocumentVariable>& variables = {}) {
+FittedEquationCurve fitInPlane(SketchEquationCurve curve, LengthUnit unit = LengthUnit::millimetres,
+                               const std::vector<DocumentVariable>& variables = {}) {
     return fitEquationCurve(curve, false, variables, unit, 1e-5, nullptr);
 }
 
 // A system at (1, 2, 3) whose axis is world y: its axes 1 and 3 lie in the
 // XY plane, its axis 2 along -z.
-geometry::AxisPlacement3 uprightSystem() {
+geometry::AxisPlacement3 uprightEquationSystem() {
     return geometry::AxisPlacement3(geometry::Point3(1, 2, 3), geometry::Direction3(0, 1, 0),
                                     geometry::Direction3(1, 0, 0));
 }
 
 TEST(EquationCurveTest, APolarQuarterCircleInMillimetresAndMetres) {
-    SketchEquationCurve curve = cartesian({"10 mm", "90 * t"}, {1, 2});
+    SketchEquationCurve curve = cartesianCurve({"10 mm", "90 * t"}, {1, 2});
     curve.polar = true;
     for (const auto& [unit, radius] : {std::pair{LengthUnit::millimetres, 10.0}, std::pair{LengthUnit::metres, 0.01}}) {
         SketchEquationCurve copy = curve;
@@ -63,33 +63,33 @@ TEST(EquationCurveTest, APolarQuarterCircleInMillimetresAndMetres) {
         EXPECT_EQ(fitted.knots.size(), fitted.controls.size() + 4);
         for (int k = 0; k <= 400; ++k) {
             const double u = k / 400.0;
-            const geometry::ParameterPoint2 p = pointOf(fitted, u);
-            EXPECT_NEAR(p.u, radius * std::cos(u * pi / 2), radius * 1e-6) << u;
-            EXPECT_NEAR(p.v, radius * std::sin(u * pi / 2), radius * 1e-6) << u;
+            const geometry::ParameterPoint2 p = fittedPointAt(fitted, u);
+            EXPECT_NEAR(p.u, radius * std::cos(u * equationTestPi / 2), radius * 1e-6) << u;
+            EXPECT_NEAR(p.v, radius * std::sin(u * equationTestPi / 2), radius * 1e-6) << u;
         }
     }
 }
 
 TEST(EquationCurveTest, RangeDirectionAxisEntriesAndHeights) {
-    const FittedEquationCurve forward = fit(cartesian({"t * 10 mm", "t ^ 2 * 4 mm"}, {1, 2}, "0", "1"));
-    const FittedEquationCurve backward = fit(cartesian({"t * 10 mm", "t ^ 2 * 4 mm"}, {1, 2}, "1", "0"));
-    const FittedEquationCurve swapped = fit(cartesian({"t * 10 mm", "t ^ 2 * 4 mm"}, {2, 1}));
-    const FittedEquationCurve mirrored = fit(cartesian({"t * 10 mm", "t ^ 2 * 4 mm"}, {-1, 2}));
+    const FittedEquationCurve forward = fitInPlane(cartesianCurve({"t * 10 mm", "t ^ 2 * 4 mm"}, {1, 2}, "0", "1"));
+    const FittedEquationCurve backward = fitInPlane(cartesianCurve({"t * 10 mm", "t ^ 2 * 4 mm"}, {1, 2}, "1", "0"));
+    const FittedEquationCurve swapped = fitInPlane(cartesianCurve({"t * 10 mm", "t ^ 2 * 4 mm"}, {2, 1}));
+    const FittedEquationCurve mirrored = fitInPlane(cartesianCurve({"t * 10 mm", "t ^ 2 * 4 mm"}, {-1, 2}));
     for (const double u : {0.0, 0.2, 0.55, 1.0}) {
-        const geometry::ParameterPoint2 p = pointOf(forward, u);
+        const geometry::ParameterPoint2 p = fittedPointAt(forward, u);
         EXPECT_NEAR(p.u, 10 * u, 1e-9);
         EXPECT_NEAR(p.v, 4 * u * u, 1e-9);
-        const geometry::ParameterPoint2 b = pointOf(backward, 1 - u);
+        const geometry::ParameterPoint2 b = fittedPointAt(backward, 1 - u);
         EXPECT_NEAR(b.u, p.u, 1e-9);
         EXPECT_NEAR(b.v, p.v, 1e-9);
-        EXPECT_NEAR(pointOf(swapped, u).u, p.v, 1e-9);
-        EXPECT_NEAR(pointOf(swapped, u).v, p.u, 1e-9);
-        EXPECT_NEAR(pointOf(mirrored, u).u, -p.u, 1e-9);
+        EXPECT_NEAR(fittedPointAt(swapped, u).u, p.v, 1e-9);
+        EXPECT_NEAR(fittedPointAt(swapped, u).v, p.u, 1e-9);
+        EXPECT_NEAR(fittedPointAt(mirrored, u).u, -p.u, 1e-9);
     }
     EXPECT_EQ(forward.controls.front(), geometry::ParameterPoint2(0, 0));
     EXPECT_EQ(backward.controls.front(), geometry::ParameterPoint2(10, 4));
 
-    SketchEquationCurve spatial = cartesian({"cos(360 * t) * 3 mm", "sin(360 * t) * 3 mm", "t * 7 mm"}, {1, 2, 3});
+    SketchEquationCurve spatial = cartesianCurve({"cos(360 * t) * 3 mm", "sin(360 * t) * 3 mm", "t * 7 mm"}, {1, 2, 3});
     const FittedEquationCurve helix = fitEquationCurve(spatial, true, {}, LengthUnit::millimetres, 1e-5, nullptr);
     ASSERT_EQ(helix.heights.size(), helix.controls.size());
     const SketchSplineEntity& spline = helix;
@@ -97,17 +97,16 @@ TEST(EquationCurveTest, RangeDirectionAxisEntriesAndHeights) {
 }
 
 TEST(EquationCurveTest, ACurveOnACoordinateSystemsAxes) {
-    const EquationCurvePlacement placement = projectEquationCurveSystem(worldFrame(), uprightSystem());
+    const EquationCurvePlacement placement = projectEquationCurveSystem(worldFrame(), uprightEquationSystem());
     EXPECT_EQ(placement.origin, (std::array<double, 2>{1, 2}));
     EXPECT_EQ(placement.axisInPlane, (std::array<bool, 3>{true, false, true}));
     EXPECT_EQ(placement.axes[0], (std::array<double, 2>{1, 0}));
     EXPECT_EQ(placement.axes[2], (std::array<double, 2>{0, 1}));
 
-    SketchEquationCurve curve = cartesian({"t * 10 mm", "t * 5 mm"}, {1, -3});
+    SketchEquationCurve curve = cartesianCurve({"t * 10 mm", "t * 5 mm"}, {1, -3});
     curve.system = FeatureId(1, 5);
-    const FittedEquationCurve fitted =
-        fitEquationCurve(curve, false, {}, LengthUnit::millimetres, 1e-5, &placement);
-    const geometry::ParameterPoint2 end = pointOf(fitted, 1.0);
+    const FittedEquationCurve fitted = fitEquationCurve(curve, false, {}, LengthUnit::millimetres, 1e-5, &placement);
+    const geometry::ParameterPoint2 end = fittedPointAt(fitted, 1.0);
     EXPECT_NEAR(end.u, 11.0, 1e-12);
     EXPECT_NEAR(end.v, -3.0, 1e-12);
     EXPECT_EQ(curve.inputKeys, (std::vector<std::string>{"@start=0", "@end=1", "@system=1,2,1,0,0,1"}));
@@ -126,7 +125,7 @@ TEST(EquationCurveTest, ACurveOnACoordinateSystemsAxes) {
     curve.axes = {1, 3};
     const CoordinateFrameLookup frames = [](const FeatureId& id) {
         if (id != FeatureId(1, 5)) throw std::invalid_argument("Select a valid coordinate system feature");
-        return uprightSystem();
+        return uprightEquationSystem();
     };
     EXPECT_EQ(equationCurvePlacement(sketch, curve, frames), placement);
     curve.system = FeatureId(1, 6);
@@ -144,7 +143,7 @@ TEST(EquationCurveTest, ACurveOnACoordinateSystemsAxes) {
 TEST(EquationCurveTest, InputKeysFollowExactlyWhatTheCurveUses) {
     const std::vector<DocumentVariable> variables{
         {"Wall", "2.5 mm", ""}, {"r", "wall * t", ""}, {"unused", "7 mm", ""}, {"n", "4", ""}};
-    SketchEquationCurve curve = cartesian({"r", "t * 1 mm"}, {1, 2}, "0", "n / 2");
+    SketchEquationCurve curve = cartesianCurve({"r", "t * 1 mm"}, {1, 2}, "0", "n / 2");
     SketchEquationCurve again = curve;
     (void)fitEquationCurve(curve, false, variables, LengthUnit::millimetres, 1e-5, nullptr);
     (void)fitEquationCurve(again, false, variables, LengthUnit::millimetres, 1e-5, nullptr);
@@ -159,7 +158,7 @@ TEST(EquationCurveTest, InputKeysFollowExactlyWhatTheCurveUses) {
 }
 
 TEST(EquationCurveTest, Descriptions) {
-    SketchEquationCurve curve = cartesian({"t * 1 mm", "2 mm"}, {2, -1}, "0", "pi");
+    SketchEquationCurve curve = cartesianCurve({"t * 1 mm", "2 mm"}, {2, -1}, "0", "pi");
     EXPECT_EQ(describeEquationCurve(curve), "axis 2 = t * 1 mm, axis 1 = 2 mm, t from 0 to pi");
     curve.polar = true;
     EXPECT_EQ(describeEquationCurve(curve), "r = t * 1 mm, theta = 2 mm, t from 0 to pi");
@@ -167,7 +166,7 @@ TEST(EquationCurveTest, Descriptions) {
     curve.axes = {7};
     curve.equations.push_back("3 mm");
     EXPECT_EQ(describeEquationCurve(curve), "axis 3 = t * 1 mm, 2 = 2 mm, 3 = 3 mm, t from 0 to pi");
-    EXPECT_EQ(equationKinds(cartesian({"a", "b", "c"}, {1, 2, 3})), (std::vector<std::int32_t>{1, 1, 1}));
+    EXPECT_EQ(equationKinds(cartesianCurve({"a", "b", "c"}, {1, 2, 3})), (std::vector<std::int32_t>{1, 1, 1}));
     EXPECT_EQ(equationKind(true, 1), 2);
     EXPECT_EQ(equationKind(true, 0), 1);
 }
@@ -196,9 +195,15 @@ TEST(EquationCurveTest, RefusalsInTheOrderOfTheFit) {
          "equation_curve_invalid: a curve in a 3D sketch is Cartesian"},
         {"count", [](C&, bool& s, double&, LengthUnit&) { s = true; },
          "equation_curve_invalid: the curve needs 3 equations, each with its axis"},
-        {"axis twice", [](C& c, bool&, double&, LengthUnit&) { c.axes = {1, -1}; },
+        {"axis twice",
+         [](C& c, bool&, double&, LengthUnit&) {
+             c.axes = {1, -1};
+         },
          "equation_curve_axes: each equation needs an axis of its own"},
-        {"axis 3 in 2-D", [](C& c, bool&, double&, LengthUnit&) { c.axes = {1, 3}; },
+        {"axis 3 in 2-D",
+         [](C& c, bool&, double&, LengthUnit&) {
+             c.axes = {1, 3};
+         },
          "equation_curve_axes: each equation needs an axis of its own"},
         {"angle unit",
          [](C& c, bool&, double& t, LengthUnit&) {
@@ -248,13 +253,14 @@ TEST(EquationCurveTest, RefusalsInTheOrderOfTheFit) {
          "equation_curve_degenerate: the curve is shorter than the modelling tolerance"},
     };
     for (const Case& c : cases) {
-        SketchEquationCurve curve = cartesian({"t * 10 mm", "t * 2 mm"}, {1, 2});
+        SketchEquationCurve curve = cartesianCurve({"t * 10 mm", "t * 2 mm"}, {1, 2});
         bool spatial = false;
         double tolerance = 1e-5;
         LengthUnit unit = LengthUnit::millimetres;
         c.breakIt(curve, spatial, tolerance, unit);
         const SketchEquationCurve before = curve;
-        EXPECT_EQ(failureText([&] { (void)fitEquationCurve(curve, spatial, {}, unit, tolerance, nullptr); }), c.expected)
+        EXPECT_EQ(failureText([&] { (void)fitEquationCurve(curve, spatial, {}, unit, tolerance, nullptr); }),
+                  c.expected)
             << c.name;
         EXPECT_EQ(curve, before) << c.name;
     }

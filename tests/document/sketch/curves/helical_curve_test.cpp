@@ -17,9 +17,9 @@ namespace {
 
 using geometry::LengthUnit;
 using testing::failureText;
-constexpr double pi = std::numbers::pi;
+constexpr double helixTestPi = std::numbers::pi;
 
-HelicalCurveParameters spring(double diameter = 10, double pitch = 2, double extent = 9) {
+HelicalCurveParameters springHelix(double diameter = 10, double pitch = 2, double extent = 9) {
     HelicalCurveParameters p;
     p.diameter = diameter;
     p.pitch = pitch;
@@ -27,27 +27,27 @@ HelicalCurveParameters spring(double diameter = 10, double pitch = 2, double ext
     return p;
 }
 
-HelicalCurveParameters resolved(HelicalCurveParameters p) {
+HelicalCurveParameters resolvedHelix(HelicalCurveParameters p) {
     p.resolve(1e-5);
     return p;
 }
 
 TEST(HelicalCurveTest, ResolvingDerivesTheOtherInputs) {
-    HelicalCurveParameters byAngle = spring();
+    HelicalCurveParameters byAngle = springHelix();
     byAngle.pitchInput = 2;
     byAngle.angle = 45;
     byAngle.resolve(1e-5);
-    EXPECT_NEAR(byAngle.pitch, 10 * pi, 1e-12);
-    EXPECT_NEAR(byAngle.revolutions, 9 / (10 * pi), 1e-15);
+    EXPECT_NEAR(byAngle.pitch, 10 * helixTestPi, 1e-12);
+    EXPECT_NEAR(byAngle.revolutions, 9 / (10 * helixTestPi), 1e-15);
 
-    HelicalCurveParameters byTurns = spring(10, 4, 0);
+    HelicalCurveParameters byTurns = springHelix(10, 4, 0);
     byTurns.extentInput = 2;
     byTurns.revolutions = 2.5;
     byTurns.resolve(1e-5);
     EXPECT_EQ(byTurns.extent, 10.0);
-    EXPECT_NEAR(byTurns.angle, std::atan(4 / (10 * pi)) * 180 / pi, 1e-12);
+    EXPECT_NEAR(byTurns.angle, std::atan(4 / (10 * helixTestPi)) * 180 / helixTestPi, 1e-12);
 
-    const HelicalCurveParameters byExtent = resolved(spring(10, 4, 10));
+    const HelicalCurveParameters byExtent = resolvedHelix(springHelix(10, 4, 10));
     EXPECT_EQ(byExtent.revolutions, 2.5);
 }
 
@@ -88,16 +88,16 @@ TEST(HelicalCurveTest, ResolvingRefusesBadValues) {
          "taper"},
     };
     for (const Case& c : cases) {
-        HelicalCurveParameters p = spring();
+        HelicalCurveParameters p = springHelix();
         c.breakIt(p);
         EXPECT_EQ(failureText([&] { p.resolve(1e-5); }), "helical_curve_value_invalid: " + c.sentence) << c.name;
     }
-    HelicalCurveParameters atLimit = spring(10, 9.0 / 4096, 9);
+    HelicalCurveParameters atLimit = springHelix(10, 9.0 / 4096, 9);
     EXPECT_NO_THROW(atLimit.resolve(1e-5));
 }
 
 TEST(HelicalCurveTest, PointsDerivativesAndHandedness) {
-    HelicalCurveParameters p = resolved(spring(10, 2, 9));
+    HelicalCurveParameters p = resolvedHelix(springHelix(10, 2, 9));
     p.clockwise = true;
     p.offset = 3;
     // A quarter turn of a right-hand helix on z from x: a quarter circle
@@ -145,25 +145,25 @@ TEST(HelicalCurveTest, PointsDerivativesAndHandedness) {
 }
 
 TEST(HelicalCurveTest, LengthAgainstClosedForms) {
-    for (const auto& [diameter, pitch, extent] : {std::tuple{10.0, 2.0, 9.0}, std::tuple{3.0, 7.5, 2.25},
-                                                 std::tuple{40.0, 1.0, 300.0}}) {
-        const HelicalCurveParameters p = resolved(spring(diameter, pitch, extent));
+    for (const auto& [diameter, pitch, extent] :
+         {std::tuple{10.0, 2.0, 9.0}, std::tuple{3.0, 7.5, 2.25}, std::tuple{40.0, 1.0, 300.0}}) {
+        const HelicalCurveParameters p = resolvedHelix(springHelix(diameter, pitch, extent));
         const CurveMeasure measure = measureHelicalCurve(p);
-        const double exact = p.revolutions * std::hypot(pi * diameter, pitch);
+        const double exact = p.revolutions * std::hypot(helixTestPi * diameter, pitch);
         EXPECT_NEAR(measure.length, exact, 1e-9 * exact);
         EXPECT_EQ(measure.start, geometry::Point3(diameter / 2, 0, 0));
         EXPECT_NEAR(measure.end.z(), extent, 1e-12);
     }
     // Tapered: the speed is sqrt((2 pi (r0 + k x))^2 + c^2), k = pitch tan(taper).
-    HelicalCurveParameters tapered = spring(10, 2, 9);
+    HelicalCurveParameters tapered = springHelix(10, 2, 9);
     tapered.taper = 12;
     tapered.resolve(1e-5);
-    const double k = 2 * std::tan(12 * pi / 180);
+    const double k = 2 * std::tan(12 * helixTestPi / 180);
     const double c = std::sqrt(k * k + 4);
     const auto antiderivative = [&](double x) {
-        const double u = 2 * pi * (5 + k * x);
+        const double u = 2 * helixTestPi * (5 + k * x);
         const double root = std::hypot(u, c);
-        return (u * root / 2 + c * c / 2 * std::log(u + root)) / (2 * pi * k);
+        return (u * root / 2 + c * c / 2 * std::log(u + root)) / (2 * helixTestPi * k);
     };
     const double exact = antiderivative(4.5) - antiderivative(0.0);
     EXPECT_NEAR(measureHelicalCurve(tapered).length, exact, 1e-9 * exact);
@@ -178,7 +178,7 @@ TEST(HelicalCurveTest, LengthAgainstClosedForms) {
 }
 
 TEST(HelicalCurveTest, TheFormulasOfTheHelix) {
-    HelicalCurveParameters p = resolved(spring(10, 2, 9));
+    HelicalCurveParameters p = resolvedHelix(springHelix(10, 2, 9));
     p.axis = 2;
     p.reversed = true;
     p.offset = 3;
@@ -196,13 +196,13 @@ TEST(HelicalCurveTest, TheFormulasOfTheHelix) {
 TEST(HelicalCurveTest, BuildingRefreshingAndValidatingTheSketch) {
     const SketchEntityId id(3, 40);
     SketchFeature planar;
-    EXPECT_EQ(failureText([&] { planar.buildHelicalCurve(spring(), id, LengthUnit::millimetres, 1e-5); }),
+    EXPECT_EQ(failureText([&] { planar.buildHelicalCurve(springHelix(), id, LengthUnit::millimetres, 1e-5); }),
               "helical_curve_invalid: a Helical Curve is a 3D sketch on a coordinate system");
 
     for (const auto& [unit, scale] : {std::pair{LengthUnit::millimetres, 1.0}, std::pair{LengthUnit::inches, 25.4}}) {
         SketchFeature sketch;
         sketch.sketchKind = SketchKind::spatial;
-        HelicalCurveParameters p = spring(10, 2, 9);
+        HelicalCurveParameters p = springHelix(10, 2, 9);
         p.clockwise = true;
         p.taper = 5;
         sketch.buildHelicalCurve(p, id, unit, 1e-5);
@@ -228,7 +228,7 @@ TEST(HelicalCurveTest, BuildingRefreshingAndValidatingTheSketch) {
     helix.sketchKind = SketchKind::spatial;
     EXPECT_EQ(failureText([&] { helix.refreshHelicalCurve(LengthUnit::millimetres, 1e-5); }),
               "helical_curve_invalid: the sketch holds no Helical Curve");
-    helix.buildHelicalCurve(spring(), id, LengthUnit::millimetres, 1e-5);
+    helix.buildHelicalCurve(springHelix(), id, LengthUnit::millimetres, 1e-5);
     struct Case {
         const char* name;
         std::function<void(SketchFeature&)> breakIt;
@@ -238,7 +238,9 @@ TEST(HelicalCurveTest, BuildingRefreshingAndValidatingTheSketch) {
     const std::vector<Case> cases{
         {"dimension", [](SketchFeature& s) { s.dimensions.emplace_back(); }, nothingElse},
         {"second entity",
-         [](SketchFeature& s) { s.entities.emplace_back(SketchPointEntity{SketchEntityId(3, 41), {0, 0}}); },
+         [](SketchFeature& s) {
+             s.entities.emplace_back(SketchPointEntity{SketchEntityId(3, 41), {0, 0}});
+         },
          nothingElse},
         {"planar", [](SketchFeature& s) { s.sketchKind = SketchKind::planar; }, nothingElse},
         {"not driven", [](SketchFeature& s) { std::get<SketchSplineEntity>(s.entities[0]).drivenByEquations = false; },

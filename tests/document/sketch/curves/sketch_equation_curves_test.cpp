@@ -17,11 +17,11 @@ namespace {
 
 using geometry::LengthUnit;
 using testing::failureText;
-using Variables = std::vector<DocumentVariable>;
+using CurveVariables = std::vector<DocumentVariable>;
 
-const SketchEntityId first(7, 1), second(7, 2);
+const SketchEntityId firstDriven(7, 1), secondDriven(7, 2);
 
-SketchEquationCurve curveOf(std::vector<std::string> equations, std::string end = "1") {
+SketchEquationCurve drivenCurveOf(std::vector<std::string> equations, std::string end = "1") {
     SketchEquationCurve curve;
     curve.equations = std::move(equations);
     curve.axes = {1, 2, 3};
@@ -31,18 +31,18 @@ SketchEquationCurve curveOf(std::vector<std::string> equations, std::string end 
     return curve;
 }
 
-void store(SketchFeature& sketch, const SketchEntityId& id, SketchEquationCurve curve, const Variables& variables,
-           bool construction = false) {
-    FittedEquationCurve fitted = fitEquationCurve(curve, sketch.isSpatial(), variables, LengthUnit::millimetres, 1e-5,
-                                                  nullptr);
+void storeFitted(SketchFeature& sketch, const SketchEntityId& id, SketchEquationCurve curve,
+                 const CurveVariables& variables, bool construction = false) {
+    FittedEquationCurve fitted =
+        fitEquationCurve(curve, sketch.isSpatial(), variables, LengthUnit::millimetres, 1e-5, nullptr);
     sketch.storeEquationCurve(id, std::move(curve), std::move(fitted), construction);
 }
 
-const SketchSplineEntity& splineOf(const SketchFeature& sketch, const SketchEntityId& id) {
+const SketchSplineEntity& drivenSplineOf(const SketchFeature& sketch, const SketchEntityId& id) {
     return std::get<SketchSplineEntity>(*sketch.findEntity(id));
 }
 
-bool refresh(SketchFeature& sketch, const Variables& variables) {
+bool refreshInMillimetres(SketchFeature& sketch, const CurveVariables& variables) {
     return sketch.refreshEquationCurves(variables, LengthUnit::millimetres, 1e-5, {});
 }
 
@@ -50,14 +50,14 @@ TEST(SketchEquationCurvesTest, StoringAFitInPlanarAndSpatialSketches) {
     SketchFeature planar;
     planar.header.parameterSchema = 26;
     planar.entities.emplace_back(SketchLineEntity{SketchEntityId(7, 9), {0, 0}, {1, 0}});
-    store(planar, first, curveOf({"t * 4 mm", "t * t * 1 mm"}), {}, true);
+    storeFitted(planar, firstDriven, drivenCurveOf({"t * 4 mm", "t * t * 1 mm"}), {}, true);
     EXPECT_EQ(planar.header.parameterSchema, 27);
     ASSERT_EQ(planar.entities.size(), 2U);
-    EXPECT_TRUE(splineOf(planar, first).construction);
-    EXPECT_TRUE(splineOf(planar, first).drivenByEquations);
-    EXPECT_EQ(planar.findEquationCurve(first)->id, first);
+    EXPECT_TRUE(drivenSplineOf(planar, firstDriven).construction);
+    EXPECT_TRUE(drivenSplineOf(planar, firstDriven).drivenByEquations);
+    EXPECT_EQ(planar.findEquationCurve(firstDriven)->id, firstDriven);
     // A second store replaces the spline and the record in place.
-    store(planar, first, curveOf({"t * 5 mm", "t * t * 1 mm"}), {}, false);
+    storeFitted(planar, firstDriven, drivenCurveOf({"t * 5 mm", "t * t * 1 mm"}), {}, false);
     ASSERT_EQ(planar.entities.size(), 2U);
     ASSERT_EQ(planar.equationCurves.size(), 1U);
     EXPECT_EQ(planar.equationCurves.front().equations.front(), "t * 5 mm");
@@ -70,52 +70,52 @@ TEST(SketchEquationCurvesTest, StoringAFitInPlanarAndSpatialSketches) {
     SketchFeature spatial;
     spatial.sketchKind = SketchKind::spatial;
     spatial.header.parameterSchema = 30;
-    store(spatial, second, curveOf({"t * 4 mm", "2 mm", "t * 3 mm"}), {});
+    storeFitted(spatial, secondDriven, drivenCurveOf({"t * 4 mm", "2 mm", "t * 3 mm"}), {});
     EXPECT_EQ(spatial.header.parameterSchema, 30);
     ASSERT_EQ(spatial.spatialPlacements.size(), 1U);
     const SpatialPlacement& placement = spatial.spatialPlacements.front();
-    EXPECT_EQ(placement.entity, second);
+    EXPECT_EQ(placement.entity, secondDriven);
     EXPECT_EQ(placement.frame, geometry::AxisPlacement3(geometry::Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
                                                         geometry::Direction3(1, 0, 0)));
     EXPECT_TRUE(placement.lineEnds.empty());
-    EXPECT_NEAR(*splineScalarAt(splineOf(spatial, second), placement.offsets, 1.0), 3.0, 1e-12);
+    EXPECT_NEAR(*splineScalarAt(drivenSplineOf(spatial, secondDriven), placement.offsets, 1.0), 3.0, 1e-12);
 }
 
 TEST(SketchEquationCurvesTest, RefitsOnlyWhatChangedAndAllOrNothing) {
-    Variables variables{{"wall", "5 mm", ""}, {"unused", "1 mm", ""}, {"depth", "1", ""}};
+    CurveVariables variables{{"wall", "5 mm", ""}, {"unused", "1 mm", ""}, {"depth", "1", ""}};
     SketchFeature sketch;
-    store(sketch, first, curveOf({"t * wall", "t * 2 mm"}), variables, true);
-    store(sketch, second, curveOf({"t * wall", "sqrt(depth + 1 - t) * 1 mm"}), variables);
-    EXPECT_FALSE(refresh(sketch, variables));
+    storeFitted(sketch, firstDriven, drivenCurveOf({"t * wall", "t * 2 mm"}), variables, true);
+    storeFitted(sketch, secondDriven, drivenCurveOf({"t * wall", "sqrt(depth + 1 - t) * 1 mm"}), variables);
+    EXPECT_FALSE(refreshInMillimetres(sketch, variables));
     variables[1].expression = "2 mm";
-    EXPECT_FALSE(refresh(sketch, variables));
+    EXPECT_FALSE(refreshInMillimetres(sketch, variables));
 
     variables[0].expression = "6 mm";
-    EXPECT_TRUE(refresh(sketch, variables));
-    EXPECT_NEAR(sketchEntityPoint(*sketch.findEntity(first), 1.0).u, 6.0, 1e-12);
-    EXPECT_NEAR(sketchEntityPoint(*sketch.findEntity(second), 1.0).u, 6.0, 1e-12);
-    EXPECT_TRUE(splineOf(sketch, first).construction);
+    EXPECT_TRUE(refreshInMillimetres(sketch, variables));
+    EXPECT_NEAR(sketchEntityPoint(*sketch.findEntity(firstDriven), 1.0).u, 6.0, 1e-12);
+    EXPECT_NEAR(sketchEntityPoint(*sketch.findEntity(secondDriven), 1.0).u, 6.0, 1e-12);
+    EXPECT_TRUE(drivenSplineOf(sketch, firstDriven).construction);
 
     // The second curve cannot be fitted any more: the first keeps its old
     // fit too.
     const SketchFeature before = sketch;
     variables[0].expression = "7 mm";
     variables[2].expression = "-0.5";
-    EXPECT_EQ(failureText([&] { (void)refresh(sketch, variables); }),
+    EXPECT_EQ(failureText([&] { (void)refreshInMillimetres(sketch, variables); }),
               "equation_curve_undefined: at t = 1: Square root of a negative number");
     EXPECT_EQ(sketch, before);
 
     // A curve whose spline is gone cannot be refitted.
     variables[2].expression = "1";
     sketch.entities.erase(sketch.entities.begin());
-    EXPECT_EQ(failureText([&] { (void)refresh(sketch, variables); }),
+    EXPECT_EQ(failureText([&] { (void)refreshInMillimetres(sketch, variables); }),
               "equation_curve_invalid: a curve's equations have no curve");
 }
 
 TEST(SketchEquationCurvesTest, RenamingKeepsTheFitCurrent) {
-    Variables variables{{"Wall", "5 mm", ""}, {"r", "WALL * t", ""}};
+    CurveVariables variables{{"Wall", "5 mm", ""}, {"r", "WALL * t", ""}};
     SketchFeature sketch;
-    store(sketch, first, curveOf({"t * wall + r", "t * 2 mm"}, "wall / 1 mm"), variables);
+    storeFitted(sketch, firstDriven, drivenCurveOf({"t * wall + r", "t * 2 mm"}, "wall / 1 mm"), variables);
     // What the parameter module does to the list, then to the sketches.
     variables = {{"Thick", "5 mm", ""}, {"r", replaceIdentifierInExpression("WALL * t", "Wall", "Thick"), ""}};
     sketch.renameParameterInEquationCurves("Wall", "Thick");
@@ -123,7 +123,7 @@ TEST(SketchEquationCurvesTest, RenamingKeepsTheFitCurrent) {
     EXPECT_EQ(curve.equations.front(), "t * Thick + r");
     EXPECT_EQ(curve.end, "Thick / 1 mm");
     EXPECT_EQ(curve.inputKeys, (std::vector<std::string>{"@start=0", "@end=5", "r:Thick * t", "thick=5"}));
-    EXPECT_FALSE(refresh(sketch, variables));
+    EXPECT_FALSE(refreshInMillimetres(sketch, variables));
 
     // A name that is no parameter name renames the texts and leaves the keys.
     const std::vector<std::string> keys = curve.inputKeys;
@@ -133,29 +133,29 @@ TEST(SketchEquationCurvesTest, RenamingKeepsTheFitCurrent) {
 }
 
 TEST(SketchEquationCurvesTest, NamesUsedPruningAndLookup) {
-    SketchEquationCurve curve = curveOf({"t * 1 mm", "2 mm"}, "Turns");
+    SketchEquationCurve curve = drivenCurveOf({"t * 1 mm", "2 mm"}, "Turns");
     EXPECT_TRUE(curve.usesName("turns"));
     EXPECT_TRUE(curve.usesName("TURNS"));
     EXPECT_FALSE(curve.usesName("turn"));
     EXPECT_FALSE(curve.usesName("t"));
 
     SketchFeature sketch;
-    store(sketch, first, curveOf({"t * 4 mm", "2 mm"}), {});
-    store(sketch, second, curveOf({"t * 5 mm", "2 mm"}), {});
-    EXPECT_EQ(sketch.findEquationCurve(second), &sketch.equationCurves[1]);
+    storeFitted(sketch, firstDriven, drivenCurveOf({"t * 4 mm", "2 mm"}), {});
+    storeFitted(sketch, secondDriven, drivenCurveOf({"t * 5 mm", "2 mm"}), {});
+    EXPECT_EQ(sketch.findEquationCurve(secondDriven), &sketch.equationCurves[1]);
     EXPECT_EQ(sketch.findEquationCurve(SketchEntityId(7, 3)), nullptr);
     sketch.entities.erase(sketch.entities.begin());
     EXPECT_EQ(failureText([&] { sketch.validateEquationCurves(); }),
               "equation_curve_invalid: a curve's equations have no curve");
     EXPECT_EQ(sketch.pruneEquationCurves(), 1U);
     EXPECT_EQ(sketch.pruneEquationCurves(), 0U);
-    EXPECT_EQ(sketch.equationCurves.front().id, second);
+    EXPECT_EQ(sketch.equationCurves.front().id, secondDriven);
     EXPECT_NO_THROW(sketch.validateEquationCurves());
 }
 
 TEST(SketchEquationCurvesTest, ValidationFindsEveryInconsistency) {
     SketchFeature valid;
-    store(valid, first, curveOf({"t * 4 mm", "2 mm"}), {});
+    storeFitted(valid, firstDriven, drivenCurveOf({"t * 4 mm", "2 mm"}), {});
     struct Case {
         const char* name;
         std::function<void(SketchFeature&)> breakIt;
@@ -166,7 +166,10 @@ TEST(SketchEquationCurvesTest, ValidationFindsEveryInconsistency) {
          "equation_curve_invalid: a driven curve has no equations"},
         {"flag lost", [](SketchFeature& s) { std::get<SketchSplineEntity>(s.entities[0]).drivenByEquations = false; },
          "equation_curve_invalid: a curve's equations have no curve"},
-        {"axes", [](SketchFeature& s) { s.equationCurves[0].axes = {2, 2}; },
+        {"axes",
+         [](SketchFeature& s) {
+             s.equationCurves[0].axes = {2, 2};
+         },
          "equation_curve_axes: each equation needs an axis of its own"},
         {"3-D counts", [](SketchFeature& s) { s.sketchKind = SketchKind::spatial; },
          "equation_curve_invalid: the curve needs 3 equations, each with its axis"},

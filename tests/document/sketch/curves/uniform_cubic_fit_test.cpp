@@ -17,20 +17,20 @@ namespace morvi::document {
 namespace {
 
 using testing::failureText;
-constexpr double pi = std::numbers::pi;
+constexpr double fitTestPi = std::numbers::pi;
 
-double gap(const CurvePoint& a, const CurvePoint& b) {
+double curvePointGap(const CurvePoint& a, const CurvePoint& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // The largest distance between the fit and the curve on 10^4 + 1 evenly
 // spaced parameters.
-double denseError(const CurvePointFunction& curve, const UniformCubicSplineFit& fit) {
+double denseFitError(const CurvePointFunction& curve, const UniformCubicSplineFit& fit) {
     const std::size_t spans = fit.controlPoints.size() - 3;
     double worst = 0.0;
     for (int k = 0; k <= 10000; ++k) {
         const double u = k / 10000.0;
-        worst = std::max(worst, gap(uniformCubicPoint(fit.controlPoints, spans, u), curve(u)));
+        worst = std::max(worst, curvePointGap(uniformCubicPoint(fit.controlPoints, spans, u), curve(u)));
     }
     return worst;
 }
@@ -56,7 +56,7 @@ TEST(UniformCubicFitTest, CubicsAreReproducedAtSixteenSpans) {
     const UniformCubicSplineFit fit = fitUniformCubicSpline(cubic, 1e-9, 16384);
     ASSERT_EQ(fit.status, 0);
     ASSERT_EQ(fit.controlPoints.size(), 19U);
-    EXPECT_LT(denseError(cubic, fit), 1e-12);
+    EXPECT_LT(denseFitError(cubic, fit), 1e-12);
     // The ends are the curve's own points, exactly.
     EXPECT_EQ(fit.controlPoints.front(), cubic(0.0));
     EXPECT_EQ(fit.controlPoints.back(), cubic(1.0));
@@ -64,15 +64,18 @@ TEST(UniformCubicFitTest, CubicsAreReproducedAtSixteenSpans) {
 
 TEST(UniformCubicFitTest, SmoothCurvesStayWithinTheToleranceOnDenseSamples) {
     const CurvePointFunction spiral = [](double u) {
-        return CurvePoint{(1.0 + u) * std::cos(6.0 * pi * u), (1.0 + u) * std::sin(6.0 * pi * u), 2.0 * u};
+        return CurvePoint{(1.0 + u) * std::cos(6.0 * fitTestPi * u), (1.0 + u) * std::sin(6.0 * fitTestPi * u),
+                          2.0 * u};
     };
-    const CurvePointFunction wave = [](double u) { return CurvePoint{10.0 * u, std::sin(20.0 * u) * std::exp(u), 0.0}; };
+    const CurvePointFunction wave = [](double u) {
+        return CurvePoint{10.0 * u, std::sin(20.0 * u) * std::exp(u), 0.0};
+    };
     for (const double tolerance : {1e-3, 1e-5, 1e-7}) {
         for (const CurvePointFunction* curve : {&spiral, &wave}) {
             const UniformCubicSplineFit fit = fitUniformCubicSpline(*curve, tolerance, 16384);
             ASSERT_EQ(fit.status, 0) << tolerance;
             EXPECT_LE(fit.maxError, tolerance);
-            EXPECT_LE(denseError(*curve, fit), 1.1 * tolerance) << tolerance;
+            EXPECT_LE(denseFitError(*curve, fit), 1.1 * tolerance) << tolerance;
         }
     }
 }
@@ -86,7 +89,8 @@ TEST(UniformCubicFitTest, TheErrorFallsAtTheFourthPowerOfTheSpanCount) {
         CurveSampleCache cache(curve, 1024);
         const std::vector<CurvePoint> controls = interpolateUniformCubic(cache, n);
         double worst = 0.0;
-        for (int k = 0; k <= 10000; ++k) worst = std::max(worst, gap(uniformCubicPoint(controls, n, k / 1e4), curve(k / 1e4)));
+        for (int k = 0; k <= 10000; ++k)
+            worst = std::max(worst, curvePointGap(uniformCubicPoint(controls, n, k / 1e4), curve(k / 1e4)));
         if (previous > 0.0) {
             const double order = std::log2(previous / worst);
             EXPECT_GT(order, 3.7) << n;
@@ -116,8 +120,7 @@ TEST(UniformCubicFitTest, CornersJumpsAndTheSpanLimit) {
 
 TEST(UniformCubicFitTest, ArgumentsAndThrowingCurves) {
     const CurvePointFunction line = [](double u) { return CurvePoint{u, 0.0, 0.0}; };
-    const std::string refusal =
-        "Curve fit needs a positive tolerance and a power-of-two span limit of at least 16";
+    const std::string refusal = "Curve fit needs a positive tolerance and a power-of-two span limit of at least 16";
     for (const double tolerance : {0.0, -1.0, std::nan("")})
         EXPECT_EQ(failureText([&] { (void)fitUniformCubicSpline(line, tolerance, 16384); }), refusal);
     for (const std::size_t limit : {8U, 100U, 3000U})

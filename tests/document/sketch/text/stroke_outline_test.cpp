@@ -18,7 +18,7 @@ namespace morvi::document {
 namespace {
 
 using testing::failureText;
-constexpr double pi = std::numbers::pi;
+constexpr double outlineTestPi = std::numbers::pi;
 
 struct ShapelyGlyph {
     int code;
@@ -30,7 +30,7 @@ constexpr ShapelyGlyph kShapelyGlyphs[] = {
 #include "tests/document/sketch/text/glyph_outlines.inc"
 };
 
-std::string fontFailure(const std::function<void()>& call) {
+std::string fontLogicFailure(const std::function<void()>& call) {
     try {
         call();
     } catch (const std::logic_error& error) {
@@ -40,7 +40,7 @@ std::string fontFailure(const std::function<void()>& call) {
 }
 
 // Exact: half the integral of x dy - y dx along every segment.
-double signedArea(const std::vector<GlyphSegment>& loop) {
+double glyphLoopArea(const std::vector<GlyphSegment>& loop) {
     double twice = 0.0;
     for (const GlyphSegment& s : loop) {
         if (!s.isArc) {
@@ -54,7 +54,7 @@ double signedArea(const std::vector<GlyphSegment>& loop) {
     return twice / 2.0;
 }
 
-std::vector<GlyphPoint> polygonOf(const std::vector<GlyphSegment>& loop) {
+std::vector<GlyphPoint> glyphLoopPolygon(const std::vector<GlyphSegment>& loop) {
     std::vector<GlyphPoint> points;
     for (const GlyphSegment& s : loop) {
         if (!s.isArc) {
@@ -69,7 +69,7 @@ std::vector<GlyphPoint> polygonOf(const std::vector<GlyphSegment>& loop) {
     return points;
 }
 
-bool insidePolygon(const std::vector<GlyphPoint>& polygon, const GlyphPoint& p) {
+bool insideGlyphPolygon(const std::vector<GlyphPoint>& polygon, const GlyphPoint& p) {
     bool inside = false;
     for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
         const GlyphPoint& a = polygon[i];
@@ -80,21 +80,21 @@ bool insidePolygon(const std::vector<GlyphPoint>& polygon, const GlyphPoint& p) 
 }
 
 // Loops inside an odd number of others are holes.
-std::vector<bool> holesOf(const GlyphOutline& outline) {
+std::vector<bool> glyphHoles(const GlyphOutline& outline) {
     std::vector<std::vector<GlyphPoint>> polygons;
-    for (const auto& loop : outline.loops) polygons.push_back(polygonOf(loop));
+    for (const auto& loop : outline.loops) polygons.push_back(glyphLoopPolygon(loop));
     std::vector<bool> holes;
     for (std::size_t i = 0; i < polygons.size(); ++i) {
         int depth = 0;
         for (std::size_t j = 0; j < polygons.size(); ++j) {
-            if (i != j && insidePolygon(polygons[j], polygons[i].front())) ++depth;
+            if (i != j && insideGlyphPolygon(polygons[j], polygons[i].front())) ++depth;
         }
         holes.push_back(depth % 2 == 1);
     }
     return holes;
 }
 
-double gapBetween(const GlyphPoint& a, const GlyphPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double glyphPointGap(const GlyphPoint& a, const GlyphPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 TEST(LetteringFontTest, PathsParse) {
     EXPECT_TRUE(parseGlyphPath("").empty());
@@ -112,19 +112,20 @@ TEST(LetteringFontTest, PathsParse) {
     const GlyphSegment arc = parseGlyphPath("M1 0 A0 0 90")[0].segments[0];
     EXPECT_TRUE(arc.isArc);
     EXPECT_EQ(arc.radius, 1.0);
-    EXPECT_NEAR(arc.sweep, pi / 2, 1e-15);
+    EXPECT_NEAR(arc.sweep, outlineTestPi / 2, 1e-15);
     EXPECT_NEAR(arc.end.x, 0.0, 1e-15);
     EXPECT_NEAR(arc.end.y, 1.0, 1e-15);
 
-    EXPECT_EQ(fontFailure([] { (void)parseGlyphPath("M0.5 0 A0 0 90"); }),
+    EXPECT_EQ(fontLogicFailure([] { (void)parseGlyphPath("M0.5 0 A0 0 90"); }),
               "sketch text font: an arc is too tight for its stroke");
-    EXPECT_EQ(fontFailure([] { (void)parseGlyphPath("M0.6 0 A0 0 90"); }), "ok");
-    EXPECT_EQ(fontFailure([] { (void)parseGlyphPath("M1 0 A0 0 0"); }),
+    EXPECT_EQ(fontLogicFailure([] { (void)parseGlyphPath("M0.6 0 A0 0 90"); }), "ok");
+    EXPECT_EQ(fontLogicFailure([] { (void)parseGlyphPath("M1 0 A0 0 0"); }),
               "sketch text font: an arc is too tight for its stroke");
-    EXPECT_EQ(fontFailure([] { (void)parseGlyphPath("M0 0 X1 1"); }), "sketch text font: an unknown stroke command");
-    EXPECT_EQ(fontFailure([] { (void)parseGlyphPath("L1 1"); }), "sketch text font: an unknown stroke command");
-    EXPECT_EQ(fontFailure([] { (void)parseGlyphPath("M0 0 L1"); }), "sketch text font: a number is expected");
-    EXPECT_EQ(fontFailure([] { (void)parseGlyphPath("M0 0 L1,2"); }), "sketch text font: a number is expected");
+    EXPECT_EQ(fontLogicFailure([] { (void)parseGlyphPath("M0 0 X1 1"); }),
+              "sketch text font: an unknown stroke command");
+    EXPECT_EQ(fontLogicFailure([] { (void)parseGlyphPath("L1 1"); }), "sketch text font: an unknown stroke command");
+    EXPECT_EQ(fontLogicFailure([] { (void)parseGlyphPath("M0 0 L1"); }), "sketch text font: a number is expected");
+    EXPECT_EQ(fontLogicFailure([] { (void)parseGlyphPath("M0 0 L1,2"); }), "sketch text font: a number is expected");
 
     EXPECT_TRUE(fontHoldsCharacter(1, 32));
     EXPECT_TRUE(fontHoldsCharacter(1, 126));
@@ -140,8 +141,8 @@ TEST(StrokeOutlineTest, TellingGlyphs) {
     double lowX = 1e9, highX = -1e9, lowY = 1e9, highY = -1e9;
     for (const GlyphSegment& s : i.loops[0]) {
         (s.isArc ? halfCircles : lines) += 1;
-        if (s.isArc) EXPECT_NEAR(std::fabs(s.sweep), pi, 1e-12);
-        for (const GlyphPoint& p : polygonOf({s})) {
+        if (s.isArc) EXPECT_NEAR(std::fabs(s.sweep), outlineTestPi, 1e-12);
+        for (const GlyphPoint& p : glyphLoopPolygon({s})) {
             lowX = std::min(lowX, p.x), highX = std::max(highX, p.x);
             lowY = std::min(lowY, p.y), highY = std::max(highY, p.y);
         }
@@ -165,7 +166,8 @@ TEST(StrokeOutlineTest, TellingGlyphs) {
     const GlyphOutline t = glyphOutline(1, 'T');
     ASSERT_EQ(t.loops.size(), 1U);
     int caps = 0;
-    for (const GlyphSegment& s : t.loops[0]) caps += s.isArc && std::fabs(std::fabs(s.sweep) - pi) < 1e-9 ? 1 : 0;
+    for (const GlyphSegment& s : t.loops[0])
+        caps += s.isArc && std::fabs(std::fabs(s.sweep) - outlineTestPi) < 1e-9 ? 1 : 0;
     EXPECT_EQ(caps, 3);
 
     // L: a round join outside the corner, the inner corner cut square.
@@ -173,7 +175,7 @@ TEST(StrokeOutlineTest, TellingGlyphs) {
     ASSERT_EQ(l.loops.size(), 1U);
     int quarterJoins = 0;
     for (const GlyphSegment& s : l.loops[0]) {
-        if (s.isArc && std::fabs(std::fabs(s.sweep) - pi / 2) < 1e-9) {
+        if (s.isArc && std::fabs(std::fabs(s.sweep) - outlineTestPi / 2) < 1e-9) {
             ++quarterJoins;
             EXPECT_EQ(s.centre, (GlyphPoint{0.5, 0.5}));
         }
@@ -189,13 +191,13 @@ TEST(StrokeOutlineTest, TellingGlyphs) {
 }
 
 TEST(StrokeOutlineTest, BrokenStrokesAreFontErrors) {
-    EXPECT_EQ(fontFailure([] { (void)strokeOutline(parseGlyphPath("M0 0 L5 0 L1 0"), 'x', 5); }),
+    EXPECT_EQ(fontLogicFailure([] { (void)strokeOutline(parseGlyphPath("M0 0 L5 0 L1 0"), 'x', 5); }),
               "sketch text font: a stroke turns back on itself");
-    EXPECT_EQ(fontFailure([] { (void)strokeOutline(parseGlyphPath("M0 0 L5 0 M1 0 L4 0"), 'x', 5); }),
+    EXPECT_EQ(fontLogicFailure([] { (void)strokeOutline(parseGlyphPath("M0 0 L5 0 M1 0 L4 0"), 'x', 5); }),
               "sketch text font: two strokes' edges lie on one line");
-    EXPECT_EQ(fontFailure([] { (void)strokeOutline(parseGlyphPath("M2 0 A0 0 90 M2 0 A0 0 45"), 'x', 5); }),
+    EXPECT_EQ(fontLogicFailure([] { (void)strokeOutline(parseGlyphPath("M2 0 A0 0 90 M2 0 A0 0 45"), 'x', 5); }),
               "sketch text font: two strokes' edges lie on one circle");
-    EXPECT_EQ(fontFailure([] { (void)strokeOutline(parseGlyphPath("M0 0 L5 0 M0 3 L5 3"), 'x', 5); }), "ok");
+    EXPECT_EQ(fontLogicFailure([] { (void)strokeOutline(parseGlyphPath("M0 0 L5 0 M0 3 L5 3"), 'x', 5); }), "ok");
 }
 
 TEST(StrokeOutlineTest, EveryGlyphAgainstShapely) {
@@ -205,14 +207,14 @@ TEST(StrokeOutlineTest, EveryGlyphAgainstShapely) {
         const GlyphOutline outline = glyphOutline(1, c);
         EXPECT_EQ(outline.advance, glyphSource(c).width + 3.0) << c;
         EXPECT_EQ(static_cast<int>(outline.loops.size()), expected.rings) << c;
-        const std::vector<bool> holes = holesOf(outline);
+        const std::vector<bool> holes = glyphHoles(outline);
         EXPECT_EQ(std::count(holes.begin(), holes.end(), true), expected.holes) << c;
         double area = 0.0;
         for (std::size_t k = 0; k < outline.loops.size(); ++k) {
             const std::vector<GlyphSegment>& loop = outline.loops[k];
             for (std::size_t s = 0; s < loop.size(); ++s)
-                EXPECT_LT(gapBetween(loop[s].end, loop[(s + 1) % loop.size()].start), 1e-5) << c << " loop " << k;
-            area += (holes[k] ? -1.0 : 1.0) * std::fabs(signedArea(loop));
+                EXPECT_LT(glyphPointGap(loop[s].end, loop[(s + 1) % loop.size()].start), 1e-5) << c << " loop " << k;
+            area += (holes[k] ? -1.0 : 1.0) * std::fabs(glyphLoopArea(loop));
         }
         EXPECT_NEAR(area, expected.area, 1e-6) << c;
     }
