@@ -90,7 +90,7 @@ TopoDS_Shape referenceSolid(const CurvedSolidSpec& s) {
 void BM_Separated_Reference(benchmark::State& state) {
     const SeparatedCase& c = separatedCases().at(static_cast<std::size_t>(state.range(0)));
     std::vector<TopoDS_Shape> shapes;
-    for (const CurvedSolidSpec& spec : c.solids) shapes.push_back(referenceSolid(spec));
+    for (const CurvedSolidSpec& prismShape : c.solids) shapes.push_back(referenceSolid(prismShape));
     TopoDS_Shape result;
     for (auto _ : state) {
         result = topology::testing::referenceBoolean(c.operation, shapes);

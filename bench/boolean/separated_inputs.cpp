@@ -16,14 +16,14 @@ CurvedSolidSpec boxSpec(double x0, double y0, double z0, double x1, double y1, d
 }
 
 CurvedSolidSpec roundSpec(Kind kind, double a, double b, double dx, double dy, double dz) {
-    CurvedSolidSpec spec;
-    spec.kind = kind;
-    spec.a = a;
-    spec.b = b;
-    spec.dx = dx;
-    spec.dy = dy;
-    spec.dz = dz;
-    return spec;
+    CurvedSolidSpec prismShape;
+    prismShape.kind = kind;
+    prismShape.a = a;
+    prismShape.b = b;
+    prismShape.dx = dx;
+    prismShape.dy = dy;
+    prismShape.dz = dz;
+    return prismShape;
 }
 
 }  // namespace

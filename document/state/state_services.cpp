@@ -6,6 +6,7 @@
 
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/solver/sketch_continuation.h"
+#include "document/sketch/solver/sketch_solve.h"
 
 namespace morvi::document {
 
@@ -35,6 +36,9 @@ std::shared_ptr<const StateServices> builtInServices() {
                                        geometry::LengthUnit unit, double tolerance,
                                        const CoordinateFrameLookup& frames) {
         return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
+    };
+    services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
+        return sketchConstraintsSatisfied(sketch);
     };
     return services;
 }

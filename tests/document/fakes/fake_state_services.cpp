@@ -248,6 +248,7 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
                                        const CoordinateFrameLookup& frames) {
         return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
     };
+    addFakeGateServices(*services, setup.gate);
     return services;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/state/state_services.h"
+#include "tests/document/fakes/fake_gate_services.h"
 
 namespace morvi::document::testing {
 
@@ -27,6 +28,9 @@ struct FakeServiceSetup {
 
     // The current Sweep row of the feature version table.
     FeatureVersionTuple currentSweepVersion{4, 5, 1};
+    // The stand-ins of the invariant gate, reconcile, restore, masses and
+    // checkpoints (fake_gate_services.h).
+    FakeGateSetup gate;
 };
 
 // The fake services, reading `setup` (which must outlive them):
@@ -52,6 +56,8 @@ struct FakeServiceSetup {
 //   pattern needs a positive spacing, a circular one a total angle of 1 to
 //   360 degrees, a scale a positive factor.
 // - rebuildHelicalCurve and refitEquationCurves: the real ones.
+// - the services of the gate, reconcile, restore, masses and checkpoints:
+//   addFakeGateServices over `gate`.
 [[nodiscard]] std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& setup);
 
 // Installs the fake services for a test's lifetime and restores the previous

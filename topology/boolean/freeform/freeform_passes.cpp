@@ -13,6 +13,11 @@ thread_local const FreeformPasses* passesOverride = nullptr;
 FreeformPasses makeFreeformPasses() {
     FreeformPasses passes;
     // Each pass of the engine is assigned to its slot here as it lands.
+    passes.prepareEntryContacts = [](Engine& engine) { engine.prepareEntryContacts(); };
+    passes.prepareCoplanarOpposedFaces = [](Engine& engine) { engine.prepareCoincidentPlanarFaces(); };
+    passes.preparePlanarContacts = [](Engine& engine) { engine.preparePlanarContacts(); };
+    passes.prepareRoundContacts = [](Engine& engine) { engine.prepareRoundContacts(); };
+    passes.prepareSplineContacts = [](Engine& engine) { engine.prepareSplineContacts(); };
     passes.prepareEdgeContacts = [](Engine& engine) { engine.prepareEdgeContacts(); };
     return passes;
 }
@@ -29,9 +34,7 @@ const FreeformPasses& builtInFreeformPasses() {
     return passes;
 }
 
-const FreeformPasses& freeformPasses() {
-    return passesOverride != nullptr ? *passesOverride : builtInFreeformPasses();
-}
+const FreeformPasses& freeformPasses() { return passesOverride != nullptr ? *passesOverride : builtInFreeformPasses(); }
 
 FreeformPassesScope::FreeformPassesScope(FreeformPasses passes)
     : passes_(std::move(passes)), previous_(passesOverride) {

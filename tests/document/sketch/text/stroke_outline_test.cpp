@@ -141,7 +141,9 @@ TEST(StrokeOutlineTest, TellingGlyphs) {
     double lowX = 1e9, highX = -1e9, lowY = 1e9, highY = -1e9;
     for (const GlyphSegment& s : i.loops[0]) {
         (s.isArc ? halfCircles : lines) += 1;
-        if (s.isArc) EXPECT_NEAR(std::fabs(s.sweep), outlineTestPi, 1e-12);
+        if (s.isArc) {
+            EXPECT_NEAR(std::fabs(s.sweep), outlineTestPi, 1e-12);
+        }
         for (const GlyphPoint& p : glyphLoopPolygon({s})) {
             lowX = std::min(lowX, p.x), highX = std::max(highX, p.x);
             lowY = std::min(lowY, p.y), highY = std::max(highY, p.y);
