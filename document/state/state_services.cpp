@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/sketch/curves/special_curve_checks.h"
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_solve.h"
@@ -18,8 +19,8 @@ std::mutex& servicesMutex() {
 }
 
 // The services this library provides itself (the sketch solver, the planar
-// measurement and the special-curve refits) are in place from the start;
-// the others wait for their subsystems to install them.
+// measurement, the special-curve refits and checks) are in place from the
+// start; the others wait for their subsystems to install them.
 std::shared_ptr<const StateServices> builtInServices() {
     auto services = std::make_shared<StateServices>();
     services->solveSketch = [](SketchFeature& sketch, std::string* message) {
@@ -40,6 +41,7 @@ std::shared_ptr<const StateServices> builtInServices() {
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);
     };
+    services->validateSketchSpecialCurves = validateSketchSpecialCurves;
     return services;
 }
 

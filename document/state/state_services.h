@@ -230,8 +230,8 @@ void installStateServices(std::shared_ptr<const StateServices> services);
 
 // The installed services; before anything is installed, only the ones this
 // library provides itself (the sketch solver, its satisfaction test, the
-// planar measurement, the Helical Curve rebuild and the equation-curve
-// refit).
+// planar measurement, the Helical Curve rebuild, the equation-curve refit
+// and the special-curve checks).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);

@@ -6,6 +6,7 @@
 
 #include "core/codec/crc32c.h"
 #include "document/features/feature_predicates.h"
+#include "document/sketch/curves/special_curve_checks.h"
 #include "document/state/document_kind.h"
 #include "document/state/document_state.h"
 #include "topology/brep/brep.h"
@@ -300,12 +301,8 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
             if (!seen.insert(dimension.id).second) throw std::invalid_argument("duplicate_dimension_id");
         }
     };
-    services.validateSketchSpecialCurves = [](const SketchFeature& sketch) {
-        for (const SketchEquationCurve& curve : sketch.equationCurves) {
-            if (curve.equations.empty())
-                throw std::invalid_argument("equation_curve_invalid: a driven curve has no equations");
-        }
-    };
+    // The special-curve checks are cheap and exact: the real ones.
+    services.validateSketchSpecialCurves = validateSketchSpecialCurves;
     services.sketchConstraintsSatisfied = lineRelationsHold;
 
     services.validateDocumentType = checkDocumentType;

@@ -67,8 +67,7 @@ struct FakeGateSetup {
 //   whose placements do not match its entities one to one
 //   "spatial_placement_count_mismatch"; validateSketchDimensions (dimension
 //   measurement): "duplicate_dimension_id" for a repeated identity;
-//   validateSketchSpecialCurves: "equation_curve_invalid: a driven curve has
-//   no equations".
+//   validateSketchSpecialCurves: the real one.
 // - sketchConstraintsSatisfied (solver) and refreshConstraints (refresh
 //   services): a horizontal or vertical relation on one line holds when the
 //   line's ends agree in v (horizontal) or u (vertical) within 1e-8; the

@@ -14,7 +14,7 @@
 #include "document/sketch/sketch_feature.h"
 #include "document/sketch/spatial_entity_curve.h"
 #include "tests/document/fixtures/failure_text.h"
-#include "tests/document/fixtures/python_oracle.h"
+#include "tests/document/sketch/python_oracle.h"
 
 namespace morvi::document {
 namespace {
@@ -72,12 +72,12 @@ TEST(CurveThroughPointsTest, SpansAreScipysNaturalSpline) {
 }
 
 TEST(CurveThroughPointsTest, ScipyTableMatchesItsGenerator) {
-    const std::optional<std::string> python = testing::pythonWith("scipy numpy");
+    const std::optional<std::string> python = testing::pythonWithModules({"scipy", "numpy"});
     if (!python) GTEST_SKIP() << "python3-scipy is not installed";
     const std::string folder = testing::documentTestFolder() + "sketch/curves/";
-    const std::string generated = testing::commandOutput(*python + " " + folder + "natural_splines.py");
-    ASSERT_FALSE(generated.empty());
-    EXPECT_EQ(generated, testing::fileText(folder + "natural_splines.inc"));
+    const std::optional<std::string> generated = testing::runPythonScript(*python, folder + "natural_splines.py");
+    ASSERT_TRUE(generated.has_value());
+    EXPECT_EQ(*generated, testing::readTextFile(folder + "natural_splines.inc"));
 }
 
 TEST(CurveThroughPointsTest, StraightSpansAndInputChecks) {

@@ -199,13 +199,28 @@ TEST(HelicalCurveTest, BuildingRefreshingAndValidatingTheSketch) {
     EXPECT_EQ(failureText([&] { planar.buildHelicalCurve(springHelix(), id, LengthUnit::millimetres, 1e-5); }),
               "helical_curve_invalid: a Helical Curve is a 3D sketch on a coordinate system");
 
-    for (const auto& [unit, scale] : {std::pair{LengthUnit::millimetres, 1.0}, std::pair{LengthUnit::inches, 25.4}}) {
+    struct Build {
+        LengthUnit unit;
+        double scale;
+        std::uint8_t axis;
+        bool reversed;
+        bool clockwise;
+    };
+    for (const Build& b : {Build{LengthUnit::millimetres, 1.0, 3, false, true},
+                           Build{LengthUnit::inches, 25.4, 3, false, true},
+                           Build{LengthUnit::metres, 1000.0, 1, true, false}}) {
+        const LengthUnit unit = b.unit;
+        const double scale = b.scale;
         SketchFeature sketch;
         sketch.sketchKind = SketchKind::spatial;
         HelicalCurveParameters p = springHelix(10, 2, 9);
-        p.clockwise = true;
+        p.axis = b.axis;
+        p.reversed = b.reversed;
+        p.clockwise = b.clockwise;
+        p.offset = -4;
+        p.startAngle = 30;
         p.taper = 5;
-        sketch.buildHelicalCurve(p, id, unit, 1e-5);
+        sketch.buildHelicalCurve(p, id, unit, 1e-5 / scale);
         ASSERT_TRUE(sketch.helicalCurve);
         EXPECT_EQ(sketch.helicalCurve->revolutions, 4.5);
         EXPECT_NO_THROW(sketch.validateHelicalCurve());
@@ -215,12 +230,12 @@ TEST(HelicalCurveTest, BuildingRefreshingAndValidatingTheSketch) {
             const double u = k / 300.0;
             const HelixVector exact = helicalCurvePoint(*sketch.helicalCurve, 4.5 * u);
             const geometry::ParameterPoint2 p2 = sketchEntityPoint(sketch.entities[0], u);
-            EXPECT_NEAR(p2.u, exact[0] / scale, 1e-5) << u;
-            EXPECT_NEAR(p2.v, exact[1] / scale, 1e-5) << u;
-            EXPECT_NEAR(*splineScalarAt(spline, heights, u), exact[2] / scale, 1e-5) << u;
+            EXPECT_NEAR(p2.u * scale, exact[0], 1e-5) << u;
+            EXPECT_NEAR(p2.v * scale, exact[1], 1e-5) << u;
+            EXPECT_NEAR(*splineScalarAt(spline, heights, u) * scale, exact[2], 1e-5) << u;
         }
         const SketchFeature built = sketch;
-        sketch.refreshHelicalCurve(unit, 1e-5);
+        sketch.refreshHelicalCurve(unit, 1e-5 / scale);
         EXPECT_EQ(sketch, built);
     }
 

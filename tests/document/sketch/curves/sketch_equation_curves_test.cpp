@@ -8,7 +8,9 @@
 
 #include "document/parameters/document_variable.h"
 #include "document/parameters/expression_names.h"
+#include "document/records/world_frame.h"
 #include "document/sketch/curves/equation_curve_fit.h"
+#include "document/sketch/curves/equation_curve_placement.h"
 #include "document/sketch/sketch_feature.h"
 #include "tests/document/fixtures/failure_text.h"
 
@@ -110,6 +112,43 @@ TEST(SketchEquationCurvesTest, RefitsOnlyWhatChangedAndAllOrNothing) {
     sketch.entities.erase(sketch.entities.begin());
     EXPECT_EQ(failureText([&] { (void)refreshInMillimetres(sketch, variables); }),
               "equation_curve_invalid: a curve's equations have no curve");
+}
+
+TEST(SketchEquationCurvesTest, ACurveOnACoordinateSystemFollowsIt) {
+    const FeatureId system(1, 5);
+    geometry::AxisPlacement3 systemFrame(geometry::Point3(1, 2, 0), geometry::Direction3(0, 0, 1),
+                                         geometry::Direction3(1, 0, 0));
+    const CoordinateFrameLookup frames = [&](const FeatureId& id) {
+        if (id != system) throw std::invalid_argument("not a coordinate system");
+        return systemFrame;
+    };
+    SketchFeature sketch;
+    sketch.frame = worldFrame();
+    SketchEquationCurve curve = drivenCurveOf({"t * 10 mm", "t * 5 mm"});
+    curve.system = system;
+    const std::optional<EquationCurvePlacement> placement = equationCurvePlacement(sketch, curve, frames);
+    ASSERT_TRUE(placement);
+    FittedEquationCurve fitted = fitEquationCurve(curve, false, {}, LengthUnit::millimetres, 1e-5, &*placement);
+    sketch.storeEquationCurve(firstDriven, std::move(curve), std::move(fitted), false);
+    const auto endOfCurve = [&] { return sketchEntityPoint(*sketch.findEntity(firstDriven), 1.0); };
+    EXPECT_EQ(endOfCurve(), geometry::ParameterPoint2(11, 7));
+    EXPECT_FALSE(sketch.refreshEquationCurves({}, LengthUnit::millimetres, 1e-5, frames));
+
+    // The system moves and turns a quarter about the sketch normal: its
+    // axis 1 now runs along the sketch's v, its axis 2 along -u.
+    systemFrame = geometry::AxisPlacement3(geometry::Point3(3, -1, 4), geometry::Direction3(0, 0, 1),
+                                           geometry::Direction3(0, 1, 0));
+    EXPECT_TRUE(sketch.refreshEquationCurves({}, LengthUnit::millimetres, 1e-5, frames));
+    EXPECT_NEAR(endOfCurve().u, 3 - 5, 1e-12);
+    EXPECT_NEAR(endOfCurve().v, -1 + 10, 1e-12);
+    EXPECT_FALSE(sketch.refreshEquationCurves({}, LengthUnit::millimetres, 1e-5, frames));
+
+    // A system that is gone fails the refresh and keeps the sketch.
+    sketch.equationCurves.front().system = FeatureId(1, 6);
+    const SketchFeature orphaned = sketch;
+    EXPECT_EQ(failureText([&] { (void)sketch.refreshEquationCurves({}, LengthUnit::millimetres, 1e-5, frames); }),
+              "equation_curve_system: the curve's coordinate system is not available");
+    EXPECT_EQ(sketch, orphaned);
 }
 
 TEST(SketchEquationCurvesTest, RenamingKeepsTheFitCurrent) {

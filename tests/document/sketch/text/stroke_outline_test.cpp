@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "tests/document/fixtures/failure_text.h"
-#include "tests/document/fixtures/python_oracle.h"
+#include "tests/document/sketch/python_oracle.h"
 
 namespace morvi::document {
 namespace {
@@ -223,12 +223,12 @@ TEST(StrokeOutlineTest, EveryGlyphAgainstShapely) {
 }
 
 TEST(StrokeOutlineTest, ShapelyTableMatchesItsGenerator) {
-    const std::optional<std::string> python = testing::pythonWith("shapely");
+    const std::optional<std::string> python = testing::pythonWithModules({"shapely"});
     if (!python) GTEST_SKIP() << "python3-shapely is not installed";
     const std::string folder = testing::documentTestFolder() + "sketch/text/";
-    const std::string generated = testing::commandOutput(*python + " " + folder + "glyph_outlines.py");
-    ASSERT_FALSE(generated.empty());
-    EXPECT_EQ(generated, testing::fileText(folder + "glyph_outlines.inc"));
+    const std::optional<std::string> generated = testing::runPythonScript(*python, folder + "glyph_outlines.py");
+    ASSERT_TRUE(generated.has_value());
+    EXPECT_EQ(*generated, testing::readTextFile(folder + "glyph_outlines.inc"));
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#include "document/sketch/curves/special_curve_checks.h"
+
+#include "document/sketch/sketch_feature.h"
+
+namespace morvi::document {
+
+void validateSketchSpecialCurves(const SketchFeature& sketch) {
+    sketch.validateEquationCurves();
+    sketch.validateHelicalCurve();
+    sketch.validateText();
+    sketch.validateCurveThroughPoints();
+}
+
+}  // namespace morvi::document
