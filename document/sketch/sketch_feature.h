@@ -100,6 +100,12 @@ public:
     [[nodiscard]] const SketchEntity* findEntity(const SketchEntityId& id) const;
     [[nodiscard]] SketchEntity* findEntity(const SketchEntityId& id);
 
+    // Empties the relations, joined endpoints, dimensions, patterns, operation
+    // records and equation curves and clears the Helical Curve flag: what a
+    // Text or a Curve drops when it takes its geometry (defined in
+    // sketch/curves/special_curve_checks.cpp).
+    void dropRecordsBesideGeometry();
+
     // Replaces the entity's placement by the curve's frame, normal controls
     // and (lines from sketch schema 26 on) exact ends, or appends one.
     // Defined with the spatial entity curve.

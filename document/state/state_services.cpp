@@ -30,18 +30,10 @@ std::shared_ptr<const StateServices> builtInServices() {
                                           double tolerance) {
         return measureSketchDimension(sketch, dimension, tolerance);
     };
-    services->rebuildHelicalCurve = [](SketchFeature& sketch, geometry::LengthUnit unit, double tolerance) {
-        sketch.refreshHelicalCurve(unit, tolerance);
-    };
-    services->refitEquationCurves = [](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
-                                       geometry::LengthUnit unit, double tolerance,
-                                       const CoordinateFrameLookup& frames) {
-        return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
-    };
+    addSpecialCurveServices(*services);
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);
     };
-    services->validateSketchSpecialCurves = validateSketchSpecialCurves;
     return services;
 }
 
@@ -51,6 +43,18 @@ std::shared_ptr<const StateServices>& installed() {
 }
 
 }  // namespace
+
+void addSpecialCurveServices(StateServices& services) {
+    services.rebuildHelicalCurve = [](SketchFeature& sketch, geometry::LengthUnit unit, double tolerance) {
+        sketch.refreshHelicalCurve(unit, tolerance);
+    };
+    services.refitEquationCurves = [](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
+                                      geometry::LengthUnit unit, double tolerance,
+                                      const CoordinateFrameLookup& frames) {
+        return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
+    };
+    services.validateSketchSpecialCurves = validateSketchSpecialCurves;
+}
 
 void installStateServices(std::shared_ptr<const StateServices> services) {
     if (!services) services = builtInServices();

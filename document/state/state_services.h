@@ -224,6 +224,11 @@ struct StateServices {
         writeModelDocument;
 };
 
+// Fills the slots of the special curves, which this library provides itself:
+// the Helical Curve rebuild, the equation-curve refit and the special-curve
+// checks.
+void addSpecialCurveServices(StateServices& services);
+
 // Replaces the installed services; the previous set stays valid for callers
 // that already hold it.
 void installStateServices(std::shared_ptr<const StateServices> services);

@@ -172,13 +172,7 @@ void SketchFeature::buildCurveThroughPoints(ReferenceCurveInputs inputs, double 
     }
     entities = std::move(splines);
     spatialPlacements = std::move(placements);
-    constraints.clear();
-    joinedEndpoints.clear();
-    dimensions.clear();
-    patterns.clear();
-    operations.clear();
-    equationCurves.clear();
-    helicalCurve.reset();
+    dropRecordsBesideGeometry();
     text.reset();
     curveInputs = std::move(inputs);
 }

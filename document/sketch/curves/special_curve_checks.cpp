@@ -4,6 +4,16 @@
 
 namespace morvi::document {
 
+void SketchFeature::dropRecordsBesideGeometry() {
+    constraints.clear();
+    joinedEndpoints.clear();
+    dimensions.clear();
+    patterns.clear();
+    operations.clear();
+    equationCurves.clear();
+    helicalCurve.reset();
+}
+
 void validateSketchSpecialCurves(const SketchFeature& sketch) {
     sketch.validateEquationCurves();
     sketch.validateHelicalCurve();

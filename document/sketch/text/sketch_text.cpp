@@ -136,14 +136,8 @@ void SketchFeature::setText(SketchText replacement, const SketchEntityIdSource& 
     if (outlines.size() > kSketchTextEntityLimit)
         refuseSketchText("the text makes more outline curves than a sketch takes; shorten it");
     entities = std::move(outlines);
-    constraints.clear();
-    joinedEndpoints.clear();
     spatialPlacements.clear();
-    operations.clear();
-    dimensions.clear();
-    patterns.clear();
-    equationCurves.clear();
-    helicalCurve.reset();
+    dropRecordsBesideGeometry();
     text = std::move(replacement);
 }
 

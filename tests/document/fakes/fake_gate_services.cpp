@@ -6,7 +6,6 @@
 
 #include "core/codec/crc32c.h"
 #include "document/features/feature_predicates.h"
-#include "document/sketch/curves/special_curve_checks.h"
 #include "document/state/document_kind.h"
 #include "document/state/document_state.h"
 #include "topology/brep/brep.h"
@@ -301,8 +300,6 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
             if (!seen.insert(dimension.id).second) throw std::invalid_argument("duplicate_dimension_id");
         }
     };
-    // The special-curve checks are cheap and exact: the real ones.
-    services.validateSketchSpecialCurves = validateSketchSpecialCurves;
     services.sketchConstraintsSatisfied = lineRelationsHold;
 
     services.validateDocumentType = checkDocumentType;

@@ -239,16 +239,10 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
         return setup.currentSweepVersion;
     };
     services->checkBodyOperationParameters = checkBodyOperation;
-    // The special curves are cheap and exact: the real rebuild and refit.
-    services->rebuildHelicalCurve = [](SketchFeature& sketch, geometry::LengthUnit unit, double tolerance) {
-        sketch.refreshHelicalCurve(unit, tolerance);
-    };
-    services->refitEquationCurves = [](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
-                                       geometry::LengthUnit unit, double tolerance,
-                                       const CoordinateFrameLookup& frames) {
-        return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
-    };
     addFakeGateServices(*services, setup.gate);
+    // The special curves are cheap and exact: the real rebuild, refit and
+    // checks.
+    addSpecialCurveServices(*services);
     return services;
 }
 

@@ -55,7 +55,8 @@ struct FakeServiceSetup {
 // - checkBodyOperationParameters (body-operation evaluation): a linear
 //   pattern needs a positive spacing, a circular one a total angle of 1 to
 //   360 degrees, a scale a positive factor.
-// - rebuildHelicalCurve and refitEquationCurves: the real ones.
+// - rebuildHelicalCurve, refitEquationCurves and validateSketchSpecialCurves:
+//   the real ones (addSpecialCurveServices).
 // - the services of the gate, reconcile, restore, masses and checkpoints:
 //   addFakeGateServices over `gate`.
 [[nodiscard]] std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& setup);
