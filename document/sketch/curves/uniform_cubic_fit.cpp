@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t kUniformFitFirstSpans = 16;
 constexpr std::size_t kUniformFitCornerSpans = 1024;
+constexpr std::uint64_t kUniformFitLargestSpanLimit = std::uint64_t{1} << 62;
 constexpr double kUniformFitGaussLow = 0.2113248654051871;
 constexpr double kUniformFitGaussHigh = 0.7886751345948129;
 constexpr double kUniformFitGoldenStep = 0.6180339887498949;
@@ -45,6 +46,8 @@ CurveSampleCache::CurveSampleCache(const CurvePointFunction& curve, std::size_t 
     : curve_(curve), latticeSize_(2 * static_cast<std::uint64_t>(spanLimit)) {}
 
 const CurvePoint& CurveSampleCache::at(std::uint64_t i, std::uint64_t m) {
+    if (m == 0 || latticeSize_ % m != 0 || i > m)
+        throw std::invalid_argument("Curve samples lie on a lattice of twice the span limit");
     const std::uint64_t index = i * (latticeSize_ / m);
     if (const auto found = samples_.find(index); found != samples_.end()) return found->second;
     const CurvePoint point = curve_(static_cast<double>(i) / static_cast<double>(m));
@@ -71,6 +74,8 @@ std::array<double, 4> uniformCubicBasis(std::size_t span, double x, std::size_t 
 }
 
 CurvePoint uniformCubicPoint(const std::vector<CurvePoint>& controlPoints, std::size_t spans, double u) {
+    if (spans == 0 || controlPoints.size() != spans + 3)
+        throw std::invalid_argument("A uniform cubic spline of n spans has n + 3 control points");
     u = std::clamp(u, 0.0, 1.0);
     const double x = static_cast<double>(spans) * u;
     const std::size_t span = std::min(spans - 1, static_cast<std::size_t>(x));
@@ -81,6 +86,7 @@ CurvePoint uniformCubicPoint(const std::vector<CurvePoint>& controlPoints, std::
 }
 
 std::vector<CurvePoint> interpolateUniformCubic(CurveSampleCache& cache, std::size_t spans) {
+    if (spans < 2) throw std::invalid_argument("Curve interpolation needs at least two spans");
     const std::size_t n = spans;
     std::vector<CurvePoint> p(n + 3);
     p[0] = cache.at(0, 1);
@@ -141,7 +147,10 @@ UniformCubicError measureUniformCubicFit(const std::vector<CurvePoint>& controlP
 }
 
 UniformCubicSplineFit fitUniformCubicSpline(const CurvePointFunction& curve, double tolerance, std::size_t spanLimit) {
-    if (!(tolerance > 0.0) || spanLimit < kUniformFitFirstSpans || !isPowerOfTwoSpanLimit(spanLimit))
+    // The sample lattice has 2 x span limit steps, which must fit its 64-bit
+    // indices: a larger limit would wrap the lattice to nothing.
+    if (!(tolerance > 0.0) || spanLimit < kUniformFitFirstSpans || !isPowerOfTwoSpanLimit(spanLimit) ||
+        static_cast<std::uint64_t>(spanLimit) > kUniformFitLargestSpanLimit)
         throw std::invalid_argument(
             "Curve fit needs a positive tolerance and a power-of-two span limit of at least 16");
     CurveSampleCache cache(curve, spanLimit);

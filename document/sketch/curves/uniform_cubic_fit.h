@@ -34,7 +34,9 @@ class CurveSampleCache {
 public:
     CurveSampleCache(const CurvePointFunction& curve, std::size_t spanLimit);
 
-    // The curve at u = i / m; m must divide the lattice size.
+    // The curve at u = i / m (i at most m); throws std::invalid_argument
+    // "Curve samples lie on a lattice of twice the span limit" unless m
+    // divides the lattice size.
     [[nodiscard]] const CurvePoint& at(std::uint64_t i, std::uint64_t m);
     // The curve at u, not kept.
     [[nodiscard]] CurvePoint direct(double u) const { return curve_(u); }
@@ -52,18 +54,21 @@ struct UniformCubicError {
 };
 
 // Throws std::invalid_argument "Curve fit needs a positive tolerance and a
-// power-of-two span limit of at least 16".
+// power-of-two span limit of at least 16" (also for a limit above 2^62,
+// whose sample lattice would not fit 64-bit indices).
 [[nodiscard]] UniformCubicSplineFit fitUniformCubicSpline(const CurvePointFunction& curve, double tolerance,
                                                           std::size_t spanLimit);
 
-// The n + 3 control points of the spline of n spans (n at least 2) through
-// the curve at every knot, with the curve's end tangents.
+// The n + 3 control points of the spline of n spans through the curve at
+// every knot, with the curve's end tangents. Throws std::invalid_argument
+// for fewer than two spans, and the cache's lattice refusal.
 [[nodiscard]] std::vector<CurvePoint> interpolateUniformCubic(CurveSampleCache& cache, std::size_t spans);
 
 [[nodiscard]] UniformCubicError measureUniformCubicFit(const std::vector<CurvePoint>& controlPoints,
                                                        CurveSampleCache& cache, std::size_t spans, double tolerance);
 
-// The spline's point at u, clamped to [0, 1].
+// The spline's point at u, clamped to [0, 1]. Throws std::invalid_argument
+// "A uniform cubic spline of n spans has n + 3 control points".
 [[nodiscard]] CurvePoint uniformCubicPoint(const std::vector<CurvePoint>& controlPoints, std::size_t spans, double u);
 
 // The four non-zero basis values of span `span` at `x` (in span units),

@@ -123,9 +123,22 @@ TEST(UniformCubicFitTest, ArgumentsAndThrowingCurves) {
     const std::string refusal = "Curve fit needs a positive tolerance and a power-of-two span limit of at least 16";
     for (const double tolerance : {0.0, -1.0, std::nan("")})
         EXPECT_EQ(failureText([&] { (void)fitUniformCubicSpline(line, tolerance, 16384); }), refusal);
-    for (const std::size_t limit : {8U, 100U, 3000U})
+    for (const std::size_t limit : {std::size_t{8}, std::size_t{100}, std::size_t{3000}, std::size_t{1} << 63})
         EXPECT_EQ(failureText([&] { (void)fitUniformCubicSpline(line, 1e-6, limit); }), refusal);
     EXPECT_EQ(fitUniformCubicSpline(line, 1e-6, 16).status, 0);
+
+    // The parts of the fit refuse what does not fit their lattice or spans.
+    CurveSampleCache cache(line, 16);
+    EXPECT_EQ(failureText([&] { (void)cache.at(1, 3); }), "Curve samples lie on a lattice of twice the span limit");
+    EXPECT_EQ(failureText([&] { (void)interpolateUniformCubic(cache, 1); }),
+              "Curve interpolation needs at least two spans");
+    EXPECT_EQ(failureText([&] { (void)interpolateUniformCubic(cache, 64); }),
+              "Curve samples lie on a lattice of twice the span limit");
+    const std::vector<CurvePoint> controls = interpolateUniformCubic(cache, 16);
+    EXPECT_EQ(failureText([&] { (void)uniformCubicPoint(controls, 15, 0.5); }),
+              "A uniform cubic spline of n spans has n + 3 control points");
+    EXPECT_EQ(failureText([&] { (void)measureUniformCubicFit(controls, cache, 8, 1e-6); }),
+              "A uniform cubic spline of n spans has n + 3 control points");
 
     const CurvePointFunction failing = [](double u) -> CurvePoint {
         if (u > 0.5) throw std::invalid_argument("beyond the half");
