@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/sketch/curves/special_curve_checks.h"
 #include "document/sketch/sketch_dimension_measurement.h"
+#include "document/sketch/sketch_feature.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_solve.h"
 
@@ -17,8 +19,9 @@ std::mutex& servicesMutex() {
     return mutex;
 }
 
-// The services this library provides itself are in place from the start;
-// the others wait for their subsystems to install them.
+// The services this library provides itself (the sketch solver, the planar
+// measurement, the special-curve refits and checks) are in place from the
+// start; the others wait for their subsystems to install them.
 std::shared_ptr<const StateServices> builtInServices() {
     auto services = std::make_shared<StateServices>();
     services->solveSketch = [](SketchFeature& sketch, std::string* message) {
@@ -28,6 +31,10 @@ std::shared_ptr<const StateServices> builtInServices() {
                                           double tolerance) {
         return measureSketchDimension(sketch, dimension, tolerance);
     };
+    services->validateSpatialPlacements = [](const SketchFeature& sketch, double tolerance) {
+        sketch.validateSpatialPlacements(tolerance);
+    };
+    addSpecialCurveServices(*services);
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);
     };
@@ -40,6 +47,18 @@ std::shared_ptr<const StateServices>& installed() {
 }
 
 }  // namespace
+
+void addSpecialCurveServices(StateServices& services) {
+    services.rebuildHelicalCurve = [](SketchFeature& sketch, geometry::LengthUnit unit, double tolerance) {
+        sketch.refreshHelicalCurve(unit, tolerance);
+    };
+    services.refitEquationCurves = [](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
+                                      geometry::LengthUnit unit, double tolerance,
+                                      const CoordinateFrameLookup& frames) {
+        return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
+    };
+    services.validateSketchSpecialCurves = validateSketchSpecialCurves;
+}
 
 void installStateServices(std::shared_ptr<const StateServices> services) {
     if (!services) services = builtInServices();
