@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/regions/region_arrangement.h"
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_solve.h"
@@ -30,6 +31,9 @@ std::shared_ptr<const StateServices> builtInServices() {
     };
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);
+    };
+    services->sketchRegions = [](const SketchFeature& sketch, double tolerance) {
+        return sketchRegions(sketch, tolerance);
     };
     return services;
 }
