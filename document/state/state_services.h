@@ -235,7 +235,8 @@ void installStateServices(std::shared_ptr<const StateServices> services);
 
 // The installed services; before anything is installed, only the ones this
 // library provides itself (the sketch solver, its satisfaction test, the
-// planar measurement and the sketch regions).
+// planar measurement, the sketch regions, their key matching, containment,
+// sample points and groups).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);
