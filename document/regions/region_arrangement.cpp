@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/regions/arrangement/arrangement_work.h"
+#include "document/regions/spatial_sketch_regions.h"
 #include "document/sketch/sketch_feature.h"
 
 namespace morvi::document {
@@ -16,6 +17,7 @@ constexpr std::size_t kRegionDiagnosticLimit = 128;
 }  // namespace
 
 SketchRegionResult sketchRegions(const SketchFeature& sketch, double tolerance) {
+    if (sketch.isSpatial()) return spatialSketchRegions(sketch, tolerance);
     region_detail::RegionArrangementWork work;
     work.sketch = &sketch;
     work.tolerance = tolerance;

@@ -20,7 +20,8 @@ namespace morvi::document {
 
 class SketchFeature;
 
-// At most 512 curves take part ("entity_limit" otherwise, and nothing
+// A 3-D sketch offers its closed chains instead (spatialSketchRegions). At
+// most 512 curves take part ("entity_limit" otherwise, and nothing
 // else); unusable curves are left out with a diagnostic ("self_intersection",
 // "invalid_geometry"); a pair of curves whose intersection fails gives
 // "intersection_limit". Non-finite values met outside the guarded steps
