@@ -27,7 +27,8 @@ namespace {
 TopTools_ListOfShape gridEdges() {
     TopTools_ListOfShape edges;
     for (const RegionBenchLine& line : regionGridLines()) {
-        const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(line.x0, line.y0, 0), gp_Pnt(line.x1, line.y1, 0)).Edge();
+        const TopoDS_Shape edge =
+            BRepBuilderAPI_MakeEdge(gp_Pnt(line.x0, line.y0, 0), gp_Pnt(line.x1, line.y1, 0)).Edge();
         edges.Append(edge);
     }
     return edges;

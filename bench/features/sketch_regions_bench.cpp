@@ -23,9 +23,8 @@ document::SketchFeature gridSketch(bool pointsOnCrossings) {
     if (pointsOnCrossings) {
         for (int i = 1; i + 1 < kRegionGridLines; ++i)
             for (int j = 1; j + 1 < kRegionGridLines; ++j)
-                entities.push_back(document::SketchPointEntity{document::testing::curveId(id++),
-                                                               {static_cast<double>(i), static_cast<double>(j)},
-                                                               false});
+                entities.push_back(document::SketchPointEntity{
+                    document::testing::curveId(id++), {static_cast<double>(i), static_cast<double>(j)}, false});
     }
     return document::testing::planarSketch(std::move(entities));
 }

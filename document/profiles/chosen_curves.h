@@ -43,8 +43,7 @@ struct ChosenCurvesCheck {
 
 // Never throws for a malformed key or a bad choice: `problem` says what is
 // wrong. Failures of the sketch's own geometry propagate.
-[[nodiscard]] ChosenCurvesCheck checkChosenCurves(const SketchFeature& sketch, std::string_view key,
-                                                  double tolerance);
+[[nodiscard]] ChosenCurvesCheck checkChosenCurves(const SketchFeature& sketch, std::string_view key, double tolerance);
 
 // Every entity that is not construction geometry, not a point and not
 // chosen becomes construction geometry; nothing else changes.

@@ -21,12 +21,6 @@ constexpr int kContactGrid = 96;
 constexpr double kTangentStep = 1e-6;
 constexpr double kOverlapProbe = 0.01;
 
-double regionPointDistance(const ParameterPoint2& a, const ParameterPoint2& b) noexcept {
-    const double du = a.u - b.u;
-    const double dv = a.v - b.v;
-    return std::sqrt(du * du + dv * dv);
-}
-
 double reducedRegionParameter(double s) noexcept {
     if (s > 1.0) s -= 1.0;
     return std::clamp(s, 0.0, 1.0);
@@ -35,7 +29,7 @@ double reducedRegionParameter(double s) noexcept {
 struct RegionGoldenOutcome {
     double lo = 0.0;
     double hi = 0.0;
-    double best = 0.0;       // the better of the two final interior points
+    double best = 0.0;  // the better of the two final interior points
     double bestValue = 0.0;
 };
 
@@ -104,6 +98,12 @@ double twiceAreaTermWithinTurn(const SketchRegionCurve& curve, double a, double 
 }
 
 }  // namespace
+
+double regionPointDistance(const ParameterPoint2& a, const ParameterPoint2& b) noexcept {
+    const double du = a.u - b.u;
+    const double dv = a.v - b.v;
+    return std::sqrt(du * du + dv * dv);
+}
 
 SketchRegionCurve makeSketchRegionCurve(const SketchEntity& entity, double tolerance) {
     SketchRegionCurve curve;
@@ -231,9 +231,9 @@ CurveParameterDistance closestCurvePoint(const SketchRegionCurve& curve, const P
 CurveParameterDistance curveGapAt(const SketchRegionCurve& a, double s, const SketchRegionCurve& b,
                                   double intervalStart, double intervalEnd) {
     const ParameterPoint2 fixed = curvePointAt(a, s);
-    const RegionGoldenOutcome outcome = regionGoldenSearch(
-        [&](double t) { return regionPointDistance(curvePointAt(b, t), fixed); }, intervalStart, intervalEnd,
-        kGapIterations);
+    const RegionGoldenOutcome outcome =
+        regionGoldenSearch([&](double t) { return regionPointDistance(curvePointAt(b, t), fixed); }, intervalStart,
+                           intervalEnd, kGapIterations);
     return {outcome.best, outcome.bestValue};
 }
 

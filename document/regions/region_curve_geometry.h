@@ -45,6 +45,9 @@ struct CurveContact {
     double second = 0.0;  // on curve B
 };
 
+[[nodiscard]] double regionPointDistance(const geometry::ParameterPoint2& a,
+                                         const geometry::ParameterPoint2& b) noexcept;
+
 // The entity as a region curve: its domain, whether it is closed at the
 // tolerance and whether it is a line. Evaluation failures propagate.
 [[nodiscard]] SketchRegionCurve makeSketchRegionCurve(const SketchEntity& entity, double tolerance);

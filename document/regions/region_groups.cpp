@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/regions/region_arrangement.h"
+#include "document/regions/smallest_root_union.h"
 #include "topology/features/coded_error.h"
 
 namespace morvi::document {
@@ -13,37 +14,6 @@ namespace morvi::document {
 namespace {
 
 constexpr std::uint64_t kNoOwner = ~std::uint64_t{0};
-
-// Union-find over selection positions; the root of a set is its smallest
-// position.
-class SelectionUnion {
-public:
-    explicit SelectionUnion(std::size_t count) : parent_(count) {
-        for (std::size_t i = 0; i < count; ++i) parent_[i] = i;
-    }
-
-    std::size_t find(std::size_t k) {
-        while (parent_[k] != k) {
-            parent_[k] = parent_[parent_[k]];
-            k = parent_[k];
-        }
-        return k;
-    }
-
-    void unite(std::size_t a, std::size_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return;
-        if (a < b) {
-            parent_[b] = a;
-        } else {
-            parent_[a] = b;
-        }
-    }
-
-private:
-    std::vector<std::size_t> parent_;
-};
 
 const std::string& smallestMemberKey(const SketchRegionResult& result, const SketchRegionGroup& group) {
     const std::string* smallest = &result.regions[group.regionIndexes.front()].key;
@@ -88,7 +58,8 @@ SketchRegionGroup traceGroup(const SketchRegionResult& result, const std::vector
 
 }  // namespace
 
-std::vector<SketchRegionGroup> sketchRegionGroups(const SketchRegionResult& result, std::vector<std::uint64_t> indexes) {
+std::vector<SketchRegionGroup> sketchRegionGroups(const SketchRegionResult& result,
+                                                  std::vector<std::uint64_t> indexes) {
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     indexes.erase(std::find_if(indexes.begin(), indexes.end(),
@@ -110,9 +81,10 @@ std::vector<SketchRegionGroup> sketchRegionGroups(const SketchRegionResult& resu
             for (const SketchRegionLoop* loop : regionLoops(result.regions[indexes[k]]))
                 for (const SketchRegionUse& use : loop->uses) owners.at(2 * use.piece + (use.forward ? 0 : 1)) = k;
 
-        SelectionUnion sets(indexes.size());
+        SmallestRootUnion sets(indexes.size());
         for (std::size_t p = 0; p < result.pieces.size(); ++p)
-            if (owners[2 * p] != kNoOwner && owners[2 * p + 1] != kNoOwner) sets.unite(owners[2 * p], owners[2 * p + 1]);
+            if (owners[2 * p] != kNoOwner && owners[2 * p + 1] != kNoOwner)
+                sets.unite(owners[2 * p], owners[2 * p + 1]);
 
         std::vector<RegionFaceEdge> edges;
         edges.reserve(result.pieces.size());

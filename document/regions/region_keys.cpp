@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "document/sketch/sketch_feature.h"
@@ -23,7 +23,8 @@ struct VertexIncidence {
 
 using VertexIncidences = std::vector<std::vector<VertexIncidence>>;
 
-VertexIncidences collectVertexIncidences(const SketchRegionResult& result, const std::vector<std::size_t>& pieceCurves) {
+VertexIncidences collectVertexIncidences(const SketchRegionResult& result,
+                                         const std::vector<std::size_t>& pieceCurves) {
     VertexIncidences incidences(result.vertices.size());
     const auto add = [&incidences](std::uint64_t vertex, VertexIncidence record) {
         std::vector<VertexIncidence>& at = incidences[vertex];
@@ -35,12 +36,14 @@ VertexIncidences collectVertexIncidences(const SketchRegionResult& result, const
     for (std::size_t p = 0; p < result.pieces.size(); ++p) {
         const SketchRegionPiece& piece = result.pieces[p];
         add(piece.startVertex, {pieceCurves[p], piece.first == 0.0 ? 's' : 'i', piece.first});
-        add(piece.endVertex, {pieceCurves[p], piece.last == 1.0 ? 'e' : 'i', piece.last > 1.0 ? piece.last - 1.0 : piece.last});
+        add(piece.endVertex,
+            {pieceCurves[p], piece.last == 1.0 ? 'e' : 'i', piece.last > 1.0 ? piece.last - 1.0 : piece.last});
     }
     return incidences;
 }
 
-std::vector<std::string> plainVertexKeys(const VertexIncidences& incidences, const std::vector<SketchRegionCurve>& curves) {
+std::vector<std::string> plainVertexKeys(const VertexIncidences& incidences,
+                                         const std::vector<SketchRegionCurve>& curves) {
     std::vector<std::string> keys;
     keys.reserve(incidences.size());
     for (const std::vector<VertexIncidence>& records : incidences) {
@@ -68,7 +71,8 @@ std::string vertexTurnText(const std::vector<VertexIncidence>& records, const st
                   byCurve.end());
     std::string text = "/";
     for (std::size_t i = 1; i < byCurve.size(); ++i) {
-        const geometry::ParameterVector2 previous = curveTangent(curves[byCurve[i - 1].curve], byCurve[i - 1].parameter);
+        const geometry::ParameterVector2 previous =
+            curveTangent(curves[byCurve[i - 1].curve], byCurve[i - 1].parameter);
         const geometry::ParameterVector2 current = curveTangent(curves[byCurve[i].curve], byCurve[i].parameter);
         const double cross = previous.u * current.v - previous.v * current.u;
         const double scale = std::hypot(previous.u, previous.v) * std::hypot(current.u, current.v);
@@ -96,7 +100,8 @@ void rankAlikeVertices(const std::vector<std::size_t>& group, const VertexIncide
         ranked.emplace_back(parameter, vertex);
     }
     std::sort(ranked.begin(), ranked.end());
-    for (std::size_t rank = 0; rank < ranked.size(); ++rank) keys[ranked[rank].second] += "#" + std::to_string(rank + 1);
+    for (std::size_t rank = 0; rank < ranked.size(); ++rank)
+        keys[ranked[rank].second] += "#" + std::to_string(rank + 1);
 }
 
 std::vector<std::string> vertexKeys(const SketchRegionResult& result, const std::vector<SketchRegionCurve>& curves,
@@ -105,7 +110,8 @@ std::vector<std::string> vertexKeys(const SketchRegionResult& result, const std:
     std::vector<std::string> keys = plainVertexKeys(incidences, curves);
     for (const std::vector<std::size_t>& group : groupEqualKeys(keys))
         for (const std::size_t vertex : group) keys[vertex] += vertexTurnText(incidences[vertex], curves);
-    for (const std::vector<std::size_t>& group : groupEqualKeys(keys)) rankAlikeVertices(group, incidences, curves, keys);
+    for (const std::vector<std::size_t>& group : groupEqualKeys(keys))
+        rankAlikeVertices(group, incidences, curves, keys);
     return keys;
 }
 

@@ -52,11 +52,11 @@ struct SketchRegionLoop {
 };
 
 struct SketchRegion {
-    std::string key;   // "region-v1/..."; a spatial region's chain key
-    std::string name;  // "Region <position>"
-    SketchRegionLoop outer;               // counter-clockwise
-    std::vector<SketchRegionLoop> holes;  // clockwise
-    double area = 0.0;                    // outer area plus the hole areas
+    std::string key;                        // "region-v1/..."; a spatial region's chain key
+    std::string name;                       // "Region <position>"
+    SketchRegionLoop outer;                 // counter-clockwise
+    std::vector<SketchRegionLoop> holes;    // clockwise
+    double area = 0.0;                      // outer area plus the hole areas
     std::vector<std::uint64_t> neighbours;  // regions sharing a piece, ascending
     // Spatial regions only: the chain, its members and its 3-D samples.
     std::string chainReference;

@@ -205,8 +205,8 @@ private:
 
     void traceFacesIn(const LoopPlane& plane, const std::vector<std::size_t>& component) {
         const std::vector<std::size_t> curves = pruned(inPlaneCurves(plane, component));
-        const bool enough = curves.size() >= 2 ||
-                            (curves.size() == 1 && graph_.curveNodes[curves[0]].first == graph_.curveNodes[curves[0]].second);
+        const bool enough = curves.size() >= 2 || (curves.size() == 1 && graph_.curveNodes[curves[0]].first ==
+                                                                             graph_.curveNodes[curves[0]].second);
         if (!enough) return;
 
         Vector3 u = geometry::cross(plane.normal, Vector3(1, 0, 0));
@@ -283,8 +283,8 @@ private:
 
     // Begins with the loop's lowest curve, run forward.
     static std::vector<std::uint64_t> normalForm(std::vector<std::uint64_t> loop) {
-        const auto lowest = std::min_element(loop.begin(), loop.end(),
-                                             [](std::uint64_t a, std::uint64_t b) { return a / 2 < b / 2; });
+        const auto lowest =
+            std::min_element(loop.begin(), loop.end(), [](std::uint64_t a, std::uint64_t b) { return a / 2 < b / 2; });
         std::rotate(loop.begin(), lowest, loop.end());
         if ((loop.front() & 1) == 0) return loop;
         std::reverse(loop.begin() + 1, loop.end());

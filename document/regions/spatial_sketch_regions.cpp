@@ -46,8 +46,8 @@ SketchRegion chainRegion(const SketchFeature& sketch, const SketchChain& chain, 
     SketchRegion region;
     for (const topology::SplineRecord& record : loop.curves) {
         for (int i = 0; i < kSamplesPerRecord; ++i) {
-            const double t = std::lerp(record.knots.front(), record.knots.back(),
-                                       static_cast<double>(i) / kSamplesPerRecord);
+            const double t =
+                std::lerp(record.knots.front(), record.knots.back(), static_cast<double>(i) / kSamplesPerRecord);
             region.points.push_back(topology::evaluateSplineRecord(record, t).point);
         }
     }

@@ -39,10 +39,10 @@ struct RegionWorkingEdge {
 struct RegionArrangementWork {
     const SketchFeature* sketch = nullptr;
     double tolerance = 0.0;
-    double eps = 0.0;  // the working distance: max(tolerance, 1e-9 x the sketch's extent)
-    std::vector<SketchRegionCurve> curves;  // by identity
-    std::vector<std::vector<double>> splits;  // per curve, normalised parameters
-    std::vector<RegionNode> nodes;          // curve by curve, along each curve
+    double eps = 0.0;                           // the working distance: max(tolerance, 1e-9 x the sketch's extent)
+    std::vector<SketchRegionCurve> curves;      // by identity
+    std::vector<std::vector<double>> splits;    // per curve, normalised parameters
+    std::vector<RegionNode> nodes;              // curve by curve, along each curve
     std::vector<std::size_t> firstNodeOfCurve;  // per curve, plus the node count at the end
     std::vector<std::uint64_t> nodeVertex;
     std::vector<geometry::ParameterPoint2> vertices;

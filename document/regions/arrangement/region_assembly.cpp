@@ -9,6 +9,7 @@
 #include "document/regions/arrangement/arrangement_work.h"
 #include "document/regions/region_arrangement.h"
 #include "document/regions/region_keys.h"
+#include "document/regions/smallest_root_union.h"
 #include "geometry/primitives/point_in_polygon.h"
 
 namespace morvi::document::region_detail {
@@ -78,7 +79,8 @@ private:
 
     void traceLoops() {
         for (const std::vector<std::uint64_t>& face : work_.faces) {
-            if (std::any_of(face.begin(), face.end(), [this](std::uint64_t h) { return pieceOfEdge_[h / 2] == kUnnumbered; }))
+            if (std::any_of(face.begin(), face.end(),
+                            [this](std::uint64_t h) { return pieceOfEdge_[h / 2] == kUnnumbered; }))
                 continue;
             std::vector<std::uint64_t> halfEdges;
             halfEdges.reserve(face.size());
@@ -119,23 +121,11 @@ private:
     // Which connected part of the arrangement each vertex belongs to (its
     // smallest vertex).
     std::vector<std::uint64_t> vertexParts() const {
-        std::vector<std::uint64_t> parent(result_.vertices.size());
-        for (std::size_t v = 0; v < parent.size(); ++v) parent[v] = v;
-        const auto find = [&parent](std::uint64_t v) {
-            while (parent[v] != v) {
-                parent[v] = parent[parent[v]];
-                v = parent[v];
-            }
-            return v;
-        };
-        for (const SketchRegionPiece& piece : result_.pieces) {
-            const std::uint64_t a = find(piece.startVertex);
-            const std::uint64_t b = find(piece.endVertex);
-            if (a != b) parent[std::max(a, b)] = std::min(a, b);
-        }
-        std::vector<std::uint64_t> parts(parent.size());
-        for (std::size_t v = 0; v < parts.size(); ++v) parts[v] = find(v);
-        return parts;
+        SmallestRootUnion parts(result_.vertices.size());
+        for (const SketchRegionPiece& piece : result_.pieces) parts.unite(piece.startVertex, piece.endVertex);
+        std::vector<std::uint64_t> partOf(result_.vertices.size());
+        for (std::size_t v = 0; v < partOf.size(); ++v) partOf[v] = parts.find(v);
+        return partOf;
     }
 
     bool touchesCrossing(const SketchRegionLoop& loop) const {
@@ -176,7 +166,8 @@ private:
                 region.area += loops_[h].area;
             }
             const std::vector<const SketchRegionLoop*> loops = regionLoops(region);
-            if (std::any_of(loops.begin(), loops.end(), [this](const SketchRegionLoop* loop) { return touchesCrossing(*loop); }))
+            if (std::any_of(loops.begin(), loops.end(),
+                            [this](const SketchRegionLoop* loop) { return touchesCrossing(*loop); }))
                 continue;
             region.key = regionKey(*work_.sketch, result_, region);
             regions.push_back(std::move(region));

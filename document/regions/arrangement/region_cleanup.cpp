@@ -23,12 +23,6 @@ constexpr int kRegionPassLimit = 1024;
 constexpr int kRingProbeSteps = 60;
 constexpr double kJoinGap = 1e-12;
 
-double ringDistance(const ParameterPoint2& a, const ParameterPoint2& b) noexcept {
-    const double du = a.u - b.u;
-    const double dv = a.v - b.v;
-    return std::sqrt(du * du + dv * dv);
-}
-
 class RegionCleanup {
 public:
     explicit RegionCleanup(RegionArrangementWork& work) : work_(work) {}
@@ -135,7 +129,7 @@ private:
         double f = 0.5;
         for (int i = 0; i < kRingProbeSteps; ++i) {
             f *= 0.5;
-            if (ringDistance(halfEdgePoint(h, f), centre) < radius) {
+            if (regionPointDistance(halfEdgePoint(h, f), centre) < radius) {
                 inside = f;
                 break;
             }
@@ -144,7 +138,7 @@ private:
         if (inside >= 0.0) {
             for (int i = 0; i < kRingProbeSteps; ++i) {
                 const double middle = 0.5 * (inside + outside);
-                if (ringDistance(halfEdgePoint(h, middle), centre) >= radius) {
+                if (regionPointDistance(halfEdgePoint(h, middle), centre) >= radius) {
                     outside = middle;
                 } else {
                     inside = middle;
@@ -162,11 +156,11 @@ private:
             if (outgoing[v].empty()) continue;
             const ParameterPoint2& centre = work_.vertices[v];
             double nearest = std::numeric_limits<double>::infinity();
-            for (const std::uint64_t h : outgoing[v]) nearest = std::min(nearest, ringDistance(halfEdgePoint(h, 0.5), centre));
+            for (const std::uint64_t h : outgoing[v])
+                nearest = std::min(nearest, regionPointDistance(halfEdgePoint(h, 0.5), centre));
             const double radius = std::min(0.25 * nearest, std::max(8.0 * work_.eps, 0.001 * nearest));
             std::vector<std::pair<double, std::uint64_t>> directed;
-            for (const std::uint64_t h : outgoing[v])
-                directed.emplace_back(halfEdgePointAngle(h, centre, radius), h);
+            for (const std::uint64_t h : outgoing[v]) directed.emplace_back(halfEdgePointAngle(h, centre, radius), h);
             std::sort(directed.begin(), directed.end());
             for (const auto& [angle, h] : directed) work_.rings[v].push_back(h);
         }
@@ -175,7 +169,7 @@ private:
     double halfEdgePointAngle(std::uint64_t h, const ParameterPoint2& centre, double radius) const {
         // The point at 0.5 is at least four radii away: the probe starts
         // outside the circle.
-        if (!(ringDistance(halfEdgePoint(h, 0.5), centre) >= radius)) {
+        if (!(regionPointDistance(halfEdgePoint(h, 0.5), centre) >= radius)) {
             const ParameterPoint2 at = halfEdgePoint(h, 0.5);
             return std::atan2(at.v - centre.v, at.u - centre.u);
         }

@@ -26,12 +26,6 @@ using geometry::ParameterPoint2;
 
 constexpr std::uint64_t kRegionPairIntersectionBudget = 1048576;
 
-double splitPointDistance(const ParameterPoint2& a, const ParameterPoint2& b) noexcept {
-    const double du = a.u - b.u;
-    const double dv = a.v - b.v;
-    return std::sqrt(du * du + dv * dv);
-}
-
 // Curves the profile found crossing themselves.
 std::set<SketchEntityId> selfCrossingCurves(const SketchFeature& sketch, double tolerance) {
     SketchProfileOptions options;
@@ -39,7 +33,8 @@ std::set<SketchEntityId> selfCrossingCurves(const SketchFeature& sketch, double 
     options.chargeAllSegmentPairs = true;
     std::set<SketchEntityId> found;
     for (const SketchDiagnostic& diagnostic : sketchProfile(sketch, options).diagnostics)
-        if (diagnostic.code == "self_intersection") found.insert(diagnostic.entities.begin(), diagnostic.entities.end());
+        if (diagnostic.code == "self_intersection")
+            found.insert(diagnostic.entities.begin(), diagnostic.entities.end());
     return found;
 }
 
@@ -162,8 +157,9 @@ void placeRegionNodes(RegionArrangementWork& work) {
         for (const double s : splits) {
             if (!(s > 0.0 && s < 1.0)) continue;
             const ParameterPoint2 at = curvePointAt(curve, s);
-            if (!(splitPointDistance(at, atStart) > work.eps) || !(splitPointDistance(at, atEnd) > work.eps)) continue;
-            if (lastKept && !(splitPointDistance(at, *lastKept) > work.eps)) continue;
+            if (!(regionPointDistance(at, atStart) > work.eps) || !(regionPointDistance(at, atEnd) > work.eps))
+                continue;
+            if (lastKept && !(regionPointDistance(at, *lastKept) > work.eps)) continue;
             work.nodes.push_back({c, s, at, kNoRegionGroup});
             lastKept = at;
         }

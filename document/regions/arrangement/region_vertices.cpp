@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "document/regions/arrangement/arrangement_work.h"
+#include "document/regions/smallest_root_union.h"
 #include "document/sketch/sketch_feature.h"
 
 namespace morvi::document::region_detail {
@@ -27,41 +28,6 @@ using geometry::ParameterPoint2;
 constexpr std::array<double, 3> kOverlapFractions{0.25, 0.5, 0.75};
 // Cell coordinates stay well inside 64-bit integers.
 constexpr double kRegionCellBound = 4.0e18;
-
-double vertexGapDistance(const ParameterPoint2& a, const ParameterPoint2& b) noexcept {
-    const double du = a.u - b.u;
-    const double dv = a.v - b.v;
-    return std::sqrt(du * du + dv * dv);
-}
-
-class RegionNodeUnion {
-public:
-    explicit RegionNodeUnion(std::size_t count) : parent_(count) {
-        for (std::size_t i = 0; i < count; ++i) parent_[i] = i;
-    }
-
-    std::size_t find(std::size_t node) {
-        while (parent_[node] != node) {
-            parent_[node] = parent_[parent_[node]];
-            node = parent_[node];
-        }
-        return node;
-    }
-
-    void unite(std::size_t a, std::size_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return;
-        if (a < b) {
-            parent_[b] = a;
-        } else {
-            parent_[a] = b;
-        }
-    }
-
-private:
-    std::vector<std::size_t> parent_;
-};
 
 // Points bucketed by cells of the working distance; any two points within
 // that distance lie in the same or neighbouring cells.
@@ -102,7 +68,8 @@ private:
 
     std::pair<std::int64_t, std::int64_t> cellOf(const ParameterPoint2& p) const {
         const auto axis = [this](double value) {
-            return static_cast<std::int64_t>(std::clamp(std::floor(value / cell_), -kRegionCellBound, kRegionCellBound));
+            return static_cast<std::int64_t>(
+                std::clamp(std::floor(value / cell_), -kRegionCellBound, kRegionCellBound));
         };
         return {axis(p.u), axis(p.v)};
     }
@@ -114,7 +81,7 @@ private:
 }  // namespace
 
 void joinRegionNodes(RegionArrangementWork& work) {
-    RegionNodeUnion nodes(work.nodes.size());
+    SmallestRootUnion nodes(work.nodes.size());
     std::unordered_map<std::uint64_t, std::size_t> firstWithGroup;
     for (std::size_t n = 0; n < work.nodes.size(); ++n) {
         const std::uint64_t group = work.nodes[n].group;
@@ -126,7 +93,7 @@ void joinRegionNodes(RegionArrangementWork& work) {
     for (std::size_t m = 0; m < work.nodes.size(); ++m) {
         const ParameterPoint2& position = work.nodes[m].position;
         grid.forNeighbours(position, [&](std::size_t l) {
-            if (vertexGapDistance(work.nodes[l].position, position) <= work.eps) nodes.unite(l, m);
+            if (regionPointDistance(work.nodes[l].position, position) <= work.eps) nodes.unite(l, m);
         });
         grid.insert(position, m);
     }
@@ -155,7 +122,7 @@ void joinRegionNodes(RegionArrangementWork& work) {
         const auto* point = std::get_if<SketchPointEntity>(&entity);
         if (point == nullptr) continue;
         vertexGrid.forNeighbours(point->position, [&](std::size_t v) {
-            if (vertexGapDistance(work.vertices[v], point->position) <= work.eps) work.markedVertices[v] = 1;
+            if (regionPointDistance(work.vertices[v], point->position) <= work.eps) work.markedVertices[v] = 1;
         });
     }
 }
@@ -164,11 +131,12 @@ void buildRegionWorkingEdges(RegionArrangementWork& work) {
     work.edges.clear();
     for (std::size_t c = 0; c < work.curves.size(); ++c) {
         for (std::size_t n = work.firstNodeOfCurve[c]; n + 1 < work.firstNodeOfCurve[c + 1]; ++n) {
-            RegionWorkingEdge edge{c, work.nodes[n].parameter, work.nodes[n + 1].parameter, work.nodeVertex[n],
-                                   work.nodeVertex[n + 1], true};
+            RegionWorkingEdge edge{
+                c,   work.nodes[n].parameter, work.nodes[n + 1].parameter, work.nodeVertex[n], work.nodeVertex[n + 1],
+                true};
             if (edge.startVertex == edge.endVertex &&
-                vertexGapDistance(curvePointAt(work.curves[c], 0.5 * (edge.from + edge.to)),
-                                  work.vertices[edge.startVertex]) <= work.eps)
+                regionPointDistance(curvePointAt(work.curves[c], 0.5 * (edge.from + edge.to)),
+                                    work.vertices[edge.startVertex]) <= work.eps)
                 continue;
             work.edges.push_back(edge);
         }

@@ -78,9 +78,9 @@ TEST(CurveChainKey, RecogniseAndParse) {
 TEST(CheckChosenCurves, RunsAreOneChainOfExactlyTheChosenCurves) {
     // An L of lines 1 and 2, a separate line 3, and lines 4 and 5 meeting
     // line 1's start so that 1, 4 and 5 branch there.
-    const SketchFeature sketch = sketchSevenTwo({lineCurve(1, 0, 0, 2, 0), lineCurve(2, 2, 0, 2, 2),
-                                                 lineCurve(3, 5, 5, 6, 6), lineCurve(4, 0, 0, -1, 1),
-                                                 lineCurve(5, 0, 0, -1, -1)});
+    const SketchFeature sketch =
+        sketchSevenTwo({lineCurve(1, 0, 0, 2, 0), lineCurve(2, 2, 0, 2, 2), lineCurve(3, 5, 5, 6, 6),
+                        lineCurve(4, 0, 0, -1, 1), lineCurve(5, 0, 0, -1, -1)});
     const ChosenCurvesCheck run =
         checkChosenCurves(sketch, curveChainKey(sketch, {curveId(2), curveId(1)}, false), kTolerance);
     EXPECT_EQ(run.problem, "");
@@ -127,7 +127,7 @@ TEST(CheckChosenCurves, LoopsBoundOneAreaWithoutHoles) {
         // With the circle chosen too, no outer boundary is made of all five.
         {{curveId(1), curveId(2), curveId(3), curveId(4), curveId(5)}, "not one loop"},
         {{curveId(5), curveId(6)}, "not one loop"},
-        {{curveId(7)}, "branches or crosses itself"},   // an open run is reported as open_chain
+        {{curveId(7)}, "branches or crosses itself"},  // an open run is reported as open_chain
         {{curveId(1), curveId(2)}, "branches or crosses itself"},
     };
     for (const Case& c : cases)

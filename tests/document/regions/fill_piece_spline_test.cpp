@@ -16,8 +16,8 @@ namespace morvi::document {
 namespace fill_piece_spline_test {
 
 using geometry::ParameterPoint2;
-using topology::SplineRecord;
 using testing::curveId;
+using topology::SplineRecord;
 constexpr double pi = std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
@@ -43,8 +43,7 @@ ParameterPoint2 recordPointAt(const SplineRecord& record, double fraction) {
 }
 
 TEST(FillPieceSpline, StretchOverTheSeamOfAClosedSplineIsOneRecord) {
-    const SketchEntity closed =
-        testing::splineCurve(1, {{0, 0}, {4, -1}, {5, 3}, {2, 5}, {-1, 3}, {0, 0}});
+    const SketchEntity closed = testing::splineCurve(1, {{0, 0}, {4, -1}, {5, 3}, {2, 5}, {-1, 3}, {0, 0}});
     const SketchFeature sketch = testing::planarSketch({closed});
     const SketchRegionCurve curve = makeSketchRegionCurve(sketch.entities[0], kTolerance);
     ASSERT_TRUE(curve.closed);

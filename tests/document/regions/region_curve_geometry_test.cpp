@@ -107,12 +107,14 @@ TEST(RegionCurveGeometry, ContactsFindTouchesAndCrossingsButNotOverlaps) {
     const SketchEntity sameCircle = arcCurve(4, 0, 0, 1, 0.5, 2.0);
     const SketchRegionCurve a = makeSketchRegionCurve(left, kTolerance);
 
-    const std::vector<CurveContact> touch = findCurveContacts(a, makeSketchRegionCurve(touching, kTolerance), kTolerance);
+    const std::vector<CurveContact> touch =
+        findCurveContacts(a, makeSketchRegionCurve(touching, kTolerance), kTolerance);
     ASSERT_EQ(touch.size(), 1u);
     EXPECT_NEAR(curvePointAt(a, touch[0].first).u, 1.0, 1e-6);
     EXPECT_NEAR(curvePointAt(a, touch[0].first).v, 0.0, 1e-6);
 
-    const std::vector<CurveContact> cross = findCurveContacts(a, makeSketchRegionCurve(crossing, kTolerance), kTolerance);
+    const std::vector<CurveContact> cross =
+        findCurveContacts(a, makeSketchRegionCurve(crossing, kTolerance), kTolerance);
     ASSERT_EQ(cross.size(), 2u);
     for (const CurveContact& contact : cross) {
         const ParameterPoint2 at = curvePointAt(a, contact.first);
@@ -139,9 +141,9 @@ TEST(RegionCurveGeometry, ContactsFindTouchesAndCrossingsButNotOverlaps) {
     EXPECT_TRUE(nearStart && nearEnd);
     const SketchEntity l1 = lineCurve(5, 0, 0, 1, 1);
     const SketchEntity l2 = lineCurve(6, 0, 1, 1, 0);
-    EXPECT_TRUE(findCurveContacts(makeSketchRegionCurve(l1, kTolerance), makeSketchRegionCurve(l2, kTolerance),
-                                  kTolerance)
-                    .empty());
+    EXPECT_TRUE(
+        findCurveContacts(makeSketchRegionCurve(l1, kTolerance), makeSketchRegionCurve(l2, kTolerance), kTolerance)
+            .empty());
 }
 
 TEST(RegionCurveGeometry, BoxesCoverTheWholeCurveKind) {
@@ -166,9 +168,13 @@ TEST(RegionCurveGeometry, EvenOddContainment) {
         ParameterPoint2 point;
         bool inside;
     };
-    for (const Case& c : std::vector<Case>{{{1, 1}, true}, {{3, 1}, false}, {{-1, 1}, false}, {{1, 3}, false},
+    for (const Case& c : std::vector<Case>{{{1, 1}, true},
+                                           {{3, 1}, false},
+                                           {{-1, 1}, false},
+                                           {{1, 3}, false},
                                            // On the bottom edge's height: horizontal edges never flip.
-                                           {{1, 0}, true}, {{1, 2}, false}})
+                                           {{1, 0}, true},
+                                           {{1, 2}, false}})
         EXPECT_EQ(regionPolygonContains(c.point, square), c.inside) << c.point.u << "," << c.point.v;
     EXPECT_FALSE(regionPolygonContains({0, 0}, {}));
     // A self-overlapping bow: the doubly wound middle counts as outside.

@@ -67,11 +67,10 @@ TEST(RegionKeys, PieceReferencesNameHowCurvesMeet) {
     const SketchRegionResult result = regionsOf(bridged);
     std::set<std::string> references;
     for (const SketchRegionPiece& piece : result.pieces) references.insert(piece.reference);
-    EXPECT_EQ(references, (std::set<std::string>{
-                              "5:1(5:1.s+5:4.e>5:1.i+5:5.s)", "5:1(5:1.i+5:5.s>5:1.e+5:2.s)",
-                              "5:2(5:1.e+5:2.s>5:2.e+5:3.s)", "5:3(5:2.e+5:3.s>5:3.i+5:5.e)",
-                              "5:3(5:3.i+5:5.e>5:3.e+5:4.s)", "5:4(5:3.e+5:4.s>5:1.s+5:4.e)",
-                              "5:5(5:1.i+5:5.s>5:3.i+5:5.e)"}));
+    EXPECT_EQ(references, (std::set<std::string>{"5:1(5:1.s+5:4.e>5:1.i+5:5.s)", "5:1(5:1.i+5:5.s>5:1.e+5:2.s)",
+                                                 "5:2(5:1.e+5:2.s>5:2.e+5:3.s)", "5:3(5:2.e+5:3.s>5:3.i+5:5.e)",
+                                                 "5:3(5:3.i+5:5.e>5:3.e+5:4.s)", "5:4(5:3.e+5:4.s>5:1.s+5:4.e)",
+                                                 "5:5(5:1.i+5:5.s>5:3.i+5:5.e)"}));
 
     // The two crossings of two circles, each marked by a sketch point, hold
     // the same records; the turn from one circle to the other tells them
@@ -84,10 +83,9 @@ TEST(RegionKeys, PieceReferencesNameHowCurvesMeet) {
     ASSERT_EQ(circles.pieces.size(), 4u);
     std::set<std::string> circleReferences;
     for (const SketchRegionPiece& piece : circles.pieces) circleReferences.insert(piece.reference);
-    EXPECT_EQ(circleReferences, (std::set<std::string>{"5:1(5:1.i+5:2.i/+>5:1.i+5:2.i/-)",
-                                                        "5:1(5:1.i+5:2.i/->5:1.i+5:2.i/+)",
-                                                        "5:2(5:1.i+5:2.i/+>5:1.i+5:2.i/-)",
-                                                        "5:2(5:1.i+5:2.i/->5:1.i+5:2.i/+)"}));
+    EXPECT_EQ(circleReferences,
+              (std::set<std::string>{"5:1(5:1.i+5:2.i/+>5:1.i+5:2.i/-)", "5:1(5:1.i+5:2.i/->5:1.i+5:2.i/+)",
+                                     "5:2(5:1.i+5:2.i/+>5:1.i+5:2.i/-)", "5:2(5:1.i+5:2.i/->5:1.i+5:2.i/+)"}));
 }
 
 TEST(RegionKeys, AlikeVerticesAreRankedAlongTheirCurve) {
@@ -98,10 +96,9 @@ TEST(RegionKeys, AlikeVerticesAreRankedAlongTheirCurve) {
         regionsOf({testing::splineCurve(1, {{0, -1}, {1, 3}, {2, -3}, {3, 1}}), lineCurve(2, -1, 0, 4, 0)});
     std::set<std::string> references;
     for (const SketchRegionPiece& piece : result.pieces) references.insert(piece.reference);
-    EXPECT_EQ(references, (std::set<std::string>{"5:1(5:1.i+5:2.i/-#1>5:1.i+5:2.i/+)",
-                                                  "5:1(5:1.i+5:2.i/+>5:1.i+5:2.i/-#2)",
-                                                  "5:2(5:1.i+5:2.i/-#1>5:1.i+5:2.i/+)",
-                                                  "5:2(5:1.i+5:2.i/+>5:1.i+5:2.i/-#2)"}));
+    EXPECT_EQ(references,
+              (std::set<std::string>{"5:1(5:1.i+5:2.i/-#1>5:1.i+5:2.i/+)", "5:1(5:1.i+5:2.i/+>5:1.i+5:2.i/-#2)",
+                                     "5:2(5:1.i+5:2.i/-#1>5:1.i+5:2.i/+)", "5:2(5:1.i+5:2.i/+>5:1.i+5:2.i/-#2)"}));
     EXPECT_EQ(result.crossings.size(), 3u);
 }
 
@@ -138,7 +135,8 @@ TEST(RegionKeys, KeysSurviveGeometryEditsAndFollowIdentities) {
     // Another sketch identity changes every key.
     SketchFeature other = planarSketch({circleCurve(1, 0, 0, 3)});
     other.identifiers = EntityId(9, 2);
-    EXPECT_NE(sketchRegions(other, kTolerance).regions.at(0).key, regionsOf({circleCurve(1, 0, 0, 3)}).regions.at(0).key);
+    EXPECT_NE(sketchRegions(other, kTolerance).regions.at(0).key,
+              regionsOf({circleCurve(1, 0, 0, 3)}).regions.at(0).key);
 }
 
 TEST(RegionKeys, GroupEqualKeys) {

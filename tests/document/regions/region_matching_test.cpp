@@ -93,8 +93,7 @@ TEST(RegionSamplePoints, PointsLieInsideTheRegion) {
 }
 
 TEST(RegionKeysOfChain, AClosedChainTakesTheRegionsInsideIt) {
-    const SketchFeature sketch =
-        planarSketch({circleCurve(1, 0, 0, 3), circleCurve(2, 0.5, 0, 1)});
+    const SketchFeature sketch = planarSketch({circleCurve(1, 0, 0, 3), circleCurve(2, 0.5, 0, 1)});
     const SketchRegionResult result = sketchRegions(sketch, kTolerance);
     ASSERT_EQ(result.regions.size(), 2u);
     const Keys keys = regionKeysOfChain(sketch, result, chainKeyHolding(sketch, curveId(1)), kTolerance);

@@ -115,8 +115,7 @@ void expectConsistent(const SketchRegionResult& result) {
 
 TEST(SketchRegions, NothingToArrange) {
     EXPECT_EQ(regionsOf({}), SketchRegionResult{});
-    const SketchRegionResult onlyAids =
-        regionsOf({pointAt(1, 0, 0), testing::constructionOf(circleCurve(2, 0, 0, 1))});
+    const SketchRegionResult onlyAids = regionsOf({pointAt(1, 0, 0), testing::constructionOf(circleCurve(2, 0, 0, 1))});
     EXPECT_EQ(onlyAids, SketchRegionResult{});
 }
 
@@ -212,8 +211,8 @@ TEST(SketchRegions, RingAroundADisc) {
 
     // A free-standing part is the hole of the smallest region around it:
     // a square in the middle of two rings of circles.
-    const SketchRegionResult nested = regionsOf(joined({circleCurve(1, 0, 0, 10), circleCurve(2, 0, 0, 8)},
-                                                       rectangle(3, -0.5, -0.5, 0.5, 0.5)));
+    const SketchRegionResult nested =
+        regionsOf(joined({circleCurve(1, 0, 0, 10), circleCurve(2, 0, 0, 8)}, rectangle(3, -0.5, -0.5, 0.5, 0.5)));
     ASSERT_EQ(nested.regions.size(), 3u);
     EXPECT_NEAR(nested.regions[0].area, 64 * pi - 1, 1e-10 * nested.regions[0].area);
     ASSERT_EQ(nested.regions[0].holes.size(), 1u);
@@ -265,8 +264,7 @@ TEST(SketchRegions, CurveKindsBoundRegions) {
     EXPECT_NEAR(half.regions[0].area, 2 * pi, 1e-9);
 
     // A cubic spline whose first and last controls coincide.
-    const SketchRegionResult spline =
-        regionsOf({splineCurve(1, {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}})});
+    const SketchRegionResult spline = regionsOf({splineCurve(1, {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}})});
     ASSERT_EQ(spline.regions.size(), 1u);
     expectConsistent(spline);
 }
@@ -298,8 +296,8 @@ TEST(SketchRegions, MoreThan512CurvesGiveOnlyTheLimit) {
     EXPECT_TRUE(result.vertices.empty());
     EXPECT_TRUE(result.pieces.empty());
     EXPECT_TRUE(result.regions.empty());
-    EXPECT_EQ(result.diagnostics, (std::vector<SketchDiagnostic>{{"invalid_geometry", {curveId(1000)}},
-                                                                 {"entity_limit", {}}}));
+    EXPECT_EQ(result.diagnostics,
+              (std::vector<SketchDiagnostic>{{"invalid_geometry", {curveId(1000)}}, {"entity_limit", {}}}));
     curves.pop_back();
     EXPECT_EQ(regionsOf(curves).regions.size(), 512u);
 }
@@ -339,16 +337,15 @@ TEST(SketchRegions, GridsGiveEveryCell) {
 }
 
 TEST(SketchRegions, RepeatedRunsAndPlaneAgree) {
-    std::vector<SketchEntity> entities = joined(rectangle(1, -3, -2, 5, 4), {circleCurve(5, 0, 0, 1.5),
-                                                                            circleCurve(6, 1.5, 0, 1),
-                                                                            lineCurve(7, -3, 1, 5, 1)});
+    std::vector<SketchEntity> entities = joined(
+        rectangle(1, -3, -2, 5, 4), {circleCurve(5, 0, 0, 1.5), circleCurve(6, 1.5, 0, 1), lineCurve(7, -3, 1, 5, 1)});
     entities.push_back(pointAt(8, -1, 0));
     const SketchFeature sketch = planarSketch(entities);
     const SketchRegionResult first = sketchRegions(sketch, kTolerance);
     EXPECT_EQ(sketchRegions(sketch, kTolerance), first);
     // The plane the sketch stands on changes nothing of the arrangement.
     const SketchFeature tilted = testing::planarSketchOn(entities, geometry::Point3(5, -2, 7),
-                                                        geometry::Vector3(1, 1, 1), geometry::Vector3(1, -1, 0));
+                                                         geometry::Vector3(1, 1, 1), geometry::Vector3(1, -1, 0));
     EXPECT_EQ(sketchRegions(tilted, kTolerance), first);
     expectConsistent(first);
 }
@@ -358,8 +355,8 @@ struct OracleCase {
     std::vector<SketchEntity> lines;
     std::vector<ParameterPoint2> crossings;
     std::size_t keptCrossings = 0;  // where stretches of two segments still meet
-    std::vector<double> faces;         // every bounded face's area
-    std::vector<double> untouched;     // the faces whose boundary meets no crossing
+    std::vector<double> faces;      // every bounded face's area
+    std::vector<double> untouched;  // the faces whose boundary meets no crossing
 };
 
 std::vector<OracleCase> readOracleCases(const std::string& text) {
@@ -441,8 +438,7 @@ TEST(SketchRegions, RandomLineSketchesAgreeWithPolygonize) {
 TEST(RegionOrder, AreasThatAreNotANumberGoLast) {
     const double nan = std::nan("");
     std::vector<SketchRegion> regions(5);
-    const std::vector<std::pair<double, const char*>> given{
-        {nan, "b"}, {2.0, "z"}, {nan, "a"}, {2.0, "c"}, {5.0, "y"}};
+    const std::vector<std::pair<double, const char*>> given{{nan, "b"}, {2.0, "z"}, {nan, "a"}, {2.0, "c"}, {5.0, "y"}};
     for (std::size_t i = 0; i < given.size(); ++i) {
         regions[i].area = given[i].first;
         regions[i].key = given[i].second;

@@ -27,8 +27,7 @@ constexpr double kTolerance = 1e-6;
 SpatialSketch boxFrame(double a, double b, double c) {
     SpatialSketch box;
     box.sketch.identifiers = EntityId(9, 1);
-    const Point3 corners[8] = {{0, 0, 0}, {a, 0, 0}, {a, b, 0}, {0, b, 0},
-                               {0, 0, c}, {a, 0, c}, {a, b, c}, {0, b, c}};
+    const Point3 corners[8] = {{0, 0, 0}, {a, 0, 0}, {a, b, 0}, {0, b, 0}, {0, 0, c}, {a, 0, c}, {a, b, c}, {0, b, c}};
     for (int i = 0; i < 4; ++i) {
         box.line(corners[i], corners[(i + 1) % 4]);
         box.line(corners[4 + i], corners[4 + (i + 1) % 4]);
