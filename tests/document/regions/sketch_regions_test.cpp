@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -433,6 +434,25 @@ TEST(SketchRegions, RandomLineSketchesAgreeWithPolygonize) {
         expectSameAreas(regionAreas(marked), descending(oracle.faces));
         expectConsistent(marked);
     }
+}
+
+// Hostile tolerances and values become diagnostics.
+TEST(SketchRegions, HostileTolerancesAndCoordinates) {
+    const std::vector<SketchEntity> square = rectangle(1, 0, 0, 2, 2);
+    // Validation refuses every curve at a tolerance that is not a positive
+    // finite length (or that swallows the sketch).
+    for (const double tolerance : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300}) {
+        const SketchRegionResult result = sketchRegions(planarSketch(square), tolerance);
+        EXPECT_TRUE(result.regions.empty()) << tolerance;
+        ASSERT_EQ(result.diagnostics.size(), 4u) << tolerance;
+        for (const SketchDiagnostic& diagnostic : result.diagnostics) EXPECT_EQ(diagnostic.code, "invalid_geometry");
+    }
+    // A circle whose radius is not a number is invalid geometry.
+    std::vector<SketchEntity> broken = square;
+    broken.push_back(SketchCircleEntity{curveId(9), {0, 0}, std::numeric_limits<double>::quiet_NaN(), false});
+    const SketchRegionResult result = regionsOf(broken);
+    ASSERT_EQ(result.regions.size(), 1u);
+    EXPECT_EQ(result.diagnostics, (std::vector<SketchDiagnostic>{{"invalid_geometry", {curveId(9)}}}));
 }
 
 TEST(RegionOrder, AreasThatAreNotANumberGoLast) {
