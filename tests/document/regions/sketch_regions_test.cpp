@@ -90,8 +90,14 @@ void expectConsistent(const SketchRegionResult& result) {
                 const SketchRegionPiece& b = result.pieces.at(next.piece);
                 EXPECT_EQ(use.forward ? a.endVertex : a.startVertex, next.forward ? b.startVertex : b.endVertex);
             }
-            // The samples are fine enough that the polygon's area is close.
-            EXPECT_NEAR(shoelace(loop->polygon), loop->area, 2e-3 * std::max(1.0, std::fabs(loop->area)));
+            // Loops of lines are their polygons; curved stretches are sampled
+            // with 8 or more chords, so their polygon falls a few percent short
+            // at most.
+            const bool straight = std::all_of(loop->uses.begin(), loop->uses.end(), [&](const SketchRegionUse& use) {
+                return result.pieces.at(use.piece).samples.size() == 2;
+            });
+            EXPECT_NEAR(shoelace(loop->polygon), loop->area,
+                        (straight ? 1e-9 : 3e-2) * std::max(1.0, std::fabs(loop->area)));
         }
         for (const SketchRegionLoop& hole : region.holes) {
             EXPECT_LE(hole.area, 0.0);
@@ -453,6 +459,55 @@ TEST(SketchRegions, HostileTolerancesAndCoordinates) {
     const SketchRegionResult result = regionsOf(broken);
     ASSERT_EQ(result.regions.size(), 1u);
     EXPECT_EQ(result.diagnostics, (std::vector<SketchDiagnostic>{{"invalid_geometry", {curveId(9)}}}));
+}
+
+// Random circles and segments with a point on every crossing: every face of
+// shapely's polygonize (circles as 4096-gons) is a region.
+TEST(SketchRegions, RandomCircleSketchesAgreeWithPolygonize) {
+    const std::optional<std::string> python = testing::pythonWithModules({"shapely"});
+    if (!python) GTEST_SKIP() << "python3-shapely is not installed";
+    const std::string script = std::string(MORVI_TEST_DATA_DIR) + "/../document/regions/region_polygonize_circles.py";
+    std::string seeds;
+    for (int seed = 1; seed <= 12; ++seed) seeds += " " + std::to_string(seed);
+    const std::optional<std::string> output = testing::runPythonScript(*python, script + seeds);
+    ASSERT_TRUE(output.has_value());
+    std::istringstream in(*output);
+    std::vector<std::vector<SketchEntity>> sketches;
+    std::vector<std::vector<double>> faces;
+    std::string tag;
+    std::uint64_t id = 1;
+    while (in >> tag) {
+        double a = 0, b = 0, c = 0, d = 0;
+        if (tag == "case") {
+            in >> a;
+            sketches.emplace_back();
+            faces.emplace_back();
+            id = 1;
+        } else if (tag == "L") {
+            in >> a >> b >> c >> d;
+            sketches.back().push_back(lineCurve(id++, a, b, c, d));
+        } else if (tag == "C") {
+            in >> a >> b >> c;
+            sketches.back().push_back(circleCurve(id++, a, b, c));
+        } else if (tag == "P") {
+            in >> a >> b;
+            sketches.back().push_back(pointAt(1000 + id++, a, b));
+        } else if (tag == "F") {
+            in >> a;
+            faces.back().push_back(a);
+        }
+    }
+    ASSERT_EQ(sketches.size(), 12u);
+    for (std::size_t c = 0; c < sketches.size(); ++c) {
+        SCOPED_TRACE("seed " + std::to_string(c + 1));
+        const SketchRegionResult result = regionsOf(sketches[c]);
+        EXPECT_TRUE(result.crossings.empty());
+        const std::vector<double> ours = regionAreas(result);
+        const std::vector<double> theirs = descending(faces[c]);
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (std::size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], theirs[i], std::max(2e-3, 1e-5 * theirs[i]));
+        expectConsistent(result);
+    }
 }
 
 TEST(RegionOrder, AreasThatAreNotANumberGoLast) {
