@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include "geometry/primitives/point_in_polygon.h"
@@ -95,6 +97,53 @@ double twiceAreaTermWithinTurn(const SketchRegionCurve& curve, double a, double 
         }
     }
     return sum;
+}
+
+// A circle or an arc as its whole circle; other kinds have none.
+struct RoundCurve {
+    ParameterPoint2 centre;
+    double radius;
+};
+
+std::optional<RoundCurve> roundCurveOf(const SketchRegionCurve& curve) {
+    if (const auto* circle = std::get_if<SketchCircleEntity>(curve.entity))
+        return RoundCurve{circle->centre, circle->radius};
+    if (const auto* arc = std::get_if<SketchArcEntity>(curve.entity)) return RoundCurve{arc->centre, arc->radius};
+    return std::nullopt;
+}
+
+// How far the centre lies from the segment: nearest and farthest.
+std::pair<double, double> segmentReach(const ParameterPoint2& centre, const SketchLineEntity& line) {
+    const double du = line.end.u - line.start.u;
+    const double dv = line.end.v - line.start.v;
+    const double length2 = du * du + dv * dv;
+    double t = 0.0;
+    if (length2 > 0.0)
+        t = std::clamp(((centre.u - line.start.u) * du + (centre.v - line.start.v) * dv) / length2, 0.0, 1.0);
+    const double nearest = std::hypot(line.start.u + t * du - centre.u, line.start.v + t * dv - centre.v);
+    const double farthest = std::max(regionPointDistance(centre, line.start), regionPointDistance(centre, line.end));
+    return {nearest, farthest};
+}
+
+// A lower bound of the distance between the two whole curves (arcs taken as
+// their circles) where one is cheap: circles and arcs among themselves and
+// with lines. The contact search can only report places closer than the
+// tolerance, so curves provably farther apart have none, whatever the
+// search would have sampled.
+std::optional<double> separationLowerBound(const SketchRegionCurve& a, const SketchRegionCurve& b) {
+    const std::optional<RoundCurve> roundA = roundCurveOf(a);
+    const std::optional<RoundCurve> roundB = roundCurveOf(b);
+    if (roundA && roundB) {
+        const double d = regionPointDistance(roundA->centre, roundB->centre);
+        const double outside = d - (roundA->radius + roundB->radius);
+        const double inside = std::fabs(roundA->radius - roundB->radius) - d;
+        return std::max({outside, inside, 0.0});
+    }
+    const RoundCurve* round = roundA ? &*roundA : (roundB ? &*roundB : nullptr);
+    const SketchRegionCurve& other = roundA ? b : a;
+    if (round == nullptr || !other.line) return std::nullopt;
+    const auto [nearest, farthest] = segmentReach(round->centre, std::get<SketchLineEntity>(*other.entity));
+    return std::max({nearest - round->radius, round->radius - farthest, 0.0});
 }
 
 }  // namespace
@@ -240,6 +289,14 @@ CurveParameterDistance curveGapAt(const SketchRegionCurve& a, double s, const Sk
 std::vector<CurveContact> findCurveContacts(const SketchRegionCurve& a, const SketchRegionCurve& b, double tolerance) {
     std::vector<CurveContact> contacts;
     if (a.line && b.line) return contacts;
+    // The margin covers rounding in the bound, relative to the coordinates.
+    const RegionCurveBox boxA = regionCurveBox(a);
+    const RegionCurveBox boxB = regionCurveBox(b);
+    const double scale =
+        std::max({std::fabs(boxA.minX), std::fabs(boxA.maxX), std::fabs(boxA.minY), std::fabs(boxA.maxY),
+                  std::fabs(boxB.minX), std::fabs(boxB.maxX), std::fabs(boxB.minY), std::fabs(boxB.maxY)});
+    const std::optional<double> apart = separationLowerBound(a, b);
+    if (apart && *apart > tolerance + 1e-12 * scale) return contacts;
     constexpr int g = kContactGrid;
     std::vector<ParameterPoint2> sa;
     std::vector<ParameterPoint2> sb;

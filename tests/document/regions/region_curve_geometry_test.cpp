@@ -146,6 +146,32 @@ TEST(RegionCurveGeometry, ContactsFindTouchesAndCrossingsButNotOverlaps) {
             .empty());
 }
 
+// Near misses within the tolerance are contacts; curves just farther apart
+// have none, outside, inside and against a line.
+TEST(RegionCurveGeometry, ContactsStopAtTheTolerance) {
+    struct Case {
+        SketchEntity other;
+        bool contact;
+    };
+    const SketchEntity unit = circleCurve(1, 0, 0, 1);
+    const SketchRegionCurve a = makeSketchRegionCurve(unit, kTolerance);
+    const std::vector<Case> cases{
+        {circleCurve(2, 2 + 0.5 * kTolerance, 0, 1), true},
+        {circleCurve(2, 2 + 2 * kTolerance, 0, 1), false},
+        {circleCurve(2, 0.5 - 0.5 * kTolerance, 0, 0.5), true},
+        {circleCurve(2, 0.5 - 2 * kTolerance, 0, 0.5), false},
+        {arcCurve(2, 0, 2 + 0.5 * kTolerance, 1, -2, 1.5), true},
+        {lineCurve(2, -1, 1 + 0.5 * kTolerance, 1, 1 + 0.5 * kTolerance), true},
+        {lineCurve(2, -1, 1 + 2 * kTolerance, 1, 1 + 2 * kTolerance), false},
+        {lineCurve(2, -0.5, 0, 0.5, 0), false},  // inside, far from the circle
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::vector<CurveContact> found =
+            findCurveContacts(a, makeSketchRegionCurve(cases[i].other, kTolerance), kTolerance);
+        EXPECT_EQ(found.size(), cases[i].contact ? 1u : 0u) << "case " << i;
+    }
+}
+
 TEST(RegionCurveGeometry, BoxesCoverTheWholeCurveKind) {
     const SketchEntity arc = arcCurve(1, 1, 2, 3, 0, 0.5);
     const RegionCurveBox arcBox = regionCurveBox(makeSketchRegionCurve(arc, kTolerance));
