@@ -132,6 +132,20 @@ TEST(RegionKeys, KeysSurviveGeometryEditsAndFollowIdentities) {
     EXPECT_NE(replaced.regions[0].key, original.regions[0].key);
     EXPECT_EQ(replaced.regions[1].key, original.regions[1].key);
 
+    // Two crossing circles with a point on each crossing: moving and
+    // resizing them keeps the two crescents' and the lens's keys.
+    const auto lens = [](double x, double r1, double r2) {
+        const double d = x;
+        const double a = (r1 * r1 - r2 * r2 + d * d) / (2 * d);
+        const double h = std::sqrt(r1 * r1 - a * a);
+        return regionsOf({circleCurve(1, 0, 0, r1), circleCurve(2, d, 0, r2),
+                          SketchPointEntity{curveId(3), {a, h}, false}, SketchPointEntity{curveId(4), {a, -h}, false}});
+    };
+    const SketchRegionResult narrow = lens(1.0, 1.0, 1.0);
+    const SketchRegionResult wide = lens(1.5, 1.2, 2.0);
+    ASSERT_EQ(narrow.regions.size(), 3u);
+    EXPECT_EQ(keySet(wide), keySet(narrow));
+
     // Another sketch identity changes every key.
     SketchFeature other = planarSketch({circleCurve(1, 0, 0, 3)});
     other.identifiers = EntityId(9, 2);
