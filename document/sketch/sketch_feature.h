@@ -4,6 +4,7 @@
 // and support, its geometry, relations, joined endpoints, dimensions and the
 // provenance of generated geometry.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -19,6 +20,10 @@
 #include "document/sketch/sketch_special_curves.h"
 #include "document/sketch/spatial_placement.h"
 #include "geometry/primitives/axis_placement3.h"
+
+namespace morvi::geometry {
+class IdentifierGenerator;
+}
 
 namespace morvi::document {
 
@@ -97,6 +102,21 @@ public:
     // and (lines from sketch schema 26 on) exact ends, or appends one.
     // Defined with the spatial entity curve.
     void storeSpatialPlacement(const SketchEntityId& id, SpatialEntityCurve curve);
+    // Throws the first broken rule of a 3-D sketch's placements (one valid
+    // placement per entity, exact line ends agreeing with their frames within
+    // the tolerance, schema numbers, relations satisfied as the solver
+    // judges them); a planar sketch must have none. Defined with the spatial
+    // entity curve.
+    void validateSpatialPlacements(double tolerance) const;
+    // Gives the lines of a 3-D sketch of schema 26 or later the exact ends
+    // they lack; others stay as they are. Defined with the spatial entity curve.
+    void refreshSpatialLineEnds();
+    // Adds Horizontal or Vertical to each listed line drawn exactly along a
+    // sketch axis (within 1e-12 of its length) when the solved result has
+    // fewer degrees of freedom; each line tried takes a relation identity.
+    // The count added. Defined with sketch point snapping.
+    std::size_t addAxisAlignmentRelations(const std::vector<SketchEntityId>& lines,
+                                          geometry::IdentifierGenerator& relations);
 
     // Every member in order, exactly.
     friend bool operator==(const SketchFeature&, const SketchFeature&);

@@ -8,6 +8,7 @@
 #include "document/regions/region_groups.h"
 #include "document/regions/region_matching.h"
 #include "document/sketch/sketch_dimension_measurement.h"
+#include "document/sketch/sketch_feature.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_solve.h"
 
@@ -30,6 +31,9 @@ std::shared_ptr<const StateServices> builtInServices() {
     services->measureSketchDimension = [](const SketchFeature& sketch, const SketchDimension& dimension,
                                           double tolerance) {
         return measureSketchDimension(sketch, dimension, tolerance);
+    };
+    services->validateSpatialPlacements = [](const SketchFeature& sketch, double tolerance) {
+        sketch.validateSpatialPlacements(tolerance);
     };
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);

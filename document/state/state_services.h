@@ -29,8 +29,10 @@
 #include "document/regions/sketch_regions.h"
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/sketch_feature.h"
+#include "document/sketch/snapping/sketch_snap_source.h"
 #include "document/state/feature_dependency_graph.h"
 #include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/point3.h"
 #include "geometry/units/length_unit.h"
 
 namespace morvi::document {
@@ -114,6 +116,16 @@ struct StateServices {
     // ("invalid_dimension", "unsupported_dimension_pair", ...).
     std::function<SketchDimensionMeasurement(const SketchFeature&, const SketchDimension&, double tolerance)>
         measureSketchDimension;
+
+    // The model-space point of a snap source (origin, axes, sketch ends and
+    // centres, document vertices, projected targets); empty when it is not
+    // available.
+    std::function<std::optional<geometry::Point3>(const DocumentState&, const SketchSnapSource&)> worldPoint;
+    // The geometry outside a sketch that a source names, as a relation member
+    // with its stored point (and second point for a straight line) in the
+    // sketch plane; throws its codes ("dimension_source_missing", ...).
+    std::function<SketchSelectionReference(const DocumentState&, const SketchFeature&, const SketchOutsideSource&)>
+        dimensionSourceGeometry;
 
     // The tuple of the kind's current row in the feature version table;
     // throws "Feature kind has no current version record".
@@ -234,9 +246,9 @@ struct StateServices {
 void installStateServices(std::shared_ptr<const StateServices> services);
 
 // The installed services; before anything is installed, only the ones this
-// library provides itself (the sketch solver, its satisfaction test, the
-// planar measurement, the sketch regions, their key matching, containment,
-// sample points and groups).
+// library provides itself (the sketch solver, its satisfaction test, the 3-D
+// placement check, the planar measurement, the sketch regions, their key
+// matching, containment, sample points and groups).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);
