@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/regions/region_arrangement.h"
+#include "document/regions/region_groups.h"
+#include "document/regions/region_matching.h"
 #include "document/sketch/curves/special_curve_checks.h"
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/sketch_feature.h"
@@ -37,6 +40,19 @@ std::shared_ptr<const StateServices> builtInServices() {
     addSpecialCurveServices(*services);
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);
+    };
+    services->sketchRegions = [](const SketchFeature& sketch, double tolerance) {
+        return sketchRegions(sketch, tolerance);
+    };
+    services->matchRegionKeys = [](const SketchRegionResult& result, const std::vector<std::string>& keys) {
+        return matchRegionKeys(result, keys);
+    };
+    services->regionContaining = [](const SketchRegionResult& result, const geometry::ParameterPoint2& point) {
+        return regionContainingPoint(result, point);
+    };
+    services->regionInteriorPoints = [](const SketchRegion& region) { return regionSamplePoints(region); };
+    services->sketchRegionGroups = [](const SketchRegionResult& result, const std::vector<std::size_t>& indexes) {
+        return sketchRegionGroups(result, std::vector<std::uint64_t>(indexes.begin(), indexes.end()));
     };
     return services;
 }

@@ -101,7 +101,9 @@ struct StateServices {
     std::function<std::optional<std::size_t>(const SketchRegionResult&, const geometry::ParameterPoint2&)>
         regionContaining;
     std::function<std::vector<geometry::ParameterPoint2>(const SketchRegion&)> regionInteriorPoints;
-    std::function<std::vector<std::vector<std::size_t>>(const SketchRegionResult&, const std::vector<std::size_t>&)>
+    // Throws std::invalid_argument "fill_loop_invalid: ..." for regions that
+    // do not join into one outer boundary.
+    std::function<std::vector<SketchRegionGroup>(const SketchRegionResult&, const std::vector<std::size_t>&)>
         sketchRegionGroups;
     // The sketch solver: solves the sketch's relations and dimensions in
     // place; false, with the solver's reason in *message when given, when it
@@ -248,7 +250,8 @@ void installStateServices(std::shared_ptr<const StateServices> services);
 // The installed services; before anything is installed, only the ones this
 // library provides itself (the sketch solver, its satisfaction test, the 3-D
 // placement check, the planar measurement, the Helical Curve rebuild, the
-// equation-curve refit and the special-curve checks).
+// equation-curve refit, the special-curve checks, the sketch regions, their
+// key matching, containment, sample points and groups).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);

@@ -132,15 +132,17 @@ bool insidePolygon(const std::vector<ParameterPoint2>& polygon, const ParameterP
 }
 
 bool insideRegion(const SketchRegion& region, const ParameterPoint2& point) {
-    if (!insidePolygon(region.outer, point)) return false;
-    return std::none_of(region.holes.begin(), region.holes.end(),
-                        [&](const auto& hole) { return hole.size() >= 3 && insidePolygon(hole, point); });
+    if (!insidePolygon(region.outer.polygon, point)) return false;
+    return std::none_of(region.holes.begin(), region.holes.end(), [&](const SketchRegionLoop& hole) {
+        return hole.polygon.size() >= 3 && insidePolygon(hole.polygon, point);
+    });
 }
 
 std::vector<ParameterPoint2> interiorPoints(const SketchRegion& region) {
-    if (region.outer.size() < 3) return {};
-    double lowU = region.outer[0].u, highU = lowU, lowV = region.outer[0].v, highV = lowV;
-    for (const ParameterPoint2& p : region.outer) {
+    const std::vector<ParameterPoint2>& outer = region.outer.polygon;
+    if (outer.size() < 3) return {};
+    double lowU = outer[0].u, highU = lowU, lowV = outer[0].v, highV = lowV;
+    for (const ParameterPoint2& p : outer) {
         lowU = std::min(lowU, p.u);
         highU = std::max(highU, p.u);
         lowV = std::min(lowV, p.v);
@@ -157,27 +159,30 @@ std::vector<ParameterPoint2> interiorPoints(const SketchRegion& region) {
 }
 
 bool shareACorner(const SketchRegion& a, const SketchRegion& b) {
-    return std::any_of(a.outer.begin(), a.outer.end(), [&](const ParameterPoint2& p) {
-        return std::find(b.outer.begin(), b.outer.end(), p) != b.outer.end();
+    const std::vector<ParameterPoint2>& corners = b.outer.polygon;
+    return std::any_of(a.outer.polygon.begin(), a.outer.polygon.end(), [&](const ParameterPoint2& p) {
+        return std::find(corners.begin(), corners.end(), p) != corners.end();
     });
 }
 
-std::vector<std::vector<std::size_t>> regionGroups(const SketchRegionResult& result,
-                                                   const std::vector<std::size_t>& selected) {
-    std::vector<std::vector<std::size_t>> groups;
+std::vector<SketchRegionGroup> regionGroups(const SketchRegionResult& result, const std::vector<std::size_t>& selected) {
+    std::vector<SketchRegionGroup> groups;
     std::vector<bool> placed(selected.size(), false);
     for (std::size_t start = 0; start < selected.size(); ++start) {
         if (placed[start]) continue;
-        std::vector<std::size_t> group{selected[start]};
+        SketchRegionGroup group;
+        group.regionIndexes = {selected[start]};
         placed[start] = true;
-        for (std::size_t k = 0; k < group.size(); ++k) {
+        for (std::size_t k = 0; k < group.regionIndexes.size(); ++k) {
             for (std::size_t other = 0; other < selected.size(); ++other) {
-                if (placed[other] || !shareACorner(result.regions[group[k]], result.regions[selected[other]])) continue;
+                if (placed[other] ||
+                    !shareACorner(result.regions[group.regionIndexes[k]], result.regions[selected[other]]))
+                    continue;
                 placed[other] = true;
-                group.push_back(selected[other]);
+                group.regionIndexes.push_back(selected[other]);
             }
         }
-        groups.push_back(group);
+        groups.push_back(std::move(group));
     }
     return groups;
 }
@@ -220,7 +225,7 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
             if (at == result.regions.end()) {
                 match.missing.push_back(key);
             } else {
-                match.regions.push_back(static_cast<std::size_t>(at - result.regions.begin()));
+                match.indexes.push_back(static_cast<std::size_t>(at - result.regions.begin()));
             }
         }
         return match;
