@@ -11,6 +11,7 @@
 #include "document/profiles/surface_chain.h"
 #include "document/sketch/sketch_feature.h"
 #include "document/solids/extrude_loops.h"
+#include "document/solids/extrusion_regions.h"
 #include "document/solids/tapered_extrusion.h"
 #include "topology/brep/brep.h"
 #include "topology/features/coded_error.h"
@@ -39,13 +40,7 @@ void checkExtrusionDepth(double depth, const geometry::GeometryTolerance& tolera
 // stored reference names without being noticed.
 ExtrusionRegionLoops storedProfileRegion(const SketchFeature& sketch, const ExtrusionParameters& parameters,
                                          const geometry::GeometryTolerance& tolerance) {
-    SketchProfileOptions options;
-    options.topologyTolerance = tolerance.linear;
-    options.chordTolerance = 0.001;
-    options.segmentLimit = 8192;
-    options.workLimit = 4000000;
-    options.chargeAllSegmentPairs = false;
-    const SketchProfileResult profile = sketchProfile(sketch, options);
+    const SketchProfileResult profile = sketchProfile(sketch, extrusionProfileOptions(tolerance, false));
     if (!profile.complete || !profile.diagnostics.empty())
         throw std::invalid_argument("Profile analysis is incomplete or ambiguous");
     for (const ProfileRegion& region : profile.regions) {
@@ -57,16 +52,17 @@ ExtrusionRegionLoops storedProfileRegion(const SketchFeature& sketch, const Extr
     throw std::invalid_argument("Select a valid closed profile; open profiles cannot be extruded");
 }
 
-// Extrusion by named regions goes through the region selection, which needs
-// the sketch region arrangement; until that exists the route says so rather
-// than answering with anything that could pass for a body.
-std::shared_ptr<const topology::Brep> extrudeRegionRoute(const SketchFeature&, const ExtrusionParameters&,
-                                                         const geometry::GeometryTolerance&, std::uint64_t,
-                                                         const ExtrusionLevels&, bool) {
-    throw std::logic_error("extrusion by regions needs the extrusion region selection, which is not built yet");
-}
-
 }  // namespace
+
+SketchProfileOptions extrusionProfileOptions(const geometry::GeometryTolerance& tolerance, bool chargeAllSegmentPairs) {
+    SketchProfileOptions options;
+    options.topologyTolerance = tolerance.linear;
+    options.chordTolerance = 0.001;
+    options.segmentLimit = 8192;
+    options.workLimit = 4000000;
+    options.chargeAllSegmentPairs = chargeAllSegmentPairs;
+    return options;
+}
 
 ExtrusionLevels oneSidedExtrusionLevels(const ExtrusionParameters& parameters) {
     const double start = parameters.midPlane ? -parameters.depth * 0.5 : parameters.reversed ? -parameters.depth : 0.0;
@@ -82,7 +78,7 @@ std::shared_ptr<const topology::Brep> extrude(const SketchFeature& sketch, const
     if (parameters.combineBody && !explicitLevels) throw std::invalid_argument("combine_target_not_supported");
     const ExtrusionLevels levels = explicitLevels ? *explicitLevels : oneSidedExtrusionLevels(parameters);
     if (!parameters.regionKeys.empty())
-        return extrudeRegionRoute(sketch, parameters, tolerance, idNamespace, levels, circleTopology);
+        return extrusionRegions(sketch, parameters, tolerance, idNamespace, levels.start, levels.end, circleTopology);
 
     const ExtrusionRegionLoops region = storedProfileRegion(sketch, parameters, tolerance);
     if (parameters.taper == 0.0) {

@@ -19,6 +19,7 @@ namespace morvi::document {
 
 class SketchFeature;
 class ExtrusionParameters;
+struct SketchProfileOptions;
 
 // Signed distances from the sketch plane along its normal, start below end.
 struct ExtrusionLevels {
@@ -26,19 +27,27 @@ struct ExtrusionLevels {
     double end = 0.0;
 };
 
+// The profile analysis of the extrusion entries at the linear tolerance
+// (chord 0.001, 8192 segments, 4000000 pair tests); the region route charges
+// every segment pair up front.
+[[nodiscard]] SketchProfileOptions extrusionProfileOptions(const geometry::GeometryTolerance& tolerance,
+                                                           bool chargeAllSegmentPairs);
+
 // The levels of a one-sided extrusion: [0, depth] forward, [-depth, 0]
 // reversed, [-depth/2, depth/2] mid-plane (mid-plane wins over reversed).
 [[nodiscard]] ExtrusionLevels oneSidedExtrusionLevels(const ExtrusionParameters& parameters);
 
 // One solid body from the region of the sketch's profile whose reference is
-// the stored profile key, straight or tapered; the caller passes an extent
-// it resolved itself (two-sided, through-all, up-to-face) as explicit levels,
-// used unchanged. Refusals are std::invalid_argument, checked in this order:
-// "extrusion_source_missing", "Extrusion depth must be positive and at most
-// 1000000 mm" (even with explicit levels), "combine_target_not_supported"
-// (a Combine body without explicit levels), "Profile analysis is incomplete
-// or ambiguous", "Select a valid closed profile; open profiles cannot be
-// extruded", then the builders' own.
+// the stored profile key, straight or tapered; when the parameters name
+// regions, one body per group of them (extrusionRegions). The caller passes
+// an extent it resolved itself (two-sided, through-all, up-to-face) as
+// explicit levels, used unchanged. Refusals are std::invalid_argument, checked
+// in this order: "extrusion_source_missing", "Extrusion depth must be
+// positive and at most 1000000 mm" (even with explicit levels),
+// "combine_target_not_supported" (a Combine body without explicit levels),
+// then on the region route those of extrusionRegions, else "Profile analysis
+// is incomplete or ambiguous", "Select a valid closed profile; open profiles
+// cannot be extruded", then the builders' own.
 [[nodiscard]] std::shared_ptr<const topology::Brep> extrude(const SketchFeature& sketch,
                                                             const ExtrusionParameters& parameters,
                                                             const geometry::GeometryTolerance& tolerance,

@@ -12,6 +12,7 @@
 #include "document/solids/taper_number_text.h"
 #include "document/solids/tapered_extrusion.h"
 #include "tests/document/fixtures/failure_text.h"
+#include "tests/document/fixtures/profile_region_loops.h"
 #include "tests/document/fixtures/profile_sketches.h"
 
 namespace morvi::document {
@@ -20,28 +21,16 @@ namespace taper_offset_loops_test {
 using geometry::ParameterPoint2;
 using testing::circleCurve;
 using testing::failureText;
+using testing::profileRegionLoops;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 constexpr double pi = std::numbers::pi;
 
-std::vector<ExtrusionRegionLoops> profileRegions(const SketchFeature& sketch) {
-    SketchProfileOptions options;
-    options.topologyTolerance = 1e-5;
-    const SketchProfileResult profile = sketchProfile(sketch, options);
-    EXPECT_TRUE(profile.diagnostics.empty());
-    std::vector<ExtrusionRegionLoops> regions;
-    for (const ProfileRegion& region : profile.regions) {
-        ExtrusionRegionLoops loops{region.outer.members};
-        for (const ProfileLoop& hole : region.holes) loops.push_back(hole.members);
-        regions.push_back(std::move(loops));
-    }
-    return regions;
-}
 
 std::string taperRefusal(const SketchFeature& sketch, double start, double end, double degrees) {
     return failureText(
-        [&] { (void)taperedExtrusion(sketch, profileRegions(sketch), start, end, degrees, {}, 7); });
+        [&] { (void)taperedExtrusion(sketch, profileRegionLoops(sketch), start, end, degrees, {}, 7); });
 }
 
 std::string collapse(const char* degrees, const char* end, const char* at, const char* holds) {

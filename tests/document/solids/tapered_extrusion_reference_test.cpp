@@ -28,9 +28,9 @@
 #include <numbers>
 #include <vector>
 
-#include "document/profiles/sketch_profile.h"
 #include "document/sketch/sketch_feature.h"
 #include "document/solids/tapered_extrusion.h"
+#include "tests/document/fixtures/profile_region_loops.h"
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
@@ -151,11 +151,9 @@ TEST(TaperedExtrusionReference, VolumesMatchTheDraftedPrisms) {
     const double height = 6;
     for (const Case& c : comparisonCases()) {
         SCOPED_TRACE(c.name);
-        const SketchProfileResult profile = sketchProfile(c.sketch, {});
-        ASSERT_EQ(profile.regions.size(), 1u);
-        ExtrusionRegionLoops region{profile.regions[0].outer.members};
-        for (const ProfileLoop& hole : profile.regions[0].holes) region.push_back(hole.members);
-        const auto brep = taperedExtrusion(c.sketch, {region}, 0, height, c.degrees, {}, 53);
+        const std::vector<ExtrusionRegionLoops> regions = testing::profileRegionLoops(c.sketch);
+        ASSERT_EQ(regions.size(), 1u);
+        const auto brep = taperedExtrusion(c.sketch, regions, 0, height, c.degrees, {}, 53);
         ASSERT_TRUE(brep);
         const ReferenceSolid reference = draftedPrism(c.reference, height, c.degrees);
         ASSERT_TRUE(reference.valid);

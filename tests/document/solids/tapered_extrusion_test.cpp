@@ -16,6 +16,7 @@
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/document/fixtures/failure_text.h"
+#include "tests/document/fixtures/profile_region_loops.h"
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
@@ -29,29 +30,16 @@ using testing::circleCurve;
 using testing::curveId;
 using testing::ellipseCurve;
 using testing::failureText;
+using testing::profileRegionLoops;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 constexpr double pi = std::numbers::pi;
 constexpr std::uint64_t kTaperNamespace = 41;
 
-// Every region of the sketch's profile, outer loop first.
-std::vector<ExtrusionRegionLoops> profileRegions(const SketchFeature& sketch) {
-    SketchProfileOptions options;
-    options.topologyTolerance = 1e-5;
-    const SketchProfileResult profile = sketchProfile(sketch, options);
-    EXPECT_TRUE(profile.diagnostics.empty());
-    std::vector<ExtrusionRegionLoops> regions;
-    for (const ProfileRegion& region : profile.regions) {
-        ExtrusionRegionLoops loops{region.outer.members};
-        for (const ProfileLoop& hole : region.holes) loops.push_back(hole.members);
-        regions.push_back(std::move(loops));
-    }
-    return regions;
-}
 
 std::shared_ptr<const topology::Brep> taper(const SketchFeature& sketch, double start, double end, double degrees) {
-    return taperedExtrusion(sketch, profileRegions(sketch), start, end, degrees, {}, kTaperNamespace);
+    return taperedExtrusion(sketch, profileRegionLoops(sketch), start, end, degrees, {}, kTaperNamespace);
 }
 
 SketchFeature squareSketch(double side) {
@@ -376,7 +364,7 @@ TEST(TaperedExtrusion, AVanishingTaperAgreesWithTheStraightExtrusion) {
     const double end = 7;
     for (const VanishingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<ExtrusionRegionLoops> regions = profileRegions(c.sketch);
+        const std::vector<ExtrusionRegionLoops> regions = profileRegionLoops(c.sketch);
         std::vector<ExtrusionLoop> loops;
         for (const auto& members : regions.front()) loops.push_back({members, true});
         const auto straight = extrudeLoops(c.sketch, loops, start, end, {}, kTaperNamespace, true, false);
@@ -406,7 +394,7 @@ TEST(TaperedExtrusion, AVanishingTaperAgreesWithTheStraightExtrusion) {
 
 TEST(TaperedExtrusion, RefusesWhatItCannotTaper) {
     const SketchFeature square = squareSketch(10);
-    const auto squareRegions = profileRegions(square);
+    const auto squareRegions = profileRegionLoops(square);
     const auto run = [](const SketchFeature& sketch, const std::vector<ExtrusionRegionLoops>& regions, double start,
                         double end, double degrees) {
         return failureText([&] { (void)taperedExtrusion(sketch, regions, start, end, degrees, {}, kTaperNamespace); });
@@ -438,7 +426,7 @@ TEST(TaperedExtrusion, RefusesWhatItCannotTaper) {
     const SketchFeature withEllipse =
         planarSketch({lineCurve(1, -10, -10, 10, -10), lineCurve(2, 10, -10, 10, 10), lineCurve(3, 10, 10, -10, 10),
                       lineCurve(4, -10, 10, -10, -10), ellipseCurve(5, 0, 0, 4, 2, 0.3, 0, 2 * pi)});
-    EXPECT_EQ(run(withEllipse, profileRegions(withEllipse), 0, 1, 5),
+    EXPECT_EQ(run(withEllipse, profileRegionLoops(withEllipse), 0, 1, 5),
               "extrusion_taper_unsupported: a taper needs a profile of lines, arcs and circles; this profile has an "
               "ellipse or spline");
 
