@@ -67,8 +67,7 @@ std::function<bool()> Engine::stopCallback() {
 }
 
 std::uint64_t Engine::remainingWork() const noexcept {
-    if (const ItemWorkContext* item = currentItemWorkContext())
-        return item->workLimit - std::min(item->workUsed, item->workLimit);
+    if (const ItemWorkContext* item = currentItemWorkContext()) return item->remaining();
     const std::uint64_t used = workUsed.load();
     return workLimit - std::min(used, workLimit);
 }
