@@ -10,6 +10,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/trim_point_classification.h"
+#include "topology/boolean/freeform/face_pair_records.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
 #include "topology/boolean/freeform/item_work_context.h"
@@ -60,6 +61,15 @@ void Engine::throwIfServiceStopped() {
     }
     if (spent) budgetExceeded.store(true);
     if (cancelled.load() || budgetExceeded.load()) throwStopFailure(budgetExceeded.load());
+}
+
+void Engine::throwWorkSpent() {
+    if (ItemWorkContext* item = currentItemWorkContext()) {
+        item->budgetExceeded = true;
+    } else {
+        budgetExceeded.store(true);
+    }
+    throwStopFailure(true);
 }
 
 std::function<bool()> Engine::stopCallback() {

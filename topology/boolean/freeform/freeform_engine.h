@@ -250,6 +250,9 @@ public:
     // check has said stop or the service spent all the work left, so that
     // its own stop code never hides which of the two it was.
     void throwIfServiceStopped();
+    // After a kernel service gave up on a work cap that was all the work
+    // left: the budget is spent, on the installed item record or the engine.
+    [[noreturn]] void throwWorkSpent();
     // The work left to the installed item record, or to the engine.
     [[nodiscard]] std::uint64_t remainingWork() const noexcept;
 
@@ -444,7 +447,8 @@ public:
 
     // ---- Face pairs.
 
-    // Receives every computed pair in candidate order, on the calling thread.
+    // Receives every computed pair in candidate order, on the calling thread:
+    // the shared-cut step.
     using PairSink = std::function<void(PairIntersection&)>;
     // Forms the candidate pairs of faces of different operands, computes
     // them in parallel and merges them in candidate order: work and
@@ -475,25 +479,6 @@ public:
     // A curve identity: the installed item record's provisional one, or the
     // engine's own.
     CurveId issueCurveIdentity();
-
-    // ---- Boundary endpoints.
-
-    // Ties the end of a curve at `t` that lies on a trim of faces[side] to
-    // the native edge behind that trim: a certified crossing of the edge
-    // curve with the opposing face's surface near the end, its junction, and
-    // both parameter points. Records the event for later ends on the edge.
-    Endpoint boundaryEndpoint(const std::array<std::size_t, 2>& pairFaces, unsigned side,
-                              const geometry::NativeTrimCrossing& crossing, double t,
-                              const geometry::PairedIntersectionCurve& curve,
-                              const geometry::SurfaceIntersectionChart& chart);
-
-    // ---- Region selection.
-
-    // Which regions the operation keeps, and which turned over: the region
-    // selection run on every region in parallel, or once over all of them
-    // when any item fails or its work does not fit the budget.
-    BooleanFaceSelection selectRegionsConcurrently(std::span<const NativeBooleanFaceRegion> regions,
-                                                   const SolidClassificationLimits& limits);
 
     // ---- State.
 
@@ -544,6 +529,9 @@ public:
     // certificates per edge and opposing face (by its face identity).
     std::map<EdgeId, std::vector<EdgeEventInterval>> edgeEventIntervals;
     std::map<std::pair<EdgeId, FaceId>, std::vector<EdgeEventCertificate>> edgeEventCertificates;
+    // Stand-in for the shared-cut step until it lands: the pass slot of the
+    // face pairs keeps every pair it would hand over, in candidate order.
+    std::vector<PairIntersection> computedPairs;
 
     // Filled by the contact stages. An entry contact leaves one face out of
     // all later contact, pair and arrangement work (dropped) and keeps the
