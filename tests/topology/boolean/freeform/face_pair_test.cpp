@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,6 +111,30 @@ StretchMeasure measureInsideBoth(const std::vector<PairIntersection>& pairs,
 
 double radialDistance(const Point3& p, double cx, double cy) { return std::hypot(p.x() - cx, p.y() - cy); }
 
+// The lid of makeLidBox(4, 4, 2, bump 1) is z = 2 + (2u(1 - u))(2v(1 - v))
+// with u = x / 4, v = y / 4; its section by the plane x = 1.5 runs over
+// y in [0, 4] at height lidSectionHeight(y).
+double lidSectionHeight(double y) {
+    const double u = 1.5 / 4.0;
+    const double v = y / 4.0;
+    return 2.0 + (2.0 * u * (1.0 - u)) * (2.0 * v * (1.0 - v));
+}
+
+// The arc length of that section, by composite Simpson quadrature of
+// sqrt(1 + h'(y)^2) (h' exact).
+double lidSectionLength() {
+    const double u = 1.5 / 4.0;
+    const double a = 2.0 * u * (1.0 - u);
+    auto speed = [a](double y) {
+        const double slope = a * 2.0 * (1.0 - 2.0 * y / 4.0) / 4.0;
+        return std::sqrt(1.0 + slope * slope);
+    };
+    constexpr int n = 2000;
+    double sum = speed(0.0) + speed(4.0);
+    for (int k = 1; k < n; ++k) sum += (k % 2 == 1 ? 4.0 : 2.0) * speed(4.0 * k / n);
+    return sum * (4.0 / n) / 3.0;
+}
+
 TEST(FreeformFacePairs, StretchesInsideBothFacesFollowTheExactIntersection) {
     struct Case {
         const char* name;
@@ -119,6 +144,7 @@ TEST(FreeformFacePairs, StretchesInsideBothFacesFollowTheExactIntersection) {
     };
     const double r5 = std::sqrt(5.0);
     const testing::SectorSolid ring = testing::makeSector(80, testing::ringSpec());
+    const testing::LidBox lid = testing::makeLidBox(90, 4, 4, 2, 1);
     const std::vector<Case> cases = {
         // Two cubes overlapping in a unit corner cube: six unit segments.
         {"corner cubes",
@@ -159,6 +185,17 @@ TEST(FreeformFacePairs, StretchesInsideBothFacesFollowTheExactIntersection) {
              const double r = radialDistance(p, 0, 0);
              const double onWall = std::min({std::fabs(r - 2.0), std::fabs(r - 3.0), std::fabs(p.x()), std::fabs(p.y())});
              return onWall + std::fabs(p.z() - 2.0);
+         }},
+        // A box with a biquadratic spline lid cut by a plane x = 1.5: the
+        // spline section and three straight segments on the box's floor
+        // and sides.
+        {"spline lid across a block face",
+         {testing::freeformOperand(lid.brep, lid.body, 1), testing::blockOperand(2, 1.5, -1, -1, 6, 5, 5)},
+         8.0 + lidSectionLength(),
+         [](const Point3& p) {
+             const double onWall = std::min({std::fabs(p.y()), std::fabs(p.y() - 4.0), std::fabs(p.z()),
+                                             std::fabs(p.z() - lidSectionHeight(p.y()))});
+             return std::fabs(p.x() - 1.5) + onWall;
          }},
     };
     for (const Case& c : cases) {
@@ -352,3 +389,100 @@ TEST(FreeformFacePairs, CancellingFromAnotherThreadStopsTheRunPromptly) {
 
 }  // namespace
 }  // namespace morvi::topology
+
+#ifdef MORVI_TEST_WITH_OCCT
+
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <gp_Ax3.hxx>
+
+#include "geometry/surfaces/analytic_surface.h"
+
+namespace morvi::topology {
+namespace {
+
+gp_Pnt occtPoint(const Point3& p) { return gp_Pnt(p.x(), p.y(), p.z()); }
+
+// The reference library's copy of a plane, sphere or non-rational spline.
+Handle(Geom_Surface) occtSurface(const geometry::AnalyticSurface& surface) {
+    if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface.value())) {
+        const geometry::Vector3 n = plane->placement().axis().vector();
+        return new Geom_Plane(occtPoint(plane->placement().origin()), gp_Dir(n.x(), n.y(), n.z()));
+    }
+    if (const auto* sphere = std::get_if<geometry::SphericalSurface>(&surface.value())) {
+        const geometry::Vector3 z = sphere->placement().axis().vector();
+        const geometry::Vector3 x = sphere->placement().xDirection().vector();
+        return new Geom_SphericalSurface(
+            gp_Ax3(occtPoint(sphere->placement().origin()), gp_Dir(z.x(), z.y(), z.z()), gp_Dir(x.x(), x.y(), x.z())),
+            sphere->radius());
+    }
+    const auto& spline = std::get<geometry::BSplineSurface>(surface.value());
+    const auto& net = spline.controlNet();
+    TColgp_Array2OfPnt poles(1, static_cast<int>(net.size()), 1, static_cast<int>(net.front().size()));
+    for (std::size_t i = 0; i < net.size(); ++i)
+        for (std::size_t j = 0; j < net[i].size(); ++j)
+            poles.SetValue(static_cast<int>(i) + 1, static_cast<int>(j) + 1, occtPoint(net[i][j]));
+    auto knots = [](const std::vector<double>& values) {
+        TColStd_Array1OfReal out(1, static_cast<int>(values.size()));
+        for (std::size_t k = 0; k < values.size(); ++k) out.SetValue(static_cast<int>(k) + 1, values[k]);
+        return out;
+    };
+    auto mults = [](const std::vector<std::uint32_t>& values) {
+        TColStd_Array1OfInteger out(1, static_cast<int>(values.size()));
+        for (std::size_t k = 0; k < values.size(); ++k) out.SetValue(static_cast<int>(k) + 1, static_cast<int>(values[k]));
+        return out;
+    };
+    return new Geom_BSplineSurface(poles, knots(spline.knotValuesU()), knots(spline.knotValuesV()),
+                                   mults(spline.multiplicitiesU()), mults(spline.multiplicitiesV()),
+                                   static_cast<int>(spline.degreeU()), static_cast<int>(spline.degreeV()));
+}
+
+// Every point of every stretch inside both faces lies on a section curve the
+// reference library computes for the same two surfaces.
+TEST(FreeformFacePairs, StretchesLieOnTheReferenceLibrarysSectionCurves) {
+    const testing::LidBox lid = testing::makeLidBox(90, 4, 4, 2, 1);
+    const std::vector<std::vector<SolidUnionOperand>> cases = {
+        {testing::freeformOperand(lid.brep, lid.body, 1), testing::blockOperand(2, 1.5, -1, -1, 6, 5, 5)},
+        {testing::operandOf(testing::makeSphereSolid(70, 3.0), 1), testing::blockOperand(2, -4, -4, 2, 4, 4, 5)},
+    };
+    for (const auto& operands : cases) {
+        const PairRun run = runPairs(operands);
+        ASSERT_EQ(run.failure, "");
+        std::size_t checked = 0;
+        for (const PairIntersection& pair : run.pairs) {
+            const auto* a = run.engine->faceSurface(pair.faceA);
+            const auto* b = run.engine->faceSurface(pair.faceB);
+            if (a->kind() == geometry::SurfaceKind::planar && b->kind() == geometry::SurfaceKind::planar) continue;
+            GeomAPI_IntSS section(occtSurface(*a), occtSurface(*b), 1e-9);
+            ASSERT_TRUE(section.IsDone());
+            for (const PairTrimInterval& interval : pair.intervals) {
+                if (!insideBoth(interval)) continue;
+                const geometry::BSplineCurve& curve = pair.piece(interval.piece).curve.curve;
+                for (int k = 0; k <= 32; ++k) {
+                    const Point3 p = curve.evaluate(interval.start.upper +
+                                                    (interval.end.lower - interval.start.upper) * k / 32.0)
+                                         .point;
+                    double nearest = std::numeric_limits<double>::infinity();
+                    for (int c = 1; c <= section.NbLines(); ++c) {
+                        GeomAPI_ProjectPointOnCurve projection(occtPoint(p), section.Line(c));
+                        if (projection.NbPoints() > 0) nearest = std::min(nearest, projection.LowerDistance());
+                    }
+                    EXPECT_LT(nearest, 1e-6);
+                    ++checked;
+                }
+            }
+        }
+        EXPECT_GT(checked, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace morvi::topology
+
+#endif
