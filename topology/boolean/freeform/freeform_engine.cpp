@@ -72,6 +72,13 @@ void Engine::throwWorkSpent() {
     throwStopFailure(true);
 }
 
+void Engine::enterProgressStage(std::uint8_t stage, std::size_t total) noexcept {
+    if (progress == nullptr) return;
+    progress->completed.store(0);
+    progress->total.store(static_cast<std::uint32_t>(total));
+    progress->stage.store(stage);
+}
+
 std::function<bool()> Engine::stopCallback() {
     return [this] { return stopRequested(); };
 }

@@ -253,6 +253,9 @@ public:
     // After a kernel service gave up on a work cap that was all the work
     // left: the budget is spent, on the installed item record or the engine.
     [[noreturn]] void throwWorkSpent();
+    // Moves the engine's progress record, when it has one, to `stage` with
+    // `total` items and none done.
+    void enterProgressStage(std::uint8_t stage, std::size_t total) noexcept;
     // The work left to the installed item record, or to the engine.
     [[nodiscard]] std::uint64_t remainingWork() const noexcept;
 
@@ -479,6 +482,15 @@ public:
     // A curve identity: the installed item record's provisional one, or the
     // engine's own.
     CurveId issueCurveIdentity();
+
+    // ---- Region selection.
+
+    // Which regions the operation keeps, and which turned over: the region
+    // selection service run on every region in parallel, or once over all
+    // of them when any item fails or the items' work does not fit the
+    // budget. Returns the service's answer, a failed one included.
+    BooleanFaceSelection selectRegionsConcurrently(std::span<const NativeBooleanFaceRegion> regions,
+                                                   const SolidClassificationLimits& limits);
 
     // ---- State.
 

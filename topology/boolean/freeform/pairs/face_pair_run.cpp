@@ -177,7 +177,7 @@ void Engine::run(const PairSink& sharedCuts) {
     }
 
     std::vector<PairIntersection> slots(candidates.size());
-    if (progress != nullptr) markEvaluationStage(2, static_cast<std::uint32_t>(candidates.size()));
+    enterProgressStage(2, candidates.size());
     const std::uint64_t remaining = remainingWork();
     std::vector<ItemOutcome> outcomes = parallelFor(
         candidates.size(), remaining, cancel,
