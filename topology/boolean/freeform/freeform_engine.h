@@ -483,6 +483,19 @@ public:
     // engine's own.
     CurveId issueCurveIdentity();
 
+    // ---- Boundary endpoints.
+
+    // Ties the end at `t` of a curve of the pair `pairFaces`, lying on a trim
+    // of faces[side], to the native edge behind that trim: the certified
+    // crossing of the edge curve with the opposing surface near the end, its
+    // junction (a vertex's, a contact's, an earlier event's on the same edge,
+    // or a new one) and the end's parameter point on both faces. Records the
+    // event so that later ends on the edge are matched to it.
+    Endpoint boundaryEndpoint(const std::array<std::size_t, 2>& pairFaces, unsigned side,
+                              const geometry::NativeTrimCrossing& crossing, double t,
+                              const geometry::PairedIntersectionCurve& curve,
+                              const geometry::SurfaceIntersectionChart& chart);
+
     // ---- Region selection.
 
     // Which regions the operation keeps, and which turned over: the region

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -486,3 +487,62 @@ TEST(FreeformFacePairs, StretchesLieOnTheReferenceLibrarysSectionCurves) {
 }  // namespace morvi::topology
 
 #endif
+
+namespace morvi::topology {
+namespace {
+
+// The ends of the six unit segments where two cubes overlapping in a unit
+// corner cube cross lie on native edges, two ends at each of six corners of
+// the corner cube: each end gets a junction at its exact corner, and the two
+// ends at one corner share one junction however they were reached.
+TEST(FreeformBoundaryEndpoints, EndsOnOneEdgeAtOnePlaceShareTheirJunction) {
+    const GeometryRevisionScope scope(24);
+    PairRun run = runPairs({testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)});
+    ASSERT_EQ(run.failure, "");
+    Engine& engine = *run.engine;
+    const std::size_t before = engine.junctions.size();
+    std::map<std::size_t, Point3> roots;
+    int ends = 0;
+    for (const PairIntersection& pair : run.pairs) {
+        for (const PairTrimInterval& interval : pair.intervals) {
+            if (!insideBoth(interval)) continue;
+            const geometry::IntersectionPathSegment& piece = pair.piece(interval.piece);
+            for (const freeform_detail::Event* event : {&interval.start, &interval.end}) {
+                // Ends inside a path, where its pieces meet, are the shared
+                // cuts' business.
+                if (!event->trimCrossing) continue;
+                ASSERT_TRUE(event->crossing);
+                const double t = (event->lower + event->upper) / 2.0;
+                const freeform_detail::Endpoint end = engine.boundaryEndpoint(
+                    {pair.faceA, pair.faceB}, event->side, *event->crossing, t, piece.curve, piece.chart);
+                ++ends;
+                const std::size_t root = engine.findJunction(end.junction);
+                const Point3 at = engine.junctions[root].position;
+                for (const double c : {at.x(), at.y(), at.z()})
+                    EXPECT_TRUE(std::fabs(c - 1.0) < 1e-9 || std::fabs(c - 2.0) < 1e-9) << c;
+                EXPECT_LT((at - piece.curve.curve.evaluate(t).point).length(), 1e-7);
+                ASSERT_TRUE(end.trimOccurrence[event->side]);
+                roots.emplace(root, at);
+                // Asking again for the same end gives the same junction and
+                // records nothing new.
+                const std::size_t junctionsNow = engine.junctions.size();
+                const freeform_detail::Endpoint again = engine.boundaryEndpoint(
+                    {pair.faceA, pair.faceB}, event->side, *event->crossing, t, piece.curve, piece.chart);
+                EXPECT_EQ(engine.findJunction(again.junction), root);
+                EXPECT_EQ(engine.junctions.size(), junctionsNow);
+            }
+        }
+    }
+    EXPECT_EQ(ends, 12);
+    EXPECT_EQ(roots.size(), 6u);
+    EXPECT_EQ(engine.junctions.size(), before + 6);
+    for (const auto& [a, pa] : roots) {
+        for (const auto& [b, pb] : roots) {
+            if (a == b) continue;
+            EXPECT_GT((pa - pb).length(), 0.5);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvi::topology
