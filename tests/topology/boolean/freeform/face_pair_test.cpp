@@ -382,6 +382,9 @@ TEST(FreeformFacePairs, CancellingFromAnotherThreadStopsTheRunPromptly) {
         EXPECT_TRUE(engine->cancelled.load());
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - stoppedAt);
         RecordProperty("cancel_latency_ms", static_cast<int>(waited.count()));
+        // Items poll their stop flag at every work unit; the run returns as
+        // soon as the items in flight have noticed it.
+        EXPECT_LT(waited.count(), 1000);
     }
     // Only the thread that runs the Boolean ever asks the callback.
     EXPECT_EQ(askedOn.size(), 1u);
