@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <set>
 #include <sstream>
 #include <string>
@@ -309,6 +310,29 @@ TEST(FreeformFacePairs, ProgressCountsTheCandidatePairs) {
 TEST(FreeformFacePairs, SeparatedOperandsHandOverEmptyPairs) {
     const PairRun run = runPairs({testing::blockOperand(1, 0, 0, 0, 1, 1, 1), testing::blockOperand(2, 5, 5, 5, 6, 6, 6)});
     for (const PairIntersection& pair : run.pairs) EXPECT_TRUE(pair.intervals.empty());
+}
+
+// The pairs' provisional identities are charged to the engine's counter in
+// candidate order; at the end of its range the merge runs out of them, and
+// that is no pair failure.
+TEST(FreeformFacePairs, TheMergeRunsOutOfIdentitiesAtTheEndOfTheRange) {
+    const GeometryRevisionScope scope(24);
+    const std::vector<SolidUnionOperand> cubes{testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                               testing::blockOperand(2, 1, 1, 1, 3, 3, 3)};
+    auto counting = stagedEngine(cubes);
+    const std::uint64_t first = counting->identities.nextValue();
+    counting->run([](PairIntersection&) {});
+    const std::uint64_t issued = counting->identities.nextValue() - first;
+    ASSERT_GT(issued, 1u);
+
+    auto engine = stagedEngine(cubes);
+    engine->identities = geometry::IdentifierGenerator(500, std::numeric_limits<std::uint64_t>::max() - issued + 2);
+    try {
+        engine->run([](PairIntersection&) {});
+        ADD_FAILURE() << "the identities did not run out";
+    } catch (const std::overflow_error& error) {
+        EXPECT_STREQ(error.what(), "ID sequence exhausted");
+    }
 }
 
 TEST(FreeformFacePairs, ASpentBudgetFailsThePairItRunsOutOnThroughItsReport) {
