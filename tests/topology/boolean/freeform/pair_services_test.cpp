@@ -10,6 +10,7 @@
 #include <functional>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -298,6 +299,60 @@ TEST(FreeformPairRetries, OnlyPlanesAndCylindersWiden) {
     const geometry::SurfaceParameterDomain sphere = freeform_detail::enlargedFaceDomain(e, f.sphere);
     EXPECT_EQ(sphere.u.lower, e.faces[f.sphere].window.u.lower);
     EXPECT_EQ(sphere.v.upper, e.faces[f.sphere].window.v.upper);
+}
+
+}  // namespace
+}  // namespace morvi::topology
+
+namespace morvi::topology {
+namespace {
+
+// The torus of radii 5 and 1 about z is one face whose tube-angle range
+// [0, 2 pi] ends on its outer equator, the circle of radius 6 at z = 0. A
+// block floor at z = 0 that stays inside that circle pulls both ends of the
+// range 1e-4 off the circle; a floor that reaches over the circle, or a
+// floor off the equator, gives no domains.
+TEST(FreeformPairRetries, EdgeCircleDomainsKeepAPlaneOffATorusBoundaryCircle) {
+    const GeometryRevisionScope scope(24);
+    struct Case {
+        double half;
+        double floor;
+        bool moved;
+    };
+    for (const Case c : {Case{2.0, 0.0, true}, Case{7.0, 0.0, false}, Case{2.0, 0.5, false}}) {
+        SCOPED_TRACE(c.half);
+        SCOPED_TRACE(c.floor);
+        auto engine = testing::makeEngine();
+        engine->prepare(std::vector<SolidUnionOperand>{
+            testing::operandOf(testing::makeTorusSolid(71, 5.0, 1.0), 1),
+            testing::blockOperand(2, -c.half, -c.half, c.floor, c.half, c.half, 3.0)});
+        std::optional<std::size_t> floor;
+        std::optional<std::size_t> torus;
+        for (std::size_t i = 0; i < engine->faces.size(); ++i) {
+            if (engine->faceSurface(i)->kind() == geometry::SurfaceKind::toroidal) torus = i;
+            const geometry::PlanarSurface* p = engine->facePlane(i);
+            if (p != nullptr && std::fabs(p->placement().origin().z() - c.floor) < 1e-12 &&
+                std::fabs(std::fabs(p->placement().axis().vector().z()) - 1.0) < 1e-12)
+                floor = i;
+        }
+        ASSERT_TRUE(floor && torus);
+        const geometry::ParameterDomain own = engine->faces[*torus].window.v;
+        ASSERT_NEAR(own.upper - own.lower, 2.0 * std::numbers::pi, 1e-12);
+        for (const bool planeFirst : {true, false}) {
+            const auto domains =
+                planeFirst ? engine->edgeCircleDomains(*floor, *torus) : engine->edgeCircleDomains(*torus, *floor);
+            ASSERT_EQ(domains.has_value(), c.moved);
+            if (!domains) continue;
+            // The plane keeps its own domain, the torus loses 1e-4 at both
+            // ends of its tube-angle range, whichever face comes first.
+            const geometry::SurfaceParameterDomain& plane = planeFirst ? domains->first : domains->second;
+            const geometry::SurfaceParameterDomain& shrunk = planeFirst ? domains->second : domains->first;
+            EXPECT_EQ(plane.v.upper, engine->faces[*floor].window.v.upper);
+            EXPECT_DOUBLE_EQ(shrunk.v.lower, own.lower + 1e-4);
+            EXPECT_DOUBLE_EQ(shrunk.v.upper, own.upper - 1e-4);
+            EXPECT_EQ(shrunk.u.upper, engine->faces[*torus].window.u.upper);
+        }
+    }
 }
 
 }  // namespace
