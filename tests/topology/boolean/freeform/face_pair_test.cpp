@@ -272,15 +272,31 @@ std::vector<SolidUnionOperand> mixedOperands(bool seamOnPlane = false) {
 }
 
 TEST(FreeformFacePairs, ResultsWorkAndIdentitiesAreTheSameOnEveryThreadCount) {
-    for (const bool seamOnPlane : {false, true}) {
-        SCOPED_TRACE(seamOnPlane);
-        const std::vector<SolidUnionOperand> operands = mixedOperands(seamOnPlane);
+    struct Case {
+        const char* name;
+        std::vector<SolidUnionOperand> operands;
+        bool fails;
+    };
+    // The mixed operands' swept faces are recognised as cylinders, tori and
+    // planes; the lid box keeps a true spline face, cut by two crossing
+    // blocks.
+    const testing::LidBox lid = testing::makeLidBox(90, 4, 4, 2, 1);
+    const std::vector<Case> cases = {
+        {"mixed", mixedOperands(false), false},
+        {"sphere seam on a plane", mixedOperands(true), true},
+        {"spline lid",
+         {testing::freeformOperand(lid.brep, lid.body, 1), testing::blockOperand(2, 1.5, -1, -1, 6, 5, 5),
+          testing::blockOperand(3, -1, 1.25, 1, 5, 2.75, 5)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string reference;
         for (const std::uint64_t threads : {1u, 2u, 4u, 8u}) {
             SCOPED_TRACE(threads);
             const geometry::ParallelHardwareThreadsScope hardware(threads);
-            const PairRun run = runPairs(operands);
-            EXPECT_EQ(run.failure.empty(), !seamOnPlane) << run.failure;
+            const PairRun run = runPairs(c.operands);
+            EXPECT_EQ(run.failure.empty(), !c.fails) << run.failure;
             ASSERT_FALSE(run.pairs.empty());
             const std::string print = fingerprint(run);
             if (reference.empty()) {
