@@ -264,6 +264,61 @@ inline constexpr std::uint32_t kRevisionFreeformSplineContacts = 23;
 // Pole connectors without an edge take no part in planar contacts.
 inline constexpr std::uint32_t kRevisionFreeformPoleOccurrencesSkipped = 23;
 
+// ---- Face pairs of the freeform Boolean engine.
+
+// The path tolerance is a fifth of the linear tolerance instead of 2^-7 of it.
+inline constexpr std::uint32_t kRevisionFreeformFifthPathTolerance = 9;
+// The path tolerance is the linear tolerance over 2.5.
+inline constexpr std::uint32_t kRevisionFreeformWidePathTolerance = 10;
+// Coinciding crossings of the two faces' trims are one event carrying both.
+inline constexpr std::uint32_t kRevisionFreeformPairedCrossings = 8;
+// Coinciding events of one kind are widened into one instead of only a point inside another.
+inline constexpr std::uint32_t kRevisionFreeformWidenedEvents = 11;
+// A failed pair that a contact stage proves separated is tolerated.
+inline constexpr std::uint32_t kRevisionFreeformToleratedPairs = 11;
+// A failed pair is retried over widened planar and cylindrical domains; separated bounds or a
+// covering contact also tolerate it.
+inline constexpr std::uint32_t kRevisionFreeformWidenedPairRetry = 15;
+// Pieces on known contacts are skipped, fitted p-curves that are lines or circles are retried,
+// unresolved trim events are repaired from the other face, and unresolved intervals are settled.
+inline constexpr std::uint32_t kRevisionFreeformPairRepairs = 16;
+// Events of different faces merge within a relative slack of (|t| + 1) 1e-12.
+inline constexpr std::uint32_t kRevisionFreeformEventSlack = 17;
+// Two planar faces retry simple p-curves and sample their unresolved pieces; a plane and a torus
+// are kept off a boundary circle on retry; plane separation and own-trim tests tolerate a pair.
+inline constexpr std::uint32_t kRevisionFreeformPlanarPairSampling = 18;
+// Unresolved or budget-limited trim events are repaired, the second face is skipped where the
+// piece lies outside the first, and the stretch predicates of the pair computation apply.
+inline constexpr std::uint32_t kRevisionFreeformStretchPredicates = 21;
+// A pair of planes whose cover failed is recomputed once with the closed-form seed, and a piece
+// on a contact is skipped only when both its ends lie on it.
+inline constexpr std::uint32_t kRevisionFreeformPlanarRecompute = 21;
+// Cylinder domains are narrowed against spline control nets, and flat pairs sample their
+// unresolved pieces against the faces' edges.
+inline constexpr std::uint32_t kRevisionFreeformNarrowedCylinders = 22;
+// A stretch inside both faces records the native edge near its middle.
+inline constexpr std::uint32_t kRevisionFreeformBorderEdges = 24;
+// Candidate pairs: a spline contact rules out the contact face's spline neighbours.
+inline constexpr std::uint32_t kRevisionFreeformSplineContactPairs = 23;
+// Candidate pairs: a plane beside a torus and crossed cylinders whose trims stay apart are skipped.
+inline constexpr std::uint32_t kRevisionFreeformPlaneTorusCylinderPairs = 18;
+
+// ---- Boundary endpoints of the freeform Boolean engine.
+
+// The opposing surface is certified over a window reaching past its own domain.
+inline constexpr std::uint32_t kRevisionFreeformRestrictedSurfaces = 8;
+// A full-turn opposing face matches events across its seam.
+inline constexpr std::uint32_t kRevisionFreeformPeriodicEvents = 17;
+// A wider branch allowance is tried, ends near an edge end fall back to its vertex, and a point
+// trim box is used for a point edge interval.
+inline constexpr std::uint32_t kRevisionFreeformVertexFallback = 18;
+// Overlapping events on one edge are allowed when they share a contact junction.
+inline constexpr std::uint32_t kRevisionFreeformSharedContactEvents = 21;
+// Boxes just outside a face's domain snap onto its bound.
+inline constexpr std::uint32_t kRevisionFreeformDomainSnap = 23;
+// Branch boxes snap onto chart intervals, and an uncertified end takes a unique contact junction.
+inline constexpr std::uint32_t kRevisionFreeformJunctionFallback = 24;
+
 // ---- Validation.
 
 // Face-bound nesting measures distances against the linear tolerance instead

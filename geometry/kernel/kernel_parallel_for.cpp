@@ -29,12 +29,12 @@ void drainItems(const topology::KernelContextSnapshot& snapshot, std::atomic<std
 std::atomic<std::uint64_t> hardwareThreadsOverride{0};
 std::atomic<bool> hardwareThreadsOverridden{false};
 
-std::uint64_t hardwareThreads() {
+}  // namespace
+
+std::uint64_t parallelHardwareThreads() {
   if (hardwareThreadsOverridden.load()) return hardwareThreadsOverride.load();
   return std::thread::hardware_concurrency();
 }
-
-}  // namespace
 
 ParallelHardwareThreadsScope::ParallelHardwareThreadsScope(std::uint64_t threads)
     : previous_(hardwareThreadsOverride.load()), previousSet_(hardwareThreadsOverridden.load()) {
@@ -55,7 +55,7 @@ std::uint64_t parallelWorkerCount(std::uint64_t items, std::uint64_t hardwareThr
 void parallelFor(std::uint64_t n, const std::function<void(std::uint64_t)>& body) {
   const topology::KernelContextSnapshot snapshot = topology::KernelContextSnapshot::capture();
   std::atomic<std::uint64_t> next{0};
-  const std::uint64_t extra = parallelWorkerCount(n, hardwareThreads());
+  const std::uint64_t extra = parallelWorkerCount(n, parallelHardwareThreads());
   std::vector<std::thread> workers;
   try {
     workers.reserve(extra);

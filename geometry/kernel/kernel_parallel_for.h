@@ -33,6 +33,10 @@ struct ItemSlot {
 
 struct NoItemResult {};
 
+// The hardware thread count every parallel step of the kernel plans with: the
+// platform's, or the one a ParallelHardwareThreadsScope puts in force.
+std::uint64_t parallelHardwareThreads();
+
 // Extra threads for `items` items when the platform reports `hardwareThreads`.
 std::uint64_t parallelWorkerCount(std::uint64_t items, std::uint64_t hardwareThreads);
 

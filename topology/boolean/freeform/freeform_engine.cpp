@@ -10,6 +10,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/trim_point_classification.h"
+#include "topology/boolean/freeform/face_pair_records.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
 #include "topology/boolean/freeform/item_work_context.h"
@@ -62,13 +63,28 @@ void Engine::throwIfServiceStopped() {
     if (cancelled.load() || budgetExceeded.load()) throwStopFailure(budgetExceeded.load());
 }
 
+void Engine::throwWorkSpent() {
+    if (ItemWorkContext* item = currentItemWorkContext()) {
+        item->budgetExceeded = true;
+    } else {
+        budgetExceeded.store(true);
+    }
+    throwStopFailure(true);
+}
+
+void Engine::enterProgressStage(std::uint8_t stage, std::size_t total) noexcept {
+    if (progress == nullptr) return;
+    progress->completed.store(0);
+    progress->total.store(static_cast<std::uint32_t>(total));
+    progress->stage.store(stage);
+}
+
 std::function<bool()> Engine::stopCallback() {
     return [this] { return stopRequested(); };
 }
 
 std::uint64_t Engine::remainingWork() const noexcept {
-    if (const ItemWorkContext* item = currentItemWorkContext())
-        return item->workLimit - std::min(item->workUsed, item->workLimit);
+    if (const ItemWorkContext* item = currentItemWorkContext()) return item->remaining();
     const std::uint64_t used = workUsed.load();
     return workLimit - std::min(used, workLimit);
 }

@@ -12,6 +12,7 @@
 // several threads, and only the constructing thread asks the caller's cancel
 // callback.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include "geometry/surfaces/surface_evaluation.h"
 #include "geometry/trims/trim_context.h"
 #include "topology/arrangement/face_arrangement_records.h"
+#include "topology/boolean/freeform/boundary_endpoint_records.h"
 #include "topology/boolean/solid_boolean_types.h"
 #include "topology/boolean/solid_union_operand.h"
 #include "topology/boolean/solid_union_result.h"
@@ -46,17 +48,24 @@ namespace morvi::geometry {
 class AnalyticCurve;
 class AnalyticSurface;
 class PlanarSurface;
+struct NativeTrimCrossing;
 struct NativeTrimOccurrence;
 struct PairedIntersectionCurve;
+struct SurfaceIntersectionChart;
 }  // namespace morvi::geometry
 
 namespace morvi::topology {
 class Brep;
-struct SharedBooleanBudget;
+struct BooleanFaceSelection;
 struct EvaluationProgress;
+struct NativeBooleanFaceRegion;
+struct SharedBooleanBudget;
+struct SolidClassificationLimits;
 }  // namespace morvi::topology
 
 namespace morvi::topology::freeform_detail {
+
+struct PairIntersection;
 
 // One face of the merged body, in merge order; a face index anywhere in the
 // engine indexes `Engine::faces`. Moved, never shared.
@@ -241,6 +250,12 @@ public:
     // check has said stop or the service spent all the work left, so that
     // its own stop code never hides which of the two it was.
     void throwIfServiceStopped();
+    // After a kernel service gave up on a work cap that was all the work
+    // left: the budget is spent, on the installed item record or the engine.
+    [[noreturn]] void throwWorkSpent();
+    // Moves the engine's progress record, when it has one, to `stage` with
+    // `total` items and none done.
+    void enterProgressStage(std::uint8_t stage, std::size_t total) noexcept;
     // The work left to the installed item record, or to the engine.
     [[nodiscard]] std::uint64_t remainingWork() const noexcept;
 
@@ -433,6 +448,63 @@ public:
     [[nodiscard]] bool torusCylinderApart(std::size_t a, std::size_t b) const;
     [[nodiscard]] bool coincidentCylinderPair(std::size_t i, std::size_t j) const;
 
+    // ---- Face pairs.
+
+    // Receives every computed pair in candidate order, on the calling thread:
+    // the shared-cut step.
+    using PairSink = std::function<void(PairIntersection&)>;
+    // Forms the candidate pairs of faces of different operands, computes
+    // them in parallel and merges them in candidate order: work and
+    // identities are charged to the engine, a failed pair is tolerated,
+    // recomputed (two planes) or reported, and every other pair goes to
+    // `sharedCuts`. Whatever fails is thrown as the pair's failure report.
+    // The outcome does not depend on the number of threads.
+    void run(const PairSink& sharedCuts);
+    // Whether faces i < j of different operands must be intersected: no
+    // contact accounts for them and no screen proves them apart. Starts
+    // with a throwing stop check.
+    bool pairCandidate(std::size_t i, std::size_t j);
+    // A contact record covers the pair in either order.
+    bool contactCoversPair(std::size_t a, std::size_t b);
+    // The pair over the faces' own windows, retried once over other domains
+    // when that fails and a retry applies.
+    PairIntersection computePair(std::size_t faceA, std::size_t faceB);
+    // The pair's certified paths, trim events and material intervals over
+    // the given domains.
+    PairIntersection computePairOver(std::size_t faceA, std::size_t faceB,
+                                     const geometry::SurfaceParameterDomain& domainA,
+                                     const geometry::SurfaceParameterDomain& domainB);
+    // For a plane and a torus meeting on a circle that lies on the torus
+    // face's boundary and nowhere inside the planar face: domains that keep
+    // the pair off that circle, the first for faceA.
+    std::optional<std::pair<geometry::SurfaceParameterDomain, geometry::SurfaceParameterDomain>> edgeCircleDomains(
+        std::size_t faceA, std::size_t faceB);
+    // A curve identity: the installed item record's provisional one, or the
+    // engine's own.
+    CurveId issueCurveIdentity();
+
+    // ---- Boundary endpoints.
+
+    // Ties the end at `t` of a curve of the pair `pairFaces`, lying on a trim
+    // of faces[side], to the native edge behind that trim: the certified
+    // crossing of the edge curve with the opposing surface near the end, its
+    // junction (a vertex's, a contact's, an earlier event's on the same edge,
+    // or a new one) and the end's parameter point on both faces. Records the
+    // event so that later ends on the edge are matched to it.
+    Endpoint boundaryEndpoint(const std::array<std::size_t, 2>& pairFaces, unsigned side,
+                              const geometry::NativeTrimCrossing& crossing, double t,
+                              const geometry::PairedIntersectionCurve& curve,
+                              const geometry::SurfaceIntersectionChart& chart);
+
+    // ---- Region selection.
+
+    // Which regions the operation keeps, and which turned over: the region
+    // selection service run on every region in parallel, or once over all
+    // of them when any item fails or the items' work does not fit the
+    // budget. Returns the service's answer, a failed one included.
+    BooleanFaceSelection selectRegionsConcurrently(std::span<const NativeBooleanFaceRegion> regions,
+                                                   const SolidClassificationLimits& limits);
+
     // ---- State.
 
     SolidBooleanOperation operation;
@@ -478,6 +550,13 @@ public:
     // The events at which the later phases split each edge.
     std::map<EdgeId, std::vector<EdgeEvent>> edgeSplitJunctions;
     std::vector<SharedEdgeLink> sharedEdgeLinks;
+    // The certified events of every edge from every opposing face, and the
+    // certificates per edge and opposing face (by its face identity).
+    std::map<EdgeId, std::vector<EdgeEventInterval>> edgeEventIntervals;
+    std::map<std::pair<EdgeId, FaceId>, std::vector<EdgeEventCertificate>> edgeEventCertificates;
+    // Stand-in for the shared-cut step until it lands: the pass slot of the
+    // face pairs keeps every pair it would hand over, in candidate order.
+    std::vector<PairIntersection> computedPairs;
 
     // Filled by the contact stages. An entry contact leaves one face out of
     // all later contact, pair and arrangement work (dropped) and keeps the

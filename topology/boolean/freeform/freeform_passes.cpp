@@ -1,7 +1,9 @@
 #include "topology/boolean/freeform/freeform_passes.h"
 
 #include <utility>
+#include <vector>
 
+#include "topology/boolean/freeform/face_pair_records.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 
 namespace morvi::topology::freeform_detail {
@@ -19,6 +21,10 @@ FreeformPasses makeFreeformPasses() {
     passes.prepareRoundContacts = [](Engine& engine) { engine.prepareRoundContacts(); };
     passes.prepareSplineContacts = [](Engine& engine) { engine.prepareSplineContacts(); };
     passes.prepareEdgeContacts = [](Engine& engine) { engine.prepareEdgeContacts(); };
+    // Until the shared-cut step lands the computed pairs are kept for it.
+    passes.run = [](Engine& engine) {
+        engine.run([&engine](PairIntersection& pair) { engine.computedPairs.push_back(std::move(pair)); });
+    };
     return passes;
 }
 

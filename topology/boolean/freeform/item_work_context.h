@@ -9,12 +9,21 @@
 // callback (a callback written for an interface thread need not be
 // thread-safe): that thread's item record carries the callback and sets the
 // shared stop flag, which every other item record only reads.
+//
+// Items of one launch also charge the launch's work counter as they work, so
+// that together they never spend more than the one budget they were launched
+// with: without it every item could spend the whole remainder, and a Boolean
+// would notice only at the merge that it did many times its budget.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 
 #include "geometry/ids/identifier_generator.h"
+
+namespace morvi::topology {
+struct SharedBooleanBudget;
+}
 
 namespace morvi::topology::freeform_detail {
 
@@ -33,10 +42,18 @@ struct ItemWorkContext {
     std::uint64_t idsIssued = 0;
     bool cancelled = false;
     bool budgetExceeded = false;
+    // The launch's counter of the units all its items charged; its limit is
+    // `workLimit`. Null outside a launch.
+    std::atomic<std::uint64_t>* launchWork = nullptr;
+    // The Boolean's budget shared by all its attempts, when one is installed.
+    SharedBooleanBudget* sharedBudget = nullptr;
 
     // Asks the cancel callback (calling thread only) and the stop flag,
     // charges one unit, and answers whether the item must stop.
     bool stopRequested();
+    // The units this item may still charge: its own remainder, and no more
+    // than the launch has left.
+    [[nodiscard]] std::uint64_t remaining() const noexcept;
 };
 
 // The item record installed on the calling thread; null when none is.
