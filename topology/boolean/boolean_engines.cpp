@@ -4,6 +4,7 @@
 
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
 #include "topology/boolean/prismatic/prismatic_boolean.h"
+#include "topology/boolean/screw_cut/screw_cut_boolean.h"
 
 namespace morvi::topology {
 
@@ -16,6 +17,7 @@ BooleanEngines makeBuiltInEngines() {
     // Each engine of the kernel is assigned to its slot here as it lands.
     engines.prismatic = prismaticBoolean;
     engines.prismaticOperandsQualify = admitsPrismaticBoolean;
+    engines.screwCut = screwCutBoolean;
     engines.planarContactPocket = &planarContactPocket;
     engines.planarContactUnion = &planarContactUnion;
     engines.planarContactRimApplies = &planarContactRimApplies;
