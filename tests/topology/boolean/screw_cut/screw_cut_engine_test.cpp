@@ -1,0 +1,291 @@
+// The screw-cut engine's own steps: the admission analysis with the reasons
+// it refuses, the frame functions, the piece of a B-spline curve and the
+// outline of an end.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "geometry/curves/bspline_curve.h"
+#include "geometry/primitives/two_pi.h"
+#include "tests/topology/boolean/screw_cut/thread_fixtures.h"
+#include "topology/boolean/screw_cut/screw_cut_engine.h"
+#include "topology/brep/brep.h"
+
+namespace morvi::topology::testing {
+namespace {
+
+using geometry::Point3;
+using geometry::twoPi;
+using screw_cut_detail::Engine;
+using screw_cut_detail::Refused;
+
+constexpr auto cut = SolidBooleanOperation::subtract;
+constexpr auto join = SolidBooleanOperation::unite;
+constexpr double tol = 1e-5;
+
+const Face& cylinderFaceOf(const Brep& brep) {
+    for (const Face& face : brep.storage.faces)
+        if (brep.findSurface(face.surface)->kind() == geometry::SurfaceKind::cylindrical) return face;
+    throw std::logic_error("no cylinder");
+}
+
+// The analysis of the shaft's cylinder face: the refusal's reason, or empty
+// when admitted (then `inspect` sees the engine).
+std::string analysisOf(SolidBooleanOperation operation, const PlanarSolid& shaft, const PlanarSolid& tool,
+                       const std::function<void(const Engine&)>& inspect = {}, bool throughBands = false) {
+    const SolidUnionOperand cylinder = operandOf(shaft, 1);
+    const SolidUnionOperand toolOperand = operandOf(tool, 2);
+    Engine engine(operation, cylinder, toolOperand, 9, {}, {});
+    try {
+        engine.analyse(cylinderFaceOf(*shaft.brep));
+        if (throughBands) {
+            engine.buildEndArcs();
+            engine.buildMeetingEdges();
+            engine.buildFormEnds();
+            engine.buildCylinderBands();
+        }
+    } catch (const Refused& refusal) {
+        return refusal.what();
+    }
+    if (inspect) inspect(engine);
+    return {};
+}
+
+std::string analysisOf(const ThreadCase& c, const std::function<void(const Engine&)>& inspect = {},
+                       bool throughBands = false) {
+    return analysisOf(c.operation, makeShaft(41, c.shaft), makeThreadTool(42, c.tool), inspect, throughBands);
+}
+
+ThreadCase withForm(ThreadCase c, std::vector<RZ> form) {
+    c.tool.form = std::move(form);
+    return c;
+}
+
+// A copy of the solid whose tables `edit` changed, published unvalidated.
+PlanarSolid edited(const PlanarSolid& solid, const std::function<void(BrepStorage&)>& edit) {
+    BrepStorage storage = solid.brep->storage;
+    edit(storage);
+    return {makeBrep(std::move(storage)), solid.body};
+}
+
+TEST(ScrewCutAnalysis, RefusesWithItsReasons) {
+    const ThreadCase plain = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const double r = plain.shaft.radius;
+    // A crest line that lies `gap` outside the cylinder.
+    auto crestAt = [&](double gap) {
+        return withForm(plain, {{r + gap, 1.7}, {r - 0.4, 1.925}, {r - 0.4, 2.075}, {r + gap, 2.3}});
+    };
+    ThreadCase outside = plain;
+    for (RZ& p : outside.tool.form) p.r += 1.0;
+    ThreadCase thirds = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    thirds.tool.facesPerTurn = 3;
+    ThreadCase beyond = plain;
+    for (RZ& p : beyond.tool.form) p.z += 20.0;
+    // A mouth 5e-4 narrower than the pitch (less than a turn, so that the
+    // tool does not overlap itself).
+    ThreadCase wideMouth = withForm(threadCase(cut, 0.75, 1, ThreadEnds::inside),
+                                    {{r + 0.3, 1.5}, {r - 0.4, 1.9}, {r - 0.4, 2.1}, {r + 0.3, 2.5}});
+    wideMouth.tool.pitch = 1.0 - 2 * (0.3 / 0.7 * 0.4) + 5e-4;
+
+    struct Row {
+        const char* name;
+        ThreadCase c;
+        std::string reason;
+    };
+    const std::vector<Row> rows{
+        {"a tool wholly outside", outside, "the tool does not cross the cylinder"},
+        {"a crest 50 tol outside", crestAt(50 * tol), "an edge of the tool lies on the cylinder"},
+        {"a crest 150 tol outside", crestAt(150 * tol), ""},
+        {"a tool above the shaft", beyond, "the thread lies beyond the end of the cylinder"},
+        {"a mouth as wide as the pitch", wideMouth, "the form's mouth on the cylinder is not narrower than the pitch"},
+        {"a ridge run to a chamfer", threadCase(join, 1.0, 1, ThreadEnds::runsOutAtTop, 0.5),
+         "a ridge runs to a chamfered end of the cylinder"},
+        {"a groove run to a chamfer", threadCase(cut, 1.0, 1, ThreadEnds::runsOutAtTop, 0.5), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(analysisOf(row.c), row.reason);
+    }
+    // Whole turns have sections, but the bands also need the half turn.
+    EXPECT_EQ(analysisOf(thirds, {}, true), "the helix has no section at a whole or half turn");
+    EXPECT_EQ(analysisOf(plain, {}, true), "");
+}
+
+TEST(ScrewCutAnalysis, RefusesBodiesAndToolsOfOtherShapes) {
+    const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const PlanarSolid shaft = makeShaft(41, c.shaft);
+    const PlanarSolid tool = makeThreadTool(42, c.tool);
+    const PlanarSolid holed = edited(shaft, [&](BrepStorage& s) {
+        for (Face& face : s.faces)
+            if (face.id == cylinderFaceOf(*shaft.brep).id) face.bounds.push_back(face.bounds.front());
+    });
+    const PlanarSolid voided = edited(shaft, [](BrepStorage& s) {
+        Shell inner = s.shells.front();
+        inner.id = ShellId(41, 9999);
+        inner.role = ShellRole::inner;
+        s.shells.push_back(inner);
+        s.bodies.front().shells.push_back(inner.id);
+    });
+    // The first flank's plane across the form doubled into a degree-2 net.
+    const PlanarSolid bent = edited(tool, [](BrepStorage& s) {
+        for (geometry::AnalyticSurface& surface : s.surfaces) {
+            const auto* spline = std::get_if<geometry::BSplineSurface>(&surface.value());
+            if (spline == nullptr) continue;
+            std::vector<std::vector<Point3>> net = spline->controlNet();
+            std::vector<Point3> middle;
+            for (std::size_t j = 0; j < net[0].size(); ++j) middle.push_back(net[0][j] + (net[1][j] - net[0][j]) * 0.5);
+            net.insert(net.begin() + 1, middle);
+            surface = geometry::BSplineSurface(spline->id(), 2, spline->degreeV(), std::move(net), {0.0, 1.0}, {3, 3},
+                                               spline->knotValuesV(), spline->multiplicitiesV(), false, false, false,
+                                               false);
+            break;
+        }
+    });
+    EXPECT_EQ(analysisOf(cut, holed, tool), "the cylinder has a hole in it");
+    EXPECT_EQ(analysisOf(cut, voided, tool), "the body has a void");
+    EXPECT_EQ(analysisOf(cut, shaft, bent), "a face of the tool is not a straight segment carried along the helix");
+    EXPECT_EQ(analysisOf(cut, shaft, tool), "");
+}
+
+TEST(ScrewCutAnalysis, DerivesTheHelixAndTheEndsItReaches) {
+    struct Row {
+        double turns;
+        int hand;
+        std::uint64_t wholeTurns;
+        double remainder;
+    };
+    for (const Row& row : {Row{3.0, 1, 3, 0.0}, Row{2.5, -1, 2, std::numbers::pi}, Row{0.75, 1, 0, 1.5 * std::numbers::pi}}) {
+        SCOPED_TRACE(row.turns);
+        const ThreadCase c = threadCase(cut, row.turns, row.hand, ThreadEnds::inside);
+        EXPECT_EQ(analysisOf(c, [&](const Engine& engine) {
+                      EXPECT_EQ(engine.hand, row.hand);
+                      EXPECT_NEAR(engine.pitch, 1.0, 1e-12);
+                      EXPECT_EQ(engine.wholeTurns, row.wholeTurns);
+                      EXPECT_NEAR(engine.remainderAngle, row.remainder, 1e-9);
+                      ASSERT_EQ(engine.turnSections.size(), row.wholeTurns + 1);
+                      for (std::size_t k = 0; k < engine.turnSections.size(); ++k)
+                          EXPECT_NEAR(engine.sectionAngles[engine.turnSections[k]], twoPi * static_cast<double>(k), 1e-7);
+                      EXPECT_EQ(engine.facesPerFlank, static_cast<std::uint64_t>(4 * row.turns));
+                      // The groove's mouth on the cylinder, from the form.
+                      EXPECT_NEAR(engine.mouthWidth, 0.15 + 2 * 0.4 / 0.7 * (0.46875 - 0.075), 1e-9);
+                  }),
+                  "");
+    }
+    // A tool that stops 1 mm short of the upper end leaves it; one that
+    // passes beyond reaches it.
+    ThreadCase shortOf = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    shortOf.shaft.z1 = shortOf.tool.form[3].z + 1.0 + 1.0;
+    ThreadCase past = shortOf;
+    past.shaft.z1 = shortOf.tool.form[3].z + 0.5;
+    EXPECT_EQ(analysisOf(shortOf, [](const Engine& engine) { EXPECT_FALSE(engine.ends[1].reached); }), "");
+    EXPECT_EQ(analysisOf(past, [](const Engine& engine) { EXPECT_TRUE(engine.ends[1].reached); }), "");
+}
+
+TEST(ScrewCutEngine, FrameFunctionsAndSections) {
+    const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const PlanarSolid shaft = makeShaft(41, c.shaft);
+    const PlanarSolid tool = makeThreadTool(42, c.tool);
+    const SolidUnionOperand a = operandOf(shaft, 1);
+    const SolidUnionOperand b = operandOf(tool, 2);
+    Engine engine(cut, a, b, 9, {}, {});
+    EXPECT_EQ(engine.radiusOf(Point3(0, 0, 3)), 0.0);
+    const Point3 p(std::cos(-0.1), std::sin(-0.1), 2);
+    EXPECT_NEAR(engine.helixAngleOf(p), twoPi - 0.1, 1e-12);
+    engine.hand = -1;
+    EXPECT_NEAR(engine.helixAngleOf(p), 0.1, 1e-12);
+
+    engine.sectionAngles = {0.0, std::numbers::pi / 2, std::numbers::pi};
+    EXPECT_EQ(engine.sectionIndexAt(std::numbers::pi / 2 + 5e-8), 1u);
+    try {
+        (void)engine.sectionIndexAt(std::numbers::pi / 2 + 2e-7);
+        ADD_FAILURE() << "no section within 1e-7";
+    } catch (const Refused& refusal) {
+        EXPECT_STREQ(refusal.what(), "the helix has no section at a whole or half turn");
+    }
+}
+
+TEST(ScrewCutEngine, APieceOfABSplineFollowsTheCurve) {
+    const std::vector<Point3> controls{Point3(0, 0, 0), Point3(1, 2, 0), Point3(2, -1, 1), Point3(3, 1, 2),
+                                       Point3(4, 0, 1), Point3(5, 2, 0), Point3(6, 0, 3)};
+    const std::vector<double> knots{0.0, 1.0, 2.5, 4.0};
+    const std::vector<std::uint32_t> multiplicities{4, 2, 1, 4};
+    const geometry::BSplineCurve curve(geometry::CurveId(1, 1), 3, controls, knots, multiplicities, false, false);
+    struct Range {
+        double from;
+        double to;
+    };
+    // Ranges inside a span, across knots, on knots and a hair off one.
+    for (const Range range : {Range{0.2, 0.7}, Range{0.5, 3.2}, Range{1.0, 2.5}, Range{0.0, 4.0}, Range{1.0 + 1e-13, 4.0}}) {
+        SCOPED_TRACE(std::to_string(range.from) + " .. " + std::to_string(range.to));
+        const screw_cut_detail::BSplinePiece piece =
+            screw_cut_detail::bsplineSubCurve(3, controls, knots, multiplicities, range.from, range.to);
+        EXPECT_EQ(piece.multiplicities.front(), 4u);
+        EXPECT_EQ(piece.multiplicities.back(), 4u);
+        const geometry::BSplineCurve sub(geometry::CurveId(1, 2), 3, piece.controlPoints, piece.knotValues,
+                                         piece.multiplicities, false, false);
+        EXPECT_NEAR(sub.domain().lower, range.from, 1e-12);
+        EXPECT_NEAR(sub.domain().upper, range.to, 1e-12);
+        for (int k = 0; k <= 20; ++k) {
+            const double t = sub.domain().lower + (sub.domain().upper - sub.domain().lower) * k / 20.0;
+            EXPECT_LT((sub.evaluate(t).point - curve.evaluate(t).point).length(), 1e-12);
+        }
+    }
+}
+
+TEST(ScrewCutEngine, TheOutlineOfAnEndIsOneLoop) {
+    const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const PlanarSolid shaft = makeShaft(41, c.shaft);
+    const PlanarSolid tool = makeThreadTool(42, c.tool);
+    const SolidUnionOperand a = operandOf(shaft, 1);
+    const SolidUnionOperand b = operandOf(tool, 2);
+    Engine engine(cut, a, b, 9, {}, {});
+    engine.analyse(cylinderFaceOf(*shaft.brep));
+    const screw_cut_detail::EndCircle& end = engine.ends[1];
+    const geometry::CircularCurve& circle = *end.circle;
+    auto at = [&](double angle) {
+        return engine.addVertex(engine.axisOrigin + engine.axis * end.axialPosition +
+                                    engine.radialDirection(angle) * circle.radius(),
+                                {}, false);
+    };
+    const int v0 = at(0.5);
+    const int v1 = at(1.5);
+    const int v2 = at(3.0);
+    const int v3 = at(4.0);
+    const int arc1 = engine.addEndArc(circle, end.sense, end.edge, 0.5, 1.5, v0, v1, 1, 1);
+    const int arc2 = engine.addEndArc(circle, end.sense, end.edge, 3.0, 4.0, v2, v3, 1, 1);
+    const int across1 = engine.edgeBetween(v1, v2, {}, false);
+    const int across2 = engine.edgeBetween(v0, v3, {}, false);
+    const std::vector<screw_cut_detail::KeptEdge> outline = engine.chainOutline({across1, arc1, arc2, across2});
+    ASSERT_EQ(outline.size(), 4u);
+    EXPECT_EQ(outline.front().first, arc1);
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+        const screw_cut_detail::EdgeRef here{outline[k].first, outline[k].second, 0.0};
+        const screw_cut_detail::EdgeRef next{outline[(k + 1) % 4].first, outline[(k + 1) % 4].second, 0.0};
+        EXPECT_EQ(engine.refEndVertex(here), engine.refStartVertex(next));
+    }
+
+    auto refusal = [](const std::function<void()>& step) -> std::string {
+        try {
+            step();
+        } catch (const Refused& refused) {
+            return refused.what();
+        }
+        return {};
+    };
+    const int stray = engine.edgeBetween(at(5.0), at(5.5), {}, false);
+    EXPECT_EQ(refusal([&] { (void)engine.chainOutline({arc1, across1, arc2, across2, stray}); }),
+              "the cylinder's end has more than one outline where the thread runs out");
+    EXPECT_EQ(refusal([&] { (void)engine.chainOutline({across1, across2}); }),
+              "the thread leaves nothing of an end's circle");
+    EXPECT_EQ(refusal([&] { (void)engine.chainOutline({arc1, across1, arc2}); }),
+              "the cylinder's end is not closed where the thread runs out");
+    EXPECT_EQ(refusal([&] { (void)engine.addEndArc(circle, end.sense, end.edge, 0.5, 0.5 + 1e-9, v0, v0, 1, 1); }),
+              "an arc of an end's circle has no length");
+}
+
+}  // namespace
+}  // namespace morvi::topology::testing
