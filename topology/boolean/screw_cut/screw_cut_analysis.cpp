@@ -24,7 +24,7 @@ namespace {
 const char* const notTwoCirclesAndSeam = "the cylinder is not bounded by two circles and a seam";
 const char* const notPlainChamfer = "the thread runs to an end of the cylinder that is not a plain chamfer";
 
-Point3 sweptPoint(const SweptFace& face, double u, double v) { return face.surface->derivatives(u, v).point; }
+Point3 analysedSweptPoint(const SweptFace& face, double u, double v) { return face.surface->derivatives(u, v).point; }
 
 // The edge uses of every bound of a face, loop by loop.
 template <class Visit>
@@ -49,7 +49,7 @@ const geometry::CircularCurve* circleOfScrewCutEdge(const Brep& brep, const Edge
     return curve != nullptr ? std::get_if<geometry::CircularCurve>(&curve->value()) : nullptr;
 }
 
-double parallelism(const Vector3& a, const Vector3& b) { return cross(a, b).length(); }
+double screwCutAxisSkew(const Vector3& a, const Vector3& b) { return cross(a, b).length(); }
 
 }  // namespace
 
@@ -98,7 +98,7 @@ void Engine::readCylinderFace(const Face& face) {
         }
         if (count != 1 || circle == nullptr || edge->start != edge->end || !edge->sameSense ||
             std::abs(circle->domain().width() - twoPi) > 1e-9 || std::abs(circle->radius() - radius) > tolerance ||
-            parallelism(circle->placement().axis(), axis) > 1e-9 ||
+            screwCutAxisSkew(circle->placement().axis(), axis) > 1e-9 ||
             radiusOf(circle->placement().origin()) > tolerance)
             refuse(notTwoCirclesAndSeam);
         EndCircle end;
@@ -151,12 +151,12 @@ void Engine::splitSweptFaces() {
     bool anyCrossing = false;
     for (SweptFace& face : sweptFaces) {
         pollCancel();
-        const double r0 = radiusOf(sweptPoint(face, face.uMin, face.vMin));
-        const double r1 = radiusOf(sweptPoint(face, face.uMax, face.vMin));
+        const double r0 = radiusOf(analysedSweptPoint(face, face.uMin, face.vMin));
+        const double r1 = radiusOf(analysedSweptPoint(face, face.uMax, face.vMin));
         for (int k = 0; k <= 4; ++k) {
             const double v = lerp(face.vMin, face.vMax, k / 4.0);
-            if (std::abs(radiusOf(sweptPoint(face, face.uMin, v)) - r0) > 0.2 * tolerance ||
-                std::abs(radiusOf(sweptPoint(face, face.uMax, v)) - r1) > 0.2 * tolerance)
+            if (std::abs(radiusOf(analysedSweptPoint(face, face.uMin, v)) - r0) > 0.2 * tolerance ||
+                std::abs(radiusOf(analysedSweptPoint(face, face.uMax, v)) - r1) > 0.2 * tolerance)
                 refuse("the tool does not turn about the cylinder's axis");
         }
         if (std::abs(r0 - radius) < 100 * tolerance || std::abs(r1 - radius) < 100 * tolerance)
@@ -180,7 +180,7 @@ void Engine::splitSweptFaces() {
             for (std::size_t s = 0; s + 1 < knots.size(); ++s) {
                 for (int k = 0; k <= 4; ++k) {
                     const double v = lerp(knots[s], knots[s + 1], k / 4.0);
-                    if (std::abs(radiusOf(sweptPoint(face, uc, v)) - radius) > 0.25 * tolerance)
+                    if (std::abs(radiusOf(analysedSweptPoint(face, uc, v)) - radius) > 0.25 * tolerance)
                         refuse("a swept face leaves the cylinder along its meeting with it");
                 }
             }
@@ -199,8 +199,8 @@ void Engine::deriveHelix() {
     // Orientation: every meeting line rises with v from here on.
     const auto firstCrossing = std::find_if(sweptFaces.begin(), sweptFaces.end(),
                                             [](const SweptFace& face) { return face.crossing; });
-    if (axialPosition(sweptPoint(*firstCrossing, firstCrossing->crossingU, firstCrossing->vMax)) <
-        axialPosition(sweptPoint(*firstCrossing, firstCrossing->crossingU, firstCrossing->vMin))) {
+    if (axialPosition(analysedSweptPoint(*firstCrossing, firstCrossing->crossingU, firstCrossing->vMax)) <
+        axialPosition(analysedSweptPoint(*firstCrossing, firstCrossing->crossingU, firstCrossing->vMin))) {
         axis = -axis;
         yDirection = cross(axis, xDirection);
         for (EndCircle& end : ends) end.axialPosition = -end.axialPosition;
@@ -208,8 +208,8 @@ void Engine::deriveHelix() {
     bool first = true;
     for (const SweptFace& face : sweptFaces) {
         if (!face.crossing) continue;
-        const Point3 a = sweptPoint(face, face.crossingU, face.vMin);
-        const Point3 b = sweptPoint(face, face.crossingU, face.vMax);
+        const Point3 a = analysedSweptPoint(face, face.crossingU, face.vMin);
+        const Point3 b = analysedSweptPoint(face, face.crossingU, face.vMax);
         const double dz = axialPosition(b) - axialPosition(a);
         const double dTheta = normalizedAngle(angleOf(b) - angleOf(a));
         if (dz <= 100 * tolerance || std::abs(dTheta) < 1e-6 || std::abs(dTheta) > 3.0)
@@ -230,13 +230,13 @@ void Engine::deriveHelix() {
     double lowest = 0.0;
     for (const SweptFace& face : sweptFaces) {
         if (!face.crossing) continue;
-        const double z = axialPosition(sweptPoint(face, face.crossingU, face.vMin));
+        const double z = axialPosition(analysedSweptPoint(face, face.crossingU, face.vMin));
         if (reference == nullptr || z < lowest) {
             reference = &face;
             lowest = z;
         }
     }
-    const Point3 start = sweptPoint(*reference, reference->crossingU, reference->vMin);
+    const Point3 start = analysedSweptPoint(*reference, reference->crossingU, reference->vMin);
     helixStart = lowest;
     xDirection = radialOffset(start) / radialOffset(start).length();
     yDirection = cross(axis, xDirection);
@@ -245,7 +245,7 @@ void Engine::deriveHelix() {
     std::optional<double> otherShift;
     for (SweptFace& face : sweptFaces) {
         if (!face.crossing) continue;
-        const Point3 p = sweptPoint(face, face.crossingU, face.vMin);
+        const Point3 p = analysedSweptPoint(face, face.crossingU, face.vMin);
         const double theta = helixAngleOf(p);
         double shift = std::fmod(axialPosition(p) - pitch * theta / twoPi - helixStart, pitch);
         if (shift < 0.0) shift += pitch;
@@ -281,7 +281,7 @@ void Engine::deriveHelix() {
     for (std::size_t i = 0; i < facesPerFlank; ++i) {
         const SweptFace& ai = sweptFaces[a[i]];
         const SweptFace& bi = sweptFaces[b[i]];
-        const double phi = (axialPosition(sweptPoint(ai, ai.crossingU, ai.vMax)) - helixStart) * twoPi / pitch;
+        const double phi = (axialPosition(analysedSweptPoint(ai, ai.crossingU, ai.vMax)) - helixStart) * twoPi / pitch;
         const double last = sectionAngles.back();
         if (std::abs(ai.startAngle - last) > 1e-7 || std::abs(bi.startAngle - last) > 1e-7 || !(phi - last > 1e-6))
             refuse("the swept faces do not follow one another");
@@ -333,8 +333,8 @@ void Engine::deriveHelix() {
         refuse("a swept face does not end on a section of the helix");
     };
     for (SweptFace& face : sweptFaces) {
-        face.startSection = sectionOf(sweptPoint(face, face.keptLow, face.vMin));
-        face.endSection = sectionOf(sweptPoint(face, face.keptLow, face.vMax));
+        face.startSection = sectionOf(analysedSweptPoint(face, face.keptLow, face.vMin));
+        face.endSection = sectionOf(analysedSweptPoint(face, face.keptLow, face.vMax));
         if (face.endSection != face.startSection + 1) refuse("a swept face does not run from one section to the next");
     }
     std::sort(ends.begin(), ends.end(),
@@ -355,7 +355,7 @@ void Engine::deriveHelix() {
         if (!face.hasKept) continue;
         for (const double u : {face.keptLow, face.keptHigh}) {
             for (const double v : {face.vMin, face.vMax}) {
-                const double z = axialPosition(sweptPoint(face, u, v));
+                const double z = axialPosition(analysedSweptPoint(face, u, v));
                 keptLowest_ = std::min(keptLowest_, z);
                 keptHighest_ = std::max(keptHighest_, z);
             }
@@ -392,7 +392,7 @@ void Engine::readBodyEnds() {
             surface = brep.findSurface(past->surface);
         }
         const auto* plane = surface != nullptr ? std::get_if<geometry::PlanarSurface>(&surface->value()) : nullptr;
-        if (plane == nullptr || parallelism(plane->placement().axis(), axis) > 1e-9)
+        if (plane == nullptr || screwCutAxisSkew(plane->placement().axis(), axis) > 1e-9)
             refuse("the thread runs to an end of the cylinder that is not flat");
         const Vector3 outward = plane->placement().axis() * (past->sameSense ? 1.0 : -1.0);
         if ((index == 1 && dot(outward, axis) < 0.0) || (index == 0 && dot(outward, axis) > 0.0))
@@ -426,7 +426,7 @@ void Engine::readChamfer(EndCircle& end, int index, const Shell& shell) {
     const Brep& brep = *cylinderOperand->brep;
     const Face* coneFace = brep.findFace(end.facePast);
     const auto& cone = std::get<geometry::ConicalSurface>(brep.findSurface(coneFace->surface)->value());
-    if (parallelism(cone.placement().axis(), axis) > 1e-9 || radiusOf(cone.placement().origin()) > tolerance ||
+    if (screwCutAxisSkew(cone.placement().axis(), axis) > 1e-9 || radiusOf(cone.placement().origin()) > tolerance ||
         coneFace->bounds.size() != 1)
         refuse(notPlainChamfer);
     const FaceBound* bound = brep.findFaceBound(coneFace->bounds.front());
@@ -447,7 +447,7 @@ void Engine::readChamfer(EndCircle& end, int index, const Shell& shell) {
         const geometry::CircularCurve* circle = edge != nullptr ? circleOfScrewCutEdge(brep, *edge) : nullptr;
         if (circle == nullptr || edge->start != edge->end || !edge->sameSense ||
             std::abs(circle->domain().width() - twoPi) > 1e-9 ||
-            parallelism(circle->placement().axis(), axis) > 1e-9 || radiusOf(circle->placement().origin()) > tolerance)
+            screwCutAxisSkew(circle->placement().axis(), axis) > 1e-9 || radiusOf(circle->placement().origin()) > tolerance)
             refuse(notPlainChamfer);
         far = edge;
         farCircle = circle;
@@ -542,7 +542,7 @@ void Engine::checkReach() {
             if (std::abs(dot(normal, axis)) <= 1e-9)
                 inner = std::abs(dot(normal, plane->placement().origin() - axisOrigin));
         } else if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value())) {
-            if (parallelism(cylinder->placement().axis(), axis) <= 1e-9) {
+            if (screwCutAxisSkew(cylinder->placement().axis(), axis) <= 1e-9) {
                 const double e = radiusOf(cylinder->placement().origin());
                 const double rho = cylinder->radius();
                 if (e > tolerance) {
@@ -556,7 +556,7 @@ void Engine::checkReach() {
                 outer = 1e300;
             }
         } else if (const auto* cone = std::get_if<geometry::ConicalSurface>(&surface->value())) {
-            if (parallelism(cone->placement().axis(), axis) <= 1e-9 && radiusOf(cone->placement().origin()) <= tolerance)
+            if (screwCutAxisSkew(cone->placement().axis(), axis) <= 1e-9 && radiusOf(cone->placement().origin()) <= tolerance)
                 inner = edgeInner - m;
             else
                 outer = 1e300;
@@ -573,7 +573,7 @@ void Engine::checkReach() {
             const double r2 = torus->minorRadius();
             const double e = radiusOf(torus->placement().origin());
             const double c = axialPosition(torus->placement().origin());
-            if (parallelism(torus->placement().axis(), axis) <= 1e-9) {
+            if (screwCutAxisSkew(torus->placement().axis(), axis) <= 1e-9) {
                 axialLow = c - r2;
                 axialHigh = c + r2;
                 inner = e <= tolerance ? r1 - r2 : 0.0;

@@ -21,23 +21,23 @@ using geometry::Vector3;
 
 namespace {
 
-struct Breakpoint {
+struct MeetingBreakpoint {
     double u;
     double v;
     int vertex;
 };
 
-Point3 cubicPoint(const std::array<Point3, 4>& q, double f) {
+Point3 meetingCubicPoint(const std::array<Point3, 4>& q, double f) {
     const double g = 1.0 - f;
     return q[0] + (q[1] - q[0]) * (3 * f * g * g) + (q[2] - q[0]) * (3 * f * f * g) + (q[3] - q[0]) * (f * f * f);
 }
 
-Vector3 cubicDerivative(const std::array<Point3, 4>& q, double f) {
+Vector3 meetingCubicDerivative(const std::array<Point3, 4>& q, double f) {
     const double g = 1.0 - f;
     return (q[1] - q[0]) * (3 * g * g) + (q[2] - q[1]) * (6 * f * g) + (q[3] - q[2]) * (3 * f * f);
 }
 
-std::array<double, 2> planarCubic(const std::array<std::array<double, 2>, 4>& q, double f, bool derivative) {
+std::array<double, 2> meetingParameterCubic(const std::array<std::array<double, 2>, 4>& q, double f, bool derivative) {
     const double g = 1.0 - f;
     std::array<double, 2> r{};
     for (std::size_t k = 0; k < 2; ++k) {
@@ -73,8 +73,8 @@ std::vector<EdgeRef> Engine::crossSweptFace(const PlanFace& face, int p, int q, 
     const auto [pu, pv] = sweptFaceParameter(face, vertexPoint(p));
     const auto [qu, qv] = sweptFaceParameter(face, vertexPoint(q));
     const bool pFirst = pu <= qu;
-    const Breakpoint a = pFirst ? Breakpoint{pu, pv, p} : Breakpoint{qu, qv, q};
-    const Breakpoint b = pFirst ? Breakpoint{qu, qv, q} : Breakpoint{pu, pv, p};
+    const MeetingBreakpoint a = pFirst ? MeetingBreakpoint{pu, pv, p} : MeetingBreakpoint{qu, qv, q};
+    const MeetingBreakpoint b = pFirst ? MeetingBreakpoint{qu, qv, q} : MeetingBreakpoint{pu, pv, p};
     const double s = 1e-9 * (swept.uMax - swept.uMin);
     if (b.u - a.u <= s) refuse("the cylinder's end runs along a swept face");
 
@@ -82,15 +82,15 @@ std::vector<EdgeRef> Engine::crossSweptFace(const PlanFace& face, int p, int q, 
     auto meetingV = [&](double u) {
         return sweptAxialCrossing(swept, u, endLevelAt(end, depthAt(u)), swept.vMin, swept.vMax);
     };
-    std::vector<Breakpoint> breakpoints{a, b};
+    std::vector<MeetingBreakpoint> breakpoints{a, b};
     auto addBreakpoint = [&](double u, Sources sources) {
         if (!(a.u + s < u && u < b.u - s)) return;
-        for (const Breakpoint& known : breakpoints)
+        for (const MeetingBreakpoint& known : breakpoints)
             if (std::abs(known.u - u) <= s) return;
         const double v = meetingV(u);
         breakpoints.push_back({u, v, addVertex(swept.surface->derivatives(u, v).point, std::move(sources), false)});
     };
-    auto byU = [](const Breakpoint& l, const Breakpoint& r) { return l.u < r.u; };
+    auto byU = [](const MeetingBreakpoint& l, const MeetingBreakpoint& r) { return l.u < r.u; };
     const EntitySource toolFace = toolSource(swept.face->id);
     if (chamfered) {
         const double da = depthAt(a.u);
@@ -101,8 +101,8 @@ std::vector<EdgeRef> Engine::crossSweptFace(const PlanFace& face, int p, int q, 
         std::sort(breakpoints.begin(), breakpoints.end(), byU);
         std::vector<double> splits;
         for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
-            const Breakpoint& lo = breakpoints[i];
-            const Breakpoint& hi = breakpoints[i + 1];
+            const MeetingBreakpoint& lo = breakpoints[i];
+            const MeetingBreakpoint& hi = breakpoints[i + 1];
             if (!(depthAt(0.5 * (lo.u + hi.u)) < c)) continue;
             for (const double theta : endCircle.splitAngles) {
                 const double j = normalizedAngle(helixAngleOf(vertexPoint(lo.vertex)) - theta);
@@ -130,8 +130,8 @@ std::vector<EdgeRef> Engine::crossSweptFace(const PlanFace& face, int p, int q, 
 
     std::vector<EdgeRef> refs;
     for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
-        const Breakpoint& lo = breakpoints[i];
-        const Breakpoint& hi = breakpoints[i + 1];
+        const MeetingBreakpoint& lo = breakpoints[i];
+        const MeetingBreakpoint& hi = breakpoints[i + 1];
         const bool againstFacePast = !(chamfered && depthAt(0.5 * (lo.u + hi.u)) < c);
         refs.push_back({fitSweptMeeting(face, end, againstFacePast, lo.u, lo.v, lo.vertex, hi.u, hi.v, hi.vertex), true,
                         0.0});
@@ -218,10 +218,10 @@ int Engine::fitSweptMeeting(const PlanFace& face, int end, bool againstFacePast,
             }
             const double chord = (q.point - p.point).length();
             for (const double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-                const Point3 onPiece = cubicPoint(piece, f);
-                const Vector3 pieceTangent = cubicDerivative(piece, f);
-                const std::array<double, 2> uv = planarCubic(plane, f, false);
-                const std::array<double, 2> duv = planarCubic(plane, f, true);
+                const Point3 onPiece = meetingCubicPoint(piece, f);
+                const Vector3 pieceTangent = meetingCubicDerivative(piece, f);
+                const std::array<double, 2> uv = meetingParameterCubic(plane, f, false);
+                const std::array<double, 2> duv = meetingParameterCubic(plane, f, true);
                 const double exactU = samples[j] + f * delta;
                 const Point3 exact = surface.derivatives(exactU, meetingV(exactU)).point;
                 const geometry::SurfaceDerivatives image = surface.derivatives(clampU(uv[0]), clampV(uv[1]));

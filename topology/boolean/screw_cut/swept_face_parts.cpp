@@ -67,9 +67,9 @@ BSplinePiece bsplineSubCurve(std::uint32_t degree, const std::vector<Point3>& co
 
 namespace {
 
-Point3 sweptFacePoint(const SweptFace& face, double u, double v) { return face.surface->derivatives(u, v).point; }
+Point3 plannedSweptPoint(const SweptFace& face, double u, double v) { return face.surface->derivatives(u, v).point; }
 
-void addOnce(std::vector<int>& list, int edge) {
+void addSectionEdgeOnce(std::vector<int>& list, int edge) {
     if (std::find(list.begin(), list.end(), edge) == list.end()) list.push_back(edge);
 }
 
@@ -85,10 +85,10 @@ void Engine::addSweptFacePart(int sweptIndex, double a, double b, bool lowOnCyli
         if (onIt) sources.push_back(onCylinder);
         return sources;
     };
-    const int aLow = addVertex(sweptFacePoint(swept, a, swept.vMin), sourcesFor(lowOnCylinder), false);
-    const int aHigh = addVertex(sweptFacePoint(swept, a, swept.vMax), sourcesFor(lowOnCylinder), false);
-    const int bLow = addVertex(sweptFacePoint(swept, b, swept.vMin), sourcesFor(highOnCylinder), false);
-    const int bHigh = addVertex(sweptFacePoint(swept, b, swept.vMax), sourcesFor(highOnCylinder), false);
+    const int aLow = addVertex(plannedSweptPoint(swept, a, swept.vMin), sourcesFor(lowOnCylinder), false);
+    const int aHigh = addVertex(plannedSweptPoint(swept, a, swept.vMax), sourcesFor(lowOnCylinder), false);
+    const int bLow = addVertex(plannedSweptPoint(swept, b, swept.vMin), sourcesFor(highOnCylinder), false);
+    const int bHigh = addVertex(plannedSweptPoint(swept, b, swept.vMax), sourcesFor(highOnCylinder), false);
 
     auto line = [&](double u, int from, int to, bool onIt) {
         if (const int existing = findEdge(from, to); existing >= 0) return existing;
@@ -127,8 +127,8 @@ void Engine::addSweptFacePart(int sweptIndex, double a, double b, bool lowOnCyli
     faces.push_back(std::move(face));
 
     auto& sections = endIndex < 0 ? sectionEdges : runOutSectionEdges;
-    addOnce(sections[static_cast<std::size_t>(swept.startSection)], segmentLow);
-    addOnce(sections[static_cast<std::size_t>(swept.endSection)], segmentHigh);
+    addSectionEdgeOnce(sections[static_cast<std::size_t>(swept.startSection)], segmentLow);
+    addSectionEdgeOnce(sections[static_cast<std::size_t>(swept.endSection)], segmentHigh);
 
     if (endIndex >= 0 || lowOnCylinder == highOnCylinder) return;
     const int meeting = lowOnCylinder ? lineA : lineB;
@@ -237,7 +237,7 @@ std::pair<double, double> Engine::sweptFaceParameter(const PlanFace& face, const
     const double target = axialPosition(point);
     for (const double u : {face.uLow, face.uHigh}) {
         const double v = sweptAxialCrossing(swept, u, target, swept.vMin, swept.vMax);
-        const double distance = (sweptFacePoint(swept, u, v) - point).length();
+        const double distance = (plannedSweptPoint(swept, u, v) - point).length();
         if (distance < best) {
             best = distance;
             bestU = u;
@@ -246,7 +246,7 @@ std::pair<double, double> Engine::sweptFaceParameter(const PlanFace& face, const
     }
     for (const double v : {swept.vMin, swept.vMax}) {
         const double u = sweptSegmentProjection(face, point, v);
-        const double distance = (sweptFacePoint(swept, u, v) - point).length();
+        const double distance = (plannedSweptPoint(swept, u, v) - point).length();
         if (distance < best) {
             best = distance;
             bestU = u;
@@ -259,8 +259,8 @@ std::pair<double, double> Engine::sweptFaceParameter(const PlanFace& face, const
 
 double Engine::sweptSegmentProjection(const PlanFace& face, const Point3& point, double v) const {
     const SweptFace& swept = sweptFaces[static_cast<std::size_t>(face.sweptFace)];
-    const Point3 a = sweptFacePoint(swept, swept.uMin, v);
-    const Point3 b = sweptFacePoint(swept, swept.uMax, v);
+    const Point3 a = plannedSweptPoint(swept, swept.uMin, v);
+    const Point3 b = plannedSweptPoint(swept, swept.uMax, v);
     const Vector3 d = b - a;
     const double length2 = dot(d, d);
     const double s = length2 > 0.0 ? std::clamp(dot(point - a, d) / length2, 0.0, 1.0) : 0.0;

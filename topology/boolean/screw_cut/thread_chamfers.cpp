@@ -24,12 +24,12 @@ using geometry::twoPi;
 
 namespace {
 
-struct AngleVertex {
+struct FarCircleVertex {
     double angle;
     int vertex;
 };
 
-struct DepthVertex {
+struct GeneratorVertex {
     double depth;
     int vertex;
 };
@@ -124,9 +124,9 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
     };
 
     // Far circle vertices.
-    std::vector<AngleVertex> farVertices;
+    std::vector<FarCircleVertex> farVertices;
     auto addFar = [&](int vertex) {
-        for (const AngleVertex& known : farVertices)
+        for (const FarCircleVertex& known : farVertices)
             if (known.vertex == vertex) return;
         farVertices.push_back({helixAngleOf(vertexPoint(vertex)), vertex});
     };
@@ -140,15 +140,15 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
                          false));
     addFar(addVertex(end.farCircle->evaluate(end.farCircle->domain().lower).point, {cylinderSource(end.farVertex)},
                      true));
-    std::sort(farVertices.begin(), farVertices.end(), [](const AngleVertex& a, const AngleVertex& b) {
+    std::sort(farVertices.begin(), farVertices.end(), [](const FarCircleVertex& a, const FarCircleVertex& b) {
         return a.angle != b.angle ? a.angle < b.angle : a.vertex < b.vertex;
     });
 
     // Far circle arcs outside the thread form.
     std::vector<int> farArcs;
     for (std::size_t i = 0; i < farVertices.size(); ++i) {
-        const AngleVertex& a = farVertices[i];
-        AngleVertex b = farVertices[(i + 1) % farVertices.size()];
+        const FarCircleVertex& a = farVertices[i];
+        FarCircleVertex b = farVertices[(i + 1) % farVertices.size()];
         if (i + 1 == farVertices.size()) b.angle += twoPi;
         const double mid = 0.5 * (a.angle + b.angle);
         if (insideForm(axisOrigin + axis * farAxial + radialDirection(mid) * farRadius)) continue;
@@ -158,9 +158,9 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
     // Generators along the split angles.
     std::vector<int> generators;
     for (const double theta : end.splitAngles) {
-        std::vector<DepthVertex> list;
+        std::vector<GeneratorVertex> list;
         auto consider = [&](int vertex) {
-            for (const DepthVertex& known : list)
+            for (const GeneratorVertex& known : list)
                 if (known.vertex == vertex) return;
             const Point3& p = vertexPoint(vertex);
             const double depth = depthOf(p);
@@ -172,8 +172,8 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
             consider(edges[static_cast<std::size_t>(edge)].startVertex);
             consider(edges[static_cast<std::size_t>(edge)].endVertex);
         }
-        for (const AngleVertex& far : farVertices) consider(far.vertex);
-        std::sort(list.begin(), list.end(), [](const DepthVertex& a, const DepthVertex& b) {
+        for (const FarCircleVertex& far : farVertices) consider(far.vertex);
+        std::sort(list.begin(), list.end(), [](const GeneratorVertex& a, const GeneratorVertex& b) {
             return a.depth != b.depth ? a.depth < b.depth : a.vertex < b.vertex;
         });
         if (list.empty() || list.front().depth > 1e-7) list.insert(list.begin(), {0.0, -1});

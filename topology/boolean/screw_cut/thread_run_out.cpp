@@ -18,16 +18,16 @@ using geometry::twoPi;
 namespace {
 
 // The side-table values of one run-out.
-constexpr int withinSpan = -1;
-constexpr int beyondEnd = 1;
-constexpr int onEndSurface = 2;
-constexpr int cutInTwo = 0;
+constexpr int runOutWithinSpan = -1;
+constexpr int runOutBeyondEnd = 1;
+constexpr int runOutOnEndSurface = 2;
+constexpr int runOutCutInTwo = 0;
 
 }  // namespace
 
 void Engine::runOut(int e) {
     const std::size_t edgeCount = edges.size();
-    std::vector<int> side(edgeCount, withinSpan);
+    std::vector<int> side(edgeCount, runOutWithinSpan);
     std::vector<std::array<int, 2>> pieces(edgeCount, {-1, -1});
     auto sideOf = [&](int vertex) { return sideOfEnd(e, vertexPoint(vertex)); };
 
@@ -41,9 +41,9 @@ void Engine::runOut(int e) {
         const int s0 = sideOf(edges[index].startVertex);
         const int s1 = sideOf(edges[index].endVertex);
         if (s0 == 0 && s1 == 0) {
-            side[index] = onEndSurface;
+            side[index] = runOutOnEndSurface;
         } else if ((s0 == 0 && s1 == -1) || (s0 == -1 && s1 != 1)) {
-            side[index] = withinSpan;
+            side[index] = runOutWithinSpan;
         } else if ((s0 == -1 && s1 == 1) || (s0 == 1 && s1 == -1)) {
             if (edges[index].kind != sweptLineEdge) refuse("the cylinder's end divides an edge that cannot be divided");
             const PlanEdge edge = edges[index];
@@ -66,9 +66,9 @@ void Engine::runOut(int e) {
             const int lower = copy(edge.startVertex, crossing, edge.vMin, v);
             const int upper = copy(crossing, edge.endVertex, v, edge.vMax);
             pieces[index] = s0 == -1 ? std::array<int, 2>{lower, upper} : std::array<int, 2>{upper, lower};
-            side[index] = cutInTwo;
+            side[index] = runOutCutInTwo;
         } else {
-            side[index] = beyondEnd;
+            side[index] = runOutBeyondEnd;
         }
     }
 
@@ -76,15 +76,15 @@ void Engine::runOut(int e) {
         if (faces[f].dropped) continue;
         PlanFace& face = faces[f];
         const bool kept = face.endIndex < 0 ? face.keptWhole : face.endIndex != e;
-        const int wanted = face.endIndex == e ? beyondEnd : withinSpan;
+        const int wanted = face.endIndex == e ? runOutBeyondEnd : runOutWithinSpan;
         std::vector<EdgeRef> list;
         bool changed = false;
         bool survives = kept;
         for (const EdgeRef& ref : face.loop) {
             const auto index = static_cast<std::size_t>(ref.edge);
-            const int edgeSide = index < side.size() ? side[index] : withinSpan;
-            if (edgeSide != cutInTwo) {
-                if (kept || edgeSide == wanted || edgeSide == onEndSurface) {
+            const int edgeSide = index < side.size() ? side[index] : runOutWithinSpan;
+            if (edgeSide != runOutCutInTwo) {
+                if (kept || edgeSide == wanted || edgeSide == runOutOnEndSurface) {
                     list.push_back(ref);
                     if (edgeSide == wanted) survives = true;
                 } else {
@@ -100,7 +100,7 @@ void Engine::runOut(int e) {
                     if (piece >= 0) list.push_back({piece, ref.forward, ref.key});
                 continue;
             }
-            const int piece = wanted == withinSpan ? inside : beyond;
+            const int piece = wanted == runOutWithinSpan ? inside : beyond;
             if (piece >= 0) {
                 list.push_back({piece, ref.forward, ref.key});
                 survives = true;
@@ -131,7 +131,7 @@ void Engine::runOut(int e) {
     }
 
     for (std::size_t index = 0; index < side.size(); ++index)
-        if (side[index] == cutInTwo) edges[index].dropped = true;
+        if (side[index] == runOutCutInTwo) edges[index].dropped = true;
 
     std::vector<int> uses(edges.size(), 0);
     bool sweptSurvives = false;
@@ -184,7 +184,7 @@ void Engine::cutStraightEdge(int e, int edgeIndex, std::vector<int>& side, std::
     const auto firstWithin = std::find(sides.begin(), sides.end(), -1);
     const std::size_t index = static_cast<std::size_t>(edgeIndex);
     if (firstWithin == sides.end()) {
-        side[index] = std::all_of(sides.begin(), sides.end(), [](int s) { return s == 0; }) ? onEndSurface : beyondEnd;
+        side[index] = std::all_of(sides.begin(), sides.end(), [](int s) { return s == 0; }) ? runOutOnEndSurface : runOutBeyondEnd;
         return;
     }
     const auto i = static_cast<std::size_t>(firstWithin - sides.begin());
@@ -196,7 +196,7 @@ void Engine::cutStraightEdge(int e, int edgeIndex, std::vector<int>& side, std::
     const double a = i == 0 ? 0.0 : zeroBetween(i - 1, i);
     const double b = j + 1 == n ? 1.0 : zeroBetween(j + 1, j);
     if (a == 0.0 && b == 1.0) {
-        side[index] = withinSpan;
+        side[index] = runOutWithinSpan;
         return;
     }
     auto crossingVertex = [&](double t) {
@@ -223,7 +223,7 @@ void Engine::cutStraightEdge(int e, int edgeIndex, std::vector<int>& side, std::
     else if (b == 1.0)
         beyond = copy(edge.startVertex, va);
     pieces[index] = {inside, beyond};
-    side[index] = cutInTwo;
+    side[index] = runOutCutInTwo;
 }
 
 std::vector<EdgeRef> Engine::closeAcrossEnd(int faceIndex, int from, int to, const EdgeRef& fromRef,

@@ -39,22 +39,23 @@ BooleanEngines screwCutOnly() {
     return engines;
 }
 
-struct Operands {
+struct ThreadOperands {
     PlanarSolid shaft;
     PlanarSolid tool;
     std::vector<SolidUnionOperand> list;
 };
 
-Operands operandsOf(const ThreadCase& c) {
-    Operands o{makeShaft(31, c.shaft), makeThreadTool(32, c.tool), {}};
+ThreadOperands threadOperandsOf(const ThreadCase& c) {
+    ThreadOperands o{makeShaft(31, c.shaft), makeThreadTool(32, c.tool), {}};
     o.list = {operandOf(o.shaft, 1), operandOf(o.tool, 2)};
     return o;
 }
 
-std::string describe(const ThreadCase& c, const char* ends) {
+std::string describeThread(const ThreadCase& c, const char* ends) {
     return std::string(c.operation == cut ? "cut" : "join") + (c.tool.hand > 0 ? " right" : " left") + " hand, " +
            std::to_string(c.tool.turns) + " turns, " + ends +
-           (c.shaft.highChamferDepth > 0 ? ", chamfer " + std::to_string(c.shaft.highChamferDepth) : "");
+           (c.shaft.highChamferDepth > 0 ? ", chamfer " + std::to_string(c.shaft.highChamferDepth) : "") +
+           (c.tool.startAngle != 0 ? ", at " + std::to_string(c.tool.startAngle) : "");
 }
 
 void expectCompleteProvenance(const SolidUnionResult& result, const std::vector<SolidUnionOperand>& operands) {
@@ -98,8 +99,8 @@ struct ThreadRow {
 void expectExactThreads(const std::vector<ThreadRow>& rows) {
     const BooleanEnginesScope scope(screwCutOnly());
     for (const ThreadRow& row : rows) {
-        SCOPED_TRACE(describe(row.c, row.ends));
-        const Operands operands = operandsOf(row.c);
+        SCOPED_TRACE(describeThread(row.c, row.ends));
+        const ThreadOperands operands = threadOperandsOf(row.c);
         const SolidUnionResult result = evaluateSolidBoolean(row.c.operation, operands.list, 77, {}, {}, {},
                                                              newestSolidUnionCanonicalization());
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
@@ -129,6 +130,20 @@ TEST(ScrewCutBoolean, ThreadsShaftsExactlyThroughTheBooleanEntry) {
         if (operation == cut) rows.push_back({threadCase(cut, 1.0, 1, ThreadEnds::runsOutAtBoth, 0.3), "chamfered ends"});
         rows.push_back({threadCase(operation, 0.75, -1, ThreadEnds::runsOutAtTop), "less than a turn, runs out"});
         rows.push_back({threadCase(operation, 1.5, 1, ThreadEnds::inside), "a turn and a half"});
+        // The form starting away from the cylinder's seam.
+        for (const double angle : {1.0, 4.0}) {
+            for (const ThreadEnds ends : {ThreadEnds::inside, ThreadEnds::runsOutAtBoth}) {
+                ThreadRow row{threadCase(operation, 2.5, angle > 2 ? -1 : 1, ends, operation == cut ? 0.3 : 0.0),
+                              "started off the seam"};
+                row.c.tool.startAngle = angle;
+                rows.push_back(row);
+            }
+        }
+        // Threads inside the bore of a tube (the material outside the cylinder).
+        for (const int hand : {1, -1}) {
+            rows.push_back({threadCase(operation, 1.0, hand, ThreadEnds::inside, 0.0, true), "in a bore"});
+            rows.push_back({threadCase(operation, 2.5, hand, ThreadEnds::runsOutAtBoth, 0.0, true), "in a bore"});
+        }
     }
     expectExactThreads(rows);
 }
@@ -144,7 +159,7 @@ TEST(ScrewCutBoolean, ThreadsFiftyTurnsExactly) {
 
 TEST(ScrewCutBoolean, AJoinFindsTheCylinderInEitherOperand) {
     const ThreadCase c = threadCase(join, 1.0, 1, ThreadEnds::inside);
-    const Operands o = operandsOf(c);
+    const ThreadOperands o = threadOperandsOf(c);
     const std::vector<SolidUnionOperand> toolFirst{o.list[1], o.list[0]};
     const std::optional<SolidUnionResult> result = screwCutBoolean(join, toolFirst, 5, {});
     ASSERT_TRUE(result.has_value());
@@ -155,7 +170,7 @@ TEST(ScrewCutBoolean, AJoinFindsTheCylinderInEitherOperand) {
 
 TEST(ScrewCutBoolean, IsTheBuiltInEnginesFirstChoiceFromRevision22) {
     const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::runsOutAtTop);
-    const Operands o = operandsOf(c);
+    const ThreadOperands o = threadOperandsOf(c);
     for (const std::uint32_t revision : {geometry::kRevisionScrewCutFirst, geometry::kNewestGeometryRevision}) {
         SCOPED_TRACE(revision);
         std::optional<SolidUnionResult> threaded;
@@ -177,7 +192,7 @@ TEST(ScrewCutBoolean, IsTheBuiltInEnginesFirstChoiceFromRevision22) {
 
 TEST(ScrewCutBoolean, GivesNoResultForOperandsItDoesNotTake) {
     const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::inside);
-    const Operands o = operandsOf(c);
+    const ThreadOperands o = threadOperandsOf(c);
     const PlanarSolid extra = makeShaft(33, c.shaft);
     const std::vector<SolidUnionOperand> three{o.list[0], o.list[1], operandOf(extra, 3)};
     std::vector<SolidUnionOperand> moved = o.list;
@@ -203,7 +218,7 @@ TEST(ScrewCutBoolean, GivesNoResultForOperandsItDoesNotTake) {
 
 TEST(ScrewCutBoolean, ACancelBetweenTurnsEndsTheBoolean) {
     const ThreadCase c = threadCase(cut, 50.0, 1, ThreadEnds::runsOutAtBoth);
-    const Operands o = operandsOf(c);
+    const ThreadOperands o = threadOperandsOf(c);
     // Never cancelled, the callback is asked at least once a turn.
     int asked = 0;
     ASSERT_TRUE(screwCutBoolean(cut, o.list, 5, {}, [&] { return ++asked < 0; }).has_value());

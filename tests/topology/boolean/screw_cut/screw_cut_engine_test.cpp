@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -23,11 +24,11 @@ using geometry::twoPi;
 using screw_cut_detail::Engine;
 using screw_cut_detail::Refused;
 
-constexpr auto cut = SolidBooleanOperation::subtract;
-constexpr auto join = SolidBooleanOperation::unite;
-constexpr double tol = 1e-5;
+constexpr auto analysedCut = SolidBooleanOperation::subtract;
+constexpr auto analysedJoin = SolidBooleanOperation::unite;
+constexpr double analysisTolerance = 1e-5;
 
-const Face& cylinderFaceOf(const Brep& brep) {
+const Face& analysedCylinderFace(const Brep& brep) {
     for (const Face& face : brep.storage.faces)
         if (brep.findSurface(face.surface)->kind() == geometry::SurfaceKind::cylindrical) return face;
     throw std::logic_error("no cylinder");
@@ -41,7 +42,7 @@ std::string analysisOf(SolidBooleanOperation operation, const PlanarSolid& shaft
     const SolidUnionOperand toolOperand = operandOf(tool, 2);
     Engine engine(operation, cylinder, toolOperand, 9, {}, {});
     try {
-        engine.analyse(cylinderFaceOf(*shaft.brep));
+        engine.analyse(analysedCylinderFace(*shaft.brep));
         if (throughBands) {
             engine.buildEndArcs();
             engine.buildMeetingEdges();
@@ -60,34 +61,36 @@ std::string analysisOf(const ThreadCase& c, const std::function<void(const Engin
     return analysisOf(c.operation, makeShaft(41, c.shaft), makeThreadTool(42, c.tool), inspect, throughBands);
 }
 
-ThreadCase withForm(ThreadCase c, std::vector<RZ> form) {
+ThreadCase withThreadForm(ThreadCase c, std::vector<RZ> form) {
     c.tool.form = std::move(form);
     return c;
 }
 
 // A copy of the solid whose tables `edit` changed, published unvalidated.
-PlanarSolid edited(const PlanarSolid& solid, const std::function<void(BrepStorage&)>& edit) {
+PlanarSolid editedSolid(const PlanarSolid& solid, const std::function<void(BrepStorage&)>& edit) {
     BrepStorage storage = solid.brep->storage;
     edit(storage);
     return {makeBrep(std::move(storage)), solid.body};
 }
 
 TEST(ScrewCutAnalysis, RefusesWithItsReasons) {
-    const ThreadCase plain = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const ThreadCase plain = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     const double r = plain.shaft.radius;
     // A crest line that lies `gap` outside the cylinder.
     auto crestAt = [&](double gap) {
-        return withForm(plain, {{r + gap, 1.7}, {r - 0.4, 1.925}, {r - 0.4, 2.075}, {r + gap, 2.3}});
+        return withThreadForm(plain, {{r + gap, 1.7}, {r - 0.4, 1.925}, {r - 0.4, 2.075}, {r + gap, 2.3}});
     };
     ThreadCase outside = plain;
     for (RZ& p : outside.tool.form) p.r += 1.0;
-    ThreadCase thirds = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    ThreadCase thirds = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     thirds.tool.facesPerTurn = 3;
+    ThreadCase halves = plain;
+    halves.tool.facesPerTurn = 2;
     ThreadCase beyond = plain;
     for (RZ& p : beyond.tool.form) p.z += 20.0;
     // A mouth 5e-4 narrower than the pitch (less than a turn, so that the
     // tool does not overlap itself).
-    ThreadCase wideMouth = withForm(threadCase(cut, 0.75, 1, ThreadEnds::inside),
+    ThreadCase wideMouth = withThreadForm(threadCase(analysedCut, 0.75, 1, ThreadEnds::inside),
                                     {{r + 0.3, 1.5}, {r - 0.4, 1.9}, {r - 0.4, 2.1}, {r + 0.3, 2.5}});
     wideMouth.tool.pitch = 1.0 - 2 * (0.3 / 0.7 * 0.4) + 5e-4;
 
@@ -98,13 +101,14 @@ TEST(ScrewCutAnalysis, RefusesWithItsReasons) {
     };
     const std::vector<Row> rows{
         {"a tool wholly outside", outside, "the tool does not cross the cylinder"},
-        {"a crest 50 tol outside", crestAt(50 * tol), "an edge of the tool lies on the cylinder"},
-        {"a crest 150 tol outside", crestAt(150 * tol), ""},
+        {"a crest 50 tol outside", crestAt(50 * analysisTolerance), "an edge of the tool lies on the cylinder"},
+        {"a crest 150 tol outside", crestAt(150 * analysisTolerance), ""},
+        {"faces of half a turn", halves, "the swept faces do not advance along the cylinder"},
         {"a tool above the shaft", beyond, "the thread lies beyond the end of the cylinder"},
         {"a mouth as wide as the pitch", wideMouth, "the form's mouth on the cylinder is not narrower than the pitch"},
-        {"a ridge run to a chamfer", threadCase(join, 1.0, 1, ThreadEnds::runsOutAtTop, 0.5),
+        {"a ridge run to a chamfer", threadCase(analysedJoin, 1.0, 1, ThreadEnds::runsOutAtTop, 0.5),
          "a ridge runs to a chamfered end of the cylinder"},
-        {"a groove run to a chamfer", threadCase(cut, 1.0, 1, ThreadEnds::runsOutAtTop, 0.5), ""},
+        {"a groove run to a chamfer", threadCase(analysedCut, 1.0, 1, ThreadEnds::runsOutAtTop, 0.5), ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -116,14 +120,14 @@ TEST(ScrewCutAnalysis, RefusesWithItsReasons) {
 }
 
 TEST(ScrewCutAnalysis, RefusesBodiesAndToolsOfOtherShapes) {
-    const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     const PlanarSolid shaft = makeShaft(41, c.shaft);
     const PlanarSolid tool = makeThreadTool(42, c.tool);
-    const PlanarSolid holed = edited(shaft, [&](BrepStorage& s) {
+    const PlanarSolid holed = editedSolid(shaft, [&](BrepStorage& s) {
         for (Face& face : s.faces)
-            if (face.id == cylinderFaceOf(*shaft.brep).id) face.bounds.push_back(face.bounds.front());
+            if (face.id == analysedCylinderFace(*shaft.brep).id) face.bounds.push_back(face.bounds.front());
     });
-    const PlanarSolid voided = edited(shaft, [](BrepStorage& s) {
+    const PlanarSolid voided = editedSolid(shaft, [](BrepStorage& s) {
         Shell inner = s.shells.front();
         inner.id = ShellId(41, 9999);
         inner.role = ShellRole::inner;
@@ -131,7 +135,7 @@ TEST(ScrewCutAnalysis, RefusesBodiesAndToolsOfOtherShapes) {
         s.bodies.front().shells.push_back(inner.id);
     });
     // The first flank's plane across the form doubled into a degree-2 net.
-    const PlanarSolid bent = edited(tool, [](BrepStorage& s) {
+    const PlanarSolid bent = editedSolid(tool, [](BrepStorage& s) {
         for (geometry::AnalyticSurface& surface : s.surfaces) {
             const auto* spline = std::get_if<geometry::BSplineSurface>(&surface.value());
             if (spline == nullptr) continue;
@@ -145,10 +149,29 @@ TEST(ScrewCutAnalysis, RefusesBodiesAndToolsOfOtherShapes) {
             break;
         }
     });
-    EXPECT_EQ(analysisOf(cut, holed, tool), "the cylinder has a hole in it");
-    EXPECT_EQ(analysisOf(cut, voided, tool), "the body has a void");
-    EXPECT_EQ(analysisOf(cut, shaft, bent), "a face of the tool is not a straight segment carried along the helix");
-    EXPECT_EQ(analysisOf(cut, shaft, tool), "");
+    // A flat beside the cylinder along its seam, like a keyway's wall, at
+    // `distance` from the axis.
+    auto keyway = [&](double distance) {
+        return editedSolid(shaft, [&](BrepStorage& s) {
+            const auto seam = std::find_if(s.edges.begin(), s.edges.end(), [&](const Edge& edge) {
+                return shaft.brep->findCurve(edge.curve)->kind() == geometry::CurveKind::straightLine;
+            });
+            const SurfaceId plane(41, 9001);
+            s.surfaces.push_back(geometry::PlanarSurface(plane, Point3(distance, 0, 0), geometry::Direction3(1, 0, 0),
+                                                         geometry::Direction3(0, 1, 0)));
+            s.edgeUses.push_back({EdgeUseId(41, 9002), seam->id, true, std::nullopt});
+            s.loops.push_back({LoopId(41, 9003), {EdgeUseId(41, 9002)}, std::nullopt});
+            s.faceBounds.push_back({FaceBoundId(41, 9004), LoopId(41, 9003), FaceBoundRole::outer, true, std::nullopt});
+            s.faces.push_back({FaceId(41, 9005), plane, {FaceBoundId(41, 9004)}, true, std::nullopt});
+            s.shells.front().faces.push_back(FaceId(41, 9005));
+        });
+    };
+    EXPECT_EQ(analysisOf(analysedCut, keyway(4.8), tool), "another face of the body is within the thread's reach");
+    EXPECT_EQ(analysisOf(analysedCut, keyway(5.5), tool), "");
+    EXPECT_EQ(analysisOf(analysedCut, holed, tool), "the cylinder has a hole in it");
+    EXPECT_EQ(analysisOf(analysedCut, voided, tool), "the body has a void");
+    EXPECT_EQ(analysisOf(analysedCut, shaft, bent), "a face of the tool is not a straight segment carried along the helix");
+    EXPECT_EQ(analysisOf(analysedCut, shaft, tool), "");
 }
 
 TEST(ScrewCutAnalysis, DerivesTheHelixAndTheEndsItReaches) {
@@ -160,7 +183,7 @@ TEST(ScrewCutAnalysis, DerivesTheHelixAndTheEndsItReaches) {
     };
     for (const Row& row : {Row{3.0, 1, 3, 0.0}, Row{2.5, -1, 2, std::numbers::pi}, Row{0.75, 1, 0, 1.5 * std::numbers::pi}}) {
         SCOPED_TRACE(row.turns);
-        const ThreadCase c = threadCase(cut, row.turns, row.hand, ThreadEnds::inside);
+        const ThreadCase c = threadCase(analysedCut, row.turns, row.hand, ThreadEnds::inside);
         EXPECT_EQ(analysisOf(c, [&](const Engine& engine) {
                       EXPECT_EQ(engine.hand, row.hand);
                       EXPECT_NEAR(engine.pitch, 1.0, 1e-12);
@@ -177,7 +200,7 @@ TEST(ScrewCutAnalysis, DerivesTheHelixAndTheEndsItReaches) {
     }
     // A tool that stops 1 mm short of the upper end leaves it; one that
     // passes beyond reaches it.
-    ThreadCase shortOf = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    ThreadCase shortOf = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     shortOf.shaft.z1 = shortOf.tool.form[3].z + 1.0 + 1.0;
     ThreadCase past = shortOf;
     past.shaft.z1 = shortOf.tool.form[3].z + 0.5;
@@ -186,12 +209,12 @@ TEST(ScrewCutAnalysis, DerivesTheHelixAndTheEndsItReaches) {
 }
 
 TEST(ScrewCutEngine, FrameFunctionsAndSections) {
-    const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     const PlanarSolid shaft = makeShaft(41, c.shaft);
     const PlanarSolid tool = makeThreadTool(42, c.tool);
     const SolidUnionOperand a = operandOf(shaft, 1);
     const SolidUnionOperand b = operandOf(tool, 2);
-    Engine engine(cut, a, b, 9, {}, {});
+    Engine engine(analysedCut, a, b, 9, {}, {});
     EXPECT_EQ(engine.radiusOf(Point3(0, 0, 3)), 0.0);
     const Point3 p(std::cos(-0.1), std::sin(-0.1), 2);
     EXPECT_NEAR(engine.helixAngleOf(p), twoPi - 0.1, 1e-12);
@@ -237,13 +260,13 @@ TEST(ScrewCutEngine, APieceOfABSplineFollowsTheCurve) {
 }
 
 TEST(ScrewCutEngine, TheOutlineOfAnEndIsOneLoop) {
-    const ThreadCase c = threadCase(cut, 1.0, 1, ThreadEnds::inside);
+    const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     const PlanarSolid shaft = makeShaft(41, c.shaft);
     const PlanarSolid tool = makeThreadTool(42, c.tool);
     const SolidUnionOperand a = operandOf(shaft, 1);
     const SolidUnionOperand b = operandOf(tool, 2);
-    Engine engine(cut, a, b, 9, {}, {});
-    engine.analyse(cylinderFaceOf(*shaft.brep));
+    Engine engine(analysedCut, a, b, 9, {}, {});
+    engine.analyse(analysedCylinderFace(*shaft.brep));
     const screw_cut_detail::EndCircle& end = engine.ends[1];
     const geometry::CircularCurve& circle = *end.circle;
     auto at = [&](double angle) {

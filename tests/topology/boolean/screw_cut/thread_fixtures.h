@@ -36,6 +36,10 @@ struct ShaftSpec {
     double lowChamferLength = 0.0;
     double highChamferDepth = 0.0;
     double highChamferLength = 0.0;
+    // With `bore`, the body is a tube from `radius` out to `outerRadius`
+    // with plain ends, and its bore is the threaded cylinder (no chamfers).
+    bool bore = false;
+    double outerRadius = 0.0;
 };
 
 struct ThreadToolSpec {
@@ -47,6 +51,8 @@ struct ThreadToolSpec {
     double turns = 1.0;
     int facesPerTurn = 4;
     int spansPerFace = 8;
+    // The angle about z at which the form starts.
+    double startAngle = 0.0;
 };
 
 // A groove form (for a cut) and a ridge form (for a join) on a shaft of the
@@ -95,9 +101,10 @@ struct ThreadCase {
 };
 // A shaft of radius 5 from z = 0 with a thread of pitch 1 starting at z = 2
 // (inside) or z = -0.2 (runs out at the bottom); chamfers, when given, at
-// both ends (depth, length 0.4 below and 0.6 above).
+// both ends (depth, length 0.4 below and 0.6 above). With `bore`, a tube
+// from radius 5 to 8 threaded inside.
 [[nodiscard]] ThreadCase threadCase(SolidBooleanOperation operation, double turns, int hand, ThreadEnds ends,
-                                    double chamferDepth = 0.0);
+                                    double chamferDepth = 0.0, bool bore = false);
 // The groove's volume (a cut) or the ridge's (a join), and the result's.
 [[nodiscard]] double threadVolume(const ThreadCase& c);
 [[nodiscard]] double expectedVolume(const ThreadCase& c);
