@@ -10,14 +10,14 @@
 
 namespace morvi::bench {
 
-using topology::testing::PrismSpec;
+using topology::testing::PrismShape;
 
 // Two overlapping boxes.
-[[nodiscard]] std::vector<PrismSpec> boxPair();
+[[nodiscard]] std::vector<PrismShape> boxPair();
 // A regular n-gon prism and the same prism turned by pi/n and raised by half
 // its height.
-[[nodiscard]] std::vector<PrismSpec> turnedPrismPair(std::size_t n);
+[[nodiscard]] std::vector<PrismShape> turnedPrismPair(std::size_t n);
 // A prism of `faces` faces (an n-gon prism) and a box slot through it.
-[[nodiscard]] std::vector<PrismSpec> slottedPolyhedron(std::size_t faces);
+[[nodiscard]] std::vector<PrismShape> slottedPolyhedron(std::size_t faces);
 
 }  // namespace morvi::bench

@@ -26,9 +26,9 @@ topology::SolidUnionLimits raisedLimits() {
     return limits;
 }
 
-void evaluate(benchmark::State& state, const std::vector<PrismSpec>& specs, SolidBooleanOperation operation,
+void evaluate(benchmark::State& state, const std::vector<PrismShape>& prismShapes, SolidBooleanOperation operation,
               const topology::SolidUnionLimits& limits) {
-    const std::vector<topology::SolidUnionOperand> operands = topology::testing::operandsOf(specs);
+    const std::vector<topology::SolidUnionOperand> operands = topology::testing::operandsOf(prismShapes);
     double success = 0.0;
     double faces = 0.0;
     for (auto _ : state) {

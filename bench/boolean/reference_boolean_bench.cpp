@@ -17,11 +17,11 @@ namespace {
 
 using topology::SolidBooleanOperation;
 
-void evaluate(benchmark::State& state, const std::vector<PrismSpec>& specs) {
+void evaluate(benchmark::State& state, const std::vector<PrismShape>& prismShapes) {
     const auto operation = static_cast<SolidBooleanOperation>(state.range(0));
     double success = 0.0;
     double faces = 0.0;
-    const std::vector<TopoDS_Shape> shapes = topology::testing::referencePrisms(specs);
+    const std::vector<TopoDS_Shape> shapes = topology::testing::referencePrisms(prismShapes);
     for (auto _ : state) {
         const TopoDS_Shape result = topology::testing::referenceBoolean(operation, shapes);
         success = !result.IsNull() && BRepCheck_Analyzer(result).IsValid() ? 1.0 : 0.0;

@@ -77,19 +77,19 @@ TopoDS_Face referenceCap(const Outline& outer, const std::vector<Outline>& holes
     return face.Face();
 }
 
-TopoDS_Shape referenceExtrusion(const ExtrudedSpec& spec) {
+TopoDS_Shape referenceExtrusion(const ExtrudedSpec& prismShape) {
     BRepBuilderAPI_Sewing sewing(1e-7);
-    std::vector<Outline> topHoles = spec.holes;
-    for (const auto& blind : spec.blind)
+    std::vector<Outline> topHoles = prismShape.holes;
+    for (const auto& blind : prismShape.blind)
         topHoles.push_back(topology::testing::circleOutline(blind.centre.x, blind.centre.y, blind.radius));
-    sewing.Add(referenceCap(spec.outer, spec.holes, spec.z0, false));
-    sewing.Add(referenceCap(spec.outer, topHoles, spec.z1, true));
-    addReferenceWalls(sewing, spec.outer, spec.z0, spec.z1);
-    for (const Outline& hole : spec.holes) addReferenceWalls(sewing, hole, spec.z0, spec.z1);
-    for (const auto& blind : spec.blind) {
+    sewing.Add(referenceCap(prismShape.outer, prismShape.holes, prismShape.z0, false));
+    sewing.Add(referenceCap(prismShape.outer, topHoles, prismShape.z1, true));
+    addReferenceWalls(sewing, prismShape.outer, prismShape.z0, prismShape.z1);
+    for (const Outline& hole : prismShape.holes) addReferenceWalls(sewing, hole, prismShape.z0, prismShape.z1);
+    for (const auto& blind : prismShape.blind) {
         const Outline circle = topology::testing::circleOutline(blind.centre.x, blind.centre.y, blind.radius);
-        addReferenceWalls(sewing, circle, spec.z1 - blind.depth, spec.z1);
-        sewing.Add(referenceCap(circle, {}, spec.z1 - blind.depth, true));
+        addReferenceWalls(sewing, circle, prismShape.z1 - blind.depth, prismShape.z1);
+        sewing.Add(referenceCap(circle, {}, prismShape.z1 - blind.depth, true));
     }
     sewing.Perform();
     for (TopExp_Explorer shells(sewing.SewedShape(), TopAbs_SHELL); shells.More(); shells.Next()) {
@@ -118,7 +118,7 @@ TopoDS_Shape fuzzyBoolean(SolidBooleanOperation operation, const std::vector<Top
 void BM_Contact_Reference(benchmark::State& state) {
     const ContactCase& c = contactCases().at(static_cast<std::size_t>(state.range(0)));
     std::vector<TopoDS_Shape> shapes;
-    for (const ExtrudedSpec& spec : c.solids) shapes.push_back(referenceExtrusion(spec));
+    for (const ExtrudedSpec& prismShape : c.solids) shapes.push_back(referenceExtrusion(prismShape));
     TopoDS_Shape result;
     for (auto _ : state) {
         result = fuzzyBoolean(c.operation, shapes);

@@ -37,8 +37,7 @@ bool isLineMember(const SketchFeature& sketch, const SketchSelectionReference& m
 bool isLineLike(const SketchFeature& sketch, const SketchSelectionReference& member) {
     if (member.external) return member.external->secondPoint.has_value();
     if (isLineMember(sketch, member)) return true;
-    // A planar sketch's ellipse stands for its major axis.
-    if (sketch.isSpatial() || !wholeOf<SketchEllipseEntity>(sketch, member)) return false;
+    if (!standsForEllipseAxis(sketch, member)) return false;
     const auto& ellipse = std::get<SketchEllipseEntity>(*entityOf(sketch, member));
     return ellipse.majorDirection.u != 0.0 || ellipse.majorDirection.v != 0.0;
 }
@@ -218,6 +217,10 @@ bool sketchContainsReference(const SketchFeature& sketch, const SketchSelectionR
                    std::holds_alternative<SketchEllipseEntity>(*entity);
     }
     return false;
+}
+
+bool standsForEllipseAxis(const SketchFeature& sketch, const SketchSelectionReference& member) {
+    return !sketch.isSpatial() && wholeOf<SketchEllipseEntity>(sketch, member);
 }
 
 bool relationGeometrySupported(const SketchFeature& sketch, SketchConstraintKind kind,

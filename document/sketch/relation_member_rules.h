@@ -22,6 +22,10 @@ class SketchFeature;
 [[nodiscard]] bool relationGeometrySupported(const SketchFeature& sketch, SketchConstraintKind kind,
                                              const std::vector<SketchSelectionReference>& members);
 
+// A whole ellipse of a planar sketch, which line relations take for its
+// major axis.
+[[nodiscard]] bool standsForEllipseAxis(const SketchFeature& sketch, const SketchSelectionReference& member);
+
 // The entity exists and has the named part.
 [[nodiscard]] bool sketchContainsReference(const SketchFeature& sketch, const SketchSelectionReference& reference);
 

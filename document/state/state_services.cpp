@@ -6,6 +6,7 @@
 
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/solver/sketch_continuation.h"
+#include "document/sketch/solver/sketch_solve.h"
 
 namespace morvi::document {
 
@@ -26,6 +27,9 @@ std::shared_ptr<const StateServices> builtInServices() {
     services->measureSketchDimension = [](const SketchFeature& sketch, const SketchDimension& dimension,
                                           double tolerance) {
         return measureSketchDimension(sketch, dimension, tolerance);
+    };
+    services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
+        return sketchConstraintsSatisfied(sketch);
     };
     return services;
 }

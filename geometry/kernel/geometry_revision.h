@@ -235,6 +235,34 @@ inline constexpr std::uint32_t kRevisionGrevilleEndTolerance = 21;
 inline constexpr std::uint32_t kRevisionAnalyticRecognition = 21;
 // Edges of the first operand are linked with and touched by the other operands' edges before the face pairs.
 inline constexpr std::uint32_t kRevisionFreeformEdgeContacts = 21;
+// A coplanar pair with no crossing candidates is settled by where its loops lie.
+inline constexpr std::uint32_t kRevisionFreeformContactCandidates = 11;
+// A loop of one coplanar face inside the other makes a planar contact.
+inline constexpr std::uint32_t kRevisionFreeformLoopInsideContact = 15;
+// Coincident cylindrical faces become round contacts, which also decide the regions on them.
+inline constexpr std::uint32_t kRevisionFreeformRoundContacts = 16;
+// A face may lie in several planar contacts: free edge intervals guide the contact graph, an overlap beside a
+// shared link is a contact, and a piece brought by two contacts is cut in once.
+inline constexpr std::uint32_t kRevisionFreeformSharedContactFaces = 16;
+// A face of revolution is proven beside a plane strip by strip, and tori are no longer bounded by their spheres.
+inline constexpr std::uint32_t kRevisionFreeformRevolutionSides = 16;
+// Planar contacts are prepared for three or more operands.
+inline constexpr std::uint32_t kRevisionFreeformMultiOperandPlanarContacts = 18;
+// A contact piece whose midpoint is ambiguous is classified at further points.
+inline constexpr std::uint32_t kRevisionFreeformAmbiguousFragmentRetry = 18;
+// Embedded edges may cross a plane's trims; planes bound their side ranges by their trims; contact curves are
+// also checked against shared links.
+inline constexpr std::uint32_t kRevisionFreeformEmbeddedCrossings = 18;
+// Planar faces of a union of three or more operands that meet face to face are left out.
+inline constexpr std::uint32_t kRevisionFreeformCoincidentPlanarFaces = 21;
+// A free edge interval inside the partner face makes a planar contact.
+inline constexpr std::uint32_t kRevisionFreeformKnownRangeContact = 21;
+// Embedded edges are ordered against a plane's trims beside their shared links.
+inline constexpr std::uint32_t kRevisionFreeformEmbeddedStretchRanges = 21;
+// Faces of two operands on one B-spline surface become spline contacts.
+inline constexpr std::uint32_t kRevisionFreeformSplineContacts = 23;
+// Pole connectors without an edge take no part in planar contacts.
+inline constexpr std::uint32_t kRevisionFreeformPoleOccurrencesSkipped = 23;
 
 // ---- Validation.
 

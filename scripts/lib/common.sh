@@ -16,8 +16,9 @@ MORVI_PACKAGES=(
 MORVI_TEST_PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
   libeigen3-dev
+  nlohmann-json3-dev
   python3-pint
-  python3 python3-sympy
+  python3 python3-sympy python3-mpmath python3-shapely
 )
 
 morvi_as_root() {

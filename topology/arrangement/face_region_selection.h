@@ -46,6 +46,9 @@ struct BooleanFaceSelection {
     std::vector<SelectedFaceRegion> regions;
     std::string code;
     std::string message;
+
+    // The regions were selected ("boolean_faces_selected").
+    [[nodiscard]] bool ready() const { return code == "boolean_faces_selected"; }
 };
 
 using PreparedSolidMap = std::map<IdentityWords, PreparedNativeSolid>;

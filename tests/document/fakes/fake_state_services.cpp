@@ -305,6 +305,7 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
         if (changed) setup.refittedSketches.push_back(sketch.header.id);
         return changed;
     };
+    addFakeGateServices(*services, setup.gate);
     return services;
 }
 

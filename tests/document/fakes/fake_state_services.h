@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/state/state_services.h"
+#include "tests/document/fakes/fake_gate_services.h"
 
 namespace morvi::document::testing {
 
@@ -31,6 +32,10 @@ struct FakeServiceSetup {
     // refitted, in call order.
     std::vector<FeatureId> rebuiltHelicalCurves;
     std::vector<FeatureId> refittedSketches;
+
+    // The stand-ins of the invariant gate, reconcile, restore, masses and
+    // checkpoints (fake_gate_services.h).
+    FakeGateSetup gate;
 };
 
 // The fake services, reading `setup` (which must outlive them):
@@ -63,6 +68,8 @@ struct FakeServiceSetup {
 //   (the range texts are evaluated against the parameters) and stores the
 //   input key; true when a key changed. A curve's coordinate system must be
 //   found by the frame lookup. Records the sketches it refitted.
+// - the services of the gate, reconcile, restore, masses and checkpoints:
+//   addFakeGateServices over `gate`.
 [[nodiscard]] std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& setup);
 
 // Installs the fake services for a test's lifetime and restores the previous

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-std::vector<BooleanCase> eachOperation(const std::string& name, std::vector<PrismSpec> operands, double unite,
+std::vector<BooleanCase> eachOperation(const std::string& name, std::vector<PrismShape> operands, double unite,
                                        double subtract, double intersect, SolidUnionLimits limits = {}) {
     return {{name + " unite", SolidBooleanOperation::unite, operands, unite, false, limits},
             {name + " subtract", SolidBooleanOperation::subtract, operands, subtract, subtract == 0.0, limits},
@@ -25,8 +25,8 @@ double turnedPolygonOverlap(std::size_t n, double r) {
     return 2.0 * static_cast<double>(n) * apothem * apothem * std::tan(pi / (2.0 * static_cast<double>(n)));
 }
 
-std::vector<PrismSpec> thirtyTwoBoxes() {
-    std::vector<PrismSpec> boxes;
+std::vector<PrismShape> thirtyTwoBoxes() {
+    std::vector<PrismShape> boxes;
     for (int i = 0; i < 32; ++i) {
         const double x = (i % 8) * 0.75;
         const double y = (i / 8) * 0.75;
@@ -38,13 +38,13 @@ std::vector<PrismSpec> thirtyTwoBoxes() {
 
 }  // namespace
 
-PrismSpec box(double x0, double y0, double z0, double x1, double y1, double z1) {
+PrismShape box(double x0, double y0, double z0, double x1, double y1, double z1) {
     return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, z0, z1, {}};
 }
 
-double boxUnionVolume(const std::vector<PrismSpec>& boxes) {
+double boxUnionVolume(const std::vector<PrismShape>& boxes) {
     std::set<double> xs, ys, zs;
-    for (const PrismSpec& b : boxes) {
+    for (const PrismShape& b : boxes) {
         xs.insert({b.outline[0].x + b.dx, b.outline[2].x + b.dx});
         ys.insert({b.outline[0].y + b.dy, b.outline[2].y + b.dy});
         zs.insert({b.z0 + b.dz, b.z1 + b.dz});
@@ -55,7 +55,7 @@ double boxUnionVolume(const std::vector<PrismSpec>& boxes) {
         for (std::size_t j = 0; j + 1 < y.size(); ++j) {
             for (std::size_t k = 0; k + 1 < z.size(); ++k) {
                 const double cx = 0.5 * (x[i] + x[i + 1]), cy = 0.5 * (y[j] + y[j + 1]), cz = 0.5 * (z[k] + z[k + 1]);
-                const bool covered = std::any_of(boxes.begin(), boxes.end(), [&](const PrismSpec& b) {
+                const bool covered = std::any_of(boxes.begin(), boxes.end(), [&](const PrismShape& b) {
                     return cx > b.outline[0].x + b.dx && cx < b.outline[2].x + b.dx && cy > b.outline[0].y + b.dy &&
                            cy < b.outline[2].y + b.dy && cz > b.z0 + b.dz && cz < b.z1 + b.dz;
                 });
@@ -82,7 +82,7 @@ std::vector<BooleanCase> planarBooleanCases() {
     for (const std::size_t n : {std::size_t{8}, std::size_t{24}}) {
         const double area = polygonArea(regularPolygon(n, 2.0));
         const double overlap = turnedPolygonOverlap(n, 2.0);
-        PrismSpec turned{regularPolygon(n, 2.0), 0, 2, {}};
+        PrismShape turned{regularPolygon(n, 2.0), 0, 2, {}};
         turned.turn = pi / static_cast<double>(n);
         turned.dz = 1.0;
         SolidUnionLimits limits;
@@ -94,21 +94,21 @@ std::vector<BooleanCase> planarBooleanCases() {
     const std::vector<XY> lShape{{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 3}, {0, 3}};
     cases.push_back({"L-shape minus a slot", SolidBooleanOperation::subtract,
                      {{lShape, 0, 2, {}}, box(2, -1, 1, 3, 2, 3)}, 12 - 1});
-    const PrismSpec plate{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 0, 1, {squareHole(0.5, 2, 2)}};
+    const PrismShape plate{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 0, 1, {squareHole(0.5, 2, 2)}};
     add(eachOperation("plate with a hole and a box", {plate, box(1, 1, 0.5, 3, 3, 2)},
                       16 - 1 + 4 * 1.5 - 3 * 0.5, 15 - 3 * 0.5, 3 * 0.5));
 
-    const std::vector<PrismSpec> boxes = thirtyTwoBoxes();
+    const std::vector<PrismShape> boxes = thirtyTwoBoxes();
     cases.push_back({"union of 32 boxes", SolidBooleanOperation::unite, boxes, boxUnionVolume(boxes)});
     return cases;
 }
 
-std::vector<SolidUnionOperand> operandsOf(const std::vector<PrismSpec>& specs) {
+std::vector<SolidUnionOperand> operandsOf(const std::vector<PrismShape>& prismShapes) {
     std::vector<SolidUnionOperand> operands;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const PrismSpec& spec = specs[i];
-        const PlanarSolid solid = makePrism(100 + i, spec.outline, spec.z0, spec.z1, spec.holes);
-        operands.push_back(operandOf(solid, i + 1, translation(spec.dx, spec.dy, spec.dz) * rotationZ(spec.turn)));
+    for (std::size_t i = 0; i < prismShapes.size(); ++i) {
+        const PrismShape& prismShape = prismShapes[i];
+        const PlanarSolid solid = makePrism(100 + i, prismShape.outline, prismShape.z0, prismShape.z1, prismShape.holes);
+        operands.push_back(operandOf(solid, i + 1, translation(prismShape.dx, prismShape.dy, prismShape.dz) * rotationZ(prismShape.turn)));
     }
     return operands;
 }

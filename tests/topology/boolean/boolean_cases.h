@@ -12,7 +12,7 @@
 namespace morvi::topology::testing {
 
 // A right prism placed by a rotation about z, then a translation.
-struct PrismSpec {
+struct PrismShape {
     std::vector<XY> outline;
     double z0 = 0.0;
     double z1 = 1.0;
@@ -26,7 +26,7 @@ struct PrismSpec {
 struct BooleanCase {
     std::string name;
     SolidBooleanOperation operation;
-    std::vector<PrismSpec> operands;
+    std::vector<PrismShape> operands;
     double volume;  // exact; 0 with `empty` for a definitive empty result
     bool empty = false;
     // The engine counts every pair of cells it visits: many-faced prisms need
@@ -34,7 +34,7 @@ struct BooleanCase {
     SolidUnionLimits limits{};
 };
 
-[[nodiscard]] PrismSpec box(double x0, double y0, double z0, double x1, double y1, double z1);
+[[nodiscard]] PrismShape box(double x0, double y0, double z0, double x1, double y1, double z1);
 
 // Every case of the table: box pairs overlapping, nested, disjoint, touching
 // on a face, many-faced prisms, an L-shape minus a slot, a plate with a hole,
@@ -42,8 +42,8 @@ struct BooleanCase {
 [[nodiscard]] std::vector<BooleanCase> planarBooleanCases();
 
 // The exact volume of a union of axis-aligned boxes (coordinate compression).
-[[nodiscard]] double boxUnionVolume(const std::vector<PrismSpec>& boxes);
+[[nodiscard]] double boxUnionVolume(const std::vector<PrismShape>& boxes);
 
-[[nodiscard]] std::vector<SolidUnionOperand> operandsOf(const std::vector<PrismSpec>& specs);
+[[nodiscard]] std::vector<SolidUnionOperand> operandsOf(const std::vector<PrismShape>& prismShapes);
 
 }  // namespace morvi::topology::testing

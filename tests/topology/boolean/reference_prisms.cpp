@@ -50,24 +50,24 @@ TopoDS_Face quad(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c, const gp_Pnt
 
 }  // namespace
 
-TopoDS_Shape referencePrism(const PrismSpec& spec) {
+TopoDS_Shape referencePrism(const PrismShape& prismShape) {
     BRepBuilderAPI_Sewing sewing(1e-7);
     std::vector<TopoDS_Wire> bottomHoles;
     std::vector<TopoDS_Wire> topHoles;
-    for (const std::vector<XY>& hole : spec.holes) {
-        bottomHoles.push_back(ring(hole, spec.z0, true));
-        topHoles.push_back(ring(hole, spec.z1, false));
+    for (const std::vector<XY>& hole : prismShape.holes) {
+        bottomHoles.push_back(ring(hole, prismShape.z0, true));
+        topHoles.push_back(ring(hole, prismShape.z1, false));
     }
-    sewing.Add(planarFace(ring(spec.outline, spec.z0, true), bottomHoles));
-    sewing.Add(planarFace(ring(spec.outline, spec.z1, false), topHoles));
-    std::vector<std::vector<XY>> rings{spec.outline};
-    rings.insert(rings.end(), spec.holes.begin(), spec.holes.end());
+    sewing.Add(planarFace(ring(prismShape.outline, prismShape.z0, true), bottomHoles));
+    sewing.Add(planarFace(ring(prismShape.outline, prismShape.z1, false), topHoles));
+    std::vector<std::vector<XY>> rings{prismShape.outline};
+    rings.insert(rings.end(), prismShape.holes.begin(), prismShape.holes.end());
     for (const std::vector<XY>& points : rings) {
         for (std::size_t i = 0; i < points.size(); ++i) {
             const XY& p = points[i];
             const XY& q = points[(i + 1) % points.size()];
-            sewing.Add(quad(gp_Pnt(p.x, p.y, spec.z0), gp_Pnt(q.x, q.y, spec.z0), gp_Pnt(q.x, q.y, spec.z1),
-                            gp_Pnt(p.x, p.y, spec.z1)));
+            sewing.Add(quad(gp_Pnt(p.x, p.y, prismShape.z0), gp_Pnt(q.x, q.y, prismShape.z0), gp_Pnt(q.x, q.y, prismShape.z1),
+                            gp_Pnt(p.x, p.y, prismShape.z1)));
         }
     }
     sewing.Perform();
@@ -78,9 +78,9 @@ TopoDS_Shape referencePrism(const PrismSpec& spec) {
         break;
     }
     gp_Trsf turn;
-    turn.SetRotation(gp::OZ(), spec.turn);
+    turn.SetRotation(gp::OZ(), prismShape.turn);
     gp_Trsf shift;
-    shift.SetTranslation(gp_Vec(spec.dx, spec.dy, spec.dz));
+    shift.SetTranslation(gp_Vec(prismShape.dx, prismShape.dy, prismShape.dz));
     return BRepBuilderAPI_Transform(solid, shift * turn, true).Shape();
 }
 
@@ -108,9 +108,9 @@ TopoDS_Shape referenceBoolean(SolidBooleanOperation operation, const std::vector
     }
 }
 
-std::vector<TopoDS_Shape> referencePrisms(const std::vector<PrismSpec>& specs) {
+std::vector<TopoDS_Shape> referencePrisms(const std::vector<PrismShape>& prismShapes) {
     std::vector<TopoDS_Shape> shapes;
-    for (const PrismSpec& spec : specs) shapes.push_back(referencePrism(spec));
+    for (const PrismShape& prismShape : prismShapes) shapes.push_back(referencePrism(prismShape));
     return shapes;
 }
 

@@ -14,10 +14,10 @@
 namespace morvi::topology::testing {
 
 // The prism sewn from its faces (the primitive makers need headers the
-// installed library lacks), placed as the spec says.
-[[nodiscard]] TopoDS_Shape referencePrism(const PrismSpec& spec);
+// installed library lacks), placed as its shape says.
+[[nodiscard]] TopoDS_Shape referencePrism(const PrismShape& prismShape);
 [[nodiscard]] double volumeOf(const TopoDS_Shape& shape);
-[[nodiscard]] std::vector<TopoDS_Shape> referencePrisms(const std::vector<PrismSpec>& specs);
+[[nodiscard]] std::vector<TopoDS_Shape> referencePrisms(const std::vector<PrismShape>& prismShapes);
 // The first shape fused with, cut by or intersected with the others; a null
 // shape when the library fails.
 [[nodiscard]] TopoDS_Shape referenceBoolean(SolidBooleanOperation operation, const std::vector<TopoDS_Shape>& shapes);

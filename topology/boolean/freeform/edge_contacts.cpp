@@ -17,6 +17,8 @@ namespace {
 struct ContactEdgeBox {
     EdgeId edge;
     geometry::BoundingBox3 box;
+    // The operand's position in `operands`.
+    std::size_t operand = 0;
 };
 
 bool contactBoxesApart(const geometry::BoundingBox3& a, const geometry::BoundingBox3& b, double gap) {
@@ -28,19 +30,23 @@ bool contactBoxesApart(const geometry::BoundingBox3& a, const geometry::Bounding
            aMin.y() - bMax.y() > gap || bMin.z() - aMax.z() > gap || aMin.z() - bMax.z() > gap;
 }
 
-// The trim limits of the freeform engine's point classifications.
-geometry::TrimLimits engineTrimLimits() { return geometry::TrimLimits{200000, 4096, 20000, 80}; }
-
 }  // namespace
 
+// Edges of the first operand are paired with those of every other operand
+// first; then edges of two later operands are paired too, the earlier
+// operand's edge first: with three or more operands, edges that two later
+// operands share must be linked as well.
 void Engine::prepareEdgeContacts() {
     if (!geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformEdgeContacts) || sheetMode) return;
     std::vector<ContactEdgeBox> firstEdges;
     std::vector<ContactEdgeBox> otherEdges;
     std::set<EdgeId> seen;
     for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (entryContactFaces.contains(i)) continue;
-        const bool first = firstOperandFace(i);
+        if (entryContactDroppedFaces.contains(i)) continue;
+        const auto owner = std::find_if(operands.begin(), operands.end(), [&](const SolidUnionOperand& operand) {
+            return operand.identity == faces[i].operand;
+        });
+        const std::size_t position = static_cast<std::size_t>(owner - operands.begin());
         for (const NativeTrimOccurrenceSource& occurrence : faces[i].trims.sources) {
             if (!occurrence.edge.isValid() || occurrence.vertex.has_value()) continue;
             if (!seen.insert(occurrence.edge).second) continue;
@@ -49,17 +55,30 @@ void Engine::prepareEdgeContacts() {
             const geometry::ParameterDomain domain = curve.domain();
             geometry::BoundingBox3 box;
             for (int j = 0; j <= 8; ++j) box.include(curve.pointAt(std::lerp(domain.lower, domain.upper, j / 8.0)));
-            (first ? firstEdges : otherEdges).push_back({occurrence.edge, box});
+            (position == 0 ? firstEdges : otherEdges).push_back({occurrence.edge, box, position});
         }
     }
-    for (const ContactEdgeBox& p : firstEdges) {
-        for (const ContactEdgeBox& q : otherEdges) {
-            throwIfStopped();
-            if (contactBoxesApart(p.box, q.box, tolerance)) continue;
-            const bool linked = std::any_of(sharedEdgeLinks.begin(), sharedEdgeLinks.end(),
-                                            [&](const SharedEdgeLink& l) { return l.edgeA == p.edge && l.edgeB == q.edge; });
-            if (linked) continue;
-            if (!coincidentEdges(p.edge, q.edge)) straightEdgeTouch(p.edge, q.edge);
+    auto pairEdges = [&](const ContactEdgeBox& p, const ContactEdgeBox& q) {
+        throwIfStopped();
+        if (contactBoxesApart(p.box, q.box, tolerance)) return;
+        const bool linked = std::any_of(sharedEdgeLinks.begin(), sharedEdgeLinks.end(), [&](const SharedEdgeLink& l) {
+            return l.edgeA == p.edge && l.edgeB == q.edge;
+        });
+        if (linked) return;
+        if (!coincidentEdges(p.edge, q.edge)) straightEdgeTouch(p.edge, q.edge);
+    };
+    for (const ContactEdgeBox& p : firstEdges)
+        for (const ContactEdgeBox& q : otherEdges) pairEdges(p, q);
+    for (std::size_t i = 0; i < otherEdges.size(); ++i) {
+        for (std::size_t j = i + 1; j < otherEdges.size(); ++j) {
+            const ContactEdgeBox& p = otherEdges[i];
+            const ContactEdgeBox& q = otherEdges[j];
+            if (p.operand == q.operand) continue;
+            if (p.operand < q.operand) {
+                pairEdges(p, q);
+            } else {
+                pairEdges(q, p);
+            }
         }
     }
 }
@@ -93,7 +112,7 @@ void Engine::straightEdgeTouch(EdgeId a, EdgeId b) {
 }
 
 std::map<EdgeId, std::vector<std::pair<double, double>>> Engine::freeEdgeIntervals(std::size_t a, std::size_t b) {
-    const bool aFirst = firstOperandFace(a);
+    const bool aFirst = leadsContactPair(a, b);
     const std::vector<EdgeId> edgesA = faceEdges(a);
     const std::vector<EdgeId> edgesB = faceEdges(b);
     std::map<EdgeId, std::vector<double>> cuts;
@@ -180,7 +199,7 @@ bool Engine::sharedEdgeLinkOverlap(std::size_t a, std::size_t b) {
         const geometry::ParameterPoint2 uv(dot(d, plane.placement().xDirection()),
                                            dot(d, plane.placement().yDirection()));
         const geometry::TrimPointClassification c = geometry::classifyTrimPoint(
-            face.trims.loops, uv, face.parameterTolerance, engineTrimLimits(), stopCallback());
+            face.trims.loops, uv, face.parameterTolerance, freeformTrimLimits(), stopCallback());
         if (c.location == geometry::TrimLocation::unresolved) throwIfServiceStopped();
         return c.location == geometry::TrimLocation::inside;
     };

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 
 #include "geometry/kernel/geometry_revision.h"
@@ -23,15 +23,6 @@ namespace {
 
 using geometry::Point3;
 using geometry::Vector3;
-
-// The distance from the point origin + x axis of a surface's axis to the
-// line through `linePoint` along the unit `lineDirection`.
-double axisDistanceAt(const geometry::AxisPlacement3& surfaceAxis, double x, const Point3& linePoint,
-                      const Vector3& lineDirection) {
-    const Point3 p = surfaceAxis.origin() + surfaceAxis.axis().vector() * x;
-    const Vector3 d = p - linePoint;
-    return (d - lineDirection * dot(lineDirection, d)).length();
-}
 
 Vector3 circleHalfExtents(const Vector3& axis, double radius) {
     auto half = [&](double component) { return radius * std::sqrt(std::max(0.0, 1.0 - component * component)); };
@@ -68,8 +59,8 @@ struct ConeSection {
 ConeSection coneSection(const geometry::ConicalSurface& cone, double v) {
     const bool periodic = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPeriodicConeSections);
     const Point3 p0 = periodic ? cone.evaluatePeriodic(0.0, v).point : cone.evaluate(0.0, v).point;
-    const Point3 pi = periodic ? cone.evaluatePeriodic(std::numbers::pi, v).point
-                               : cone.evaluate(std::numbers::pi, v).point;
+    const Point3 pi =
+        periodic ? cone.evaluatePeriodic(std::numbers::pi, v).point : cone.evaluate(std::numbers::pi, v).point;
     const Point3 centre(safeMidpoint(p0.x(), pi.x()), safeMidpoint(p0.y(), pi.y()), safeMidpoint(p0.z(), pi.z()));
     return {centre, (pi - p0).length() / 2.0};
 }
@@ -79,8 +70,7 @@ double lineDistance(const Point3& p, const Point3& linePoint, const Vector3& lin
     return (d - lineDirection * dot(lineDirection, d)).length();
 }
 
-bool boxInsideCylinder(const geometry::BoundingBox3& box, const geometry::AnalyticSurface* surface,
-                       double tolerance) {
+bool boxInsideCylinder(const geometry::BoundingBox3& box, const geometry::AnalyticSurface* surface, double tolerance) {
     const auto* cylinder = surface != nullptr ? std::get_if<geometry::CylindricalSurface>(&surface->value()) : nullptr;
     if (cylinder == nullptr) return false;
     const Point3& lo = box.minimum();

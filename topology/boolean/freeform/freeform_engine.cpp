@@ -1,5 +1,6 @@
 #include "topology/boolean/freeform/freeform_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -7,6 +8,8 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/kernel/evaluation_progress.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/trims/trim_point_classification.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
 #include "topology/boolean/freeform/item_work_context.h"
@@ -35,8 +38,7 @@ bool Engine::stopRequested() {
     // Other threads see a cancellation through the latched flag only.
     if (!cancelled.load() && std::this_thread::get_id() == owner_ && cancel && cancel()) cancelled.store(true);
     std::uint64_t used = workUsed.load();
-    while (used < workLimit && !workUsed.compare_exchange_weak(used, used + 1)) {
-    }
+    while (used < workLimit && !workUsed.compare_exchange_weak(used, used + 1)) {}
     if (used >= workLimit) budgetExceeded.store(true);
     if (sharedBudget != nullptr && (sharedBudget->exhausted.load() || !sharedBudget->charge(1)))
         budgetExceeded.store(true);
@@ -120,6 +122,33 @@ std::vector<EdgeId> Engine::faceEdges(std::size_t face) const {
         if (seen.insert(occurrence.edge).second) edges.push_back(occurrence.edge);
     }
     return edges;
+}
+
+const geometry::AnalyticSurface* Engine::faceSurface(std::size_t face) const {
+    return brep ? brep->findSurface(faces.at(face).surface) : nullptr;
+}
+
+const geometry::PlanarSurface* Engine::facePlane(std::size_t face) const {
+    const geometry::AnalyticSurface* surface = faceSurface(face);
+    return surface != nullptr ? std::get_if<geometry::PlanarSurface>(&surface->value()) : nullptr;
+}
+
+geometry::TrimPointClassification Engine::classifyFacePoint(std::size_t face, const geometry::ParameterPoint2& point) {
+    const FaceData& data = faces.at(face);
+    geometry::TrimPointClassification c = geometry::classifyTrimPoint(data.trims.loops, point, data.parameterTolerance,
+                                                                      freeformTrimLimits(), stopCallback());
+    if (c.location == geometry::TrimLocation::unresolved) throwIfServiceStopped();
+    return c;
+}
+
+bool Engine::leadsContactPair(std::size_t a, std::size_t b) const {
+    auto position = [&](std::size_t face) {
+        const auto found = std::find_if(operands.begin(), operands.end(), [&](const SolidUnionOperand& operand) {
+            return operand.identity == faces.at(face).operand;
+        });
+        return static_cast<std::size_t>(found - operands.begin());
+    };
+    return position(a) < position(b);
 }
 
 bool Engine::firstOperandFace(std::size_t face) const {

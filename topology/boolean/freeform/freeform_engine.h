@@ -22,14 +22,17 @@
 #include <set>
 #include <span>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "geometry/ids/identifier_generator.h"
 #include "geometry/primitives/bounding_box3.h"
 #include "geometry/primitives/parameter_domain.h"
+#include "geometry/primitives/parameter_point2.h"
 #include "geometry/primitives/point3.h"
 #include "geometry/surfaces/surface_evaluation.h"
+#include "geometry/trims/trim_context.h"
 #include "topology/arrangement/face_arrangement_records.h"
 #include "topology/boolean/solid_boolean_types.h"
 #include "topology/boolean/solid_union_operand.h"
@@ -38,6 +41,14 @@
 #include "topology/copy/native_body_copy.h"
 #include "topology/trims/native_face_trims.h"
 #include "topology/validation/brep_validation_policy.h"
+
+namespace morvi::geometry {
+class AnalyticCurve;
+class AnalyticSurface;
+class PlanarSurface;
+struct NativeTrimOccurrence;
+struct PairedIntersectionCurve;
+}  // namespace morvi::geometry
 
 namespace morvi::topology {
 class Brep;
@@ -115,6 +126,89 @@ public:
         double bMargin = 0.0;
     };
 
+    // ---- Contact records.
+
+    // Two coplanar planar faces of different operands that overlap.
+    struct PlanarContact {
+        // The lower and the higher face index.
+        std::size_t faceA = 0;
+        std::size_t faceB = 0;
+        // The two planes are not exactly one plane.
+        bool offset = false;
+        // The outward normals point the same way.
+        bool sameOrientation = true;
+        // Edges of either face lying on an edge of the other: never cut into
+        // the partner face.
+        std::set<EdgeId> sharedEdges;
+    };
+
+    // Two coplanar planar faces whose boundaries lie outside each other.
+    struct SeparatedPlanarPair {
+        std::size_t faceA = 0;
+        std::size_t faceB = 0;
+        bool offset = false;
+    };
+
+    // Two cylindrical faces of different operands on one cylinder. A point
+    // (u, v) of face A is (uScale u + uOffset + 2 pi k, vScale v + vOffset)
+    // of face B.
+    struct RoundContact {
+        std::size_t faceA = 0;
+        std::size_t faceB = 0;
+        double uScale = 1.0;
+        double uOffset = 0.0;
+        double vScale = 1.0;
+        double vOffset = 0.0;
+    };
+
+    // A trim occurrence whose p-curve is an iso-parameter line: its varying
+    // coordinate is origin + rate t at p-curve parameter t.
+    struct IsoTrim {
+        EdgeId edge;
+        // The line runs along u (v constant).
+        bool alongU = true;
+        double level = 0.0;
+        double origin = 0.0;
+        double rate = 0.0;
+        geometry::ParameterDomain range;
+    };
+
+    // The iso-line trims of a face and the keys of all its other trims, both
+    // in loop order.
+    struct IsoTrimSet {
+        std::vector<IsoTrim> lines;
+        std::vector<std::uint64_t> others;
+    };
+
+    // Two faces of different operands on one non-rational B-spline surface.
+    // The flags say that a face lies within the other (A within B, B within A).
+    struct SplineContact {
+        std::size_t faceA = 0;
+        std::size_t faceB = 0;
+        bool keepA = false;
+        bool keepB = false;
+    };
+
+    // The signed distances of a face's points from a plane: bounded by
+    // [low, high] (status 0), not bounded (1), or an empty trim box (2).
+    struct PlaneSideRange {
+        std::uint32_t status = 1;
+        double low = 0.0;
+        double high = 0.0;
+    };
+
+    // One piece of a split native edge: its range on the edge's curve, the
+    // result edge it becomes, its end junctions, and whether it reuses a
+    // linked edge's piece.
+    struct EdgePiece {
+        double lower = 0.0;
+        double upper = 0.0;
+        EdgeId edge;
+        std::size_t startJunction = 0;
+        std::size_t endJunction = 0;
+        bool shared = false;
+    };
+
     // Copies the inputs and starts every container empty; the tolerance is
     // the policy's linear tolerance. A zero namespace throws
     // std::invalid_argument "ID namespace must be non-zero".
@@ -160,6 +254,11 @@ public:
     [[nodiscard]] std::vector<EdgeId> faceEdges(std::size_t face) const;
     // Whether the face came from the operand that came first in the input.
     [[nodiscard]] bool firstOperandFace(std::size_t face) const;
+    // Whether face a's edges come first in the records of a contact with
+    // face b: a belongs to the first operand, or, between two later
+    // operands, to the earlier one in `operands`. With two operands this is
+    // firstOperandFace(a) for every pair of different operands.
+    [[nodiscard]] bool leadsContactPair(std::size_t a, std::size_t b) const;
 
     // ---- Junctions and edge events.
 
@@ -208,6 +307,117 @@ public:
     std::map<EdgeId, std::vector<std::pair<double, double>>> freeEdgeIntervals(std::size_t a, std::size_t b);
     // Two planar faces overlap beside a link between their edges.
     bool sharedEdgeLinkOverlap(std::size_t a, std::size_t b);
+
+    // ---- Entry and planar contacts.
+
+    // Unions only: planar faces lying flush inside a coplanar face of another
+    // operand with the same outward normal are left out of all later work.
+    void prepareEntryContacts();
+    // Unions of three or more operands: planar faces that meet face to face,
+    // edge on edge, are left out.
+    void prepareCoincidentPlanarFaces();
+    // Coplanar planar faces of different operands that overlap, with the
+    // crossings of their boundaries as junctions.
+    void preparePlanarContacts();
+    // Every loop of planar face a has its first occurrence's midpoint at
+    // `location` against planar face b.
+    bool containedPlanarContact(std::size_t a, std::size_t b, geometry::TrimLocation location);
+    // Some loop of planar face a has that midpoint inside planar face b.
+    bool loopInsidePlanarFace(std::size_t a, std::size_t b);
+    // The midpoint of some known free interval lies inside the planar face.
+    bool knownRangeInside(const std::map<EdgeId, std::vector<std::pair<double, double>>>& known, std::size_t face);
+    // Every native edge of face a lies on some edge of face b.
+    bool edgesOnPartnerEdges(std::size_t a, std::size_t b);
+
+    // ---- Round contacts.
+
+    // Coincident cylindrical faces of different operands, with the crossings
+    // and shared stretches of their trims.
+    void prepareRoundContacts();
+    // Orders the trims of a round contact that are not iso-lines against the
+    // other face's trims; false when that cannot be done.
+    bool otherTrimEvents(const RoundContact& contact);
+    // A planar face closes off a round contact of the other face with
+    // circular edges covering a full turn.
+    bool roundContactCoversPair(std::size_t a, std::size_t b);
+    // The iso-line trims of a cylindrical face; none when a trim cannot be
+    // accepted.
+    [[nodiscard]] std::optional<IsoTrimSet> isoTrims(const FaceData& face) const;
+    // The same for spline faces: degree-1 two-point splines count as lines
+    // and pole connectors are skipped.
+    [[nodiscard]] std::optional<IsoTrimSet> splineIsoTrims(const FaceData& face) const;
+    // The trim occurrence (or native edge occurrence) with the key; a
+    // Failure "union_trim_identity" when the face has none.
+    [[nodiscard]] static const geometry::NativeTrimOccurrence& trimOccurrence(const FaceData& face, std::uint64_t key);
+    [[nodiscard]] static const NativeTrimOccurrenceSource& nativeEdgeOccurrence(const FaceData& face,
+                                                                                std::uint64_t key);
+
+    // ---- Spline contacts.
+
+    // Faces of different operands on one non-rational B-spline surface whose
+    // trims overlap.
+    void prepareSplineContacts();
+    [[nodiscard]] bool sameSplineSurface(std::size_t a, std::size_t b) const;
+    // Face a lies within face b.
+    bool faceWithin(std::size_t a, std::size_t b);
+
+    // ---- Contact predicates.
+
+    // Whether the piece of the face around the point stays in the result,
+    // when a contact decides it.
+    std::optional<bool> contactPatchRetained(std::size_t face, const geometry::ParameterPoint2& point);
+    // The pair is already accounted for by a planar contact next to it.
+    bool redundantContactPair(std::size_t a, std::size_t b);
+    // The pair is a separated planar pair, or accounted for by one next to it.
+    bool separatedNeighbourPair(std::size_t a, std::size_t b);
+    // Edges of one face lie in the plane of the other; records them.
+    bool embeddedEdgePair(std::size_t a, std::size_t b);
+    // The ranges of `edge` that shared stretches link with edges of `face`,
+    // by their low ends.
+    [[nodiscard]] std::vector<std::pair<double, double>> stretchRangesOnEdge(std::size_t face, EdgeId edge) const;
+    // The intersection curve merely runs along edges the two faces already
+    // share through contacts.
+    bool onContactStretch(std::size_t a, std::size_t b, const geometry::PairedIntersectionCurve& curve,
+                          const std::optional<geometry::ParameterDomain>& range);
+
+    // ---- Face-pair separation predicates.
+
+    [[nodiscard]] PlaneSideRange planeSideRange(const geometry::PlanarSurface& plane, std::size_t face) const;
+    bool revolutionBesidePlane(std::size_t planeFace, std::size_t face);
+    bool faceBesidePlane(std::size_t planeFace, std::size_t face);
+    bool planarSideSeparated(std::size_t a, std::size_t b);
+    bool planeSeparatesPair(std::size_t a, std::size_t b);
+    bool meetsOutsideOwnTrims(std::size_t a, std::size_t b);
+
+    // ---- Contact fragments.
+
+    void addPlanarContactFragments();
+    void addRoundContactFragments();
+    void addSplineContactFragments();
+    void addEmbeddedEdgeFragments();
+    // The piece already lies on the face's own boundary along a stretch.
+    [[nodiscard]] bool stretchCovers(std::size_t face, EdgeId edge, const EdgePiece& piece) const;
+    // The face-local identity of a fragment end at (u, v) with its junction.
+    std::uint64_t fragmentNode(std::size_t face, std::size_t junction, const geometry::ParameterPoint2& point);
+
+    // ---- Face-local identities.
+
+    std::uint64_t junctionIdentity(const FaceData& face, std::size_t junction);
+    // `vertexKey` names a vertex where it occurs in the face's trim loops
+    // (the key of a trim junction): a vertex met twice, at both ends of a
+    // seam, has two keys and two identities.
+    std::uint64_t nativeVertexIdentity(const FaceId& face, std::uint64_t vertexKey);
+    std::uint64_t occurrenceJunctionIdentity(const FaceData& face, const NativeTrimOccurrenceSource& occurrence,
+                                             double parameter, std::size_t junction);
+
+    // ---- Shared helpers of the contact stages.
+
+    // The point classified against the face's trims with the engine's trim
+    // limits and stop callback. A stop seen by the classifier is thrown.
+    geometry::TrimPointClassification classifyFacePoint(std::size_t face, const geometry::ParameterPoint2& point);
+    // The face's surface in `brep`, or null.
+    [[nodiscard]] const geometry::AnalyticSurface* faceSurface(std::size_t face) const;
+    [[nodiscard]] const geometry::PlanarSurface* facePlane(std::size_t face) const;
 
     // ---- Face-pair screening.
 
@@ -269,10 +479,32 @@ public:
     std::map<EdgeId, std::vector<EdgeEvent>> edgeSplitJunctions;
     std::vector<SharedEdgeLink> sharedEdgeLinks;
 
-    // Filled by the contact stages.
+    // Filled by the contact stages. An entry contact leaves one face out of
+    // all later contact, pair and arrangement work (dropped) and keeps the
+    // face it lies on whole; coincident planar faces are both dropped.
     std::set<std::size_t> entryContactFaces;
     std::set<std::size_t> entryContactDroppedFaces;
+    // Face pairs (lower index first) settled by a contact.
     std::set<std::pair<std::size_t, std::size_t>> contactPairs;
+    std::vector<PlanarContact> planarContacts;
+    std::vector<SeparatedPlanarPair> separatedPlanarPairs;
+    std::vector<RoundContact> roundContacts;
+    std::vector<SplineContact> splineContacts;
+    // For a planar face, the edges of other operands' faces lying in its
+    // plane; and those of them whose lift crosses the face's trims.
+    std::map<std::size_t, std::set<EdgeId>> embeddedEdges;
+    std::set<std::pair<std::size_t, EdgeId>> crossingEmbeddedEdges;
+
+    // The pieces of every split native edge, in order (filled when the
+    // arrangement splits the edges, read by the contact fragments).
+    std::map<EdgeId, std::vector<EdgePiece>> edgePieces;
+    // Per face, the piece edges a contact step has already cut into it.
+    std::map<std::size_t, std::set<EdgeId>> contactFragmentDedupe;
+
+    // Face-local identities of junctions (keyed by face, junction root and
+    // the occurrence key, none for an interior point) and of native vertices.
+    std::map<std::tuple<FaceId, std::size_t, std::optional<std::uint64_t>>, std::uint64_t> junctionIdentities;
+    std::map<std::pair<FaceId, std::uint64_t>, std::uint64_t> vertexIdentities;
 
 private:
     [[nodiscard]] const Edge& edgeRecord(EdgeId edge) const;
@@ -293,7 +525,6 @@ struct SplineCircleMap {
     double radius = 0.0;
 };
 [[nodiscard]] std::optional<SplineCircleMap> splineAlongCircle(const geometry::AnalyticCurve& spline,
-                                                               const geometry::AnalyticCurve& circle,
-                                                               double tolerance);
+                                                               const geometry::AnalyticCurve& circle, double tolerance);
 
 }  // namespace morvi::topology::freeform_detail

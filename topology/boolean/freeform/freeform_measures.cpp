@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geometry/primitives/axis_placement3.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/trims/native_face_trims.h"
@@ -43,6 +44,15 @@ std::pair<double, double> trimURange(const FaceData& face) {
         range = {box->u.lower, box->u.upper};
     }
     return range;
+}
+
+geometry::TrimLimits freeformTrimLimits() noexcept { return geometry::TrimLimits{200000, 4096, 20000, 80}; }
+
+double axisDistanceAt(const geometry::AxisPlacement3& surfaceAxis, double x, const geometry::Point3& linePoint,
+                      const geometry::Vector3& lineDirection) {
+    const geometry::Point3 p = surfaceAxis.origin() + surfaceAxis.axis().vector() * x;
+    const geometry::Vector3 d = p - linePoint;
+    return (d - lineDirection * dot(lineDirection, d)).length();
 }
 
 double grevilleAbscissa(std::uint32_t degree, const std::vector<double>& knots, std::size_t index) {

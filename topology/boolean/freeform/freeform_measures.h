@@ -11,6 +11,13 @@
 #include <vector>
 
 #include "geometry/surfaces/surface_evaluation.h"
+#include "geometry/trims/trim_context.h"
+
+namespace morvi::geometry {
+class AxisPlacement3;
+class Point3;
+class Vector3;
+}  // namespace morvi::geometry
 
 namespace morvi::topology {
 struct NativeFaceTrims;
@@ -32,6 +39,15 @@ struct FaceData;
 
 // The u values the face's trims cover; (+inf, -inf) without occurrences.
 [[nodiscard]] std::pair<double, double> trimURange(const FaceData& face);
+
+// The trim limits of every point classification and trim-event search the
+// freeform engine asks for itself: 200000, 4096, 20000 and 80.
+[[nodiscard]] geometry::TrimLimits freeformTrimLimits() noexcept;
+
+// The distance from the axis point origin + x axis of a surface placement to
+// the line through `linePoint` along the unit `lineDirection`.
+[[nodiscard]] double axisDistanceAt(const geometry::AxisPlacement3& surfaceAxis, double x,
+                                    const geometry::Point3& linePoint, const geometry::Vector3& lineDirection);
 
 // (knots[index + 1] + ... + knots[index + degree]) / degree over the
 // expanded knot vector.

@@ -10,7 +10,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
-#include "topology/boolean/freeform/planar_alignment_probe.h"
+#include "topology/boolean/planar_contact/planar_contact_graph.h"
 #include "topology/brep/brep.h"
 #include "topology/copy/native_body_copy.h"
 #include "topology/validation/brep_validation.h"
@@ -51,10 +51,16 @@ bool alignContactPlanes(Engine& engine, BrepStorage& work, std::span<const Nativ
             if (std::fabs(dot(ns, nq)) < 1.0 - engine.policy.tolerance.angular ||
                 cross(nq, ns).length() > alignmentNormalCross || std::fabs(d) > tolerance)
                 continue;
-            const PlanarAlignmentContact contact =
-                probePlanarAlignmentContact(brep, y.face, x.face, engine.policy, stop);
-            if (contact.stopped) engine.throwIfServiceStopped();
-            if (!contact.touching || !contact.offsetPlane) continue;
+            const PlanarContactGraph graph =
+                buildPlanarContactGraph(brep, y.face, brep, x.face, engine.policy, engine.limits, stop, false, nullptr);
+            if (graph.code == "union_cancelled" || graph.code == "union_budget") {
+                // The graph sees the engine's own stops as a cancel: say which.
+                engine.throwIfServiceStopped();
+                throw Failure(graph.code, graph.message);
+            }
+            // Planes that are exactly one plane stay as they are.
+            if (graph.code != "planar_contact_graph_ready" || graph.crossings.empty() || !graph.approximateCoplanar)
+                continue;
             geometry::PlanarSurface candidate = geometry::PlanarSurface::fromStoredFrame(
                 q->id(), q->placement().origin() - ns * d, q->placement().axis(), q->placement().xDirection());
             if (aligned && (candidate.placement().origin() - aligned->placement().origin()).length() >

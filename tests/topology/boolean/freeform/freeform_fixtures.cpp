@@ -56,45 +56,45 @@ ProfileSide arcSide(RZ from, RZ to, RZ centre, bool counterClockwise) {
 }
 
 SectorSpec ringSpec(double inner, double outer, double height) {
-    SectorSpec spec;
-    spec.profile = {straightSide({inner, 0}, {outer, 0}), straightSide({outer, 0}, {outer, height}),
+    SectorSpec prismShape;
+    prismShape.profile = {straightSide({inner, 0}, {outer, 0}), straightSide({outer, 0}, {outer, height}),
                     straightSide({outer, height}, {inner, height}), straightSide({inner, height}, {inner, 0})};
-    return spec;
+    return prismShape;
 }
 
 SectorSpec taperSpec() {
-    SectorSpec spec;
-    spec.profile = {straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
+    SectorSpec prismShape;
+    prismShape.profile = {straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
                     straightSide({2, 4}, {2, 0})};
-    return spec;
+    return prismShape;
 }
 
 SectorSpec shellSpec() {
     const double lat = std::numbers::pi / 6;
     auto polar = [](double radius, double angle) { return RZ{radius * std::cos(angle), radius * std::sin(angle)}; };
-    SectorSpec spec;
-    spec.profile = {arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
+    SectorSpec prismShape;
+    prismShape.profile = {arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
                     arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false),
                     straightSide(polar(2, -lat), polar(3, -lat))};
-    return spec;
+    return prismShape;
 }
 
 SectorSpec tubeSpec(double major, double minor) {
-    SectorSpec spec;
-    spec.profile = {arcSide({major, -minor}, {major + minor, 0}, {major, 0}, true),
+    SectorSpec prismShape;
+    prismShape.profile = {arcSide({major, -minor}, {major + minor, 0}, {major, 0}, true),
                     arcSide({major + minor, 0}, {major, minor}, {major, 0}, true),
                     straightSide({major, minor}, {major, -minor})};
-    return spec;
+    return prismShape;
 }
 
-SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& spec) {
+SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& prismShape) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
-    const std::size_t n = spec.profile.size();
-    const double sweep = spec.sweep;
+    const std::size_t n = prismShape.profile.size();
+    const double sweep = prismShape.sweep;
     const double cosHalf = std::cos(sweep / 2.0);
     auto scaleOf = [&](std::size_t side, std::size_t control) {
-        auto found = spec.cornerScale.find({side, control});
-        return found == spec.cornerScale.end() ? 1.0 : found->second;
+        auto found = prismShape.cornerScale.find({side, control});
+        return found == prismShape.cornerScale.end() ? 1.0 : found->second;
     };
     // The swept arc of one profile control: start, corner, end.
     auto row = [&](RZ p, double scale) {
@@ -105,7 +105,7 @@ SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& spec) {
     std::vector<VertexId> endVertices;
     std::vector<EdgeId> circles;
     for (std::size_t k = 0; k < n; ++k) {
-        const RZ p = spec.profile[k].controls.front();
+        const RZ p = prismShape.profile[k].controls.front();
         startVertices.push_back(builder.addVertex(revolved(p, 0.0)));
         endVertices.push_back(builder.addVertex(revolved(p, sweep)));
         const CurveId curve =
@@ -134,14 +134,14 @@ SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& spec) {
     std::vector<SideEdge> endEdges;
     for (std::size_t s = 0; s < n; ++s) {
         const std::size_t next = (s + 1) % n;
-        startEdges.push_back(sideEdge(spec.profile[s], 0.0, startVertices[s], startVertices[next]));
-        endEdges.push_back(sideEdge(spec.profile[s], sweep, endVertices[s], endVertices[next]));
+        startEdges.push_back(sideEdge(prismShape.profile[s], 0.0, startVertices[s], startVertices[next]));
+        endEdges.push_back(sideEdge(prismShape.profile[s], sweep, endVertices[s], endVertices[next]));
     }
 
     SectorSolid solid;
     std::vector<FaceId> faces;
     for (std::size_t s = 0; s < n; ++s) {
-        const ProfileSide& side = spec.profile[s];
+        const ProfileSide& side = prismShape.profile[s];
         const std::size_t next = (s + 1) % n;
         const std::size_t m = side.controls.size();
         // u runs from the side's end (u = 0) back to its start (u = 1), so

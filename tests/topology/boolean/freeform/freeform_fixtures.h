@@ -75,7 +75,7 @@ struct SectorSolid {
 // The solid swept by the profile about +z from angle 0 to `sweep`; swept
 // faces are rational splines (u along the side, v about the axis) with
 // exact p-curves, the two side faces are planes. Published validated.
-[[nodiscard]] SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& spec);
+[[nodiscard]] SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& prismShape);
 
 // A box [0, sx] x [0, sy] x [0, sz] whose top is a biquadratic spline patch
 // over its four top edges, its centre raised by `bump`.

@@ -354,7 +354,10 @@ TEST(FreeformPreparation, ContactPlanesAlignOntoTheFirstOperand) {
         double gap;
         bool moved;
     };
-    for (const Case c : {Case{0.5 * linearTolerance, true}, Case{2 * linearTolerance, false}, Case{0.0, false}}) {
+    // A plane is moved when the faces' boundaries cross at points that pair
+    // up within a sixty-fourth of the tolerance; farther apart they do not.
+    for (const Case c : {Case{1e-7, true}, Case{0.5 * linearTolerance, false}, Case{2 * linearTolerance, false},
+                         Case{0.0, false}}) {
         SCOPED_TRACE(c.gap);
         // The base comes first in the input but has the larger identity.
         const SolidUnionOperand base = blockOperand(5, 0, 0, 0, 2, 2, 1);
@@ -380,23 +383,24 @@ TEST(FreeformPreparation, ContactPlanesAlignOntoTheFirstOperand) {
     // Two later operands are never aligned to each other.
     const SolidUnionOperand base = blockOperand(1, 0, 0, 0, 2, 2, 1);
     const SolidUnionOperand middle = blockOperand(2, 5, 0, 0, 7, 2, 1);
-    const SolidUnionOperand upper = blockOperand(3, 6, 1, 1 + 0.5 * linearTolerance, 8, 3, 2);
+    const SolidUnionOperand upper = blockOperand(3, 6, 1, 1 + 1e-7, 8, 3, 2);
     const Prepared three = tryPrepare({base, middle, upper});
     ASSERT_EQ(three.code, "") << three.message;
     EXPECT_EQ(preparedPlane(*three.engine, 3, planarFaceWithNormal(*upper.brep, 0, 0, -1)).placement().origin().z(),
-              1 + 0.5 * linearTolerance);
+              1 + 1e-7);
 }
 
 TEST(FreeformPreparation, TwoIncompatibleBasePlanesAreRefused) {
-    // A base with two top faces 0.6 tolerances apart (a step), drawn in the
-    // x-z plane and turned up; the tool sits across the step.
-    const double step = 0.6 * linearTolerance;
+    // A base with two top faces a little more than tol / 128 apart (a
+    // step), drawn in the x-z plane and turned up; the tool sits across the
+    // step, within tol / 64 of both.
+    const double step = 1.5e-7;
     const PlanarSolid stepped =
         makePrism(90, {{0, 0}, {3, 0}, {3, 1 + step}, {1.5, 1 + step}, {1.5, 1}, {0, 1}}, 0.0, 2.0);
     const geometry::Transform3 upright =
         geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
     const SolidUnionOperand base = testing::operandOf(stepped, 1, upright);
-    const SolidUnionOperand tool = blockOperand(2, 0.5, -1.5, 1 + 0.1 * linearTolerance, 2.5, -0.5, 2);
+    const SolidUnionOperand tool = blockOperand(2, 0.5, -1.5, 1 + 0.5 * step, 2.5, -0.5, 2);
     const Prepared prepared = tryPrepare({base, tool});
     EXPECT_EQ(prepared.code, "planar_contact_support_ambiguous");
     EXPECT_EQ(prepared.message, "Contact cap has multiple incompatible base planes");

@@ -42,7 +42,7 @@ struct Expected {
 
 struct RecognitionCase {
     std::string name;
-    SectorSpec spec;
+    SectorSpec prismShape;
     std::vector<Expected> swept;
 };
 
@@ -133,7 +133,7 @@ void expectRecognised(const geometry::AnalyticSurface& surface, const Expected& 
 TEST(AnalyticRecognition, SweptSplinesBecomeTheirExactSurfaces) {
     for (const RecognitionCase& c : recognitionCases()) {
         SCOPED_TRACE(c.name);
-        const SectorSolid solid = makeSector(3, c.spec);
+        const SectorSolid solid = makeSector(3, c.prismShape);
         auto engine = preparedAlone(solid, 21);
         ASSERT_EQ(solid.sweptFaces.size(), c.swept.size());
         for (std::size_t s = 0; s < c.swept.size(); ++s) {
@@ -179,7 +179,7 @@ TEST(AnalyticRecognition, SweptSplinesBecomeTheirExactSurfaces) {
                 EXPECT_NEAR((now - before.pointAt(std::lerp(b.lower, b.upper, f))).length(), 0.0, 1e-12);
             }
         }
-        EXPECT_GE(circles, c.spec.profile.size());
+        EXPECT_GE(circles, c.prismShape.profile.size());
         EXPECT_EQ(engine->brep->storage.surfaces.size(), solid.brep->storage.surfaces.size());
     }
 }
@@ -198,7 +198,7 @@ TEST(AnalyticRecognition, OffBeforeRevision21) {
 TEST(AnalyticRecognition, NearMissesStaySplines) {
     struct NearMiss {
         std::string name;
-        SectorSpec spec;
+        SectorSpec prismShape;
         std::pair<std::size_t, std::size_t> bent;
         std::vector<std::size_t> staySpline;
         std::vector<std::size_t> recognised;
@@ -216,9 +216,9 @@ TEST(AnalyticRecognition, NearMissesStaySplines) {
     };
     for (NearMiss& c : cases) {
         SCOPED_TRACE(c.name);
-        const RZ bentPoint = c.spec.profile[c.bent.first].controls[c.bent.second];
-        c.spec.cornerScale[c.bent] = bend(bentPoint.r);
-        const SectorSolid solid = makeSector(5, c.spec);
+        const RZ bentPoint = c.prismShape.profile[c.bent.first].controls[c.bent.second];
+        c.prismShape.cornerScale[c.bent] = bend(bentPoint.r);
+        const SectorSolid solid = makeSector(5, c.prismShape);
         auto engine = preparedAlone(solid, 21);
         for (std::size_t s : c.staySpline) {
             const freeform_detail::FaceData& face = engine->faces[faceIndexOf(*engine, 1, solid.sweptFaces[s])];

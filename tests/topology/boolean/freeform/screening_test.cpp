@@ -141,9 +141,9 @@ struct ScreeningOperand {
     bool planarFacesTakePart = false;
 };
 
-ScreeningOperand sector(SectorSpec spec, geometry::Transform3 placement = geometry::Transform3::identity()) {
-    return {[spec, placement](std::uint64_t id) {
-                const SectorSolid solid = makeSector(id + 100, spec);
+ScreeningOperand sector(SectorSpec prismShape, geometry::Transform3 placement = geometry::Transform3::identity()) {
+    return {[prismShape, placement](std::uint64_t id) {
+                const SectorSolid solid = makeSector(id + 100, prismShape);
                 return freeformOperand(solid.brep, solid.body, id, placement);
             },
             false};

@@ -275,10 +275,16 @@ TEST(PlanarContactEngines, OldRevisionsTryTheContactEnginesFirstForRimContacts) 
         const SolidUnionResult result =
             evaluateSolidBoolean(SolidBooleanOperation::unite, operands, 77, {}, {}, {}, canonicalization);
         EXPECT_EQ(result.message, "Native planar rim contact union ready");
-        const std::vector<bool> expected = revision < geometry::kRevisionPlanarContactFirstEnds
-                                               ? std::vector<bool>{true}
-                                               : std::vector<bool>{false, true};
-        EXPECT_EQ(unionCalls, expected);
+        if (revision < geometry::kRevisionPlanarContactFirstEnds) {
+            EXPECT_EQ(unionCalls, std::vector<bool>{true});
+            continue;
+        }
+        // The normal path first, its rotated and seam-turned retries, and
+        // the contact-first path last.
+        ASSERT_GE(unionCalls.size(), 2u);
+        EXPECT_FALSE(unionCalls.front());
+        EXPECT_TRUE(unionCalls.back());
+        EXPECT_EQ(std::count(unionCalls.begin(), unionCalls.end(), true), 1);
     }
 }
 
