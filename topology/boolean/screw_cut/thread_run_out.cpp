@@ -158,8 +158,9 @@ void Engine::cutStraightEdge(int e, int edgeIndex, std::vector<int>& side, std::
     const PlanEdge edge = edges[static_cast<std::size_t>(edgeIndex)];
     const EndCircle& end = ends[static_cast<std::size_t>(e)];
     const double c = end.chamferDepth;
-    const Point3& p0 = vertexPoint(edge.startVertex);
-    const Point3& p1 = vertexPoint(edge.endVertex);
+    // Copies: the crossing vertices are appended while the segment is read.
+    const Point3 p0 = vertexPoint(edge.startVertex);
+    const Point3 p1 = vertexPoint(edge.endVertex);
     const double d0 = depthOf(p0);
     const double d1 = depthOf(p1);
     std::vector<double> fractions{0.0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -256,6 +257,76 @@ TEST(ScrewCutEngine, APieceOfABSplineFollowsTheCurve) {
             const double t = sub.domain().lower + (sub.domain().upper - sub.domain().lower) * k / 20.0;
             EXPECT_LT((sub.evaluate(t).point - curve.evaluate(t).point).length(), 1e-12);
         }
+    }
+}
+
+// At a chamfered end the end's surface bends where the cone meets the flat
+// face, so a straight edge shallower than the cone can lie beyond the end at
+// both its ends and within the span in its middle. The run-out cuts it twice
+// and keeps only the middle. The plan's vertex table is full when the cut
+// begins, so the first new vertex moves it: the second crossing must still
+// be placed on the edge as it was.
+TEST(ScrewCutRunOut, AStraightEdgeThatDipsWithinInItsMiddleKeepsOnlyTheMiddle) {
+    const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::runsOutAtTop, 0.3);
+    const PlanarSolid shaft = makeShaft(41, c.shaft);
+    const PlanarSolid tool = makeThreadTool(42, c.tool);
+    const SolidUnionOperand a = operandOf(shaft, 1);
+    const SolidUnionOperand b = operandOf(tool, 2);
+    Engine engine(analysedCut, a, b, 9, {}, {});
+    engine.analyse(analysedCylinderFace(*shaft.brep));
+    const screw_cut_detail::EndCircle& top = engine.ends[1];
+    ASSERT_TRUE(top.reached);
+    ASSERT_NEAR(top.chamferDepth, 0.3, 1e-12);
+    ASSERT_NEAR(top.chamferLength, 0.6, 1e-12);
+
+    // From depth 0.1 (0.1 beyond the cone) to depth 0.5 (0.1 beyond the flat
+    // face), rising 1 per unit of depth against the cone's 2: 0.1 within at
+    // the far circle's depth. It crosses the cone at depth 0.2 and the flat
+    // face at depth 0.4, a quarter of the way from either end.
+    const geometry::Vector3 outward = engine.xDirection;
+    auto inPlane = [&](double depth, double above) {
+        return engine.axisOrigin + engine.axis * (top.axialPosition + above) + outward * (engine.radius - depth);
+    };
+    engine.vertices.clear();
+    engine.edges.clear();
+    engine.faces.clear();
+    engine.vertexPairs.clear();
+    const Point3 from = inPlane(0.1, 0.3);
+    const Point3 to = inPlane(0.5, 0.7);
+    const screw_cut_detail::Sources toolFace{{b.identity, FaceId(42, 1)}};
+    const int start = engine.addVertex(from, toolFace, false);
+    const int end = engine.addVertex(to, toolFace, false);
+    engine.vertices.shrink_to_fit();
+    const int straight = engine.edgeBetween(start, end, toolFace, false);
+    ASSERT_EQ(engine.sideOfEnd(1, from), 1);
+    ASSERT_EQ(engine.sideOfEnd(1, to), 1);
+
+    try {
+        engine.runOut(1);
+        ADD_FAILURE() << "a plan without swept faces leaves nothing of the thread";
+    } catch (const Refused& refusal) {
+        EXPECT_STREQ(refusal.what(), "the thread lies beyond the end of the cylinder");
+    }
+    EXPECT_TRUE(engine.edges[static_cast<std::size_t>(straight)].dropped);
+    ASSERT_EQ(engine.vertices.size(), 4u);
+    ASSERT_EQ(engine.edges.size(), 2u) << "the middle piece and nothing beyond";
+    const screw_cut_detail::PlanEdge& middle = engine.edges[1];
+    EXPECT_EQ(middle.startVertex, 2);
+    EXPECT_EQ(middle.endVertex, 3);
+    EXPECT_EQ(middle.sources, toolFace);
+    struct Crossing {
+        double depth;
+        double above;
+        FaceId endFace;
+    };
+    const std::array<Crossing, 2> crossings{Crossing{0.2, 0.4, top.chamferFace}, Crossing{0.4, 0.6, top.facePast}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE("crossing at depth " + std::to_string(crossings[k].depth));
+        const screw_cut_detail::PlanVertex& crossing = engine.vertices[2 + k];
+        EXPECT_LT((crossing.point - inPlane(crossings[k].depth, crossings[k].above)).length(), 1e-12);
+        EXPECT_EQ(engine.sideOfEnd(1, crossing.point), 0);
+        const screw_cut_detail::Sources expected{toolFace.front(), {a.identity, crossings[k].endFace}};
+        EXPECT_EQ(crossing.sources, expected);
     }
 }
 
