@@ -61,9 +61,13 @@ BENCHMARK(BM_Kernel_ThreadFiftyTurns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 
 void BM_Reference_ThreadFiftyTurns(benchmark::State& state) {
     const ThreadCase c = fiftyTurns(state.range(0));
+    // Built once, as the kernel's operands are: only the Boolean and its
+    // validity check are timed.
+    const TopoDS_Shape shaft = topology::testing::referenceShaft(c.shaft);
+    const TopoDS_Shape tool = topology::testing::referenceThreadTool(c.tool);
     TopoDS_Shape result;
     for (auto _ : state) {
-        result = topology::testing::referenceThreadedShaft(c);
+        result = topology::testing::referenceThreadBoolean(c.operation, shaft, tool);
         benchmark::DoNotOptimize(result);
     }
     state.counters["success"] = result.IsNull() ? 0.0 : 1.0;

@@ -24,10 +24,10 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::twoPi;
 
-void Engine::recordProvenance(const ResultEntity& entity, Sources sources, bool /*inherit*/) {
+void Engine::recordProvenance(const ResultEntity& entity, Sources sources, bool inherit) {
     std::sort(sources.begin(), sources.end());
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
-    provenance.push_back({entity, std::move(sources), true});
+    provenance.push_back({entity, std::move(sources), true, inherit});
 }
 
 bool Engine::isChamferFace(const FaceId& face) const {

@@ -136,11 +136,14 @@ TopoDS_Shape referenceThreadTool(const ThreadToolSpec& spec) {
 }
 
 TopoDS_Shape referenceThreadedShaft(const ThreadCase& c) {
-    const TopoDS_Shape shaft = referenceShaft(c.shaft);
-    const TopoDS_Shape tool = referenceThreadTool(c.tool);
+    return referenceThreadBoolean(c.operation, referenceShaft(c.shaft), referenceThreadTool(c.tool));
+}
+
+TopoDS_Shape referenceThreadBoolean(SolidBooleanOperation operation, const TopoDS_Shape& shaft,
+                                    const TopoDS_Shape& tool) {
     if (shaft.IsNull() || tool.IsNull()) return {};
     TopoDS_Shape result;
-    if (c.operation == SolidBooleanOperation::unite) {
+    if (operation == SolidBooleanOperation::unite) {
         BRepAlgoAPI_Fuse fuse(shaft, tool);
         if (fuse.IsDone()) result = fuse.Shape();
     } else {

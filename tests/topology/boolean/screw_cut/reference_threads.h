@@ -17,6 +17,9 @@ namespace morvi::topology::testing {
 // The library's Boolean of the case's shaft and tool; a null shape when it
 // fails or gives no valid solid.
 [[nodiscard]] TopoDS_Shape referenceThreadedShaft(const ThreadCase& c);
+// The same for shapes already built.
+[[nodiscard]] TopoDS_Shape referenceThreadBoolean(SolidBooleanOperation operation, const TopoDS_Shape& shaft,
+                                                  const TopoDS_Shape& tool);
 // The volume by adaptive integration to the relative error given.
 [[nodiscard]] double referenceVolume(const TopoDS_Shape& shape, double relativeError = 1e-10);
 [[nodiscard]] BrepCounts referenceCounts(const TopoDS_Shape& shape);

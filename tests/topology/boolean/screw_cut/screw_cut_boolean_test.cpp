@@ -58,7 +58,8 @@ std::string describeThread(const ThreadCase& c, const char* ends) {
            (c.tool.startAngle != 0 ? ", at " + std::to_string(c.tool.startAngle) : "");
 }
 
-void expectCompleteProvenance(const SolidUnionResult& result, const std::vector<SolidUnionOperand>& operands) {
+void expectCompleteProvenance(const SolidUnionResult& result, const std::vector<SolidUnionOperand>& operands,
+                              double threadedRadius) {
     EXPECT_TRUE(result.provenanceResolved);
     EXPECT_EQ(result.operandSources, collectOperandSources(operands));
     const Brep& brep = *result.brep;
@@ -78,14 +79,29 @@ void expectCompleteProvenance(const SolidUnionResult& result, const std::vector<
         ASSERT_NE(operand, operands.end());
         EXPECT_NE(operand->brep->findFace(source.sourceFace), nullptr);
     }
-    // The shaft's end faces are carried over: each stands for one face.
+    // An entity carried over stands for one entity of its own kind of the
+    // body with the cylinder; the shaft's end faces are carried over, and
+    // nothing of the tool or of the cylinder face is.
+    const IdentityWords shaft = operands[0].identity;
     for (const EntityProvenance& record : result.entityProvenance) {
+        if (record.inherited) {
+            ASSERT_EQ(record.sources.size(), 1u);
+            EXPECT_EQ(record.sources.front().operand, shaft);
+            EXPECT_EQ(record.sources.front().entity.index(), record.entity.index());
+        }
         const auto* faceId = std::get_if<FaceId>(&record.entity);
         if (faceId == nullptr) continue;
-        const auto* plane = std::get_if<geometry::PlanarSurface>(&brep.findSurface(brep.findFace(*faceId)->surface)->value());
+        const geometry::AnalyticSurface& surface = *brep.findSurface(brep.findFace(*faceId)->surface);
+        const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface.value());
+        const bool band = cylinder != nullptr && cylinder->radius() == threadedRadius;
+        if (record.sources.front().operand != shaft || band) {
+            EXPECT_FALSE(record.inherited);
+        }
+        const auto* plane = std::get_if<geometry::PlanarSurface>(&surface.value());
         if (plane == nullptr || std::abs(plane->placement().axis().z()) < 0.5) continue;
+        EXPECT_TRUE(record.inherited);
         ASSERT_EQ(record.sources.size(), 1u);
-        EXPECT_EQ(record.sources.front().operand, operands[0].identity);
+        EXPECT_EQ(record.sources.front().operand, shaft);
     }
 }
 
@@ -108,7 +124,7 @@ void expectExactThreads(const std::vector<ThreadRow>& rows) {
         EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
         const double thread = threadVolume(row.c);
         EXPECT_NEAR(measuredVolume(row.c, *result.brep), expectedVolume(row.c), 1e-6 * thread);
-        expectCompleteProvenance(result, operands.list);
+        expectCompleteProvenance(result, operands.list, row.c.shaft.radius);
     }
 }
 
@@ -126,8 +142,21 @@ TEST(ScrewCutBoolean, ThreadsShaftsExactlyThroughTheBooleanEntry) {
                                 "chamfered ends"});
             }
         }
-        // Chamfers shallower than the thread: it crosses their far circles.
-        if (operation == cut) rows.push_back({threadCase(cut, 1.0, 1, ThreadEnds::runsOutAtBoth, 0.3), "chamfered ends"});
+        if (operation == cut) {
+            // Chamfers shallower than the thread, which stops short of the
+            // flat faces past them.
+            rows.push_back({threadCase(cut, 1.0, 1, ThreadEnds::runsOutAtBoth, 0.3), "chamfered ends"});
+            // Short chamfers: the groove runs on into the flat faces, across
+            // the far circles.
+            for (const int hand : {1, -1}) {
+                for (const double turns : {1.0, 5.0}) {
+                    ThreadRow row{threadCase(cut, turns, hand, ThreadEnds::runsOutAtBoth, 0.2),
+                                  "short chamfers crossed"};
+                    row.c.shaft.lowChamferLength = row.c.shaft.highChamferLength = 0.1;
+                    rows.push_back(row);
+                }
+            }
+        }
         rows.push_back({threadCase(operation, 0.75, -1, ThreadEnds::runsOutAtTop), "less than a turn, runs out"});
         rows.push_back({threadCase(operation, 1.5, 1, ThreadEnds::inside), "a turn and a half"});
         // The form starting away from the cylinder's seam.

@@ -330,6 +330,99 @@ TEST(ScrewCutRunOut, AStraightEdgeThatDipsWithinInItsMiddleKeepsOnlyTheMiddle) {
     }
 }
 
+// The plan of a case through the run-outs at the ends it reaches, before
+// it is built.
+void planThroughRunOuts(Engine& engine, const Face& cylinderFace) {
+    engine.analyse(cylinderFace);
+    engine.buildEndArcs();
+    engine.buildMeetingEdges();
+    engine.buildFormEnds();
+    engine.buildCylinderBands();
+    for (int end = 0; end < 2; ++end)
+        if (engine.ends[static_cast<std::size_t>(end)].reached) engine.runOut(end);
+}
+
+// Where the thread runs out, each swept face is crossed along the end's
+// surface: once at a plain end; at a chamfer shallower than the thread in
+// pieces on the cone and on the flat face, joined on the far circle. The
+// far circle is divided where the thread crosses it, at the two split
+// angles and at its own vertex; the cone's faces are closed loops of less
+// than half a turn each.
+TEST(ScrewCutRunOut, EndsAreCrossedAlongTheirSurfaces) {
+    struct Row {
+        const char* name;
+        double chamferDepth;
+        // Axial length of both chamfers (0: the case's 0.4 below and 0.6
+        // above); the thread's middle runs 0.2 below the lower end and 0.3
+        // above the upper one.
+        double chamferLength;
+        bool farCircleCrossed;
+    };
+    for (const Row& row : {Row{"plain", 0.0, 0.0, false}, Row{"chamfer below the thread", 0.5, 0.0, false},
+                           Row{"chamfer within the thread, the thread short of its flat", 0.3, 0.0, false},
+                           Row{"chamfer within the thread, the thread past its flat", 0.2, 0.1, true}}) {
+        SCOPED_TRACE(row.name);
+        ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::runsOutAtBoth, row.chamferDepth);
+        if (row.chamferLength > 0.0) c.shaft.lowChamferLength = c.shaft.highChamferLength = row.chamferLength;
+        const PlanarSolid shaft = makeShaft(41, c.shaft);
+        const PlanarSolid tool = makeThreadTool(42, c.tool);
+        const SolidUnionOperand a = operandOf(shaft, 1);
+        const SolidUnionOperand b = operandOf(tool, 2);
+        Engine engine(analysedCut, a, b, 9, {}, {});
+        planThroughRunOuts(engine, analysedCylinderFace(*shaft.brep));
+
+        std::size_t onCone = 0;
+        std::size_t onFlat = 0;
+        for (const screw_cut_detail::PlanEdge& edge : engine.edges) {
+            if (edge.kind != screw_cut_detail::meetingEdge) continue;
+            (edge.endSurface == 0 ? onCone : onFlat) += 1;
+            // Its ends are exactly its vertices, and both lie on the end's surface.
+            EXPECT_EQ(edge.controlPoints.front(), engine.vertexPoint(edge.startVertex));
+            EXPECT_EQ(edge.controlPoints.back(), engine.vertexPoint(edge.endVertex));
+            auto onEnd = [&](int end) {
+                return engine.sideOfEnd(end, edge.controlPoints.front()) == 0 &&
+                       engine.sideOfEnd(end, edge.controlPoints.back()) == 0;
+            };
+            EXPECT_TRUE(onEnd(0) || onEnd(1));
+        }
+        EXPECT_EQ(onFlat > 0, row.chamferDepth == 0.0 || row.farCircleCrossed);
+        EXPECT_EQ(onCone > 0, row.chamferDepth > 0.0);
+
+        for (const screw_cut_detail::EndCircle& end : engine.ends) {
+            ASSERT_TRUE(end.reached);
+            if (row.chamferDepth == 0.0) {
+                EXPECT_FALSE(end.keptArcs.empty());
+                continue;
+            }
+            std::size_t farArcs = 0;
+            std::size_t thread = 0;
+            for (const auto& [edge, forward] : end.keptFarArcs)
+                (engine.edges[static_cast<std::size_t>(edge)].kind == screw_cut_detail::arcEdge ? farArcs : thread) += 1;
+            if (row.farCircleCrossed) {
+                EXPECT_GT(thread, 0u) << "the flat face follows the thread's mouth";
+            } else {
+                EXPECT_EQ(farArcs, 3u);
+                EXPECT_EQ(thread, 0u);
+            }
+        }
+        std::size_t chamferFaces = 0;
+        for (const screw_cut_detail::PlanFace& face : engine.faces) {
+            if (face.dropped || face.kind != screw_cut_detail::chamferPart) continue;
+            ++chamferFaces;
+            const double split = face.referenceAngle - 1.5 * std::numbers::pi;
+            for (std::size_t k = 0; k < face.loop.size(); ++k) {
+                const screw_cut_detail::EdgeRef& here = face.loop[k];
+                EXPECT_EQ(engine.refEndVertex(here), engine.refStartVertex(face.loop[(k + 1) % face.loop.size()]));
+                const double offset = screw_cut_detail::reducedAngle(
+                    engine.helixAngleOf(engine.pointOnEdge(engine.edges[static_cast<std::size_t>(here.edge)], 0.5)) -
+                    split);
+                EXPECT_LE(offset, std::numbers::pi + 1e-9);
+            }
+        }
+        EXPECT_EQ(chamferFaces >= 4, row.chamferDepth > 0.0) << "two halves at each of two ends";
+    }
+}
+
 TEST(ScrewCutEngine, TheOutlineOfAnEndIsOneLoop) {
     const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     const PlanarSolid shaft = makeShaft(41, c.shaft);

@@ -22,6 +22,10 @@ TEST(ScrewCutReferenceComparison, ThreadVolumesAgreeWithTheReferenceLibrary) {
         cases.push_back(threadCase(operation, 1.5, 1, ThreadEnds::runsOutAtBoth));
     }
     cases.push_back(threadCase(SolidBooleanOperation::subtract, 1.0, 1, ThreadEnds::runsOutAtBoth, 0.3));
+    // Short chamfers that the groove runs through into the flat ends.
+    ThreadCase crossed = threadCase(SolidBooleanOperation::subtract, 1.0, -1, ThreadEnds::runsOutAtBoth, 0.2);
+    crossed.shaft.lowChamferLength = crossed.shaft.highChamferLength = 0.1;
+    cases.push_back(crossed);
     std::size_t compared = 0;
     for (const ThreadCase& c : cases) {
         SCOPED_TRACE(std::string(c.operation == SolidBooleanOperation::unite ? "join " : "cut ") +
@@ -36,6 +40,7 @@ TEST(ScrewCutReferenceComparison, ThreadVolumesAgreeWithTheReferenceLibrary) {
         ++compared;
         EXPECT_NEAR(referenceVolume(reference), measuredVolume(c, *ours->brep), 1e-6 * threadVolume(c));
     }
+    RecordProperty("compared", static_cast<int>(compared));
     EXPECT_GT(compared, 0u) << "the reference library threaded no shaft";
 }
 
