@@ -330,6 +330,57 @@ TEST(ScrewCutRunOut, AStraightEdgeThatDipsWithinInItsMiddleKeepsOnlyTheMiddle) {
     }
 }
 
+// Plan points closer than 1e-7 are one vertex, and the construction never
+// asks for an edge from a vertex to itself; a form end takes the edges at
+// its section as one chain from flank B's vertex back to flank A's.
+TEST(ScrewCutPlan, VerticesMergeAndFormEndsCloseOnTheCylinder) {
+    const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
+    const PlanarSolid shaft = makeShaft(41, c.shaft);
+    const PlanarSolid tool = makeThreadTool(42, c.tool);
+    const SolidUnionOperand a = operandOf(shaft, 1);
+    const SolidUnionOperand b = operandOf(tool, 2);
+    Engine engine(analysedCut, a, b, 9, {}, {});
+    engine.analyse(analysedCylinderFace(*shaft.brep));
+    engine.buildEndArcs();
+    engine.buildMeetingEdges();
+
+    auto refusal = [](const std::function<void()>& step) -> std::string {
+        try {
+            step();
+        } catch (const Refused& refused) {
+            return refused.what();
+        }
+        return {};
+    };
+    const std::size_t before = engine.vertices.size();
+    const int p = engine.addVertex(Point3(20, 0, 0), {}, false);
+    EXPECT_EQ(engine.addVertex(Point3(20, 0, 9e-8), {}, false), p);
+    const int q = engine.addVertex(Point3(20, 0, 1.1e-7), {}, false);
+    EXPECT_NE(q, p);
+    EXPECT_EQ(engine.vertices.size(), before + 2);
+    EXPECT_EQ(refusal([&] { (void)engine.edgeBetween(p, p, {}, false); }), "an edge of the thread has no length");
+    const int pq = engine.edgeBetween(p, q, {}, false);
+    EXPECT_EQ(engine.edgeBetween(q, p, {}, false), pq) << "one edge per pair of vertices, either way";
+
+    // The first section's segments with a stray one, and with none.
+    const std::vector<int> atFirst = engine.sectionEdges.at(0);
+    std::vector<int> withStray = atFirst;
+    withStray.push_back(pq);
+    EXPECT_EQ(refusal([&] { engine.addFormEndFace(0, withStray, -1); }),
+              "the form's end has more than one piece on one side of the cylinder");
+    EXPECT_EQ(refusal([&] { engine.addFormEndFace(0, {}, -1); }), "the form's end does not close on the cylinder");
+    const std::size_t faces = engine.faces.size();
+    EXPECT_EQ(refusal([&] { engine.addFormEndFace(0, atFirst, -1); }), "");
+    ASSERT_EQ(engine.faces.size(), faces + 1);
+    const screw_cut_detail::PlanFace& end = engine.faces.back();
+    EXPECT_EQ(end.kind, screw_cut_detail::formEnd);
+    ASSERT_EQ(end.loop.size(), atFirst.size() + 1);
+    EXPECT_EQ(engine.refStartVertex(end.loop.front()), engine.flankASectionVertices[0]);
+    EXPECT_EQ(engine.refEndVertex(end.loop.front()), engine.flankBSectionVertices[0]);
+    for (std::size_t k = 0; k < end.loop.size(); ++k)
+        EXPECT_EQ(engine.refEndVertex(end.loop[k]), engine.refStartVertex(end.loop[(k + 1) % end.loop.size()]));
+}
+
 // The plan of a case through the run-outs at the ends it reaches, before
 // it is built.
 void planThroughRunOuts(Engine& engine, const Face& cylinderFace) {
