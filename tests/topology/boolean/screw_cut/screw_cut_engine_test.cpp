@@ -74,6 +74,34 @@ PlanarSolid editedSolid(const PlanarSolid& solid, const std::function<void(BrepS
     return {makeBrep(std::move(storage)), solid.body};
 }
 
+// The reason a step refuses with, or empty.
+std::string refusalOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const Refused& refused) {
+        return refused.what();
+    }
+    return {};
+}
+
+// A case's shaft and tool with an engine on them, not yet analysed.
+struct ThreadEngine {
+    explicit ThreadEngine(const ThreadCase& c)
+        : shaft(makeShaft(41, c.shaft)),
+          tool(makeThreadTool(42, c.tool)),
+          cylinder(operandOf(shaft, 1)),
+          toolOperand(operandOf(tool, 2)),
+          engine(c.operation, cylinder, toolOperand, 9, {}, {}) {}
+
+    void analyse() { engine.analyse(analysedCylinderFace(*shaft.brep)); }
+
+    PlanarSolid shaft;
+    PlanarSolid tool;
+    SolidUnionOperand cylinder;
+    SolidUnionOperand toolOperand;
+    Engine engine;
+};
+
 TEST(ScrewCutAnalysis, RefusesWithItsReasons) {
     const ThreadCase plain = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
     const double r = plain.shaft.radius;
@@ -211,11 +239,8 @@ TEST(ScrewCutAnalysis, DerivesTheHelixAndTheEndsItReaches) {
 
 TEST(ScrewCutEngine, FrameFunctionsAndSections) {
     const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
-    const PlanarSolid shaft = makeShaft(41, c.shaft);
-    const PlanarSolid tool = makeThreadTool(42, c.tool);
-    const SolidUnionOperand a = operandOf(shaft, 1);
-    const SolidUnionOperand b = operandOf(tool, 2);
-    Engine engine(analysedCut, a, b, 9, {}, {});
+    ThreadEngine thread(c);
+    Engine& engine = thread.engine;
     EXPECT_EQ(engine.radiusOf(Point3(0, 0, 3)), 0.0);
     const Point3 p(std::cos(-0.1), std::sin(-0.1), 2);
     EXPECT_NEAR(engine.helixAngleOf(p), twoPi - 0.1, 1e-12);
@@ -268,12 +293,9 @@ TEST(ScrewCutEngine, APieceOfABSplineFollowsTheCurve) {
 // be placed on the edge as it was.
 TEST(ScrewCutRunOut, AStraightEdgeThatDipsWithinInItsMiddleKeepsOnlyTheMiddle) {
     const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::runsOutAtTop, 0.3);
-    const PlanarSolid shaft = makeShaft(41, c.shaft);
-    const PlanarSolid tool = makeThreadTool(42, c.tool);
-    const SolidUnionOperand a = operandOf(shaft, 1);
-    const SolidUnionOperand b = operandOf(tool, 2);
-    Engine engine(analysedCut, a, b, 9, {}, {});
-    engine.analyse(analysedCylinderFace(*shaft.brep));
+    ThreadEngine thread(c);
+    Engine& engine = thread.engine;
+    thread.analyse();
     const screw_cut_detail::EndCircle& top = engine.ends[1];
     ASSERT_TRUE(top.reached);
     ASSERT_NEAR(top.chamferDepth, 0.3, 1e-12);
@@ -293,7 +315,7 @@ TEST(ScrewCutRunOut, AStraightEdgeThatDipsWithinInItsMiddleKeepsOnlyTheMiddle) {
     engine.vertexPairs.clear();
     const Point3 from = inPlane(0.1, 0.3);
     const Point3 to = inPlane(0.5, 0.7);
-    const screw_cut_detail::Sources toolFace{{b.identity, FaceId(42, 1)}};
+    const screw_cut_detail::Sources toolFace{{thread.toolOperand.identity, FaceId(42, 1)}};
     const int start = engine.addVertex(from, toolFace, false);
     const int end = engine.addVertex(to, toolFace, false);
     engine.vertices.shrink_to_fit();
@@ -325,7 +347,7 @@ TEST(ScrewCutRunOut, AStraightEdgeThatDipsWithinInItsMiddleKeepsOnlyTheMiddle) {
         const screw_cut_detail::PlanVertex& crossing = engine.vertices[2 + k];
         EXPECT_LT((crossing.point - inPlane(crossings[k].depth, crossings[k].above)).length(), 1e-12);
         EXPECT_EQ(engine.sideOfEnd(1, crossing.point), 0);
-        const screw_cut_detail::Sources expected{toolFace.front(), {a.identity, crossings[k].endFace}};
+        const screw_cut_detail::Sources expected{toolFace.front(), {thread.cylinder.identity, crossings[k].endFace}};
         EXPECT_EQ(crossing.sources, expected);
     }
 }
@@ -335,30 +357,19 @@ TEST(ScrewCutRunOut, AStraightEdgeThatDipsWithinInItsMiddleKeepsOnlyTheMiddle) {
 // its section as one chain from flank B's vertex back to flank A's.
 TEST(ScrewCutPlan, VerticesMergeAndFormEndsCloseOnTheCylinder) {
     const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
-    const PlanarSolid shaft = makeShaft(41, c.shaft);
-    const PlanarSolid tool = makeThreadTool(42, c.tool);
-    const SolidUnionOperand a = operandOf(shaft, 1);
-    const SolidUnionOperand b = operandOf(tool, 2);
-    Engine engine(analysedCut, a, b, 9, {}, {});
-    engine.analyse(analysedCylinderFace(*shaft.brep));
+    ThreadEngine thread(c);
+    Engine& engine = thread.engine;
+    thread.analyse();
     engine.buildEndArcs();
     engine.buildMeetingEdges();
 
-    auto refusal = [](const std::function<void()>& step) -> std::string {
-        try {
-            step();
-        } catch (const Refused& refused) {
-            return refused.what();
-        }
-        return {};
-    };
     const std::size_t before = engine.vertices.size();
     const int p = engine.addVertex(Point3(20, 0, 0), {}, false);
     EXPECT_EQ(engine.addVertex(Point3(20, 0, 9e-8), {}, false), p);
     const int q = engine.addVertex(Point3(20, 0, 1.1e-7), {}, false);
     EXPECT_NE(q, p);
     EXPECT_EQ(engine.vertices.size(), before + 2);
-    EXPECT_EQ(refusal([&] { (void)engine.edgeBetween(p, p, {}, false); }), "an edge of the thread has no length");
+    EXPECT_EQ(refusalOf([&] { (void)engine.edgeBetween(p, p, {}, false); }), "an edge of the thread has no length");
     const int pq = engine.edgeBetween(p, q, {}, false);
     EXPECT_EQ(engine.edgeBetween(q, p, {}, false), pq) << "one edge per pair of vertices, either way";
 
@@ -366,11 +377,11 @@ TEST(ScrewCutPlan, VerticesMergeAndFormEndsCloseOnTheCylinder) {
     const std::vector<int> atFirst = engine.sectionEdges.at(0);
     std::vector<int> withStray = atFirst;
     withStray.push_back(pq);
-    EXPECT_EQ(refusal([&] { engine.addFormEndFace(0, withStray, -1); }),
+    EXPECT_EQ(refusalOf([&] { engine.addFormEndFace(0, withStray, -1); }),
               "the form's end has more than one piece on one side of the cylinder");
-    EXPECT_EQ(refusal([&] { engine.addFormEndFace(0, {}, -1); }), "the form's end does not close on the cylinder");
+    EXPECT_EQ(refusalOf([&] { engine.addFormEndFace(0, {}, -1); }), "the form's end does not close on the cylinder");
     const std::size_t faces = engine.faces.size();
-    EXPECT_EQ(refusal([&] { engine.addFormEndFace(0, atFirst, -1); }), "");
+    EXPECT_EQ(refusalOf([&] { engine.addFormEndFace(0, atFirst, -1); }), "");
     ASSERT_EQ(engine.faces.size(), faces + 1);
     const screw_cut_detail::PlanFace& end = engine.faces.back();
     EXPECT_EQ(end.kind, screw_cut_detail::formEnd);
@@ -383,8 +394,9 @@ TEST(ScrewCutPlan, VerticesMergeAndFormEndsCloseOnTheCylinder) {
 
 // The plan of a case through the run-outs at the ends it reaches, before
 // it is built.
-void planThroughRunOuts(Engine& engine, const Face& cylinderFace) {
-    engine.analyse(cylinderFace);
+void planThroughRunOuts(ThreadEngine& thread) {
+    thread.analyse();
+    Engine& engine = thread.engine;
     engine.buildEndArcs();
     engine.buildMeetingEdges();
     engine.buildFormEnds();
@@ -415,12 +427,9 @@ TEST(ScrewCutRunOut, EndsAreCrossedAlongTheirSurfaces) {
         SCOPED_TRACE(row.name);
         ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::runsOutAtBoth, row.chamferDepth);
         if (row.chamferLength > 0.0) c.shaft.lowChamferLength = c.shaft.highChamferLength = row.chamferLength;
-        const PlanarSolid shaft = makeShaft(41, c.shaft);
-        const PlanarSolid tool = makeThreadTool(42, c.tool);
-        const SolidUnionOperand a = operandOf(shaft, 1);
-        const SolidUnionOperand b = operandOf(tool, 2);
-        Engine engine(analysedCut, a, b, 9, {}, {});
-        planThroughRunOuts(engine, analysedCylinderFace(*shaft.brep));
+        ThreadEngine thread(c);
+        Engine& engine = thread.engine;
+        planThroughRunOuts(thread);
 
         std::size_t onCone = 0;
         std::size_t onFlat = 0;
@@ -476,12 +485,9 @@ TEST(ScrewCutRunOut, EndsAreCrossedAlongTheirSurfaces) {
 
 TEST(ScrewCutEngine, TheOutlineOfAnEndIsOneLoop) {
     const ThreadCase c = threadCase(analysedCut, 1.0, 1, ThreadEnds::inside);
-    const PlanarSolid shaft = makeShaft(41, c.shaft);
-    const PlanarSolid tool = makeThreadTool(42, c.tool);
-    const SolidUnionOperand a = operandOf(shaft, 1);
-    const SolidUnionOperand b = operandOf(tool, 2);
-    Engine engine(analysedCut, a, b, 9, {}, {});
-    engine.analyse(analysedCylinderFace(*shaft.brep));
+    ThreadEngine thread(c);
+    Engine& engine = thread.engine;
+    thread.analyse();
     const screw_cut_detail::EndCircle& end = engine.ends[1];
     const geometry::CircularCurve& circle = *end.circle;
     auto at = [&](double angle) {
@@ -506,22 +512,14 @@ TEST(ScrewCutEngine, TheOutlineOfAnEndIsOneLoop) {
         EXPECT_EQ(engine.refEndVertex(here), engine.refStartVertex(next));
     }
 
-    auto refusal = [](const std::function<void()>& step) -> std::string {
-        try {
-            step();
-        } catch (const Refused& refused) {
-            return refused.what();
-        }
-        return {};
-    };
     const int stray = engine.edgeBetween(at(5.0), at(5.5), {}, false);
-    EXPECT_EQ(refusal([&] { (void)engine.chainOutline({arc1, across1, arc2, across2, stray}); }),
+    EXPECT_EQ(refusalOf([&] { (void)engine.chainOutline({arc1, across1, arc2, across2, stray}); }),
               "the cylinder's end has more than one outline where the thread runs out");
-    EXPECT_EQ(refusal([&] { (void)engine.chainOutline({across1, across2}); }),
+    EXPECT_EQ(refusalOf([&] { (void)engine.chainOutline({across1, across2}); }),
               "the thread leaves nothing of an end's circle");
-    EXPECT_EQ(refusal([&] { (void)engine.chainOutline({arc1, across1, arc2}); }),
+    EXPECT_EQ(refusalOf([&] { (void)engine.chainOutline({arc1, across1, arc2}); }),
               "the cylinder's end is not closed where the thread runs out");
-    EXPECT_EQ(refusal([&] { (void)engine.addEndArc(circle, end.sense, end.edge, 0.5, 0.5 + 1e-9, v0, v0, 1, 1); }),
+    EXPECT_EQ(refusalOf([&] { (void)engine.addEndArc(circle, end.sense, end.edge, 0.5, 0.5 + 1e-9, v0, v0, 1, 1); }),
               "an arc of an end's circle has no length");
 }
 
