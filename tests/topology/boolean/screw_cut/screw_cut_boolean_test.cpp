@@ -183,6 +183,9 @@ TEST(ScrewCutBoolean, ThreadsFiftyTurnsExactly) {
         rows.push_back({threadCase(operation, 50.0, 1, ThreadEnds::inside), "inside"});
         rows.push_back({threadCase(operation, 50.0, -1, ThreadEnds::runsOutAtBoth), "runs out at both ends"});
     }
+    ThreadRow chamfered{threadCase(cut, 50.0, 1, ThreadEnds::runsOutAtBoth, 0.2), "short chamfers crossed"};
+    chamfered.c.shaft.lowChamferLength = chamfered.c.shaft.highChamferLength = 0.1;
+    rows.push_back(chamfered);
     expectExactThreads(rows);
 }
 
