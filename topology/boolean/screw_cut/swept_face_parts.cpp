@@ -29,39 +29,24 @@ BSplinePiece bsplineSubCurve(std::uint32_t degree, const std::vector<Point3>& co
     record.degree = degree;
     record.controlPoints = controlPoints;
     for (std::size_t i = 0; i < knotValues.size(); ++i) record.knots.insert(record.knots.end(), multiplicities[i], knotValues[i]);
+    // A cut a rounding error away from a knot is taken at the knot, so that
+    // no span of almost no length is made.
     const double span = knotValues.back() - knotValues.front();
     auto snapped = [&](double t) {
         for (const double k : knotValues)
             if (std::abs(t - k) <= 1e-12 * span) return k;
         return t;
     };
-    from = snapped(from);
-    to = snapped(to);
-    for (const double t : {from, to}) {
-        while (static_cast<std::uint32_t>(std::count(record.knots.begin(), record.knots.end(), t)) < degree)
-            insertSplineRecordKnot(record, t);
-    }
-    const std::vector<double>& knots = record.knots;
-    const auto lastFrom = static_cast<std::size_t>(std::upper_bound(knots.begin(), knots.end(), from) - knots.begin()) - 1;
-    const auto firstTo = static_cast<std::size_t>(std::lower_bound(knots.begin(), knots.end(), to) - knots.begin());
-    const std::size_t first = lastFrom - degree;
-    const std::size_t last = firstTo - 1;
+    const SplineRecord cut = splineRecordSegment(std::move(record), snapped(from), snapped(to));
     BSplinePiece piece;
-    piece.controlPoints.assign(record.controlPoints.begin() + static_cast<std::ptrdiff_t>(first),
-                               record.controlPoints.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    piece.knotValues.push_back(from);
-    piece.multiplicities.push_back(degree + 1);
-    for (std::size_t i = 0; i < knots.size();) {
+    piece.controlPoints = cut.controlPoints;
+    for (std::size_t i = 0; i < cut.knots.size();) {
         std::size_t j = i;
-        while (j < knots.size() && knots[j] == knots[i]) ++j;
-        if (knots[i] > from && knots[i] < to) {
-            piece.knotValues.push_back(knots[i]);
-            piece.multiplicities.push_back(static_cast<std::uint32_t>(j - i));
-        }
+        while (j < cut.knots.size() && cut.knots[j] == cut.knots[i]) ++j;
+        piece.knotValues.push_back(cut.knots[i]);
+        piece.multiplicities.push_back(static_cast<std::uint32_t>(j - i));
         i = j;
     }
-    piece.knotValues.push_back(to);
-    piece.multiplicities.push_back(degree + 1);
     return piece;
 }
 
