@@ -22,4 +22,11 @@ namespace morvi::topology::testing {
 // compare with formulas.
 [[nodiscard]] double enclosedVolume(const Brep& brep);
 
+// The same measures for B-reps whose curved faces each cover their surface's
+// whole parameter domain (the faces of revolved solids): those faces are
+// integrated over the domain, between the knots of spline surfaces in both
+// directions.
+[[nodiscard]] double surfaceAreaOverDomains(const Brep& brep);
+[[nodiscard]] double enclosedVolumeOverDomains(const Brep& brep);
+
 }  // namespace morvi::topology::testing

@@ -9,6 +9,7 @@
 
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/state/document_state.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/id_printer.h"
 #include "tests/document/fixtures/state_builder.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
@@ -22,15 +23,6 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 
 constexpr double tolerance = 1e-6;
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 // A part state with sketches and imported bodies whose every face and edge
 // has a document identity.
@@ -133,20 +125,20 @@ TEST(SketchConversion, ExactlyOneSourceKindBeforeAnythingIsLookedUp) {
     contextAndSketch.entities = {SketchPointEntity{{}, {0, 0}, false}};
     contextAndSketch.sourceSketch = nowhere;
     for (const SketchGeometryOperation* operation : {&both, &neither, &contextAndSketch})
-        EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, *operation, tolerance); }),
+        EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, *operation, tolerance); }),
                   "conversion_requires_one_source_kind");
 
     // The sketch itself as source is refused even with nothing picked.
     SketchGeometryOperation self = convertEdges({});
     self.sourceSketch = target;
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, self, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, self, tolerance); }),
               "self_source_conversion");
     SketchGeometryOperation empty = convertEdges({});
     empty.sourceSketch = nowhere;
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
               "empty_geometry_selection");
     empty.targets = {SketchEntityId(99, 1)};
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
               "conversion_source_not_found");
 }
 
@@ -164,7 +156,7 @@ TEST(SketchConversion, ContextEntitiesComeBackInOrderWithTheRoleAndValidated) {
         EXPECT_TRUE(isConstruction(copy));
     }
     operation.entities.push_back(SketchLineEntity{{}, {0, 0}, {1e-9, 0}, false});
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, operation, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, operation, tolerance); }),
               "invalid_sketch_geometry: a line would be shorter than the modelling tolerance");
 }
 
@@ -202,7 +194,7 @@ TEST(SketchConversion, BoxEdgesSeenFromAboveKeepOneCopyOfEachShape) {
     EXPECT_EQ(points, 4);
 
     // The same edge twice fails at its second occurrence.
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)convertToSketchGeometry(fixture.state, fixture.sketch(target),
                                                 convertEdges({edges[0], edges[1], edges[0]}), tolerance);
               }),
@@ -232,7 +224,7 @@ TEST(SketchConversion, FacesGiveTheirEdgesBoundByBoundSeamsOnce) {
                             [](const SketchEntity& e) { return std::holds_alternative<SketchArcEntity>(e); }),
               2);
 
-    EXPECT_EQ(refusal([&] { (void)resolveConversionSource(fixture.state, FaceId(1, 1)); }),
+    EXPECT_EQ(failureText([&] { (void)resolveConversionSource(fixture.state, FaceId(1, 1)); }),
               "conversion_source_not_found");
 }
 
@@ -241,7 +233,7 @@ TEST(SketchConversion, EdgesOfBodiesWithoutABodyFeatureAreNotFound) {
     const auto box = topology::testing::makeBox(7);
     const auto orphan = fixture.addImported(box.brep, geometry::Transform3::identity(),
                                             geometry::Transform3::identity(), FeatureKind::sketch);
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)findConversionEdge(fixture.state, orphan.edges.begin()->second,
                                            geometry::Transform3::identity());
               }),

@@ -8,6 +8,7 @@
 
 #include "document/sketch/conversion/sketch_conversion.h"
 #include "document/state/document_state.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/state_builder.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
 #include "topology/brep/brep.h"
@@ -20,15 +21,6 @@ using geometry::AxisPlacement3;
 using geometry::Point3;
 
 constexpr double tolerance = 1e-6;
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 // A state whose single imported feature holds one free-standing edge per
 // curve given, so that each curve converts through the document's lookup.
@@ -206,13 +198,13 @@ TEST(SpatialConversion, RefusalsAndRoles) {
                                         true, false);
     EdgeState fixture({geometry::AnalyticCurve(closed), lineCurve({0, 0, 0}, {1, 0, 0}, 2)});
     const FeatureId target = fixture.addSketch(spatialFrame, SketchKind::spatial);
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({fixture.edges[0]}), target); }),
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(edgesOperation({fixture.edges[0]}), target); }),
               "unsupported_conversion_curve");
 
     SketchGeometryOperation context = edgesOperation({fixture.edges[1]});
     context.entities = {SketchPointEntity{{}, {0, 0}, false}};
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(context, target); }), "context_conversion_requires_2d_sketch");
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({}), target); }),
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(context, target); }), "context_conversion_requires_2d_sketch");
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(edgesOperation({}), target); }),
               "conversion_requires_one_source_kind");
 
     SketchGeometryOperation construction = edgesOperation({fixture.edges[1]});
