@@ -91,7 +91,10 @@ private:
     std::optional<SolidUnionResult> screwCutFirst() {
         if (!revisionAtLeast(geometry::kRevisionScrewCutFirst) || !engines_.screwCut || cancelled()) return std::nullopt;
         const GeometryRevisionScope revision(canonicalization_.revision);
-        return engines_.screwCut(operation_, operands_, idNamespace_, policy_);
+        std::optional<SolidUnionResult> threaded = engines_.screwCut(operation_, operands_, idNamespace_, policy_, cancel_);
+        // A thread abandoned by a cancel ends the Boolean there.
+        if (!threaded && cancelled()) return cancelledSolidUnion();
+        return threaded;
     }
 
     std::optional<SolidUnionResult> rotationPrePass(std::optional<std::pair<std::size_t, double>>& prePassed) {

@@ -7,6 +7,7 @@
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
 #include "topology/boolean/prismatic/prismatic_boolean.h"
 #include "topology/boolean/rotation/symmetry_axis_rotation.h"
+#include "topology/boolean/screw_cut/screw_cut_boolean.h"
 #include "topology/boolean/seam_turning/turned_seam_provenance.h"
 #include "topology/boolean/separated_shell/separated_shell_boolean.h"
 #include "topology/boolean/snapping/near_contact_snapping.h"
@@ -40,6 +41,7 @@ BooleanEngines makeBuiltInEngines() {
     // Each engine of the kernel is assigned to its slot here as it lands.
     engines.prismatic = prismaticBoolean;
     engines.prismaticOperandsQualify = admitsPrismaticBoolean;
+    engines.screwCut = screwCutBoolean;
     engines.planarContactPocket = &planarContactPocket;
     engines.planarContactUnion = &planarContactUnion;
     engines.planarContactRimApplies = &planarContactRimApplies;

@@ -61,8 +61,9 @@ struct BooleanEngines {
     // Exact prismatic and screw-cut Booleans.
     BooleanEngine prismatic;
     std::function<bool(std::span<const SolidUnionOperand>)> prismaticOperandsQualify;
+    // Asks the Boolean's cancel callback between the turns of the thread.
     std::function<std::optional<SolidUnionResult>(SolidBooleanOperation, std::span<const SolidUnionOperand>,
-                                                  std::uint64_t, BrepValidationPolicy)>
+                                                  std::uint64_t, BrepValidationPolicy, BooleanCancel)>
         screwCut;
 
     // Planar contact, separated shells, freeform.

@@ -54,6 +54,8 @@ struct EntityProvenance {
     std::vector<EntitySource> sources;
     // Cleared where a mapping can only name a superset of the true sources.
     bool exact = true;
+    // Set when the entity is an operand's entity carried over unchanged.
+    bool inherited = false;
 
     friend bool operator==(const EntityProvenance&, const EntityProvenance&) = default;
 };

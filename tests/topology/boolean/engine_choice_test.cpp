@@ -268,7 +268,7 @@ TEST(BooleanEngineChoice, AttemptsFollowTheirOrderAndStopWhereTheyMust) {
         Calls calls;
         BooleanEngines e;
         e.screwCut = [&](SolidBooleanOperation, std::span<const SolidUnionOperand>, std::uint64_t,
-                         BrepValidationPolicy) -> std::optional<SolidUnionResult> {
+                         BrepValidationPolicy, BooleanCancel) -> std::optional<SolidUnionResult> {
             calls.push_back("screw cut " + std::to_string(kernelContext().revision));
             return std::nullopt;
         };
