@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "topology/boolean/finishing/coplanar_face_consolidation.h"
+#include "topology/boolean/finishing/planar_edge_refit.h"
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -53,6 +54,10 @@ BooleanEngines makeBuiltInEngines() {
     engines.rotationAboutAxis = &rotationAboutAxis;
     engines.turnSeams = &turnOperandSeams;
     engines.consolidateCoplanarFaces = &consolidateCoplanarFaces;
+    engines.postProcessResultEdges = [](SolidUnionResult result, BrepValidationPolicy& policy, BooleanCancel cancel,
+                                        bool includePlanePairs) {
+        return refitPlanarIntersectionEdges(std::move(result), policy, std::move(cancel), includePlanePairs);
+    };
     return engines;
 }
 
