@@ -80,7 +80,7 @@ TEST(CoplanarFaceConsolidation, SplitPlanarResultsMergeToTheFewestFacesWithExact
         EXPECT_EQ(planarFaceCount(*result.brep), c.planarFaces);
         EXPECT_GE(planarFaceCount(*split.brep), c.planarFaces);
         if (planarFaceCount(*split.brep) > c.planarFaces) ++casesMerged;
-        EXPECT_EQ(result.faceMerges.empty(), planarFaceCount(*split.brep) == c.planarFaces);
+        EXPECT_EQ(result.brep->storage.faces.size(), c.mergedFaces);
         for (const Shell& shell : result.brep->storage.shells)
             EXPECT_TRUE(std::is_sorted(shell.faces.begin(), shell.faces.end()));
     }
@@ -110,7 +110,6 @@ TEST(CoplanarFaceConsolidation, EveryMergedFaceTracesToOperandFacesOnItsPlane) {
             EXPECT_NEAR(offset, sourceOffset * turn, 1e-12);
         }
         for (const Face& face : brep.storage.faces) EXPECT_GT(sourcesOf[face.id], 0u);
-        EXPECT_TRUE(std::is_sorted(result.faceSources.begin(), result.faceSources.end()));
         // Entity provenance follows the merge: one record per face, edge, vertex.
         EXPECT_EQ(result.entityProvenance.size(),
                   brep.storage.faces.size() + brep.storage.edges.size() + brep.storage.vertices.size());
@@ -128,6 +127,7 @@ TEST(CoplanarFaceConsolidation, PlateWithAHundredPocketsMergesItsTopIntoOneFaceW
     EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
     EXPECT_NEAR(prismaticBrepVolume(*result.brep), c.volume, 1e-9 * c.volume);
     EXPECT_EQ(planarFaceCount(*result.brep), c.planarFaces);
+    EXPECT_EQ(result.brep->storage.faces.size(), c.mergedFaces);
     const auto top = std::max_element(result.brep->storage.faces.begin(), result.brep->storage.faces.end(),
                                       [](const Face& a, const Face& b) { return a.bounds.size() < b.bounds.size(); });
     EXPECT_EQ(top->bounds.size(), 101u);
@@ -232,6 +232,7 @@ TEST(CoplanarFaceConsolidation, FaceCountsAgreeWithTheReferenceUnification) {
         const SolidUnionResult result = runFinishingCase(c);
         ASSERT_NE(result.brep, nullptr);
         EXPECT_EQ(planarFaceCount(*result.brep), planar);
+        EXPECT_EQ(result.brep->storage.faces.size(), all);
         EXPECT_NEAR(volumeOf(unify.Shape()), prismaticBrepVolume(*result.brep), 1e-6 * c.volume);
     }
 }

@@ -57,6 +57,16 @@ FinishingCase stackedPosts(std::size_t count) {
     return c;
 }
 
+FinishingCase boredByStackedPosts(std::size_t count) {
+    const double height = static_cast<double>(count);
+    FinishingCase c{"block bored by stacked posts", SolidBooleanOperation::subtract, {block(-2, -2, 0, 2, 2, height)},
+                    16 * height - pi * height, 7, 6};
+    for (std::size_t i = 0; i < count; ++i)
+        c.operands.push_back(post(0, 0, 1, static_cast<double>(i), static_cast<double>(i + 1)));
+    c.limits = roomyLimits(count + 1);
+    return c;
+}
+
 std::vector<FinishingCase> coplanarFinishingCases() {
     using Op = SolidBooleanOperation;
     std::vector<FinishingCase> cases;

@@ -38,6 +38,8 @@ struct FinishingCase {
 
 // A post made of `count` stacked posts joined face to face.
 [[nodiscard]] FinishingCase stackedPosts(std::size_t count);
+// A block with a round through hole cut by `count` stacked posts.
+[[nodiscard]] FinishingCase boredByStackedPosts(std::size_t count);
 
 // The Boolean through the entry at the newest revision, as features run it.
 [[nodiscard]] SolidUnionResult runFinishingCase(const FinishingCase& c,
