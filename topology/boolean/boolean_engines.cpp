@@ -5,6 +5,7 @@
 #include "topology/boolean/finishing/coplanar_face_consolidation.h"
 #include "topology/boolean/finishing/cylindrical_face_consolidation.h"
 #include "topology/boolean/finishing/planar_edge_refit.h"
+#include "topology/boolean/finishing/spline_band_face_consolidation.h"
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -61,6 +62,7 @@ BooleanEngines makeBuiltInEngines() {
         return consolidateCylindricalFaces(std::move(result), std::move(policy), limits, std::move(cancel),
                                            {flags[0], flags[1], flags[2], flags[3], subtraction});
     };
+    engines.consolidateSplineBandFaces = &consolidateSplineBandFaces;
     engines.postProcessResultEdges = [](SolidUnionResult result, BrepValidationPolicy& policy, BooleanCancel cancel,
                                         bool includePlanePairs) {
         return refitPlanarIntersectionEdges(std::move(result), policy, std::move(cancel), includePlanePairs);
