@@ -14,10 +14,10 @@ namespace morvi::topology {
 
 namespace {
 
-constexpr std::uint64_t lastIdentityValue = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t lastResultIdentityValue = std::numeric_limits<std::uint64_t>::max();
 
 template <class Table, class IdOf>
-void scanTable(const Table& table, IdOf idOf, std::uint64_t& idNamespace, std::uint64_t& largest,
+void scanIdentityTable(const Table& table, IdOf idOf, std::uint64_t& idNamespace, std::uint64_t& largest,
                const ConsolidationTexts& texts) {
     for (const auto& record : table) {
         const auto id = idOf(record);
@@ -25,7 +25,7 @@ void scanTable(const Table& table, IdOf idOf, std::uint64_t& idNamespace, std::u
     }
 }
 
-SolidUnionResult failureOf(const char* code, std::string message) {
+SolidUnionResult consolidationFailureResult(const char* code, std::string message) {
     return failedSolidUnion(code, std::move(message));
 }
 
@@ -51,7 +51,7 @@ void checkResultId(std::uint64_t namespaceWord, std::uint64_t value, std::uint64
 }
 
 void ResultIdSequence::requireFresh() const {
-    if (last_ == lastIdentityValue) throw ConsolidationFailure(exhausted_);
+    if (last_ == lastResultIdentityValue) throw ConsolidationFailure(exhausted_);
 }
 
 std::uint64_t ResultIdSequence::nextValue() {
@@ -65,17 +65,17 @@ ResultIdSequence scanResultIds(const Brep& brep, const ConsolidationTexts& texts
     std::uint64_t largest = 0;
     auto recordId = [](const auto& record) { return record.id; };
     auto valueId = [](const auto& value) { return value.id(); };
-    scanTable(s.curves, valueId, idNamespace, largest, texts);
-    scanTable(s.surfaces, valueId, idNamespace, largest, texts);
-    scanTable(s.vertices, recordId, idNamespace, largest, texts);
-    scanTable(s.edges, recordId, idNamespace, largest, texts);
-    scanTable(s.edgeUses, recordId, idNamespace, largest, texts);
-    scanTable(s.pCurves, recordId, idNamespace, largest, texts);
-    scanTable(s.loops, recordId, idNamespace, largest, texts);
-    scanTable(s.faceBounds, recordId, idNamespace, largest, texts);
-    scanTable(s.faces, recordId, idNamespace, largest, texts);
-    scanTable(s.shells, recordId, idNamespace, largest, texts);
-    scanTable(s.bodies, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.curves, valueId, idNamespace, largest, texts);
+    scanIdentityTable(s.surfaces, valueId, idNamespace, largest, texts);
+    scanIdentityTable(s.vertices, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.edges, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.edgeUses, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.pCurves, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.loops, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.faceBounds, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.faces, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.shells, recordId, idNamespace, largest, texts);
+    scanIdentityTable(s.bodies, recordId, idNamespace, largest, texts);
     return ResultIdSequence(idNamespace, largest, texts.exhausted);
 }
 
@@ -156,12 +156,12 @@ SolidUnionResult runConsolidationPass(SolidUnionResult result, const Consolidati
     } catch (const ConsolidationFailure& failure) {
         const std::string text = failure.what();
         if (text == consolidationCancelledText) return cancelledSolidUnion();
-        if (text == consolidationBudgetText) return failureOf(unionBudgetCode, texts.budgetMessage);
+        if (text == consolidationBudgetText) return consolidationFailureResult(unionBudgetCode, texts.budgetMessage);
         if (texts.keepInputOnFailure) return result;
-        return failureOf(texts.failureCode, text);
+        return consolidationFailureResult(texts.failureCode, text);
     } catch (const std::exception& error) {
         if (texts.keepInputOnFailure) return result;
-        return failureOf(texts.failureCode, error.what());
+        return consolidationFailureResult(texts.failureCode, error.what());
     }
 }
 

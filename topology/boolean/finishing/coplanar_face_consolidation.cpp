@@ -34,12 +34,12 @@ const ConsolidationTexts coplanarTexts{
     "union_face_consolidation",
 };
 
-constexpr const char* missingEdgeText = "Coplanar boundary references a missing edge";
-constexpr const char* ambiguousIncidenceText = "Coplanar consolidation found ambiguous edge incidence";
+constexpr const char* coplanarMissingEdgeText = "Coplanar boundary references a missing edge";
+constexpr const char* coplanarAmbiguousIncidenceText = "Coplanar consolidation found ambiguous edge incidence";
 
-[[noreturn]] void fail(const char* text) { throw ConsolidationFailure(text); }
+[[noreturn]] void failCoplanar(const char* text) { throw ConsolidationFailure(text); }
 
-void requireFinite(double value) {
+void requireFiniteArea(double value) {
     if (!std::isfinite(value)) throw std::invalid_argument("Geometry coordinates must be finite");
 }
 
@@ -150,12 +150,12 @@ private:
                 boundary.push_back(incidences.front());
                 continue;
             }
-            if (incidences.size() > 2 || incidences[0].face == incidences[1].face) fail(ambiguousIncidenceText);
-            const auto [s0, e0] = traversalVertices(brep_, incidences[0], missingEdgeText);
-            const auto [s1, e1] = traversalVertices(brep_, incidences[1], missingEdgeText);
-            if (!(s0 == e1 && e0 == s1)) fail("Coplanar adjacent faces traverse their shared edge inconsistently");
+            if (incidences.size() > 2 || incidences[0].face == incidences[1].face) failCoplanar(coplanarAmbiguousIncidenceText);
+            const auto [s0, e0] = traversalVertices(brep_, incidences[0], coplanarMissingEdgeText);
+            const auto [s1, e1] = traversalVertices(brep_, incidences[1], coplanarMissingEdgeText);
+            if (!(s0 == e1 && e0 == s1)) failCoplanar("Coplanar adjacent faces traverse their shared edge inconsistently");
         }
-        if (boundary.empty()) fail("Coplanar consolidation produced no exterior boundary");
+        if (boundary.empty()) failCoplanar("Coplanar consolidation produced no exterior boundary");
         return boundary;
     }
 
@@ -163,7 +163,7 @@ private:
         std::map<VertexId, std::vector<std::size_t>> startingAt;
         std::vector<std::pair<VertexId, VertexId>> ends;
         for (std::size_t i = 0; i < boundary.size(); ++i) {
-            ends.push_back(traversalVertices(brep_, boundary[i], missingEdgeText));
+            ends.push_back(traversalVertices(brep_, boundary[i], coplanarMissingEdgeText));
             startingAt[ends.back().first].push_back(i);
         }
         std::vector<bool> visited(boundary.size(), false);
@@ -179,11 +179,11 @@ private:
                 const VertexId end = ends[k].second;
                 if (end == start) break;
                 auto found = startingAt.find(end);
-                if (found == startingAt.end()) fail("Coplanar boundary cycle is open");
+                if (found == startingAt.end()) failCoplanar("Coplanar boundary cycle is open");
                 std::vector<std::size_t> candidates;
                 for (std::size_t index : found->second)
                     if (!visited[index]) candidates.push_back(index);
-                if (candidates.size() != 1) fail("Coplanar boundary cycle has an ambiguous junction");
+                if (candidates.size() != 1) failCoplanar("Coplanar boundary cycle has an ambiguous junction");
                 k = candidates.front();
             }
             cycle.hole = std::all_of(cycle.incidences.begin(), cycle.incidences.end(),
@@ -203,17 +203,17 @@ private:
         double area = 0.0;
         for (const FaceEdgeIncidence& incidence : cycle.incidences) {
             const Edge* edge = brep_.findEdge(incidence.edge);
-            if (edge == nullptr) fail(missingEdgeText);
-            const auto [startId, endId] = traversalVertices(brep_, incidence, missingEdgeText);
+            if (edge == nullptr) failCoplanar(coplanarMissingEdgeText);
+            const auto [startId, endId] = traversalVertices(brep_, incidence, coplanarMissingEdgeText);
             const Vertex* startVertex = brep_.findVertex(startId);
             const Vertex* endVertex = brep_.findVertex(endId);
             const geometry::AnalyticCurve* curve = brep_.findCurve(edge->curve);
-            if (startVertex == nullptr || endVertex == nullptr || curve == nullptr) fail(missingEdgeText);
+            if (startVertex == nullptr || endVertex == nullptr || curve == nullptr) failCoplanar(coplanarMissingEdgeText);
             const Point3& ps = startVertex->position;
             const Point3& pe = endVertex->position;
             const double chordTerm = chord(ps, pe);
             area += chordTerm;
-            requireFinite(area);
+            requireFiniteArea(area);
             const bool along = edge->sameSense == incidence.forward;
             if (curve->kind() == geometry::CurveKind::straightLine) continue;
             if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve->value())) {
@@ -221,11 +221,11 @@ private:
                 const double r = circle->radius();
                 area += (theta - std::sin(theta)) * r * r / 2.0 *
                         geometry::dot(n, circle->placement().axis().vector());
-                requireFinite(area);
+                requireFiniteArea(area);
                 continue;
             }
             if (!geometry::geometryRevisionAtLeast(geometry::kRevisionCoplanarSplineBoundaryArea))
-                fail("Created planar holes require line/circular boundaries");
+                failCoplanar("Created planar holes require line/circular boundaries");
             const geometry::ParameterDomain domain = curve->domain();
             const double u0 = along ? domain.lower : domain.upper;
             const double u1 = along ? domain.upper : domain.lower;
@@ -236,10 +236,10 @@ private:
                 previous = next;
             }
             area -= chordTerm;
-            requireFinite(area);
+            requireFiniteArea(area);
         }
         const double l = policy_.tolerance.linear;
-        if (!std::isfinite(area) || !(std::abs(area) > l * l)) fail("Created planar boundary has ambiguous orientation");
+        if (!std::isfinite(area) || !(std::abs(area) > l * l)) failCoplanar("Created planar boundary has ambiguous orientation");
         cycle.hole = area > 0.0 ? 0 : 1;
     }
 
@@ -253,7 +253,7 @@ private:
         if (!classifyAllCycles_ && classifyOnRoleConflict_ && exteriorCount() != 1) {
             for (BoundaryCycle& cycle : cycles) classifyPlanarCycle(group, cycle);
         }
-        if (exteriorCount() != 1) fail("Coplanar consolidation requires exactly one exterior cycle");
+        if (exteriorCount() != 1) failCoplanar("Coplanar consolidation requires exactly one exterior cycle");
         std::stable_partition(cycles.begin(), cycles.end(), [](const BoundaryCycle& c) { return c.hole == 0; });
         return cycles;
     }

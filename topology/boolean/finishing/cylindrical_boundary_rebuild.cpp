@@ -19,30 +19,30 @@ namespace {
 
 using geometry::Point3;
 using geometry::Vector3;
-constexpr double twoPi = 2 * std::numbers::pi;
-constexpr const char* missingEdgeText = "Cylindrical boundary references a missing edge";
-constexpr const char* ambiguousText = "Cylindrical consolidation found ambiguous edge incidence";
+constexpr double cylinderTurn = 2 * std::numbers::pi;
+constexpr const char* cylindricalMissingEdgeText = "Cylindrical boundary references a missing edge";
+constexpr const char* cylindricalAmbiguousText = "Cylindrical consolidation found ambiguous edge incidence";
 
-[[noreturn]] void fail(const char* text) { throw ConsolidationFailure(text); }
+[[noreturn]] void failCylindrical(const char* text) { throw ConsolidationFailure(text); }
 
-const Edge& edgeOf(const Brep& brep, const EdgeId& id) {
+const Edge& cylindricalEdgeOf(const Brep& brep, const EdgeId& id) {
     const Edge* edge = brep.findEdge(id);
-    if (edge == nullptr) fail(missingEdgeText);
+    if (edge == nullptr) failCylindrical(cylindricalMissingEdgeText);
     return *edge;
 }
 
-const Point3& positionOf(const Brep& brep, const VertexId& id) {
+const Point3& cylindricalVertexPosition(const Brep& brep, const VertexId& id) {
     const Vertex* vertex = brep.findVertex(id);
-    if (vertex == nullptr) fail(missingEdgeText);
+    if (vertex == nullptr) failCylindrical(cylindricalMissingEdgeText);
     return vertex->position;
 }
 
-geometry::AxisPlacement3 mergedPlacement(const CylindricalGroup& group) {
+geometry::AxisPlacement3 mergedCylinderPlacement(const CylindricalGroup& group) {
     return geometry::AxisPlacement3(group.origin, geometry::Direction3(group.axis),
                                     geometry::Direction3(group.xDirection));
 }
 
-struct Tracer {
+struct CylindricalTracer {
     const Brep& brep;
     const CylindricalGroup& group;
     const CylindricalMergeFlags& flags;
@@ -50,8 +50,8 @@ struct Tracer {
     [[nodiscard]] bool inSeamSet(const EdgeId& edge) const { return group.seamSet.count(edge) != 0; }
 
     [[nodiscard]] Vector3 chord(const FaceEdgeIncidence& use) const {
-        const auto [s, e] = traversalVertices(brep, use, missingEdgeText);
-        return positionOf(brep, e) - positionOf(brep, s);
+        const auto [s, e] = traversalVertices(brep, use, cylindricalMissingEdgeText);
+        return cylindricalVertexPosition(brep, e) - cylindricalVertexPosition(brep, s);
     }
 
     std::optional<std::vector<BoundaryCycle>> trace() const {
@@ -59,7 +59,7 @@ struct Tracer {
         std::map<VertexId, std::vector<std::size_t>> startingAt;
         std::vector<std::pair<VertexId, VertexId>> ends;
         for (std::size_t i = 0; i < uses.size(); ++i) {
-            ends.push_back(traversalVertices(brep, uses[i], missingEdgeText));
+            ends.push_back(traversalVertices(brep, uses[i], cylindricalMissingEdgeText));
             startingAt[ends.back().first].push_back(i);
         }
         std::vector<bool> visited(uses.size(), false);
@@ -106,33 +106,33 @@ struct Tracer {
     }
 };
 
-std::optional<std::size_t> findUseStartingAt(const Brep& brep, const BoundaryCycle& cycle, const VertexId& vertex) {
+std::optional<std::size_t> findCylindricalUseStartingAt(const Brep& brep, const BoundaryCycle& cycle, const VertexId& vertex) {
     for (std::size_t i = 0; i < cycle.incidences.size(); ++i)
-        if (traversalVertices(brep, cycle.incidences[i], missingEdgeText).first == vertex) return i;
+        if (traversalVertices(brep, cycle.incidences[i], cylindricalMissingEdgeText).first == vertex) return i;
     return std::nullopt;
 }
 
-bool cycleTouchesVertex(const Brep& brep, const BoundaryCycle& cycle, const VertexId& vertex) {
+bool cylindricalCycleTouchesVertex(const Brep& brep, const BoundaryCycle& cycle, const VertexId& vertex) {
     for (const FaceEdgeIncidence& use : cycle.incidences) {
-        const Edge& edge = edgeOf(brep, use.edge);
+        const Edge& edge = cylindricalEdgeOf(brep, use.edge);
         if (edge.start == vertex || edge.end == vertex) return true;
     }
     return false;
 }
 
-void rotateCycleTo(BoundaryCycle& cycle, std::size_t first) {
+void rotateCylindricalCycleTo(BoundaryCycle& cycle, std::size_t first) {
     std::rotate(cycle.incidences.begin(), cycle.incidences.begin() + static_cast<std::ptrdiff_t>(first),
                 cycle.incidences.end());
 }
 
-void rotateCycleToVertex(const Brep& brep, BoundaryCycle& cycle, const VertexId& vertex) {
-    const std::optional<std::size_t> first = findUseStartingAt(brep, cycle, vertex);
-    if (!first) fail("Cylindrical periodic boundary does not meet its seam");
-    rotateCycleTo(cycle, *first);
+void rotateCylindricalCycleToVertex(const Brep& brep, BoundaryCycle& cycle, const VertexId& vertex) {
+    const std::optional<std::size_t> first = findCylindricalUseStartingAt(brep, cycle, vertex);
+    if (!first) failCylindrical("Cylindrical periodic boundary does not meet its seam");
+    rotateCylindricalCycleTo(cycle, *first);
 }
 
 void joinFullBand(const Brep& brep, CylindricalGroup& group, std::vector<BoundaryCycle>& cycles) {
-    const Edge& seam = edgeOf(brep, *group.seamLine);
+    const Edge& seam = cylindricalEdgeOf(brep, *group.seamLine);
     auto allSeam = [&](const BoundaryCycle& c) {
         return std::all_of(c.incidences.begin(), c.incidences.end(),
                            [&](const FaceEdgeIncidence& use) { return group.seamSet.count(use.edge) != 0; });
@@ -143,14 +143,14 @@ void joinFullBand(const Brep& brep, CylindricalGroup& group, std::vector<Boundar
     for (std::size_t i = 0; i < cycles.size() && !c1; ++i)
         if (allSeam(cycles[i])) c1 = i;
     for (std::size_t i = 0; i < cycles.size() && !c2; ++i)
-        if (i != c1 && cycleTouchesVertex(brep, cycles[i], seam.start)) c2 = i;
+        if (i != c1 && cylindricalCycleTouchesVertex(brep, cycles[i], seam.start)) c2 = i;
     for (std::size_t i = 0; i < cycles.size() && !c3; ++i)
-        if (i != c1 && i != c2 && cycleTouchesVertex(brep, cycles[i], seam.end)) c3 = i;
+        if (i != c1 && i != c2 && cylindricalCycleTouchesVertex(brep, cycles[i], seam.end)) c3 = i;
     if (!c1 || !c2 || !c3) return;
     BoundaryCycle lower = cycles[*c2];
     BoundaryCycle upper = cycles[*c3];
-    rotateCycleToVertex(brep, lower, seam.start);
-    rotateCycleToVertex(brep, upper, seam.end);
+    rotateCylindricalCycleToVertex(brep, lower, seam.start);
+    rotateCylindricalCycleToVertex(brep, upper, seam.end);
     BoundaryCycle joined;
     joined.incidences = lower.incidences;
     joined.incidences.push_back({group.faces.front(), *group.seamLine, true, 0});
@@ -165,11 +165,11 @@ void joinFullBand(const Brep& brep, CylindricalGroup& group, std::vector<Boundar
 }
 
 void concatenateAtSeamVertices(const Brep& brep, CylindricalGroup& group, std::vector<BoundaryCycle>& cycles) {
-    const Edge& seam = edgeOf(brep, *group.seamLine);
+    const Edge& seam = cylindricalEdgeOf(brep, *group.seamLine);
     std::vector<VertexId> seamVertices{seam.start, seam.end};
     if (group.selfSeamInSet) {
         for (const EdgeId& id : group.seamSet) {
-            const Edge& edge = edgeOf(brep, id);
+            const Edge& edge = cylindricalEdgeOf(brep, id);
             for (const VertexId& v : {edge.start, edge.end})
                 if (std::find(seamVertices.begin(), seamVertices.end(), v) == seamVertices.end())
                     seamVertices.push_back(v);
@@ -179,9 +179,9 @@ void concatenateAtSeamVertices(const Brep& brep, CylindricalGroup& group, std::v
         std::optional<std::size_t> keeper;
         for (std::size_t i = 0; i < cycles.size(); ++i) {
             if (cycles[i].incidences.empty()) continue;
-            const std::optional<std::size_t> first = findUseStartingAt(brep, cycles[i], vertex);
+            const std::optional<std::size_t> first = findCylindricalUseStartingAt(brep, cycles[i], vertex);
             if (!first) continue;
-            rotateCycleTo(cycles[i], *first);
+            rotateCylindricalCycleTo(cycles[i], *first);
             if (!keeper) {
                 keeper = i;
                 continue;
@@ -198,16 +198,16 @@ void concatenateAtSeamVertices(const Brep& brep, CylindricalGroup& group, std::v
 }  // namespace
 
 bool axialEdge(const Brep& brep, const EdgeId& id, const Vector3& axis, double linear, double angular) {
-    const Edge& edge = edgeOf(brep, id);
-    const Vector3 d = positionOf(brep, edge.end) - positionOf(brep, edge.start);
+    const Edge& edge = cylindricalEdgeOf(brep, id);
+    const Vector3 d = cylindricalVertexPosition(brep, edge.end) - cylindricalVertexPosition(brep, edge.start);
     const double length = d.length();
     return length > linear && std::abs(geometry::dot(d / length, axis)) >= std::cos(angular);
 }
 
 std::optional<Vector3> radialDirectionOf(const Brep& brep, const EdgeId& id, const Point3& origin, const Vector3& axis,
                                          double linear) {
-    const Edge& edge = edgeOf(brep, id);
-    const Vector3 p = positionOf(brep, edge.start) - origin;
+    const Edge& edge = cylindricalEdgeOf(brep, id);
+    const Vector3 p = cylindricalVertexPosition(brep, edge.start) - origin;
     const Vector3 w = p - axis * geometry::dot(p, axis);
     if (!(w.length() > linear)) return std::nullopt;
     return w / w.length();
@@ -240,14 +240,14 @@ void collectCylindricalBoundary(const Brep& brep, CylindricalGroup& group, const
             group.boundary.push_back(uses.front());
             continue;
         }
-        if (uses.size() > 2) fail(ambiguousText);
+        if (uses.size() > 2) failCylindrical(cylindricalAmbiguousText);
         const bool seam = group.seamSet.count(edge) != 0;
         if (uses[0].face == uses[1].face) {
-            if (!(group.selfSeamInSet && seam)) fail(ambiguousText);
+            if (!(group.selfSeamInSet && seam)) failCylindrical(cylindricalAmbiguousText);
         } else {
-            const auto [s0, e0] = traversalVertices(brep, uses[0], missingEdgeText);
-            const auto [s1, e1] = traversalVertices(brep, uses[1], missingEdgeText);
-            if (!(s0 == e1 && e0 == s1)) fail("Cylindrical adjacent faces traverse a shared edge inconsistently");
+            const auto [s0, e0] = traversalVertices(brep, uses[0], cylindricalMissingEdgeText);
+            const auto [s1, e1] = traversalVertices(brep, uses[1], cylindricalMissingEdgeText);
+            if (!(s0 == e1 && e0 == s1)) failCylindrical("Cylindrical adjacent faces traverse a shared edge inconsistently");
             if (!seam) continue;
         }
         group.boundary.push_back(uses[0]);
@@ -257,15 +257,15 @@ void collectCylindricalBoundary(const Brep& brep, CylindricalGroup& group, const
 
 namespace {
 
-struct PCurveMaker {
+struct CylindricalPCurveMaker {
     const Brep& brep;
     const CylindricalGroup& group;
     geometry::AxisPlacement3 placement;
 
     geometry::ParametricCurve make(const FaceEdgeIncidence& use, std::optional<double> seamU) const {
-        const Edge& edge = edgeOf(brep, use.edge);
+        const Edge& edge = cylindricalEdgeOf(brep, use.edge);
         const geometry::AnalyticCurve* curve = brep.findCurve(edge.curve);
-        if (curve == nullptr) fail("Cylindrical boundary has no curve");
+        if (curve == nullptr) failCylindrical("Cylindrical boundary has no curve");
         const geometry::ParameterDomain d = curve->domain();
         const double tm = (d.lower + d.upper) / 2;
         const Point3 p0 = curve->pointAt(d.lower);
@@ -277,9 +277,9 @@ struct PCurveMaker {
             for (const PCurve& record : brep.storage.pCurves) {
                 if (face == nullptr || record.edge != use.edge || record.surface != face->surface) continue;
                 const geometry::ParameterPoint2 uv = record.curve.evaluate(tm).point;
-                double phi = angleM + twoPi * std::round((uv.u - angleM) / twoPi);
-                while (phi < -1e-10) phi += twoPi;
-                while (phi > twoPi + 1e-10) phi -= twoPi;
+                double phi = angleM + cylinderTurn * std::round((uv.u - angleM) / cylinderTurn);
+                while (phi < -1e-10) phi += cylinderTurn;
+                while (phi > cylinderTurn + 1e-10) phi -= cylinderTurn;
                 const double dv = geometry::heightAlongSurfaceAxis(placement, pm) - uv.v;
                 // (u, v) -> (u + du, v + dv) through the mirror and transpose forms.
                 geometry::ParametricCurve moved = translatedPCurve(record.curve, phi - uv.u);
@@ -291,13 +291,13 @@ struct PCurveMaker {
         if (seamU) {
             u0 = u1 = *seamU;
         } else {
-            auto near = [&](double angle) { return angle + twoPi * std::round((angleM - angle) / twoPi); };
+            auto near = [&](double angle) { return angle + cylinderTurn * std::round((angleM - angle) / cylinderTurn); };
             u0 = near(geometry::angleAboutSurfaceAxis(placement, p0));
             u1 = near(geometry::angleAboutSurfaceAxis(placement, p1));
-            while (std::min(u0, u1) < -1e-10) u0 += twoPi, u1 += twoPi;
-            while (std::max(u0, u1) > twoPi + 1e-10) u0 -= twoPi, u1 -= twoPi;
-            u0 = std::clamp(u0, 0.0, twoPi);
-            u1 = std::clamp(u1, 0.0, twoPi);
+            while (std::min(u0, u1) < -1e-10) u0 += cylinderTurn, u1 += cylinderTurn;
+            while (std::max(u0, u1) > cylinderTurn + 1e-10) u0 -= cylinderTurn, u1 -= cylinderTurn;
+            u0 = std::clamp(u0, 0.0, cylinderTurn);
+            u1 = std::clamp(u1, 0.0, cylinderTurn);
         }
         const double h0 = geometry::heightAlongSurfaceAxis(placement, p0);
         const double h1 = geometry::heightAlongSurfaceAxis(placement, p1);
@@ -314,14 +314,14 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
                                              const CylindricalMergeFlags& flags,
                                              const CylindricalTolerances& tolerances, BrepStorage& storage,
                                              ResultIdSequence& ids, std::map<EdgeId, std::uint64_t>& occurrences) {
-    std::optional<std::vector<BoundaryCycle>> traced = Tracer{brep, group, flags}.trace();
+    std::optional<std::vector<BoundaryCycle>> traced = CylindricalTracer{brep, group, flags}.trace();
     if (!traced) return std::nullopt;
     std::vector<BoundaryCycle> cycles = std::move(*traced);
     const bool fullJoin = group.full && flags.joinAtSeam && group.seamLine.has_value();
     if (fullJoin && cycles.size() >= 2) joinFullBand(brep, group, cycles);
     if (fullJoin && flags.mergeAtSeamVertices) concatenateAtSeamVertices(brep, group, cycles);
 
-    const PCurveMaker maker{brep, group, mergedPlacement(group)};
+    const CylindricalPCurveMaker maker{brep, group, mergedCylinderPlacement(group)};
     const bool referenceSense = group.sense;
     for (BoundaryCycle& cycle : cycles) {
         cycle.hole = std::all_of(cycle.incidences.begin(), cycle.incidences.end(),
@@ -333,7 +333,7 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
             for (const FaceEdgeIncidence& use : cycle.incidences) {
                 const geometry::ParametricCurve curve = maker.make(use, std::nullopt);
                 const geometry::ParameterDomain d = curve.domain();
-                const Edge& edge = edgeOf(brep, use.edge);
+                const Edge& edge = cylindricalEdgeOf(brep, use.edge);
                 const bool along = edge.sameSense == use.forward;
                 const double a = along ? d.lower : d.upper;
                 const double b = along ? d.upper : d.lower;
@@ -374,7 +374,7 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
             loop.edgeUses.push_back(useId);
             std::optional<double> seamU;
             if (group.seamSet.count(use.edge) != 0) {
-                if (n < 2) fail("Cylindrical seam cycle has no transverse boundary");
+                if (n < 2) failCylindrical("Cylindrical seam cycle has no transverse boundary");
                 std::optional<std::pair<std::size_t, bool>> neighbour;
                 for (std::size_t j = 1; j < n && !neighbour; ++j) {
                     if (group.seamSet.count(cycle.incidences[(i + j) % n].edge) == 0)
@@ -382,11 +382,11 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
                     else if (group.seamSet.count(cycle.incidences[(i + n - j) % n].edge) == 0)
                         neighbour = std::pair((i + n - j) % n, false);
                 }
-                if (!neighbour) fail("Cylindrical seam cycle has no transverse boundary");
+                if (!neighbour) failCylindrical("Cylindrical seam cycle has no transverse boundary");
                 const FaceEdgeIncidence& side = cycle.incidences[neighbour->first];
-                const Edge& sideEdge = edgeOf(brep, side.edge);
+                const Edge& sideEdge = cylindricalEdgeOf(brep, side.edge);
                 const geometry::AnalyticCurve* sideCurve = brep.findCurve(sideEdge.curve);
-                if (sideCurve == nullptr) fail("Cylindrical boundary has no curve");
+                if (sideCurve == nullptr) failCylindrical("Cylindrical boundary has no curve");
                 double angle = 0.0;
                 if (group.selfSeamInSet && sideEdge.start == sideEdge.end) {
                     const geometry::ParametricCurve pc = maker.make(side, std::nullopt);
@@ -399,7 +399,7 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
                     const geometry::ParameterDomain d = sideCurve->domain();
                     angle = geometry::angleAboutSurfaceAxis(maker.placement, sideCurve->pointAt((d.lower + d.upper) / 2));
                 }
-                seamU = angle > std::numbers::pi ? twoPi : 0.0;
+                seamU = angle > std::numbers::pi ? cylinderTurn : 0.0;
             }
             const PCurveId pcurveId = ids.next<geometry::PCurveIdTag>();
             storage.pCurves.push_back(

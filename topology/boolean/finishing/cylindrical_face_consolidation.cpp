@@ -25,7 +25,7 @@ namespace {
 
 using geometry::Point3;
 using geometry::Vector3;
-constexpr double twoPi = 2 * std::numbers::pi;
+constexpr double fullTurn = 2 * std::numbers::pi;
 
 const ConsolidationTexts cylindricalTexts{
     "Cylindrical consolidation requires a validated result",
@@ -59,9 +59,9 @@ bool sameCylinder(const CylindricalFaceRecord& a, const CylindricalFaceRecord& b
 
 // The middle of the largest gap between sorted angles in [0, 2 pi), the
 // wrap-around gap first.
-double largestGapMiddle(const std::vector<std::pair<double, double>>& covered, double* gapOut = nullptr) {
-    double gap = covered.front().first + twoPi - covered.back().second;
-    double middle = std::fmod(covered.back().second + gap / 2, twoPi);
+double largestAngularGapMiddle(const std::vector<std::pair<double, double>>& covered, double* gapOut = nullptr) {
+    double gap = covered.front().first + fullTurn - covered.back().second;
+    double middle = std::fmod(covered.back().second + gap / 2, fullTurn);
     for (std::size_t i = 1; i < covered.size(); ++i) {
         const double inner = covered[i].first - covered[i - 1].second;
         if (inner > gap) {
@@ -166,15 +166,15 @@ private:
             if (!seen.insert(face->surface).second) continue;
             const geometry::CylindricalSurface& s = cylinderOf(faceId);
             const geometry::ParameterDomain u = s.domain().u;
-            const double span = std::min(u.upper - u.lower, twoPi);
-            if (span >= twoPi - alpha) return {true, 0.0};
+            const double span = std::min(u.upper - u.lower, fullTurn);
+            if (span >= fullTurn - alpha) return {true, 0.0};
             const Point3 p = s.evaluate(u.lower, (s.domain().v.lower + s.domain().v.upper) / 2).point;
             const double start = geometry::angleAboutSurfaceAxis(reference.placement(), p);
-            if (start + span <= twoPi + alpha) {
-                intervals.emplace_back(start, std::min(start + span, twoPi));
+            if (start + span <= fullTurn + alpha) {
+                intervals.emplace_back(start, std::min(start + span, fullTurn));
             } else {
-                intervals.emplace_back(start, twoPi);
-                intervals.emplace_back(0.0, start + span - twoPi);
+                intervals.emplace_back(start, fullTurn);
+                intervals.emplace_back(0.0, start + span - fullTurn);
             }
         }
         if (intervals.empty()) throw ConsolidationFailure("Cylindrical consolidation has no angular coverage");
@@ -188,7 +188,7 @@ private:
             }
         }
         double gap = 0.0;
-        const double middle = largestGapMiddle(merged, &gap);
+        const double middle = largestAngularGapMiddle(merged, &gap);
         return {gap <= alpha, middle};
     }
 
@@ -251,7 +251,7 @@ private:
         std::sort(angles.begin(), angles.end());
         std::vector<std::pair<double, double>> points;
         for (double a : angles) points.emplace_back(a, a);
-        return largestGapMiddle(points);
+        return largestAngularGapMiddle(points);
     }
 
     std::optional<FaceId> mergeGroup(CylindricalGroup& group, BrepStorage& storage, ResultIdSequence& ids,
@@ -316,7 +316,7 @@ private:
         storage.surfaces.push_back(geometry::CylindricalSurface(
             group.surface,
             geometry::AxisPlacement3(group.origin, geometry::Direction3(group.axis), geometry::Direction3(group.xDirection)),
-            group.radius, {{0.0, twoPi}, {vlow, vhigh}}));
+            group.radius, {{0.0, fullTurn}, {vlow, vhigh}}));
         const std::size_t surfaceIndex = storage.surfaces.size() - 1;
         std::optional<FaceId> face =
             rebuildCylindricalFace(brep_, group, flags_, tolerances_, storage, ids, occurrences);
@@ -332,7 +332,7 @@ private:
     CylindricalTolerances tolerances_;
 };
 
-SolidUnionResult attempt(SolidUnionResult result, const BrepValidationPolicy& policy, const SolidUnionLimits& limits,
+SolidUnionResult runCylindricalAttempt(SolidUnionResult result, const BrepValidationPolicy& policy, const SolidUnionLimits& limits,
                          const std::function<bool()>& cancel, const CylindricalMergeFlags& flags, bool sweep) {
     return runConsolidationPass(std::move(result), cylindricalTexts, [&](SolidUnionResult& working) {
         const std::shared_ptr<const Brep> input = working.brep;
@@ -346,13 +346,13 @@ SolidUnionResult consolidateCylindricalFaces(SolidUnionResult result, BrepValida
                                              SolidUnionLimits limits, std::function<bool()> cancel,
                                              CylindricalMergeFlags flags) {
     if (geometry::activeGeometryRevision() > 14 && flags.allowPartialCoverage && flags.joinAtSeam) {
-        SolidUnionResult first = attempt(result, policy, limits, cancel, flags, true);
+        SolidUnionResult first = runCylindricalAttempt(result, policy, limits, cancel, flags, true);
         if (first.settled() || first.code == unionCancelledCode || first.code == unionBudgetCode) return first;
     }
     std::optional<SolidUnionResult> kept;
     if (geometry::geometryRevisionAtLeast(geometry::kRevisionCylindricalMergeKeepsInput) && result.brep != nullptr)
         kept = result;
-    SolidUnionResult second = attempt(std::move(result), policy, limits, cancel, flags, false);
+    SolidUnionResult second = runCylindricalAttempt(std::move(result), policy, limits, cancel, flags, false);
     if (kept && second.code == "union_cylindrical_consolidation") return std::move(*kept);
     return second;
 }

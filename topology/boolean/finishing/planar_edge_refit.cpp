@@ -23,18 +23,18 @@ using geometry::Vector3;
 
 constexpr const char* refitFailureCode = "union_edge_refit";
 
-struct Cancelled {};
+struct EdgeRefitCancelled {};
 
-bool isSplineKind(geometry::CurveKind kind) {
+bool isSplineCurveKind(geometry::CurveKind kind) {
     return kind == geometry::CurveKind::bspline || kind == geometry::CurveKind::rationalBSpline ||
            kind == geometry::CurveKind::trimmed;
 }
 
-const geometry::PlanarSurface* planeOf(const geometry::AnalyticSurface* surface) {
+const geometry::PlanarSurface* planarSurfaceOf(const geometry::AnalyticSurface* surface) {
     return surface != nullptr ? std::get_if<geometry::PlanarSurface>(&surface->value()) : nullptr;
 }
 
-double placementAngle(const geometry::AxisPlacement3& placement, const Point3& p) {
+double angleInPlacement(const geometry::AxisPlacement3& placement, const Point3& p) {
     const Vector3 d = p - placement.origin();
     double angle = std::atan2(geometry::dot(d, placement.yDirection().vector()),
                               geometry::dot(d, placement.xDirection().vector()));
@@ -50,7 +50,7 @@ public:
           t_(policy.tolerance.linear) {}
 
     void poll() const {
-        if (cancel_ && cancel_()) throw Cancelled{};
+        if (cancel_ && cancel_()) throw EdgeRefitCancelled{};
     }
 
     std::vector<EdgeRefit> collect() const {
@@ -84,16 +84,16 @@ private:
     std::optional<EdgeRefit> refitOf(std::size_t index) const {
         const Edge& edge = brep_.storage.edges[index];
         const geometry::AnalyticCurve* old = brep_.findCurve(edge.curve);
-        if (old == nullptr || !isSplineKind(old->kind())) return std::nullopt;
+        if (old == nullptr || !isSplineCurveKind(old->kind())) return std::nullopt;
         const std::vector<FaceId> faces = facesUsingEdge(brep_, edge.id);
         if (faces.size() != 2) return std::nullopt;
         const geometry::AnalyticSurface* s1 = brep_.findSurface(brep_.findFace(faces[0])->surface);
         const geometry::AnalyticSurface* s2 = brep_.findSurface(brep_.findFace(faces[1])->surface);
-        const geometry::PlanarSurface* plane = planeOf(s1) != nullptr ? planeOf(s1) : planeOf(s2);
+        const geometry::PlanarSurface* plane = planarSurfaceOf(s1) != nullptr ? planarSurfaceOf(s1) : planarSurfaceOf(s2);
         if (plane == nullptr) return std::nullopt;
-        const geometry::AnalyticSurface* other = planeOf(s1) != nullptr ? s2 : s1;
+        const geometry::AnalyticSurface* other = planarSurfaceOf(s1) != nullptr ? s2 : s1;
         if (other == nullptr) return std::nullopt;
-        const geometry::PlanarSurface* otherPlane = planeOf(other);
+        const geometry::PlanarSurface* otherPlane = planarSurfaceOf(other);
         if (otherPlane != nullptr && !includePlanePairs_) return std::nullopt;
         const Vertex* startVertex = brep_.findVertex(edge.start);
         const Vertex* endVertex = brep_.findVertex(edge.end);
@@ -121,7 +121,7 @@ private:
             if (record.edge != edge.id) continue;
             const geometry::AnalyticSurface* surface = brep_.findSurface(record.surface);
             if (surface == nullptr) return std::nullopt;
-            if (const geometry::PlanarSurface* on = planeOf(surface)) {
+            if (const geometry::PlanarSurface* on = planarSurfaceOf(surface)) {
                 refit.pcurves.push_back({k, planarPCurve(*on, *made)});
                 continue;
             }
@@ -152,7 +152,7 @@ private:
         const Vector3 x = radial / radial.length();
         if (geometry::dot(chord, geometry::cross(n, x)) < 0) n = -n;
         const geometry::AxisPlacement3 placement(section.point, geometry::Direction3(n), geometry::Direction3(x));
-        double phi = placementAngle(placement, p1);
+        double phi = angleInPlacement(placement, p1);
         if (edge.start == edge.end || phi <= 1e-12) phi = 6.283185307179586;
         return geometry::CircularCurve(id, placement, section.radius, {0.0, phi});
     }
@@ -212,7 +212,7 @@ SolidUnionResult refitPlanarIntersectionEdges(SolidUnionResult result, BrepValid
         if (refits.empty()) return result;
         if (std::shared_ptr<const Brep> refitted = pass.rebuild(refits)) result.brep = std::move(refitted);
         return result;
-    } catch (const Cancelled&) {
+    } catch (const EdgeRefitCancelled&) {
         return cancelledSolidUnion();
     } catch (const std::exception& error) {
         // Outside the new curve's construction nothing is expected to throw;

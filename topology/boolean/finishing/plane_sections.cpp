@@ -15,16 +15,16 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-Vector3 unit(const Vector3& v) {
+Vector3 sectionUnit(const Vector3& v) {
     const double length = v.length();
     if (!(length > 1e-300) || !std::isfinite(length))
         throw std::invalid_argument("Vector divisor must be finite and non-zero");
     return v / length;
 }
 
-Point3 along(const Point3& p, const Vector3& v) { return p + v; }
+Point3 offsetPoint(const Point3& p, const Vector3& v) { return p + v; }
 
-const geometry::AxisPlacement3* axialPlacement(const geometry::AnalyticSurface& surface) {
+const geometry::AxisPlacement3* symmetryPlacementOf(const geometry::AnalyticSurface& surface) {
     return std::visit(
         [](const auto& s) -> const geometry::AxisPlacement3* {
             using S = std::decay_t<decltype(s)>;
@@ -41,11 +41,11 @@ const geometry::AxisPlacement3* axialPlacement(const geometry::AnalyticSurface& 
         surface.value());
 }
 
-std::optional<PlaneSection> circle(const Point3& centre, const Vector3& normal, double radius) {
+std::optional<PlaneSection> circleSection(const Point3& centre, const Vector3& normal, double radius) {
     return PlaneSection{planeSectionCircle, centre, normal, radius};
 }
 
-std::optional<PlaneSection> line(const Point3& point, const Vector3& direction) {
+std::optional<PlaneSection> lineSection(const Point3& point, const Vector3& direction) {
     return PlaneSection{planeSectionLine, point, direction, 0.0};
 }
 
@@ -95,13 +95,13 @@ std::optional<PlaneSection> planePlaneSection(const geometry::PlanarSurface& fir
     const double c = geometry::dot(nP, nQ);
     const double alpha = (aP - c * aQ) / (1 - c * c);
     const double beta = (aQ - c * aP) / (1 - c * c);
-    return line(start + nP * alpha + nQ * beta, unit(u));
+    return lineSection(start + nP * alpha + nQ * beta, sectionUnit(u));
 }
 
 std::optional<PlaneSection> planeAxialSection(const geometry::PlanarSurface& plane,
                                               const geometry::AnalyticSurface& other, const Point3& start,
                                               const Point3& end, double tolerance) {
-    const geometry::AxisPlacement3* placement = axialPlacement(other);
+    const geometry::AxisPlacement3* placement = symmetryPlacementOf(other);
     if (placement == nullptr) return std::nullopt;
     const Vector3 n = plane.placement().axis().vector();
     const Point3& op = plane.placement().origin();
@@ -115,7 +115,7 @@ std::optional<PlaneSection> planeAxialSection(const geometry::PlanarSurface& pla
     if (q >= sine * s) {
         // The axis is normal to the plane: a circle about it.
         const double w = geometry::dot(op - o, a);
-        const Point3 centre = along(o, a * w);
+        const Point3 centre = offsetPoint(o, a * w);
         double radius = 0.0;
         if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&other.value())) {
             radius = cylinder->radius();
@@ -133,36 +133,36 @@ std::optional<PlaneSection> planeAxialSection(const geometry::PlanarSurface& pla
             radius = lineDistance(centre, a, start);
         }
         if (!(radius > tolerance)) return std::nullopt;
-        return circle(projectOntoPlane(n, plane, centre), c > 0 ? n : -n, radius);
+        return circleSection(projectOntoPlane(n, plane, centre), c > 0 ? n : -n, radius);
     }
     if (q < std::abs(c) * s) return std::nullopt;
 
     // The axis is parallel to the plane.
-    const Vector3 d = unit(a - n * c);
+    const Vector3 d = sectionUnit(a - n * c);
     const Point3 f = projectOntoPlane(n, plane, o);
-    const Point3 foot = along(o, a * geometry::dot(start - o, a));
+    const Point3 foot = offsetPoint(o, a * geometry::dot(start - o, a));
     const double h = geometry::dot(foot - op, n);
     if (q >= std::abs(h)) {
-        Vector3 m = unit(geometry::cross(d, n));
+        Vector3 m = sectionUnit(geometry::cross(d, n));
         if (geometry::dot(start - f, m) < 0) m = -m;
         if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&other.value()))
-            return line(along(f, m * cylinder->radius()), d);
+            return lineSection(offsetPoint(f, m * cylinder->radius()), d);
         if (const auto* cone = std::get_if<geometry::ConicalSurface>(&other.value()))
-            return line(along(f, m * cone->referenceRadius()),
-                        unit(d * std::cos(cone->semiAngle()) + m * std::sin(cone->semiAngle())));
+            return lineSection(offsetPoint(f, m * cone->referenceRadius()),
+                        sectionUnit(d * std::cos(cone->semiAngle()) + m * std::sin(cone->semiAngle())));
         if (const auto* sphere = std::get_if<geometry::SphericalSurface>(&other.value()))
-            return circle(f, n, sphere->radius());
+            return circleSection(f, n, sphere->radius());
         if (const auto* torus = std::get_if<geometry::ToroidalSurface>(&other.value()))
-            return circle(along(f, m * torus->majorRadius()), n, torus->minorRadius());
+            return circleSection(offsetPoint(f, m * torus->majorRadius()), n, torus->minorRadius());
         return std::nullopt;
     }
     const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&other.value());
     if (cylinder == nullptr || !(std::abs(h) < cylinder->radius())) return std::nullopt;
-    const Vector3 m = unit(geometry::cross(n, d));
+    const Vector3 m = sectionUnit(geometry::cross(n, d));
     const double e = std::sqrt(cylinder->radius() * cylinder->radius() - h * h);
-    const Point3 plus = along(f, m * e);
-    const Point3 minus = along(f, m * -e);
-    return line(lineDistance(minus, d, start) < lineDistance(plus, d, start) ? minus : plus, d);
+    const Point3 plus = offsetPoint(f, m * e);
+    const Point3 minus = offsetPoint(f, m * -e);
+    return lineSection(lineDistance(minus, d, start) < lineDistance(plus, d, start) ? minus : plus, d);
 }
 
 geometry::ParametricCurve planarPCurve(const geometry::PlanarSurface& plane, const geometry::AnalyticCurve& curve) {

@@ -32,9 +32,9 @@ const ConsolidationTexts splineBandTexts{
     true,
 };
 
-constexpr const char* missingEdgeText = "Spline band boundary references a missing edge";
+constexpr const char* splineBandMissingEdgeText = "Spline band boundary references a missing edge";
 
-struct Candidate {
+struct SplineBandCandidate {
     SplineBand band;
     const geometry::AnalyticSurface* surface = nullptr;
 };
@@ -45,7 +45,7 @@ struct SplineBandGroup {
     std::vector<FaceEdgeIncidence> boundary;
 };
 
-const geometry::BSplineSurface* splinePartOf(const geometry::AnalyticSurface& surface) {
+const geometry::BSplineSurface* bandSplinePartOf(const geometry::AnalyticSurface& surface) {
     if (const auto* plain = std::get_if<geometry::BSplineSurface>(&surface.value())) return plain;
     if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value())) return &rational->base();
     return nullptr;
@@ -114,7 +114,7 @@ private:
                 const Face* face = brep_.findFace(faceId);
                 if (face == nullptr || uses[face->surface] > 1) continue;
                 const geometry::AnalyticSurface* surface = brep_.findSurface(face->surface);
-                const geometry::BSplineSurface* spline = surface != nullptr ? splinePartOf(*surface) : nullptr;
+                const geometry::BSplineSurface* spline = surface != nullptr ? bandSplinePartOf(*surface) : nullptr;
                 if (spline == nullptr) continue;
                 std::optional<SplineBand> band = makeSplineBand(*face, *spline);
                 if (!band) continue;
@@ -161,7 +161,7 @@ private:
         return groups;
     }
 
-    static geometry::AnalyticSurface mergedSurface(const SurfaceId& id, const Candidate& firstCandidate,
+    static geometry::AnalyticSurface mergedSurface(const SurfaceId& id, const SplineBandCandidate& firstCandidate,
                                                    const SplineBand& last) {
         const SplineBand& first = firstCandidate.band;
         geometry::ControlNet net;
@@ -186,10 +186,10 @@ private:
     const Brep& brep_;
     const BrepValidationPolicy& policy_;
     ConsolidationBudget budget_;
-    std::vector<Candidate> candidates_;
+    std::vector<SplineBandCandidate> candidates_;
 };
 
-bool near(const Point3& a, const Point3& b, double tolerance) { return (a - b).length() <= tolerance; }
+bool withinDistance(const Point3& a, const Point3& b, double tolerance) { return (a - b).length() <= tolerance; }
 
 }  // namespace
 
@@ -248,7 +248,7 @@ bool bandsContinue(const SplineBand& a, const SplineBand& b, double tolerance) {
         const Point3 aAtStart = ra.origin + ra.direction * (b.vStart - a.vStart);
         const Point3 aAtEnd = ra.origin + ra.direction * (b.vEnd - a.vStart);
         const Point3 bAtEnd = rb.origin + rb.direction * (b.vEnd - b.vStart);
-        if (!near(aAtStart, rb.origin, t) || !near(aAtEnd, bAtEnd, t)) return false;
+        if (!withinDistance(aAtStart, rb.origin, t) || !withinDistance(aAtEnd, bAtEnd, t)) return false;
     }
     return true;
 }
@@ -271,22 +271,22 @@ std::optional<std::vector<FaceEdgeIncidence>> mergedBandBoundary(const Brep& bre
             continue;
         }
         if (list.size() != 2 || list[0].face == list[1].face) return std::nullopt;
-        const auto [s0, e0] = traversalVertices(brep, list[0], missingEdgeText);
-        const auto [s1, e1] = traversalVertices(brep, list[1], missingEdgeText);
+        const auto [s0, e0] = traversalVertices(brep, list[0], splineBandMissingEdgeText);
+        const auto [s1, e1] = traversalVertices(brep, list[1], splineBandMissingEdgeText);
         if (!(s0 == e1 && e0 == s1)) return std::nullopt;
     }
     if (uses.empty()) return std::nullopt;
     std::map<VertexId, std::vector<std::size_t>> startingAt;
     for (std::size_t i = 0; i < uses.size(); ++i)
-        startingAt[traversalVertices(brep, uses[i], missingEdgeText).first].push_back(i);
+        startingAt[traversalVertices(brep, uses[i], splineBandMissingEdgeText).first].push_back(i);
     std::vector<bool> used(uses.size(), false);
     std::vector<FaceEdgeIncidence> loop;
-    const VertexId start = traversalVertices(brep, uses.front(), missingEdgeText).first;
+    const VertexId start = traversalVertices(brep, uses.front(), splineBandMissingEdgeText).first;
     std::size_t current = 0;
     for (;;) {
         used[current] = true;
         loop.push_back(uses[current]);
-        const VertexId end = traversalVertices(brep, uses[current], missingEdgeText).second;
+        const VertexId end = traversalVertices(brep, uses[current], splineBandMissingEdgeText).second;
         if (end == start) break;
         std::vector<std::size_t> next;
         auto found = startingAt.find(end);

@@ -19,10 +19,10 @@ namespace {
 
 using namespace testing;
 
-const ConsolidationTexts texts{"input not valid", "invalid id", "two namespaces", "exhausted", "rebuilt not valid",
+const ConsolidationTexts frameTexts{"input not valid", "invalid id", "two namespaces", "exhausted", "rebuilt not valid",
                                "budget spent",    "union_test_consolidation"};
 
-SolidUnionResult blockResult() {
+SolidUnionResult frameBlockResult() {
     SolidUnionResult result;
     result.brep = makeBlock(7, 0, 0, 0, 1, 1, 1).brep;
     result.code = "kept";
@@ -33,14 +33,14 @@ TEST(ConsolidationFrame, OnlyResultsWithABrepThatAreNotDefinitiveRun) {
     bool ran = false;
     auto merge = [&](SolidUnionResult&) { ran = true; };
     SolidUnionResult empty = failedSolidUnion("union_x", "no B-rep");
-    EXPECT_EQ(runConsolidationPass(empty, texts, merge).code, "union_x");
-    SolidUnionResult definitive = blockResult();
+    EXPECT_EQ(runConsolidationPass(empty, frameTexts, merge).code, "union_x");
+    SolidUnionResult definitive = frameBlockResult();
     definitive.definitive = true;
-    const SolidUnionResult back = runConsolidationPass(definitive, texts, merge);
+    const SolidUnionResult back = runConsolidationPass(definitive, frameTexts, merge);
     EXPECT_TRUE(back.definitive);
     EXPECT_EQ(back.brep, definitive.brep);
     EXPECT_FALSE(ran);
-    EXPECT_NE(runConsolidationPass(blockResult(), texts, merge).brep, nullptr);
+    EXPECT_NE(runConsolidationPass(frameBlockResult(), frameTexts, merge).brep, nullptr);
     EXPECT_TRUE(ran);
 }
 
@@ -58,9 +58,9 @@ TEST(ConsolidationFrame, FailuresBecomeCodedResultsWithoutABrep) {
          "Geometry coordinates must be finite"},
     };
     for (const Case& c : cases) {
-        SolidUnionResult input = blockResult();
+        SolidUnionResult input = frameBlockResult();
         input.faceSources.push_back({});
-        const SolidUnionResult out = runConsolidationPass(input, texts, [&](SolidUnionResult&) { c.raise(); });
+        const SolidUnionResult out = runConsolidationPass(input, frameTexts, [&](SolidUnionResult&) { c.raise(); });
         EXPECT_EQ(out.brep, nullptr);
         EXPECT_EQ(out.code, c.code);
         EXPECT_EQ(out.message, c.message);
@@ -70,9 +70,9 @@ TEST(ConsolidationFrame, FailuresBecomeCodedResultsWithoutABrep) {
 }
 
 TEST(ConsolidationFrame, KeepingPassHandsBackItsInputExceptOnCancelAndBudget) {
-    ConsolidationTexts keeping = texts;
+    ConsolidationTexts keeping = frameTexts;
     keeping.keepInputOnFailure = true;
-    const SolidUnionResult input = blockResult();
+    const SolidUnionResult input = frameBlockResult();
     const SolidUnionResult kept = runConsolidationPass(
         input, keeping, [](SolidUnionResult&) { throw std::runtime_error("surface construction refused"); });
     EXPECT_EQ(kept.brep, input.brep);
@@ -117,7 +117,7 @@ TEST(ConsolidationFrame, IdentityScanFindsTheNamespaceAndLargestValueAndRefusesM
     std::uint64_t largest = 0;
     for (const Face& face : block->storage.faces) largest = std::max(largest, face.id.value());
     for (const Vertex& vertex : block->storage.vertices) largest = std::max(largest, vertex.id.value());
-    ResultIdSequence ids = scanResultIds(*block, texts);
+    ResultIdSequence ids = scanResultIds(*block, frameTexts);
     EXPECT_EQ(ids.idNamespace(), 7u);
     EXPECT_GE(ids.last(), largest);
     const std::uint64_t last = ids.last();
@@ -129,7 +129,7 @@ TEST(ConsolidationFrame, IdentityScanFindsTheNamespaceAndLargestValueAndRefusesM
         edit(storage);
         const std::shared_ptr<const Brep> changed = makeBrep(std::move(storage));
         try {
-            (void)scanResultIds(*changed, texts);
+            (void)scanResultIds(*changed, frameTexts);
             ADD_FAILURE() << "no failure for " << text;
         } catch (const ConsolidationFailure& failure) {
             EXPECT_STREQ(failure.what(), text);

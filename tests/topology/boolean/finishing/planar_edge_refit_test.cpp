@@ -32,7 +32,7 @@ namespace {
 using namespace testing;
 using geometry::Point3;
 using geometry::Vector3;
-constexpr double pi = std::numbers::pi;
+constexpr double halfTurnAngle = std::numbers::pi;
 
 bool planeAndCylinder(const Brep& brep, const EdgeId& edge) {
     const std::vector<FaceId> faces = facesUsingEdge(brep, edge);
@@ -61,7 +61,7 @@ std::shared_ptr<const Brep> withSplineEdges(const Brep& brep, const std::functio
 
 // A half-round bar: the flat side on x = 1, the round side about (1, 0.5).
 PlanarSolid halfRound() {
-    const Profile profile{lineCurve({1, 0}, {1, 1}), arcCurve({1, 0.5}, 0.5, pi / 2, pi)};
+    const Profile profile{lineCurve({1, 0}, {1, 1}), arcCurve({1, 0.5}, 0.5, halfTurnAngle / 2, halfTurnAngle)};
     return makeCurvedPrism(100, profile, 0, 1);
 }
 
@@ -73,7 +73,7 @@ std::size_t splineEdgeCount(const Brep& brep) {
 }
 
 template <class Record>
-std::vector<std::pair<std::uint64_t, std::uint64_t>> idsOf(const std::vector<Record>& table) {
+std::vector<std::pair<std::uint64_t, std::uint64_t>> refitIdsOf(const std::vector<Record>& table) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ids;
     for (const Record& r : table) {
         if constexpr (requires { r.id(); }) {
@@ -86,11 +86,11 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> idsOf(const std::vector<Rec
 }
 
 void expectSameIdentities(const Brep& a, const Brep& b) {
-    EXPECT_EQ(idsOf(a.storage.curves), idsOf(b.storage.curves));
-    EXPECT_EQ(idsOf(a.storage.surfaces), idsOf(b.storage.surfaces));
-    EXPECT_EQ(idsOf(a.storage.edges), idsOf(b.storage.edges));
-    EXPECT_EQ(idsOf(a.storage.pCurves), idsOf(b.storage.pCurves));
-    EXPECT_EQ(idsOf(a.storage.faces), idsOf(b.storage.faces));
+    EXPECT_EQ(refitIdsOf(a.storage.curves), refitIdsOf(b.storage.curves));
+    EXPECT_EQ(refitIdsOf(a.storage.surfaces), refitIdsOf(b.storage.surfaces));
+    EXPECT_EQ(refitIdsOf(a.storage.edges), refitIdsOf(b.storage.edges));
+    EXPECT_EQ(refitIdsOf(a.storage.pCurves), refitIdsOf(b.storage.pCurves));
+    EXPECT_EQ(refitIdsOf(a.storage.faces), refitIdsOf(b.storage.faces));
 }
 
 TEST(PlanarEdgeRefit, SplineEdgesOfABooleanResultBecomeExactLinesKeepingEveryIdentity) {
@@ -122,7 +122,7 @@ TEST(PlanarEdgeRefit, SplineEdgesOfABooleanResultBecomeExactLinesKeepingEveryIde
         const Brep& out = *result.brep;
         EXPECT_TRUE(validateBrep(out, {}).valid);
         expectSameIdentities(out, *splined);
-        EXPECT_NEAR(prismaticBrepVolume(out), pi / 8, 1e-12);
+        EXPECT_NEAR(prismaticBrepVolume(out), halfTurnAngle / 8, 1e-12);
         // The pass runs from revision 7 on.
         EXPECT_EQ(splineEdgeCount(out), revision < 7 ? 2u : 0u);
         if (revision < 7) continue;
@@ -187,9 +187,9 @@ TEST(PlaneSections, SymmetricSurfacesCutByAPlaneGiveTheirExactLinesAndCircles) {
                                        geometry::Direction3(std::abs(normal.x()) < 0.9 ? Vector3(1, 0, 0)
                                                                                          : Vector3(0, 1, 0)));
     };
-    const geometry::AnalyticSurface cylinder = geometry::CylindricalSurface(sid, axisZ, 1.0, {{0, 2 * pi}, {-5, 5}});
-    const geometry::AnalyticSurface sphere = geometry::SphericalSurface(sid, axisZ, 2.0, {{0, 2 * pi}, {-pi / 2, pi / 2}});
-    const geometry::AnalyticSurface torus = geometry::ToroidalSurface(sid, axisZ, 3.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}});
+    const geometry::AnalyticSurface cylinder = geometry::CylindricalSurface(sid, axisZ, 1.0, {{0, 2 * halfTurnAngle}, {-5, 5}});
+    const geometry::AnalyticSurface sphere = geometry::SphericalSurface(sid, axisZ, 2.0, {{0, 2 * halfTurnAngle}, {-halfTurnAngle / 2, halfTurnAngle / 2}});
+    const geometry::AnalyticSurface torus = geometry::ToroidalSurface(sid, axisZ, 3.0, 1.0, {{0, 2 * halfTurnAngle}, {0, 2 * halfTurnAngle}});
     struct Case {
         const char* name;
         const geometry::AnalyticSurface* surface;
