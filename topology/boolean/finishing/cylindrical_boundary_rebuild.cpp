@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/primitives/axis_placement3.h"
@@ -197,6 +198,33 @@ void concatenateAtSeamVertices(const Brep& brep, CylindricalGroup& group, std::v
 
 }  // namespace
 
+geometry::ParametricCurve clampPeriodicPCurve(const geometry::ParametricCurve& curve, double t) {
+    auto clamped = [&](const std::vector<geometry::ParameterPoint2>& points)
+        -> std::optional<std::vector<geometry::ParameterPoint2>> {
+        std::vector<geometry::ParameterPoint2> moved;
+        for (const geometry::ParameterPoint2& p : points) {
+            if (p.u < -t || p.u > cylinderTurn + t) return std::nullopt;
+            moved.emplace_back(std::clamp(p.u, 0.0, cylinderTurn), p.v);
+        }
+        return moved;
+    };
+    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&curve.value())) {
+        std::optional<std::vector<geometry::ParameterPoint2>> points = clamped(spline->controlPoints());
+        if (!points) return curve;
+        return geometry::ParameterBSplineCurve(spline->degree(), std::move(*points), spline->knotValues(),
+                                               spline->multiplicities(), spline->closed(), spline->periodic());
+    }
+    if (const auto* rational = std::get_if<geometry::ParameterRationalBSplineCurve>(&curve.value())) {
+        std::optional<std::vector<geometry::ParameterPoint2>> points = clamped(rational->controlPoints());
+        if (!points) return curve;
+        const geometry::ParameterBSplineCurve& base = rational->denominator();
+        return geometry::ParameterRationalBSplineCurve(base.degree(), std::move(*points), base.knotValues(),
+                                                       base.multiplicities(), rational->weights(), base.closed(),
+                                                       base.periodic());
+    }
+    return curve;
+}
+
 bool axialEdge(const Brep& brep, const EdgeId& id, const Vector3& axis, double linear, double angular) {
     const Edge& edge = cylindricalEdgeOf(brep, id);
     const Vector3 d = cylindricalVertexPosition(brep, edge.end) - cylindricalVertexPosition(brep, edge.start);
@@ -262,7 +290,7 @@ struct CylindricalPCurveMaker {
     const CylindricalGroup& group;
     geometry::AxisPlacement3 placement;
 
-    geometry::ParametricCurve make(const FaceEdgeIncidence& use, std::optional<double> seamU) const {
+    geometry::ParametricCurve make(const FaceEdgeIncidence& use, std::optional<double> seamU, double t = 0.0) const {
         const Edge& edge = cylindricalEdgeOf(brep, use.edge);
         const geometry::AnalyticCurve* curve = brep.findCurve(edge.curve);
         if (curve == nullptr) failCylindrical("Cylindrical boundary has no curve");
@@ -283,7 +311,8 @@ struct CylindricalPCurveMaker {
                 const double dv = geometry::heightAlongSurfaceAxis(placement, pm) - uv.v;
                 // (u, v) -> (u + du, v + dv) through the mirror and transpose forms.
                 geometry::ParametricCurve moved = translatedPCurve(record.curve, phi - uv.u);
-                return translatedPCurve(moved.transposed(), dv).transposed();
+                moved = translatedPCurve(moved.transposed(), dv).transposed();
+                return t > 0 ? clampPeriodicPCurve(moved, t) : moved;
             }
         }
         double u0 = 0.0;
@@ -362,7 +391,6 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
     const double t = group.full && geometry::geometryRevisionAtLeast(geometry::kRevisionCylindricalSelfSeams)
                          ? tolerances.pcurveLinear / group.radius
                          : 0.0;
-    (void)t;  // clamping of spline p-curves is left to the spline kinds' own pass
     Face merged;
     for (const BoundaryCycle& cycle : cycles) {
         Loop loop;
@@ -403,7 +431,7 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
             }
             const PCurveId pcurveId = ids.next<geometry::PCurveIdTag>();
             storage.pCurves.push_back(
-                {pcurveId, use.edge, group.surface, occurrences[use.edge]++, maker.make(use, seamU), std::nullopt});
+                {pcurveId, use.edge, group.surface, occurrences[use.edge]++, maker.make(use, seamU, t), std::nullopt});
         }
         loop.id = ids.next<geometry::LoopIdTag>();
         storage.loops.push_back(loop);

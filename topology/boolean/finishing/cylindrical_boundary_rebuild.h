@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/point3.h"
 #include "geometry/primitives/vector3.h"
 #include "topology/boolean/finishing/face_group_boundary.h"
@@ -58,6 +59,11 @@ struct CylindricalTolerances {
     double angular = 0.0;
     double pcurveLinear = 0.0;  // the policy's own linear tolerance
 };
+
+// A spline p-curve whose control points' angles all lie within [-t, 2 pi + t]
+// with those outside [0, 2 pi] moved onto 0 or 2 pi; any control point
+// outside the wider band, and any other kind, leaves the curve as it is.
+[[nodiscard]] geometry::ParametricCurve clampPeriodicPCurve(const geometry::ParametricCurve& curve, double t);
 
 // Whether the edge runs along the axis, and its radial direction.
 [[nodiscard]] bool axialEdge(const Brep& brep, const EdgeId& edge, const geometry::Vector3& axis, double linear,

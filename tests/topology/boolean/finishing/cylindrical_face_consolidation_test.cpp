@@ -98,6 +98,24 @@ TEST(CylindricalFaceConsolidation, StopsAndRefusalsAreCodedAndAFailedMergeKeepsI
     EXPECT_EQ(refused.message, "Cylindrical consolidation requires one result ID namespace");
 }
 
+TEST(CylindricalFaceConsolidation, PeriodicPCurvesClampOntoTheSeamOnlyWithinTheTolerance) {
+    const double turn = 2 * std::numbers::pi;
+    auto spline = [](double first, double last) {
+        return geometry::ParametricCurve(geometry::ParameterBSplineCurve(
+            2, {{first, 0.0}, {1.0, 0.5}, {last, 1.0}}, {0.0, 1.0}, {3, 3}, false, false));
+    };
+    const geometry::ParametricCurve moved = clampPeriodicPCurve(spline(-1e-7, turn + 5e-8), 1e-6);
+    const auto& clamped = std::get<geometry::ParameterBSplineCurve>(moved.value());
+    EXPECT_EQ(clamped.controlPoints().front().u, 0.0);
+    EXPECT_EQ(clamped.controlPoints()[1].u, 1.0);
+    EXPECT_EQ(clamped.controlPoints().back().u, turn);
+    EXPECT_EQ(clamped.controlPoints().back().v, 1.0);
+    // One point beyond the band leaves the whole curve alone; so does a line.
+    EXPECT_EQ(clampPeriodicPCurve(spline(-1e-7, turn + 1e-3), 1e-6), spline(-1e-7, turn + 1e-3));
+    const geometry::ParametricCurve line = geometry::ParameterLine({-1e-7, 0}, {1, 0}, {0, 1});
+    EXPECT_EQ(clampPeriodicPCurve(line, 1e-6), line);
+}
+
 // In a union the seam edges of stacked bands meet at vertices where the
 // tracer cannot tell up from down: the group is left as it was, and the
 // result stays valid.
