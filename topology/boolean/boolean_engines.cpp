@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "topology/boolean/finishing/coplanar_face_consolidation.h"
+#include "topology/boolean/finishing/cylindrical_face_consolidation.h"
+#include "topology/boolean/finishing/planar_edge_refit.h"
+#include "topology/boolean/finishing/spline_band_face_consolidation.h"
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -53,6 +57,18 @@ BooleanEngines makeBuiltInEngines() {
     engines.seamsNearSplineKnotLines = &seamsNearSplineKnotLines;
     engines.rotationAboutAxis = &rotationAboutAxis;
     engines.turnSeams = &turnOperandSeams;
+    engines.consolidateCoplanarFaces = &consolidateCoplanarFaces;
+    engines.consolidateCylindricalFaces = [](SolidUnionResult result, BrepValidationPolicy policy,
+                                             SolidUnionLimits limits, BooleanCancel cancel, std::array<bool, 4> flags,
+                                             bool subtraction) {
+        return consolidateCylindricalFaces(std::move(result), std::move(policy), limits, std::move(cancel),
+                                           {flags[0], flags[1], flags[2], flags[3], subtraction});
+    };
+    engines.consolidateSplineBandFaces = &consolidateSplineBandFaces;
+    engines.postProcessResultEdges = [](SolidUnionResult result, BrepValidationPolicy& policy, BooleanCancel cancel,
+                                        bool includePlanePairs) {
+        return refitPlanarIntersectionEdges(std::move(result), policy, std::move(cancel), includePlanePairs);
+    };
     return engines;
 }
 

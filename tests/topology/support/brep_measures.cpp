@@ -128,6 +128,34 @@ double overRectangle(const geometry::AnalyticSurface& surface, const geometry::P
         piecesPerSpan);
 }
 
+// A band merged from pieces by the Boolean finishing (one bound of more than
+// four edges, each with its p-curve on the face's surface) spans the u its
+// bound's p-curves reach, which need not be its surface's whole domain nor
+// its first edge's range.
+std::optional<geometry::ParameterDomain> mergedBandURange(const Brep& brep, const Face& face) {
+    const FaceBound* bound = face.bounds.size() == 1 ? brep.findFaceBound(face.bounds.front()) : nullptr;
+    const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
+    if (loop == nullptr || loop->edgeUses.size() <= 4) return std::nullopt;
+    double uLow = std::numeric_limits<double>::infinity();
+    double uHigh = -uLow;
+    for (const EdgeUseId& useId : loop->edgeUses) {
+        const EdgeUse* each = brep.findEdgeUse(useId);
+        bool found = false;
+        for (const PCurve& r : brep.storage.pCurves) {
+            if (each == nullptr || r.edge != each->edge || r.surface != face.surface) continue;
+            found = true;
+            const geometry::ParameterDomain d = r.curve.domain();
+            for (double t : {d.lower, d.upper}) {
+                uLow = std::min(uLow, r.curve.evaluate(t).point.u);
+                uHigh = std::max(uHigh, r.curve.evaluate(t).point.u);
+            }
+        }
+        if (!found) return std::nullopt;
+    }
+    if (!(uLow < uHigh)) return std::nullopt;
+    return geometry::ParameterDomain{uLow, uHigh};
+}
+
 // The integral of `f(point, S_u x S_v)` over the face's parameter rectangle.
 template <class Integrand>
 double overParameterRectangle(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
@@ -139,6 +167,8 @@ double overParameterRectangle(const Brep& brep, const Face& face, const geometry
     const geometry::AnalyticCurve* curve = edge == nullptr ? nullptr : brep.findCurve(edge->curve);
     const auto domain = geometry::surfaceDomainOf(surface);
     if (curve == nullptr || !domain) return std::numeric_limits<double>::quiet_NaN();
+    if (const std::optional<geometry::ParameterDomain> u = mergedBandURange(brep, face))
+        return overRectangle(surface, *u, domain->v, {}, f);
     return overRectangle(surface, curve->domain(), domain->v, {}, f);
 }
 
@@ -151,6 +181,16 @@ double overSurfaceDomain(const geometry::AnalyticSurface& surface, Integrand&& f
     // Gauss pieces per span already integrate it to rounding.
     constexpr int kDomainPiecesPerSpan = 4;
     return overRectangle(surface, domain->u, domain->v, surfaceKnotValuesV(surface), f, kDomainPiecesPerSpan);
+}
+
+// The surface's whole domain, or a merged band's u range over its whole v.
+template <class Integrand>
+double overFaceDomain(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface, Integrand&& f) {
+    const std::optional<geometry::ParameterDomain> u = mergedBandURange(brep, face);
+    const auto domain = geometry::surfaceDomainOf(surface);
+    if (!u || !domain) return overSurfaceDomain(surface, f);
+    constexpr int kDomainPiecesPerSpan = 4;
+    return overRectangle(surface, *u, domain->v, surfaceKnotValuesV(surface), f, kDomainPiecesPerSpan);
 }
 
 double pointFlux(const geometry::Point3& p, const geometry::Vector3& n) { return geometry::dot(geometry::toVector(p), n); }
@@ -263,7 +303,7 @@ double surfaceAreaOverDomains(const Brep& brep) {
             area += planarFaceArea(brep, face, *plane);
             continue;
         }
-        area += overSurfaceDomain(*surface, normalLength);
+        area += overFaceDomain(brep, face, *surface, normalLength);
     }
     return area;
 }
@@ -280,7 +320,7 @@ double enclosedVolumeOverDomains(const Brep& brep) {
                     planarFaceArea(brep, face, *plane);
             continue;
         }
-        flux += sense * overSurfaceDomain(*surface, pointFlux);
+        flux += sense * overFaceDomain(brep, face, *surface, pointFlux);
     }
     return flux / 3.0;
 }

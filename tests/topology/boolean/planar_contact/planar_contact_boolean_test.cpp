@@ -138,7 +138,7 @@ TEST(PlanarContactBoolean, FlushAndStandingToolsGiveExactSolids) {
          SolidBooleanOperation::unite,
          {{block, 0, 2, {circleOutline(5, 5, 1)}}, {circleOutline(5, 5, 2), 2, 5, {circleOutline(5, 5, 1)}}},
          200 - std::numbers::pi * 2 + std::numbers::pi * 3 * 3,
-         10,
+         9,  // the bore through plate and tube is one cylindrical face
          rimUnionEngine},
         {"rim counterbore: a ring sunk around a through hole",
          SolidBooleanOperation::subtract,
@@ -172,7 +172,7 @@ TEST(PlanarContactBoolean, FlushAndStandingToolsGiveExactSolids) {
           {circleOutline(3, 3, 2), 2, 4, {circleOutline(3, 3, 1)}},
           {circleOutline(9, 3, 2), 2, 4, {circleOutline(9, 3, 1)}}},
          144 - std::numbers::pi * 4 + std::numbers::pi * 12,
-         14,
+         12,  // each bore through plate and tube is one cylindrical face
          rimUnionEngine},
     };
     for (const ContactCase& c : cases) {
