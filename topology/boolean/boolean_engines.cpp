@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -51,6 +52,8 @@ BooleanEngines makeBuiltInEngines() {
     engines.seamsNearSplineKnotLines = &seamsNearSplineKnotLines;
     engines.rotationAboutAxis = &rotationAboutAxis;
     engines.turnSeams = &turnOperandSeams;
+    engines.consolidateCollinearEdgesBasic = &consolidateCollinearLineEdges;
+    engines.consolidateCollinearEdgesSecondMode = &consolidateSplineEdges;
     return engines;
 }
 
