@@ -29,7 +29,38 @@ std::uint64_t largestValue(const BrepStorage& s, std::uint64_t ns) {
     return largest;
 }
 
+// The control points of the Bézier span over [t0, t1] of the span `points`
+// over [a, b].
+std::vector<geometry::Point3> bezierPiece(std::vector<geometry::Point3> points, double a, double b, double t0,
+                                          double t1) {
+    auto splitAt = [](std::vector<geometry::Point3>& p, double f, bool keepRight) {
+        std::vector<geometry::Point3> left{p.front()};
+        std::vector<geometry::Point3> right{p.back()};
+        std::vector<geometry::Point3> level = p;
+        while (level.size() > 1) {
+            std::vector<geometry::Point3> next;
+            for (std::size_t i = 0; i + 1 < level.size(); ++i)
+                next.push_back(level[i] + f * (level[i + 1] - level[i]));
+            left.push_back(next.front());
+            right.push_back(next.back());
+            level = next;
+        }
+        std::reverse(right.begin(), right.end());
+        p = keepRight ? right : left;
+    };
+    if (t0 > a) splitAt(points, (t0 - a) / (b - a), true);
+    if (t1 < b) splitAt(points, (t1 - t0) / (b - t0), false);
+    return points;
+}
+
 geometry::AnalyticCurve curvePiece(const geometry::AnalyticCurve& curve, const CurveId& id, double t0, double t1) {
+    if (const auto* spline = std::get_if<geometry::BSplineCurve>(&curve.value())) {
+        const std::uint32_t d = spline->degree();
+        if (spline->knotValues().size() != 2) throw std::invalid_argument("only one Bezier span is cut");
+        return geometry::BSplineCurve(id, d, bezierPiece(spline->controlPoints(), spline->knotValues().front(),
+                                                         spline->knotValues().back(), t0, t1),
+                                      {t0, t1}, {d + 1, d + 1}, false, false);
+    }
     if (const auto* line = std::get_if<geometry::StraightLineCurve>(&curve.value()))
         return geometry::StraightLineCurve(id, line->origin(), line->direction(), {t0, t1});
     if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value()))
@@ -49,9 +80,21 @@ geometry::ParametricCurve pcurvePiece(const geometry::ParametricCurve& p, double
     throw std::invalid_argument("only line and circle p-curves are cut");
 }
 
+// A line p-curve's part as a degree-1 B-spline p-curve.
+geometry::ParametricCurve linearSplinePiece(const geometry::ParametricCurve& p, double a, double b, double t0,
+                                            double t1) {
+    const geometry::ParametricCurve line = pcurvePiece(p, a, b, t0, t1);
+    const geometry::ParameterDomain d = line.domain();
+    return geometry::ParameterBSplineCurve(1, {line.evaluate(d.lower).point, line.evaluate(d.upper).point},
+                                           {t0, t1}, {2, 2}, false, false);
+}
+
 }  // namespace
 
-SplitEdges splitEdge(const SolidUnionResult& result, const EdgeId& edgeId, const std::vector<double>& cuts) {
+namespace {
+
+SplitEdges cutEdge(const SolidUnionResult& result, const EdgeId& edgeId, const std::vector<double>& cuts,
+                   bool splinePCurves) {
     BrepStorage s = result.brep->storage;
     const std::uint64_t ns = edgeId.namespaceWord();
     std::uint64_t next = largestValue(s, ns);
@@ -83,7 +126,9 @@ SplitEdges splitEdge(const SolidUnionResult& result, const EdgeId& edgeId, const
         for (const PCurve& p : result.brep->storage.pCurves)
             if (p.edge == edgeId)
                 s.pCurves.push_back(PCurve{PCurveId(ns, ++next), e, p.surface, p.occurrence,
-                                           pcurvePiece(p.curve, a, b, t[k], t[k + 1]), std::nullopt});
+                                           splinePCurves ? linearSplinePiece(p.curve, a, b, t[k], t[k + 1])
+                                                         : pcurvePiece(p.curve, a, b, t[k], t[k + 1]),
+                                           std::nullopt});
     }
     for (Loop& loop : s.loops) {
         std::vector<EdgeUseId> uses;
@@ -122,6 +167,16 @@ SplitEdges splitEdge(const SolidUnionResult& result, const EdgeId& edgeId, const
         for (const VertexId& v : out.cutPoints) records.push_back({v, sources, true});
     }
     return out;
+}
+
+}  // namespace
+
+SplitEdges splitEdge(const SolidUnionResult& result, const EdgeId& edge, const std::vector<double>& cuts) {
+    return cutEdge(result, edge, cuts, false);
+}
+
+SplitEdges splitBezierEdge(const SolidUnionResult& result, const EdgeId& edge, const std::vector<double>& cuts) {
+    return cutEdge(result, edge, cuts, true);
 }
 
 SolidUnionResult straddleLoopEnds(const SolidUnionResult& result, const std::vector<EdgeId>& edges) {

@@ -24,6 +24,12 @@ struct SplitEdges {
 // identities continue the edge's namespace above its largest value.
 [[nodiscard]] SplitEdges splitEdge(const SolidUnionResult& result, const EdgeId& edge, const std::vector<double>& cuts);
 
+// The same for an edge whose curve is one clamped Bézier span: the pieces
+// are its exact sub-spans (de Casteljau) on the same knot parameters, and
+// its parameter-line p-curves become degree-1 B-spline p-curves.
+[[nodiscard]] SplitEdges splitBezierEdge(const SolidUnionResult& result, const EdgeId& edge,
+                                         const std::vector<double>& cuts);
+
 // Every loop that uses one of `edges` turned (the same cycle) so that its
 // first such use is its last entry: a pair then straddles the list's end.
 [[nodiscard]] SolidUnionResult straddleLoopEnds(const SolidUnionResult& result, const std::vector<EdgeId>& edges);
