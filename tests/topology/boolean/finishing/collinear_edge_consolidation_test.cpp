@@ -13,6 +13,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "tests/topology/boolean/boolean_cases.h"
+#include "tests/topology/boolean/finishing/reference_planar_breps.h"
 #include "tests/topology/boolean/finishing/split_edge_fixtures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
@@ -131,6 +132,27 @@ TEST(CollinearEdgeConsolidation, TwoHundredPiecesBecomeOneEdge) {
     EXPECT_NEAR(line.domain().width(), lShape.brep->findCurve(lShape.brep->findEdge(edge)->curve)->domain().width(),
                 1e-12);
 }
+
+#ifdef MORVI_TEST_WITH_OCCT
+TEST(CollinearEdgeConsolidation, EdgeCountsMatchTheReferenceUnification) {
+    const SolidUnionResult lShape = lShapeUnion();
+    for (const std::size_t pieces : {2u, 5u, 200u}) {
+        SCOPED_TRACE(pieces);
+        SolidUnionResult given = lShape;
+        // Cut three edges, one of them on each axis.
+        for (const std::size_t index : {0u, 4u, 9u}) {
+            const EdgeId edge = lShape.brep->storage.edges[index].id;
+            given = splitEdge(given, edge, evenCuts(*lShape.brep, edge, pieces)).result;
+        }
+        const TopoDS_Shape reference = referencePlanarBrep(*given.brep);
+        ASSERT_EQ(edgeCount(reference), given.brep->storage.edges.size());
+        const SolidUnionResult joined = consolidateCollinearLineEdges(given, {}, {}, {});
+        ASSERT_NE(joined.brep, nullptr) << joined.message;
+        EXPECT_EQ(joined.brep->storage.edges.size(), unifiedEdgeCount(reference));
+        EXPECT_EQ(joined.brep->storage.edges.size(), 18u);
+    }
+}
+#endif
 
 // A result whose identities use a second namespace for one curve.
 SolidUnionResult withForeignCurveId(const SolidUnionResult& result) {
