@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "topology/boolean/finishing/collinear_edge_consolidation.h"
+#include "topology/boolean/finishing/edge_span_reduction.h"
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -54,6 +55,7 @@ BooleanEngines makeBuiltInEngines() {
     engines.turnSeams = &turnOperandSeams;
     engines.consolidateCollinearEdgesBasic = &consolidateCollinearLineEdges;
     engines.consolidateCollinearEdgesSecondMode = &consolidateSplineEdges;
+    engines.postProcessResultFaces = &reduceEdgeSpans;
     return engines;
 }
 
