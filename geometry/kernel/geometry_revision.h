@@ -164,6 +164,14 @@ inline constexpr std::uint32_t kRevisionCoplanarMergePastFirst = 2;
 inline constexpr std::uint32_t kRevisionNearContactSnapping = 4;
 // Finishing runs the collinear edge merge a second time, in its other mode.
 inline constexpr std::uint32_t kRevisionSecondCollinearMerge = 5;
+// Coplanar face merging measures spline and elliptical boundary edges by a polyline instead of refusing them.
+inline constexpr std::uint32_t kRevisionCoplanarSplineBoundaryArea = 18;
+// Cylindrical face merging first tries a seam line found by sweeping the axial edges.
+inline constexpr std::uint32_t kRevisionCylindricalSeamSweep = 15;
+// Cylindrical face merging: seam p-curves get a clamping tolerance, and an edge one face uses twice may be a seam.
+inline constexpr std::uint32_t kRevisionCylindricalSelfSeams = 16;
+// A failed cylindrical face merge hands back its input instead of failing the result.
+inline constexpr std::uint32_t kRevisionCylindricalMergeKeepsInput = 17;
 // Finishing runs the edge post-pass.
 inline constexpr std::uint32_t kRevisionEdgePostPass = 7;
 // Spline edge joining works on one working state and validates once at the end.

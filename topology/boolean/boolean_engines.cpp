@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "topology/boolean/finishing/collinear_edge_consolidation.h"
+#include "topology/boolean/finishing/coplanar_face_consolidation.h"
 #include "topology/boolean/finishing/edge_span_reduction.h"
+#include "topology/boolean/finishing/planar_edge_refit.h"
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -53,8 +55,13 @@ BooleanEngines makeBuiltInEngines() {
     engines.seamsNearSplineKnotLines = &seamsNearSplineKnotLines;
     engines.rotationAboutAxis = &rotationAboutAxis;
     engines.turnSeams = &turnOperandSeams;
+    engines.consolidateCoplanarFaces = &consolidateCoplanarFaces;
     engines.consolidateCollinearEdgesBasic = &consolidateCollinearLineEdges;
     engines.consolidateCollinearEdgesSecondMode = &consolidateSplineEdges;
+    engines.postProcessResultEdges = [](SolidUnionResult result, BrepValidationPolicy& policy, BooleanCancel cancel,
+                                        bool includePlanePairs) {
+        return refitPlanarIntersectionEdges(std::move(result), policy, std::move(cancel), includePlanePairs);
+    };
     engines.postProcessResultFaces = &reduceEdgeSpans;
     return engines;
 }

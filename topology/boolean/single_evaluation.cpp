@@ -47,23 +47,51 @@ SolidUnionResult finishResult(const Finishing& context, SolidUnionResult result)
     const BooleanEngines& engines = booleanEngines();
     const SolidUnionCanonicalization& c = context.canonicalization;
     const bool subtract = context.operation == SolidBooleanOperation::subtract;
-    auto run = [&](bool wanted, const auto& pass, auto&&... options) {
-        if (!wanted || !pass || !result.settled()) return;
-        result = pass(std::move(result), context.policy, context.limits, context.cancel.callback(), options...);
+    // A cosmetic pass that fails for any reason but cancellation or the budget
+    // leaves the correct result it was given, with a note of the failure.
+    auto keepOrReplace = [&](const char* name, SolidUnionResult before, SolidUnionResult after) {
+        const bool stopped = after.code == unionCancelledCode || after.code == unionBudgetCode;
+        if (after.settled() || stopped) return after;
+        if (context.cancel.isSet()) return cancelledSolidUnion();
+        before.skippedFinishing.push_back({name, after.code, after.message});
+        return before;
     };
-    run(c.mergeCoplanarFaces, engines.consolidateCoplanarFaces, subtract,
+    // A pass that throws has failed like one that reports its failure.
+    auto attempt = [](auto&& call) {
+        try {
+            return call();
+        } catch (const std::exception& error) {
+            return failedSolidUnion("union_invalid", error.what());
+        }
+    };
+    auto run = [&](const char* name, bool wanted, const auto& pass, auto&&... options) {
+        if (!wanted || !pass || !result.settled()) return;
+        SolidUnionResult before = result;
+        result = keepOrReplace(name, std::move(before), attempt([&] {
+                                   return pass(std::move(result), context.policy, context.limits,
+                                               context.cancel.callback(), options...);
+                               }));
+    };
+    run("coplanar faces", c.mergeCoplanarFaces, engines.consolidateCoplanarFaces, subtract,
         geometry::geometryRevisionAtLeast(geometry::kRevisionCoplanarMergePastFirst));
-    run(c.mergeCylindricalFaces, engines.consolidateCylindricalFaces, c.cylindricalOptions, subtract);
-    run(geometry::geometryRevisionAtLeast(geometry::kRevisionSplineBandMerge), engines.consolidateSplineBandFaces);
-    run(c.mergeCollinearEdges, engines.consolidateCollinearEdgesBasic);
-    run(geometry::geometryRevisionAtLeast(geometry::kRevisionSecondCollinearMerge),
+    run("cylindrical faces", c.mergeCylindricalFaces, engines.consolidateCylindricalFaces, c.cylindricalOptions,
+        subtract);
+    run("spline band faces", geometry::geometryRevisionAtLeast(geometry::kRevisionSplineBandMerge),
+        engines.consolidateSplineBandFaces);
+    run("collinear edges", c.mergeCollinearEdges, engines.consolidateCollinearEdgesBasic);
+    run("collinear edges, second mode", geometry::geometryRevisionAtLeast(geometry::kRevisionSecondCollinearMerge),
         engines.consolidateCollinearEdgesSecondMode);
     if (geometry::geometryRevisionAtLeast(geometry::kRevisionEdgePostPass) && engines.postProcessResultEdges &&
         result.settled()) {
         BrepValidationPolicy policy = context.policy;
-        result = engines.postProcessResultEdges(std::move(result), policy, context.cancel.callback(), false);
+        SolidUnionResult before = result;
+        result = keepOrReplace("result edges", std::move(before), attempt([&] {
+                                   return engines.postProcessResultEdges(std::move(result), policy,
+                                                                         context.cancel.callback(), false);
+                               }));
     }
-    run(geometry::geometryRevisionAtLeast(geometry::kRevisionFacePostPass), engines.postProcessResultFaces);
+    run("result faces", geometry::geometryRevisionAtLeast(geometry::kRevisionFacePostPass),
+        engines.postProcessResultFaces);
     return result;
 }
 

@@ -62,6 +62,7 @@ SolidUnionResult& SolidUnionResult::operator=(SolidUnionResult&& other) noexcept
     provenanceResolved = other.provenanceResolved;
     operandSources = std::exchange(other.operandSources, {});
     failureFaces = std::exchange(other.failureFaces, {});
+    skippedFinishing = std::exchange(other.skippedFinishing, {});
     detail = std::exchange(other.detail, nullptr);
     return *this;
 }

@@ -67,6 +67,16 @@ struct EntityMerge {
     friend bool operator==(const EntityMerge&, const EntityMerge&) = default;
 };
 
+// A finishing pass that failed on a settled result: the result stayed as it
+// was before the pass.
+struct SkippedFinishingPass {
+    std::string pass;
+    std::string code;
+    std::string message;
+
+    friend bool operator==(const SkippedFinishingPass&, const SkippedFinishingPass&) = default;
+};
+
 // Settled when it has a B-rep or is `definitive` (an empty subtraction or
 // intersection); anything else is a failure that drivers may retry by code.
 struct SolidUnionResult {
@@ -81,6 +91,7 @@ struct SolidUnionResult {
     bool provenanceResolved = false;
     std::vector<EntitySource> operandSources;
     std::vector<ResultFaceSource> failureFaces;
+    std::vector<SkippedFinishingPass> skippedFinishing;
     // The failure's detail text, made on demand; may be empty.
     std::function<std::string()> detail;
 

@@ -17,4 +17,16 @@ std::vector<const EdgeUse*> faceEdgeUses(const Brep& brep, const Face& face) {
     return uses;
 }
 
+std::vector<FaceId> facesUsingEdge(const Brep& brep, const EdgeId& edge) {
+    std::vector<FaceId> faces;
+    for (const Face& face : brep.storage.faces) {
+        for (const EdgeUse* use : faceEdgeUses(brep, face)) {
+            if (use->edge != edge) continue;
+            faces.push_back(face.id);
+            break;
+        }
+    }
+    return faces;
+}
+
 }  // namespace morvi::topology

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "topology/brep/brep_ids.h"
+
 namespace morvi::topology {
 
 class Brep;
@@ -13,5 +15,8 @@ struct Face;
 struct EdgeUse;
 
 [[nodiscard]] std::vector<const EdgeUse*> faceEdgeUses(const Brep& brep, const Face& face);
+
+// Every face whose bounds' loops use the edge, each once, in face-table order.
+[[nodiscard]] std::vector<FaceId> facesUsingEdge(const Brep& brep, const EdgeId& edge);
 
 }  // namespace morvi::topology

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace morvi::document::testing {
 
@@ -28,5 +30,14 @@ std::optional<std::string> runPythonScript(const std::string& python, const std:
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return output;
 }
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream stored(path);
+    std::stringstream text;
+    text << stored.rdbuf();
+    return text.str();
+}
+
+std::string documentTestFolder() { return std::string(MORVI_TEST_DATA_DIR) + "/../document/"; }
 
 }  // namespace morvi::document::testing

@@ -209,28 +209,47 @@ TEST(BooleanEngineChoice, FinishingPassesRunInOrderAsTheRevisionAllows) {
     ASSERT_FALSE(coplanarFlags.empty());
     EXPECT_EQ(coplanarFlags.front(), std::pair(true, true));
 
-    // A pass that fails stops the others; one that throws is a failed
-    // Boolean, not an exception.
+    // A cosmetic pass that fails, or throws, leaves the result it was given
+    // and the others run on it; a note names the pass. Cancellation and an
+    // exhausted budget stop the finishing.
+    const Calls allButCylindrical{"coplanar", "spline bands", "collinear", "collinear again", "edges", "faces"};
     e.consolidateCylindricalFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel,
                                        std::array<bool, 4>, bool) {
-        return failedSolidUnion("union_face_consolidation", "no merge");
+        return failedSolidUnion("union_cylindrical_consolidation", "no merge");
     };
     {
         const BooleanEnginesScope failing(e);
         calls.clear();
-        EXPECT_EQ(evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(24)).code,
-                  "union_face_consolidation");
-        EXPECT_EQ(calls, Calls{"coplanar"});
+        const SolidUnionResult kept = evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(24));
+        EXPECT_EQ(kept.code, "subtraction_ready");
+        ASSERT_NE(kept.brep, nullptr);
+        ASSERT_EQ(kept.skippedFinishing.size(), 1u);
+        EXPECT_EQ(kept.skippedFinishing[0],
+                  (SkippedFinishingPass{"cylindrical faces", "union_cylindrical_consolidation", "no merge"}));
+        EXPECT_EQ(calls, allButCylindrical);
     }
     e.consolidateCylindricalFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel,
                                        std::array<bool, 4>, bool) -> SolidUnionResult {
         throw std::runtime_error("pass broke");
     };
-    const BooleanEnginesScope throwing(e);
-    SolidUnionResult thrown;
-    EXPECT_NO_THROW(thrown = evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(24)));
-    EXPECT_EQ(thrown.code, "union_invalid");
-    EXPECT_EQ(thrown.message, "pass broke");
+    {
+        const BooleanEnginesScope throwing(e);
+        calls.clear();
+        SolidUnionResult thrown;
+        EXPECT_NO_THROW(thrown = evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(24)));
+        EXPECT_EQ(thrown.code, "subtraction_ready");
+        ASSERT_EQ(thrown.skippedFinishing.size(), 1u);
+        EXPECT_EQ(thrown.skippedFinishing[0].message, "pass broke");
+        EXPECT_EQ(calls, allButCylindrical);
+    }
+    e.consolidateCylindricalFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel,
+                                       std::array<bool, 4>, bool) {
+        return failedSolidUnion("union_budget", "Cylindrical face consolidation exceeded its work budget");
+    };
+    const BooleanEnginesScope spent(e);
+    calls.clear();
+    EXPECT_EQ(evaluateSolidBoolean(subtract, operands, 5, {}, {}, {}, atRevision(24)).code, "union_budget");
+    EXPECT_EQ(calls, Calls{"coplanar"});
 }
 
 // The attempt driver: screw cut first from revision 22, rotated and

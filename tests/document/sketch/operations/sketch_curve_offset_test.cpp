@@ -148,15 +148,12 @@ TEST(SketchCurveOffsetTable, MatchesShapelyMitredOffsets) {
 }
 
 TEST(SketchCurveOffsetTable, TableMatchesItsGenerator) {
-    const std::string folder = std::string(MORVI_TEST_DATA_DIR) + "/../document/sketch/operations/";
+    const std::string folder = testing::documentTestFolder() + "sketch/operations/";
     const std::optional<std::string> python = testing::pythonWithModules({"shapely"});
     if (!python) GTEST_SKIP() << "python3-shapely is not installed";
     const std::optional<std::string> generated = testing::runPythonScript(*python, folder + "offset_table.py");
     ASSERT_TRUE(generated.has_value());
-    std::ifstream stored(folder + "offset_table.inc");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_EQ(*generated, text.str());
+    EXPECT_EQ(*generated, testing::readTextFile(folder + "offset_table.inc"));
 }
 
 TEST(SketchCurveOffset, SingleCurvesMoveToTheirLeft) {
