@@ -322,5 +322,44 @@ TEST(CollinearEdgeConsolidation, ArcDomainsJoinAcrossTheParameterOrigin) {
     }
 }
 
+// A box with a closed round cavity: the exact prismatic engine cuts the
+// box's four vertical edges at the cavity's two levels; the finishing joins
+// the side faces and then each edge's three pieces back into one.
+TEST(CollinearEdgeConsolidation, TheBooleanEntryJoinsEdgesItsEngineCut) {
+    const PlanarSolid block = makeCurvedPrism(1, rectangleProfile(0, 0, 4, 4), 0.0, 4.0);
+    const PlanarSolid tool = makeCurvedPrism(2, circleProfile({2, 2}, 1.0, true), 1.0, 3.0);
+    const std::vector<SolidUnionOperand> operands{operandOf(block, 11), operandOf(tool, 12)};
+    const SolidUnionResult result = evaluateSolidBoolean(SolidBooleanOperation::subtract, operands, 900, {}, {}, {},
+                                                         newestSolidUnionCanonicalization());
+    ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
+    EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
+    EXPECT_NEAR(prismaticBrepVolume(*result.brep), 64.0 - 2.0 * pi, 1e-9);
+    // The four vertical edges, each joined from three pieces.
+    ASSERT_EQ(result.edgeMerges.size(), 4u);
+    for (const EntityMerge& merge : result.edgeMerges) {
+        EXPECT_EQ(merge.replaced.size(), 3u);
+        const EdgeId made = std::get<EdgeId>(merge.merged);
+        const Edge& edge = *result.brep->findEdge(made);
+        const geometry::Point3& a = result.brep->findVertex(edge.start)->position;
+        const geometry::Point3& b = result.brep->findVertex(edge.end)->position;
+        EXPECT_NEAR(std::abs(a.z() - b.z()), 4.0, 1e-12);
+        // It stands for the two side faces of the block that meet there.
+        const EntityProvenance* record = provenanceOf(result, made);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->sources.size(), 2u);
+        for (const EntitySource& source : record->sources) {
+            EXPECT_EQ(source.operand, (IdentityWords{1, 11}));
+            const FaceId* face = std::get_if<FaceId>(&source.entity);
+            ASSERT_NE(face, nullptr);
+            EXPECT_NE(block.brep->findFace(*face), nullptr);
+        }
+    }
+    // No vertex of the outer box lies between its corners any more.
+    for (const Vertex& v : result.brep->storage.vertices) {
+        const bool onOuterSide = v.position.x() == 0 || v.position.x() == 4 || v.position.y() == 0 || v.position.y() == 4;
+        if (onOuterSide) EXPECT_TRUE(v.position.z() == 0 || v.position.z() == 4);
+    }
+}
+
 }  // namespace
 }  // namespace morvi::topology
