@@ -42,8 +42,7 @@ bool clamped(const geometry::ParameterBSplineCurve& c) {
     return isClampedSplineForm(c.degree(), c.knotValues(), c.multiplicities());
 }
 
-const geometry::Point3& endControlPoint(const geometry::BSplineCurve& curve, const Edge& edge,
-                                        const VertexId& vertex) {
+const geometry::Point3& endControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
     const bool last = (edge.end == vertex && edge.sameSense) || (edge.start == vertex && !edge.sameSense);
     return last ? curve.controlPoints().back() : curve.controlPoints().front();
 }
@@ -51,8 +50,8 @@ const geometry::Point3& endControlPoint(const geometry::BSplineCurve& curve, con
 bool pcurvesJoin(const Edge& e1, const PCurve& p1, const Edge& e2, const PCurve& p2, const VertexId& vertex) {
     const auto* a = std::get_if<geometry::ParameterBSplineCurve>(&p1.curve.value());
     const auto* b = std::get_if<geometry::ParameterBSplineCurve>(&p2.curve.value());
-    if (a == nullptr || b == nullptr || a->degree() != b->degree() || a->periodic() || b->periodic() ||
-        !clamped(*a) || !clamped(*b))
+    if (a == nullptr || b == nullptr || a->degree() != b->degree() || a->periodic() || b->periodic() || !clamped(*a) ||
+        !clamped(*b))
         return false;
     const geometry::ParameterPoint2 pa = pcurvePointAtVertex(e1, p1, vertex);
     const geometry::ParameterPoint2 pb = pcurvePointAtVertex(e2, p2, vertex);
@@ -91,8 +90,7 @@ CollinearConsolidationState::CollinearConsolidationState(const Brep& brep) : sto
             if (use == edgeUseIndex.end())
                 throw ConsolidationFailure("Collinear consolidation found a missing edge use");
             const EdgeUse& record = storage.edgeUses[use->second];
-            edgeOccurrences[record.edge].push_back(
-                {loop.id, owner->second.face, owner->second.surface, i, record.id});
+            edgeOccurrences[record.edge].push_back({loop.id, owner->second.face, owner->second.surface, i, record.id});
         }
     }
     for (const auto& [edgeId, uses] : edgeOccurrences) {
@@ -103,8 +101,7 @@ CollinearConsolidationState::CollinearConsolidationState(const Brep& brep) : sto
     for (const auto& [vertex, edges] : vertexEdges) worklist.insert(worklist.end(), vertex);
 }
 
-std::vector<EdgeLoopOccurrence> currentEdgeOccurrences(const CollinearConsolidationState& state,
-                                                       const EdgeId& edge) {
+std::vector<EdgeLoopOccurrence> currentEdgeOccurrences(const CollinearConsolidationState& state, const EdgeId& edge) {
     std::vector<EdgeLoopOccurrence> uses = state.edgeOccurrences.at(edge);
     for (EdgeLoopOccurrence& use : uses) {
         const std::vector<EdgeUseId>& list = state.storage.loops.at(state.loopIndex.at(use.loop)).edgeUses;
@@ -148,8 +145,7 @@ std::pair<VertexId, VertexId> edgeUseEndVertices(const CollinearConsolidationSta
 }
 
 std::optional<CollinearChain> findSplineJoinInState(const CollinearConsolidationState& state, const VertexId& vertex,
-                                                    double linearTolerance,
-                                                    const std::set<VertexId>& skippedVertices) {
+                                                    double linearTolerance, const std::set<VertexId>& skippedVertices) {
     const auto incident = state.vertexEdges.find(vertex);
     if (incident == state.vertexEdges.end() || incident->second.size() != 2 || skippedVertices.count(vertex) != 0)
         return std::nullopt;
@@ -161,8 +157,7 @@ std::optional<CollinearChain> findSplineJoinInState(const CollinearConsolidation
     const geometry::BSplineCurve* c2 = splineOf(state, e2);
     if (c1 == nullptr || c2 == nullptr || c1->degree() != c2->degree() || !clamped(*c1) || !clamped(*c2))
         return std::nullopt;
-    if (farVertex(e1, vertex) == farVertex(e2, vertex) || e1.start == e1.end || e2.start == e2.end)
-        return std::nullopt;
+    if (farVertex(e1, vertex) == farVertex(e2, vertex) || e1.start == e1.end || e2.start == e2.end) return std::nullopt;
     if ((endControlPoint(*c1, e1, vertex) - endControlPoint(*c2, e2, vertex)).length() >
         linearTolerance * splineEndFraction)
         return std::nullopt;
@@ -172,8 +167,8 @@ std::optional<CollinearChain> findSplineJoinInState(const CollinearConsolidation
     const std::vector<EdgeLoopOccurrence> uses2 = currentEdgeOccurrences(state, second);
     if (uses1.size() != uses2.size() || uses1.empty()) return std::nullopt;
     for (const EdgeLoopOccurrence& o1 : uses1) {
-        const auto o2 = std::find_if(uses2.begin(), uses2.end(),
-                                     [&](const EdgeLoopOccurrence& o) { return o.loop == o1.loop; });
+        const auto o2 =
+            std::find_if(uses2.begin(), uses2.end(), [&](const EdgeLoopOccurrence& o) { return o.loop == o1.loop; });
         if (o2 == uses2.end() || state.loopIndex.count(o1.loop) == 0 || o2->face != o1.face ||
             o2->surface != o1.surface)
             return std::nullopt;
@@ -198,12 +193,11 @@ StateJoin joinSplineChainInState(CollinearConsolidationState& state, const Colli
     const VertexId& v = chain.sharedVertex;
     const CurveId curveId = ids.next<geometry::CurveIdTag>();
     const EdgeId edgeId = ids.next<geometry::EdgeIdTag>();
-    SplinePiece joined =
-        joinSplinePieces(orientedSplinePiece(*splineOf(state, e1), e1, v, true),
-                         orientedSplinePiece(*splineOf(state, e2), e2, v, false));
-    geometry::AnalyticCurve curve = geometry::BSplineCurve(curveId, joined.degree, std::move(joined.controlPoints),
-                                                           std::move(joined.knotValues),
-                                                           std::move(joined.multiplicities), false, false);
+    SplinePiece joined = joinSplinePieces(orientedSplinePiece(*splineOf(state, e1), e1, v, true),
+                                          orientedSplinePiece(*splineOf(state, e2), e2, v, false));
+    geometry::AnalyticCurve curve =
+        geometry::BSplineCurve(curveId, joined.degree, std::move(joined.controlPoints), std::move(joined.knotValues),
+                               std::move(joined.multiplicities), false, false);
     const Edge edge{edgeId, curveId, chain.firstFarVertex, chain.secondFarVertex, true, std::nullopt};
 
     std::vector<PCurve> pcurves;
@@ -214,11 +208,11 @@ StateJoin joinSplineChainInState(CollinearConsolidationState& state, const Colli
             joinParameterSplinePieces(orientedParameterSplinePiece(parameterSpline(*p1), e1, v, true),
                                       orientedParameterSplinePiece(parameterSpline(*map2.at(key)), e2, v, false));
         const PCurveId id = ids.next<geometry::PCurveIdTag>();
-        pcurves.push_back(PCurve{id, edgeId, key.surface, key.occurrence,
-                                 geometry::ParameterBSplineCurve(piece.degree, std::move(piece.controlPoints),
-                                                                 std::move(piece.knotValues),
-                                                                 std::move(piece.multiplicities), false, false),
-                                 std::nullopt});
+        pcurves.push_back(PCurve{
+            id, edgeId, key.surface, key.occurrence,
+            geometry::ParameterBSplineCurve(piece.degree, std::move(piece.controlPoints), std::move(piece.knotValues),
+                                            std::move(piece.multiplicities), false, false),
+            std::nullopt});
     }
 
     std::vector<EdgeUse> uses;
@@ -312,10 +306,10 @@ std::shared_ptr<const Brep> runBatchSplineJoinStage(std::shared_ptr<const Brep> 
             run.skippedVertices.insert(chain->sharedVertex);
             continue;
         }
-        replacements.push_back({IdentityWords::of(join.merged),
-                                topologyEdgeKind,
-                                {{IdentityWords::of(join.first), topologyEdgeKind},
-                                 {IdentityWords::of(join.second), topologyEdgeKind}}});
+        replacements.push_back(
+            {IdentityWords::of(join.merged),
+             topologyEdgeKind,
+             {{IdentityWords::of(join.first), topologyEdgeKind}, {IdentityWords::of(join.second), topologyEdgeKind}}});
         const EdgeId replaced[] = {join.first, join.second};
         recordMergedEdge(run.result, join.merged, replaced);
     }

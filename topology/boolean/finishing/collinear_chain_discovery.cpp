@@ -99,7 +99,8 @@ bool lineTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& 
     const Vertex* p = brep.findVertex(shared);
     const Vertex* a = brep.findVertex(farVertex(e1, shared));
     const Vertex* b = brep.findVertex(farVertex(e2, shared));
-    if (p == nullptr || a == nullptr || b == nullptr) throw ConsolidationFailure("Collinear chain has a missing vertex");
+    if (p == nullptr || a == nullptr || b == nullptr)
+        throw ConsolidationFailure("Collinear chain has a missing vertex");
     const geometry::Vector3 toA = a->position - p->position;
     const geometry::Vector3 toB = b->position - p->position;
     if (toA.length() == 0.0 || toB.length() == 0.0) return false;
@@ -122,8 +123,7 @@ bool circleTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId
     return p != nullptr && joinArcDomains(*a, *b, p->position, t.linear, t.angular).has_value();
 }
 
-const geometry::Point3& endControlPoint(const geometry::BSplineCurve& curve, const Edge& edge,
-                                        const VertexId& vertex) {
+const geometry::Point3& endControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
     const bool last = (edge.end == vertex && edge.sameSense) || (edge.start == vertex && !edge.sameSense);
     return last ? curve.controlPoints().back() : curve.controlPoints().front();
 }
@@ -211,8 +211,8 @@ std::optional<CollinearChain> buildCollinearChain(const Brep& brep, const EdgeOc
     const std::vector<EdgeLoopOccurrence>& uses2 = occurrences.at(second);
     if (uses1.size() != uses2.size() || uses1.empty()) return std::nullopt;
     for (const EdgeLoopOccurrence& o1 : uses1) {
-        const auto o2 = std::find_if(uses2.begin(), uses2.end(),
-                                     [&](const EdgeLoopOccurrence& o) { return o.loop == o1.loop; });
+        const auto o2 =
+            std::find_if(uses2.begin(), uses2.end(), [&](const EdgeLoopOccurrence& o) { return o.loop == o1.loop; });
         if (o2 == uses2.end()) return std::nullopt;
         const Loop* loop = brep.findLoop(o1.loop);
         if (loop == nullptr || o2->face != o1.face || o2->surface != o1.surface) return std::nullopt;
@@ -253,13 +253,12 @@ std::pair<EdgePCurveMap, EdgePCurveMap> pcurvesOfEdges(const std::vector<PCurve>
 
 bool isClampedSplineForm(std::uint32_t degree, const std::vector<double>& knotValues,
                          const std::vector<std::uint32_t>& multiplicities) noexcept {
-    return degree != 0 && knotValues.size() >= 2 && !multiplicities.empty() &&
-           multiplicities.front() == degree + 1 && multiplicities.back() == degree + 1;
+    return degree != 0 && knotValues.size() >= 2 && !multiplicities.empty() && multiplicities.front() == degree + 1 &&
+           multiplicities.back() == degree + 1;
 }
 
 std::optional<ArcJoin> joinArcDomains(const geometry::CircularCurve& first, const geometry::CircularCurve& second,
-                                      const geometry::Point3& shared, double linearTolerance,
-                                      double angularTolerance) {
+                                      const geometry::Point3& shared, double linearTolerance, double angularTolerance) {
     const double a0 = first.domain().lower;
     const double a1 = first.domain().upper;
     const double widest = geometry::maximumAngularDomainWidth;

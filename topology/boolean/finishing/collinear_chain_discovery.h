@@ -86,8 +86,7 @@ using EdgePCurveMap = std::map<EdgePCurveKey, const PCurve*>;
 
 // Pairs the two edges' loop uses and p-curves; empty when a loop or p-curve
 // forbids the join. `occurrences` must hold both edges (std::out_of_range).
-[[nodiscard]] std::optional<CollinearChain> buildCollinearChain(const Brep& brep,
-                                                                const EdgeOccurrenceMap& occurrences,
+[[nodiscard]] std::optional<CollinearChain> buildCollinearChain(const Brep& brep, const EdgeOccurrenceMap& occurrences,
                                                                 const EdgeId& first, const EdgeId& second,
                                                                 const VertexId& shared, bool splineMode);
 

@@ -22,8 +22,7 @@ Piece joinPieces(Piece first, Piece second) {
     for (double& k : second.knotValues) k += shift;
     second.knotValues.front() = first.knotValues.back();
     first.multiplicities.back() = first.degree;
-    first.controlPoints.insert(first.controlPoints.end(), second.controlPoints.begin() + 1,
-                               second.controlPoints.end());
+    first.controlPoints.insert(first.controlPoints.end(), second.controlPoints.begin() + 1, second.controlPoints.end());
     first.knotValues.insert(first.knotValues.end(), second.knotValues.begin() + 1, second.knotValues.end());
     first.multiplicities.insert(first.multiplicities.end(), second.multiplicities.begin() + 1,
                                 second.multiplicities.end());
@@ -78,15 +77,21 @@ std::pair<VertexId, VertexId> useEnds(const Brep& brep, const EdgeUseId& id) {
 
 class ChainMerge {
 public:
-    ChainMerge(const Brep& brep, const CollinearChain& chain, const BrepValidationPolicy& policy,
-               ResultIdSequence& ids, bool circularArcs, bool splines)
-        : brep_(brep), chain_(chain), policy_(policy), ids_(ids), circular_(circularArcs), splines_(splines),
+    ChainMerge(const Brep& brep, const CollinearChain& chain, const BrepValidationPolicy& policy, ResultIdSequence& ids,
+               bool circularArcs, bool splines)
+        : brep_(brep),
+          chain_(chain),
+          policy_(policy),
+          ids_(ids),
+          circular_(circularArcs),
+          splines_(splines),
           work_(brep.storage) {}
 
     ChainMergeResult merge(BrepValidationCache& cache, bool validate) {
         const Edge* first = brep_.findEdge(chain_.firstEdge);
         const Edge* second = brep_.findEdge(chain_.secondEdge);
-        if (first == nullptr || second == nullptr) throw ConsolidationFailure("Collinear chain references a missing edge");
+        if (first == nullptr || second == nullptr)
+            throw ConsolidationFailure("Collinear chain references a missing edge");
         first_ = first;
         second_ = second;
         start_ = std::min(chain_.firstFarVertex, chain_.secondFarVertex);
@@ -116,9 +121,8 @@ private:
         if (circular_) {
             const geometry::CircularCurve& a = circleOf(brep_, *first_);
             const geometry::CircularCurve& b = circleOf(brep_, *second_);
-            const std::optional<ArcJoin> join =
-                joinArcDomains(a, b, positionOf(brep_, chain_.sharedVertex), policy_.tolerance.linear,
-                               policy_.tolerance.angular);
+            const std::optional<ArcJoin> join = joinArcDomains(a, b, positionOf(brep_, chain_.sharedVertex),
+                                                               policy_.tolerance.linear, policy_.tolerance.angular);
             if (!join) throw ConsolidationFailure("Circular chain lost angular continuity");
             arc_ = *join;
             m_ = join->start;
@@ -147,8 +151,7 @@ private:
             m_ = joined.knotValues.front();
             l_ = joined.knotValues.back();
             return geometry::BSplineCurve(id, joined.degree, std::move(joined.controlPoints),
-                                          std::move(joined.knotValues), std::move(joined.multiplicities), false,
-                                          false);
+                                          std::move(joined.knotValues), std::move(joined.multiplicities), false, false);
         }
         const geometry::Point3& q0 = positionOf(brep_, start_);
         const geometry::Point3& q1 = positionOf(brep_, end_);
@@ -186,9 +189,8 @@ private:
             const auto p2 = map2.find(key);
             if (p2 == map2.end()) throw ConsolidationFailure("Collinear chain references a missing edge");
             geometry::ParametricCurve curve = makePCurve(*p1, *p2->second);
-            work_.pCurves.push_back(
-                PCurve{ids_.next<geometry::PCurveIdTag>(), edge_, key.surface, key.occurrence, std::move(curve),
-                       std::nullopt});
+            work_.pCurves.push_back(PCurve{ids_.next<geometry::PCurveIdTag>(), edge_, key.surface, key.occurrence,
+                                           std::move(curve), std::nullopt});
         }
     }
 
@@ -253,9 +255,7 @@ ParameterSplinePiece joinParameterSplinePieces(ParameterSplinePiece first, Param
 
 SplinePiece reverseSplinePiece(SplinePiece piece) { return reversePiece(std::move(piece)); }
 
-ParameterSplinePiece reverseParameterSplinePiece(ParameterSplinePiece piece) {
-    return reversePiece(std::move(piece));
-}
+ParameterSplinePiece reverseParameterSplinePiece(ParameterSplinePiece piece) { return reversePiece(std::move(piece)); }
 
 SplinePiece orientedEdgeSpline(const Brep& brep, const Edge& edge, const VertexId& shared, bool towardsShared) {
     const geometry::AnalyticCurve* curve = brep.findCurve(edge.curve);
@@ -277,8 +277,8 @@ ParameterSplinePiece orientedParameterSplinePiece(const geometry::ParameterBSpli
 }
 
 ChainMergeResult mergeCollinearChain(const Brep& brep, const CollinearChain& chain, const BrepValidationPolicy& policy,
-                                     BrepValidationCache& cache, ResultIdSequence& ids, bool circularArcs,
-                                     bool splines, bool validate) {
+                                     BrepValidationCache& cache, ResultIdSequence& ids, bool circularArcs, bool splines,
+                                     bool validate) {
     ChainMerge merge(brep, chain, policy, ids, circularArcs, splines);
     return merge.merge(cache, validate);
 }

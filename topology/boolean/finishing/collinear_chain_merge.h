@@ -13,7 +13,7 @@
 namespace morvi::geometry {
 class BSplineCurve;
 class ParameterBSplineCurve;
-}
+}  // namespace morvi::geometry
 
 namespace morvi::topology {
 

@@ -66,7 +66,11 @@ class CollinearRun {
 public:
     CollinearRun(SolidUnionResult& result, const BrepValidationPolicy& policy, const SolidUnionLimits& limits,
                  const std::function<bool()>& cancel, bool circularArcs, bool splines, bool deferValidation)
-        : result_(result), policy_(policy), budget_(cancel, limits), circular_(circularArcs), splines_(splines),
+        : result_(result),
+          policy_(policy),
+          budget_(cancel, limits),
+          circular_(circularArcs),
+          splines_(splines),
           defer_(deferValidation) {}
 
     // False when the deferred final check failed and the run must be redone
@@ -151,8 +155,8 @@ SolidUnionResult runCollinearConsolidation(SolidUnionResult result, BrepValidati
         redo = !run.execute();
     });
     if (!redo) return finished;
-    return runCollinearConsolidation(std::move(*pristine), std::move(policy), limits, std::move(cancel),
-                                     circularArcs, splines, false);
+    return runCollinearConsolidation(std::move(*pristine), std::move(policy), limits, std::move(cancel), circularArcs,
+                                     splines, false);
 }
 
 SolidUnionResult consolidateCollinearEdges(SolidUnionResult result, BrepValidationPolicy policy,
@@ -168,8 +172,8 @@ SolidUnionResult consolidateCollinearLineEdges(SolidUnionResult result, BrepVali
                                      false);
 }
 
-SolidUnionResult consolidateSplineEdges(SolidUnionResult result, BrepValidationPolicy policy,
-                                        SolidUnionLimits limits, std::function<bool()> cancel) {
+SolidUnionResult consolidateSplineEdges(SolidUnionResult result, BrepValidationPolicy policy, SolidUnionLimits limits,
+                                        std::function<bool()> cancel) {
     const bool defer = geometry::geometryRevisionAtLeast(geometry::kRevisionBatchSplineJoin);
     return runCollinearConsolidation(std::move(result), std::move(policy), limits, std::move(cancel), false, true,
                                      defer);

@@ -261,9 +261,9 @@ std::optional<EdgeSpanReduction> reduceSpans(const MergeContext& context) {
             const std::size_t a = kept[i - 1];
             const std::size_t b = kept[i];
             constexpr std::size_t n = std::tuple_size_v<std::decay_t<decltype(controls.front())>>;
-            const Span<n> span = b == a + 1 ? Span<n>{controls[3 * a], controls[3 * a + 1], controls[3 * a + 2],
-                                                      controls[3 * a + 3]}
-                                            : mergedSpan<n>(knots, controls, a, b);
+            const Span<n> span =
+                b == a + 1 ? Span<n>{controls[3 * a], controls[3 * a + 1], controls[3 * a + 2], controls[3 * a + 3]}
+                           : mergedSpan<n>(knots, controls, a, b);
             for (std::size_t j = i == 1 ? 0 : 1; j < 4; ++j) into.push_back(pointOf(span[j]));
         }
     };
@@ -377,7 +377,7 @@ std::optional<std::pair<double, double>> surfaceDerivativeBounds(const geometry:
     if ((us.size() - 1) * (vs.size() - 1) > 20000) return std::nullopt;
     double uBound = 0.0;
     double vBound = 0.0;
-    auto magnitude = [](const geometry::PatchInterval (&c)[3]) {
+    auto magnitude = [](const geometry::PatchInterval(&c)[3]) {
         double sum = 0.0;
         for (const geometry::PatchInterval& x : c) {
             const double m = std::max(std::abs(x.lo), std::abs(x.hi));
@@ -427,8 +427,8 @@ std::optional<EdgeSpanReduction> edgeSpanReduction(const Brep& brep, const geome
         box = {box[0] - widen, box[1] + widen, box[2] - widen, box[3] + widen};
         const std::optional<std::pair<double, double>> bounds = surfaceDerivativeBounds(*surface, box);
         if (!bounds) return std::nullopt;
-        pcurves.push_back({index, surface, image->knots, coordinateList(image->controls), bounds->first,
-                           bounds->second, box});
+        pcurves.push_back(
+            {index, surface, image->knots, coordinateList(image->controls), bounds->first, bounds->second, box});
     }
     const std::vector<Coordinates<3>> controls = coordinateList(chain->controls);
     const MergeContext context{chain->knots, controls, pcurves, linearTolerance, angularTolerance, cancel};

@@ -57,8 +57,8 @@ struct BezierChain2 {
 // Certified upper bounds of |dS/du| and |dS/dv| over the parameter box
 // {uMin, uMax, vMin, vMax}; empty for surfaces of revolution, boxes outside
 // the domain or more than 20000 cells.
-[[nodiscard]] std::optional<std::pair<double, double>> surfaceDerivativeBounds(
-    const geometry::AnalyticSurface& surface, const std::array<double, 4>& box);
+[[nodiscard]] std::optional<std::pair<double, double>> surfaceDerivativeBounds(const geometry::AnalyticSurface& surface,
+                                                                               const std::array<double, 4>& box);
 
 // The edge's new knots and control points, and its p-curves', when at least
 // half of its spans can go.
@@ -70,8 +70,7 @@ struct EdgeSpanReduction {
 
 // Empty when the edge does not qualify. A cancel callback that answers true
 // ends the whole pass (it is not a standard exception).
-[[nodiscard]] std::optional<EdgeSpanReduction> edgeSpanReduction(const Brep& brep,
-                                                                 const geometry::AnalyticCurve& curve,
+[[nodiscard]] std::optional<EdgeSpanReduction> edgeSpanReduction(const Brep& brep, const geometry::AnalyticCurve& curve,
                                                                  const std::vector<std::uint64_t>& pcurveIndices,
                                                                  double linearTolerance, double angularTolerance,
                                                                  const std::function<bool()>& cancel);

@@ -2,6 +2,8 @@
 // 2^-10 of the linear tolerance, and two arcs join only when they share
 // their circle's angular parameter, not only the circle.
 
+#include "topology/boolean/finishing/collinear_chain_discovery.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,7 +13,6 @@
 #include "tests/topology/boolean/finishing/split_edge_fixtures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "topology/boolean/boolean_provenance.h"
-#include "topology/boolean/finishing/collinear_chain_discovery.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::topology {
@@ -53,8 +54,8 @@ TEST(CollinearChainDiscovery, SplineEndsMustMeetWithinAThousandthOfTheTolerance)
             const auto& b = std::get<geometry::BSplineCurve>(c.value());
             std::vector<geometry::Point3> points = b.controlPoints();
             points.front() = points.front() + geometry::Vector3(0, 0, gap);
-            return geometry::AnalyticCurve(geometry::BSplineCurve(b.id(), b.degree(), points, b.knotValues(),
-                                                                  b.multiplicities(), false, false));
+            return geometry::AnalyticCurve(
+                geometry::BSplineCurve(b.id(), b.degree(), points, b.knotValues(), b.multiplicities(), false, false));
         });
         EXPECT_EQ(findSplineChain(*moved, 1e-5, {}).has_value(), gap < 9.765625e-9);
     }

@@ -3,6 +3,8 @@
 // validate, keep its volume, have the minimal edge count, and name for every
 // joined edge the pieces and operand entities it stands for.
 
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/boolean_cases.h"
 #include "tests/topology/boolean/finishing/reference_planar_breps.h"
 #include "tests/topology/boolean/finishing/split_edge_fixtures.h"
@@ -19,7 +22,6 @@
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/boolean/boolean_provenance.h"
 #include "topology/boolean/finishing/collinear_chain_discovery.h"
-#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
@@ -160,8 +162,9 @@ SolidUnionResult withForeignCurveId(const SolidUnionResult& result) {
     const Edge& edge = s.edges.front();
     const CurveId foreign(77, 1);
     for (auto& c : s.curves)
-        if (c.id() == edge.curve) c = geometry::StraightLineCurve(foreign, std::get<geometry::StraightLineCurve>(c.value()).origin(),
-                                                                  std::get<geometry::StraightLineCurve>(c.value()).direction(), c.domain());
+        if (c.id() == edge.curve)
+            c = geometry::StraightLineCurve(foreign, std::get<geometry::StraightLineCurve>(c.value()).origin(),
+                                            std::get<geometry::StraightLineCurve>(c.value()).direction(), c.domain());
     s.edges.front().curve = foreign;
     SolidUnionResult out = result;
     out.brep = makeBrep(std::move(s));
@@ -196,12 +199,24 @@ TEST(CollinearEdgeConsolidation, FailuresBudgetAndCancellationAreResults) {
     const Case cases[] = {
         {"no budget", given, budget0, {}, "union_budget", "Collinear edge consolidation exceeded its work budget"},
         // One join needs two searches: the one that finds it and the last one.
-        {"budget for one search", given, budget1, {}, "union_budget",
+        {"budget for one search",
+         given,
+         budget1,
+         {},
+         "union_budget",
          "Collinear edge consolidation exceeded its work budget"},
         {"cancelled", given, {}, yes, "union_cancelled", "Solid Boolean cancelled"},
-        {"invalid input", invalid, {}, {}, "union_edge_consolidation",
+        {"invalid input",
+         invalid,
+         {},
+         {},
+         "union_edge_consolidation",
          "Collinear consolidation requires a validated Boolean result"},
-        {"two namespaces", twoNamespaces, {}, {}, "union_edge_consolidation",
+        {"two namespaces",
+         twoNamespaces,
+         {},
+         {},
+         "union_edge_consolidation",
          "Collinear consolidation requires one result ID namespace"},
     };
     for (const Case& c : cases) {
@@ -269,25 +284,30 @@ TEST(CollinearEdgeConsolidation, ArcsOfOneCircleBecomeOneClosedEdge) {
     const SplitEdges cut = splitEdge(cylinder, arc, evenCuts(*cylinder.brep, arc, 3));
     ASSERT_TRUE(validateBrep(*cut.result.brep, {}).valid);
 
-    for (const SolidUnionResult* input : {&cylinder, &cut.result}) {
-        const SolidUnionResult joined = consolidateCollinearEdges(*input, {}, {}, {});
-        ASSERT_NE(joined.brep, nullptr) << joined.message;
-        EXPECT_TRUE(validateBrep(*joined.brep, {}).valid);
-        // Each rim is one closed circle: two edges fewer than the two half
-        // circles a rim had.
-        EXPECT_EQ(joined.brep->storage.edges.size(), edges - 2);
-        std::size_t circles = 0;
-        for (const Edge& e : joined.brep->storage.edges) {
-            const geometry::AnalyticCurve& curve = *joined.brep->findCurve(e.curve);
-            if (curve.kind() != geometry::CurveKind::circular) continue;
-            ++circles;
-            EXPECT_EQ(e.start, e.end);
-            EXPECT_NEAR(curve.domain().width(), 2 * pi, 1e-12);
+    // Per-join validation up to revision 20, one validation at the end from
+    // 21: the same result.
+    for (const std::uint32_t revision : {20u, 21u})
+        for (const SolidUnionResult* input : {&cylinder, &cut.result}) {
+            SCOPED_TRACE(revision);
+            const GeometryRevisionScope scope(revision);
+            const SolidUnionResult joined = consolidateCollinearEdges(*input, {}, {}, {});
+            ASSERT_NE(joined.brep, nullptr) << joined.message;
+            EXPECT_TRUE(validateBrep(*joined.brep, {}).valid);
+            // Each rim is one closed circle: two edges fewer than the two half
+            // circles a rim had.
+            EXPECT_EQ(joined.brep->storage.edges.size(), edges - 2);
+            std::size_t circles = 0;
+            for (const Edge& e : joined.brep->storage.edges) {
+                const geometry::AnalyticCurve& curve = *joined.brep->findCurve(e.curve);
+                if (curve.kind() != geometry::CurveKind::circular) continue;
+                ++circles;
+                EXPECT_EQ(e.start, e.end);
+                EXPECT_NEAR(curve.domain().width(), 2 * pi, 1e-12);
+            }
+            EXPECT_EQ(circles, 2u);
+            // The straight-line pass leaves arcs alone.
+            EXPECT_EQ(consolidateCollinearLineEdges(*input, {}, {}, {}).brep, input->brep);
         }
-        EXPECT_EQ(circles, 2u);
-        // The straight-line pass leaves arcs alone.
-        EXPECT_EQ(consolidateCollinearLineEdges(*input, {}, {}, {}).brep, input->brep);
-    }
 }
 
 TEST(CollinearEdgeConsolidation, ArcDomainsJoinAcrossTheParameterOrigin) {
@@ -307,8 +327,7 @@ TEST(CollinearEdgeConsolidation, ArcDomainsJoinAcrossTheParameterOrigin) {
         {"second follows", arc(0, pi / 2), arc(pi / 2, pi), north, ArcJoin{0, pi, true}},
         {"second leads", arc(pi / 2, pi), arc(0, pi / 2), north, ArcJoin{0, pi, false}},
         {"across 2 pi", arc(pi, 2 * pi), arc(0, pi / 2), east, ArcJoin{pi, 2.5 * pi, true}},
-        {"more than a turn", arc(0, 1.5 * pi), arc(1.5 * pi, 3.5 * pi - 0.1), geometry::Point3(0, -1, 0),
-         std::nullopt},
+        {"more than a turn", arc(0, 1.5 * pi), arc(1.5 * pi, 3.5 * pi - 0.1), geometry::Point3(0, -1, 0), std::nullopt},
         {"shared point elsewhere", arc(0, pi / 2), arc(pi / 2, pi), east, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -356,7 +375,8 @@ TEST(CollinearEdgeConsolidation, TheBooleanEntryJoinsEdgesItsEngineCut) {
     }
     // No vertex of the outer box lies between its corners any more.
     for (const Vertex& v : result.brep->storage.vertices) {
-        const bool onOuterSide = v.position.x() == 0 || v.position.x() == 4 || v.position.y() == 0 || v.position.y() == 4;
+        const bool onOuterSide =
+            v.position.x() == 0 || v.position.x() == 4 || v.position.y() == 0 || v.position.y() == 4;
         if (onOuterSide) EXPECT_TRUE(v.position.z() == 0 || v.position.z() == 4);
     }
 }

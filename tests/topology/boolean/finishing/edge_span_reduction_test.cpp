@@ -3,6 +3,8 @@
 // every span it does not need, keeps its identities, its solid's volume and
 // validity; edges too short in spans, and cancellation, behave as promised.
 
+#include "topology/boolean/finishing/edge_span_reduction.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,7 +12,6 @@
 #include "geometry/curves/analytic_curve.h"
 #include "tests/topology/boolean/boolean_cases.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
-#include "topology/boolean/finishing/edge_span_reduction.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
@@ -35,8 +36,8 @@ SolidUnionResult unionWithChainEdge(std::size_t spans) {
                                                    newestSolidUnionCanonicalization());
     BrepStorage s = result.brep->storage;
     const Edge edge = s.edges.front();
-    geometry::AnalyticCurve& curve = *std::find_if(s.curves.begin(), s.curves.end(),
-                                                   [&](const auto& c) { return c.id() == edge.curve; });
+    geometry::AnalyticCurve& curve =
+        *std::find_if(s.curves.begin(), s.curves.end(), [&](const auto& c) { return c.id() == edge.curve; });
     const geometry::ParameterDomain d = curve.domain();
     std::vector<double> knots;
     std::vector<geometry::Point3> controls;
@@ -126,9 +127,10 @@ TEST(EdgeSpanReduction, MergedSpanKeepsEndsAndEndDerivatives) {
     const geometry::Point3 p0(0, 0, 0), p1(1, 2, 0), p2(3, 2, 1), p3(4, 0, 0);
     auto at = [&](double s) {
         const double r = 1 - s;
-        return geometry::Point3(r * r * r * p0.x() + 3 * r * r * s * p1.x() + 3 * r * s * s * p2.x() + s * s * s * p3.x(),
-                                r * r * r * p0.y() + 3 * r * r * s * p1.y() + 3 * r * s * s * p2.y() + s * s * s * p3.y(),
-                                r * r * r * p0.z() + 3 * r * r * s * p1.z() + 3 * r * s * s * p2.z() + s * s * s * p3.z());
+        return geometry::Point3(
+            r * r * r * p0.x() + 3 * r * r * s * p1.x() + 3 * r * s * s * p2.x() + s * s * s * p3.x(),
+            r * r * r * p0.y() + 3 * r * r * s * p1.y() + 3 * r * s * s * p2.y() + s * s * s * p3.y(),
+            r * r * r * p0.z() + 3 * r * r * s * p1.z() + 3 * r * s * s * p2.z() + s * s * s * p3.z());
     };
     // The two sub-spans over [0, 1/3] and [1/3, 1] by the curve's own points
     // and derivatives (Hermite form).

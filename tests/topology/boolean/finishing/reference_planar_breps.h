@@ -7,7 +7,6 @@
 #if defined(MORVI_TEST_WITH_OCCT) || defined(MORVI_BENCH_WITH_OCCT)
 
 #include <TopoDS_Shape.hxx>
-
 #include <cstddef>
 
 namespace morvi::topology {

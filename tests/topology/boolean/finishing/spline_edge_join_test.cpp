@@ -127,8 +127,8 @@ TEST(SplineEdgeJoin, PiecesJoinAndReverseAsTheirCurvesDo) {
         EXPECT_LT((j.evaluate(t).point - expected).length(), 1e-12) << t;
     }
 
-    const SplinePiece uneven{2, {Point3(0, 0, 0), Point3(1, 2, 0), Point3(2, 2, 1), Point3(4, 0, 0)}, {0, 0.25, 1},
-                             {3, 1, 3}};
+    const SplinePiece uneven{
+        2, {Point3(0, 0, 0), Point3(1, 2, 0), Point3(2, 2, 1), Point3(4, 0, 0)}, {0, 0.25, 1}, {3, 1, 3}};
     const SplinePiece reversed = reverseSplinePiece(uneven);
     EXPECT_EQ(reversed.knotValues, (std::vector<double>{0, 0.75, 1}));
     EXPECT_EQ(reversed.multiplicities, (std::vector<std::uint32_t>{3, 1, 3}));

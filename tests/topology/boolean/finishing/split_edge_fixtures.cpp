@@ -39,8 +39,7 @@ std::vector<geometry::Point3> bezierPiece(std::vector<geometry::Point3> points, 
         std::vector<geometry::Point3> level = p;
         while (level.size() > 1) {
             std::vector<geometry::Point3> next;
-            for (std::size_t i = 0; i + 1 < level.size(); ++i)
-                next.push_back(level[i] + f * (level[i + 1] - level[i]));
+            for (std::size_t i = 0; i + 1 < level.size(); ++i) next.push_back(level[i] + f * (level[i + 1] - level[i]));
             left.push_back(next.front());
             right.push_back(next.back());
             level = next;
@@ -57,9 +56,10 @@ geometry::AnalyticCurve curvePiece(const geometry::AnalyticCurve& curve, const C
     if (const auto* spline = std::get_if<geometry::BSplineCurve>(&curve.value())) {
         const std::uint32_t d = spline->degree();
         if (spline->knotValues().size() != 2) throw std::invalid_argument("only one Bezier span is cut");
-        return geometry::BSplineCurve(id, d, bezierPiece(spline->controlPoints(), spline->knotValues().front(),
-                                                         spline->knotValues().back(), t0, t1),
-                                      {t0, t1}, {d + 1, d + 1}, false, false);
+        return geometry::BSplineCurve(
+            id, d,
+            bezierPiece(spline->controlPoints(), spline->knotValues().front(), spline->knotValues().back(), t0, t1),
+            {t0, t1}, {d + 1, d + 1}, false, false);
     }
     if (const auto* line = std::get_if<geometry::StraightLineCurve>(&curve.value()))
         return geometry::StraightLineCurve(id, line->origin(), line->direction(), {t0, t1});
@@ -85,8 +85,8 @@ geometry::ParametricCurve linearSplinePiece(const geometry::ParametricCurve& p, 
                                             double t1) {
     const geometry::ParametricCurve line = pcurvePiece(p, a, b, t0, t1);
     const geometry::ParameterDomain d = line.domain();
-    return geometry::ParameterBSplineCurve(1, {line.evaluate(d.lower).point, line.evaluate(d.upper).point},
-                                           {t0, t1}, {2, 2}, false, false);
+    return geometry::ParameterBSplineCurve(1, {line.evaluate(d.lower).point, line.evaluate(d.upper).point}, {t0, t1},
+                                           {2, 2}, false, false);
 }
 
 }  // namespace
