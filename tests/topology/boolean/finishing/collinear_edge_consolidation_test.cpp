@@ -377,7 +377,9 @@ TEST(CollinearEdgeConsolidation, TheBooleanEntryJoinsEdgesItsEngineCut) {
     for (const Vertex& v : result.brep->storage.vertices) {
         const bool onOuterSide =
             v.position.x() == 0 || v.position.x() == 4 || v.position.y() == 0 || v.position.y() == 4;
-        if (onOuterSide) EXPECT_TRUE(v.position.z() == 0 || v.position.z() == 4);
+        if (onOuterSide) {
+            EXPECT_TRUE(v.position.z() == 0 || v.position.z() == 4);
+        }
     }
 }
 
