@@ -14,44 +14,44 @@ namespace morvi::topology {
 
 namespace {
 
-constexpr double splineEndFraction = 0.0009765625;
+constexpr double stateSplineEndFraction = 0.0009765625;
 
 template <class Id>
-void indexTable(std::map<Id, std::uint64_t>& index, const auto& table, auto idOf) {
+void indexStateTable(std::map<Id, std::uint64_t>& index, const auto& table, auto idOf) {
     for (std::uint64_t i = 0; i < table.size(); ++i) index.emplace(idOf(table[i]), i);
 }
 
-const VertexId& farVertex(const Edge& edge, const VertexId& vertex) {
+const VertexId& stateFarVertex(const Edge& edge, const VertexId& vertex) {
     return edge.start == vertex ? edge.end : edge.start;
 }
 
-const Edge& edgeOf(const CollinearConsolidationState& state, const EdgeId& id) {
+const Edge& stateEdge(const CollinearConsolidationState& state, const EdgeId& id) {
     return state.storage.edges.at(state.edgeIndex.at(id));
 }
 
-const geometry::BSplineCurve* splineOf(const CollinearConsolidationState& state, const Edge& edge) {
+const geometry::BSplineCurve* stateSpline(const CollinearConsolidationState& state, const Edge& edge) {
     const geometry::AnalyticCurve& curve = state.storage.curves.at(state.curveIndex.at(edge.curve));
     return std::get_if<geometry::BSplineCurve>(&curve.value());
 }
 
-bool clamped(const geometry::BSplineCurve& c) {
+bool stateClamped(const geometry::BSplineCurve& c) {
     return isClampedSplineForm(c.degree(), c.knotValues(), c.multiplicities());
 }
 
-bool clamped(const geometry::ParameterBSplineCurve& c) {
+bool stateClamped(const geometry::ParameterBSplineCurve& c) {
     return isClampedSplineForm(c.degree(), c.knotValues(), c.multiplicities());
 }
 
-const geometry::Point3& endControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
+const geometry::Point3& stateEndControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
     const bool last = (edge.end == vertex && edge.sameSense) || (edge.start == vertex && !edge.sameSense);
     return last ? curve.controlPoints().back() : curve.controlPoints().front();
 }
 
-bool pcurvesJoin(const Edge& e1, const PCurve& p1, const Edge& e2, const PCurve& p2, const VertexId& vertex) {
+bool statePCurvesJoin(const Edge& e1, const PCurve& p1, const Edge& e2, const PCurve& p2, const VertexId& vertex) {
     const auto* a = std::get_if<geometry::ParameterBSplineCurve>(&p1.curve.value());
     const auto* b = std::get_if<geometry::ParameterBSplineCurve>(&p2.curve.value());
-    if (a == nullptr || b == nullptr || a->degree() != b->degree() || a->periodic() || b->periodic() || !clamped(*a) ||
-        !clamped(*b))
+    if (a == nullptr || b == nullptr || a->degree() != b->degree() || a->periodic() || b->periodic() || !stateClamped(*a) ||
+        !stateClamped(*b))
         return false;
     const geometry::ParameterPoint2 pa = pcurvePointAtVertex(e1, p1, vertex);
     const geometry::ParameterPoint2 pb = pcurvePointAtVertex(e2, p2, vertex);
@@ -59,17 +59,17 @@ bool pcurvesJoin(const Edge& e1, const PCurve& p1, const Edge& e2, const PCurve&
     return std::abs(pa.u - pb.u) <= s && std::abs(pa.v - pb.v) <= s;
 }
 
-const geometry::ParameterBSplineCurve& parameterSpline(const PCurve& pcurve) {
+const geometry::ParameterBSplineCurve& stateParameterSpline(const PCurve& pcurve) {
     return std::get<geometry::ParameterBSplineCurve>(pcurve.curve.value());
 }
 
 }  // namespace
 
 CollinearConsolidationState::CollinearConsolidationState(const Brep& brep) : storage(brep.storage) {
-    indexTable(curveIndex, storage.curves, [](const auto& c) { return c.id(); });
-    indexTable(edgeIndex, storage.edges, [](const Edge& e) { return e.id; });
-    indexTable(edgeUseIndex, storage.edgeUses, [](const EdgeUse& u) { return u.id; });
-    indexTable(loopIndex, storage.loops, [](const Loop& l) { return l.id; });
+    indexStateTable(curveIndex, storage.curves, [](const auto& c) { return c.id(); });
+    indexStateTable(edgeIndex, storage.edges, [](const Edge& e) { return e.id; });
+    indexStateTable(edgeUseIndex, storage.edgeUses, [](const EdgeUse& u) { return u.id; });
+    indexStateTable(loopIndex, storage.loops, [](const Loop& l) { return l.id; });
     for (std::uint64_t i = 0; i < storage.pCurves.size(); ++i) edgePCurves[storage.pCurves[i].edge].push_back(i);
 
     std::map<FaceBoundId, LoopId> boundLoops;
@@ -94,7 +94,7 @@ CollinearConsolidationState::CollinearConsolidationState(const Brep& brep) : sto
         }
     }
     for (const auto& [edgeId, uses] : edgeOccurrences) {
-        const Edge& edge = edgeOf(*this, edgeId);
+        const Edge& edge = stateEdge(*this, edgeId);
         vertexEdges[edge.start].insert(edgeId);
         vertexEdges[edge.end].insert(edgeId);
     }
@@ -151,18 +151,18 @@ std::optional<CollinearChain> findSplineJoinInState(const CollinearConsolidation
         return std::nullopt;
     const EdgeId first = *incident->second.begin();
     const EdgeId second = *std::next(incident->second.begin());
-    const Edge& e1 = edgeOf(state, first);
-    const Edge& e2 = edgeOf(state, second);
-    const geometry::BSplineCurve* c1 = splineOf(state, e1);
-    const geometry::BSplineCurve* c2 = splineOf(state, e2);
-    if (c1 == nullptr || c2 == nullptr || c1->degree() != c2->degree() || !clamped(*c1) || !clamped(*c2))
+    const Edge& e1 = stateEdge(state, first);
+    const Edge& e2 = stateEdge(state, second);
+    const geometry::BSplineCurve* c1 = stateSpline(state, e1);
+    const geometry::BSplineCurve* c2 = stateSpline(state, e2);
+    if (c1 == nullptr || c2 == nullptr || c1->degree() != c2->degree() || !stateClamped(*c1) || !stateClamped(*c2))
         return std::nullopt;
-    if (farVertex(e1, vertex) == farVertex(e2, vertex) || e1.start == e1.end || e2.start == e2.end) return std::nullopt;
-    if ((endControlPoint(*c1, e1, vertex) - endControlPoint(*c2, e2, vertex)).length() >
-        linearTolerance * splineEndFraction)
+    if (stateFarVertex(e1, vertex) == stateFarVertex(e2, vertex) || e1.start == e1.end || e2.start == e2.end) return std::nullopt;
+    if ((stateEndControlPoint(*c1, e1, vertex) - stateEndControlPoint(*c2, e2, vertex)).length() >
+        linearTolerance * stateSplineEndFraction)
         return std::nullopt;
 
-    CollinearChain chain{first, second, vertex, farVertex(e1, vertex), farVertex(e2, vertex), {}};
+    CollinearChain chain{first, second, vertex, stateFarVertex(e1, vertex), stateFarVertex(e2, vertex), {}};
     const std::vector<EdgeLoopOccurrence> uses1 = currentEdgeOccurrences(state, first);
     const std::vector<EdgeLoopOccurrence> uses2 = currentEdgeOccurrences(state, second);
     if (uses1.size() != uses2.size() || uses1.empty()) return std::nullopt;
@@ -181,20 +181,20 @@ std::optional<CollinearChain> findSplineJoinInState(const CollinearConsolidation
     if (map1.size() != map2.size()) return std::nullopt;
     for (const auto& [key, p1] : map1) {
         const auto p2 = map2.find(key);
-        if (p2 == map2.end() || !pcurvesJoin(e1, *p1, e2, *p2->second, vertex)) return std::nullopt;
+        if (p2 == map2.end() || !statePCurvesJoin(e1, *p1, e2, *p2->second, vertex)) return std::nullopt;
     }
     return chain;
 }
 
 StateJoin joinSplineChainInState(CollinearConsolidationState& state, const CollinearChain& chain,
                                  ResultIdSequence& ids) {
-    const Edge e1 = edgeOf(state, chain.firstEdge);
-    const Edge e2 = edgeOf(state, chain.secondEdge);
+    const Edge e1 = stateEdge(state, chain.firstEdge);
+    const Edge e2 = stateEdge(state, chain.secondEdge);
     const VertexId& v = chain.sharedVertex;
     const CurveId curveId = ids.next<geometry::CurveIdTag>();
     const EdgeId edgeId = ids.next<geometry::EdgeIdTag>();
-    SplinePiece joined = joinSplinePieces(orientedSplinePiece(*splineOf(state, e1), e1, v, true),
-                                          orientedSplinePiece(*splineOf(state, e2), e2, v, false));
+    SplinePiece joined = joinSplinePieces(orientedSplinePiece(*stateSpline(state, e1), e1, v, true),
+                                          orientedSplinePiece(*stateSpline(state, e2), e2, v, false));
     geometry::AnalyticCurve curve =
         geometry::BSplineCurve(curveId, joined.degree, std::move(joined.controlPoints), std::move(joined.knotValues),
                                std::move(joined.multiplicities), false, false);
@@ -205,8 +205,8 @@ StateJoin joinSplineChainInState(CollinearConsolidationState& state, const Colli
     const EdgePCurveMap map2 = edgePCurvesBySurface(state, e2.id);
     for (const auto& [key, p1] : map1) {
         ParameterSplinePiece piece =
-            joinParameterSplinePieces(orientedParameterSplinePiece(parameterSpline(*p1), e1, v, true),
-                                      orientedParameterSplinePiece(parameterSpline(*map2.at(key)), e2, v, false));
+            joinParameterSplinePieces(orientedParameterSplinePiece(stateParameterSpline(*p1), e1, v, true),
+                                      orientedParameterSplinePiece(stateParameterSpline(*map2.at(key)), e2, v, false));
         const PCurveId id = ids.next<geometry::PCurveIdTag>();
         pcurves.push_back(PCurve{
             id, edgeId, key.surface, key.occurrence,

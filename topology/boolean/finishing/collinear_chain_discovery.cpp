@@ -12,58 +12,58 @@ namespace morvi::topology {
 
 namespace {
 
-thread_local const std::set<VertexId>* vertexScope = nullptr;
+thread_local const std::set<VertexId>* threadCollinearScope = nullptr;
 
 // Edge-end control points of two B-spline edges may differ by this part of
 // the linear tolerance: what the join drops must be far below it.
-constexpr double splineEndFraction = 0.0009765625;
+constexpr double chainSplineEndFraction = 0.0009765625;
 
-struct LoopOwner {
+struct ChainLoopOwner {
     FaceId face;
     SurfaceId surface;
 };
 
-std::map<LoopId, LoopOwner> loopOwners(const Brep& brep) {
-    std::map<LoopId, LoopOwner> owners;
+std::map<LoopId, ChainLoopOwner> chainLoopOwners(const Brep& brep) {
+    std::map<LoopId, ChainLoopOwner> owners;
     for (const Face& face : brep.storage.faces) {
         for (const FaceBoundId& boundId : face.bounds) {
             const FaceBound* bound = brep.findFaceBound(boundId);
-            if (bound == nullptr || !owners.emplace(bound->loop, LoopOwner{face.id, face.surface}).second)
+            if (bound == nullptr || !owners.emplace(bound->loop, ChainLoopOwner{face.id, face.surface}).second)
                 throw ConsolidationFailure("Collinear consolidation found ambiguous loop ownership");
         }
     }
     return owners;
 }
 
-const VertexId& farVertex(const Edge& edge, const VertexId& vertex) {
+const VertexId& chainFarVertex(const Edge& edge, const VertexId& vertex) {
     return edge.start == vertex ? edge.end : edge.start;
 }
 
 template <class Kind>
-const Kind* curveOf(const Brep& brep, const Edge& edge) {
+const Kind* chainCurveOf(const Brep& brep, const Edge& edge) {
     const geometry::AnalyticCurve* curve = brep.findCurve(edge.curve);
     return curve != nullptr ? std::get_if<Kind>(&curve->value()) : nullptr;
 }
 
-bool clampedCurve(const geometry::BSplineCurve& curve) {
+bool chainClampedCurve(const geometry::BSplineCurve& curve) {
     return isClampedSplineForm(curve.degree(), curve.knotValues(), curve.multiplicities());
 }
 
-bool clampedCurve(const geometry::ParameterBSplineCurve& curve) {
+bool chainClampedCurve(const geometry::ParameterBSplineCurve& curve) {
     return isClampedSplineForm(curve.degree(), curve.knotValues(), curve.multiplicities());
 }
 
-bool closeRelative(double x, double y) { return std::abs(x - y) <= 1e-9 * std::max({1.0, std::abs(x), std::abs(y)}); }
+bool chainCloseRelative(double x, double y) { return std::abs(x - y) <= 1e-9 * std::max({1.0, std::abs(x), std::abs(y)}); }
 
-bool sameParameterCircle(const geometry::ParameterCircle& a, const geometry::ParameterCircle& b) {
-    return closeRelative(a.centre().u, b.centre().u) && closeRelative(a.centre().v, b.centre().v) &&
-           closeRelative(a.xAxis().u, b.xAxis().u) && closeRelative(a.xAxis().v, b.xAxis().v) &&
-           closeRelative(a.yAxis().u, b.yAxis().u) && closeRelative(a.yAxis().v, b.yAxis().v);
+bool chainSameParameterCircle(const geometry::ParameterCircle& a, const geometry::ParameterCircle& b) {
+    return chainCloseRelative(a.centre().u, b.centre().u) && chainCloseRelative(a.centre().v, b.centre().v) &&
+           chainCloseRelative(a.xAxis().u, b.xAxis().u) && chainCloseRelative(a.xAxis().v, b.xAxis().v) &&
+           chainCloseRelative(a.yAxis().u, b.yAxis().u) && chainCloseRelative(a.yAxis().v, b.yAxis().v);
 }
 
 // Whether the two edges' p-curves on one surface and occurrence can become
 // one p-curve of the joined edge.
-bool pcurvesJoin(const Edge& first, const PCurve& p1, const Edge& second, const PCurve& p2, const VertexId& shared,
+bool chainPCurvesJoin(const Edge& first, const PCurve& p1, const Edge& second, const PCurve& p2, const VertexId& shared,
                  bool splineMode) {
     const geometry::ParametricCurveVariant& a = p1.curve.value();
     const geometry::ParametricCurveVariant& b = p2.curve.value();
@@ -72,12 +72,12 @@ bool pcurvesJoin(const Edge& first, const PCurve& p1, const Edge& second, const 
             return true;
         const auto* ca = std::get_if<geometry::ParameterCircle>(&a);
         const auto* cb = std::get_if<geometry::ParameterCircle>(&b);
-        return vertexScope != nullptr && ca != nullptr && cb != nullptr && sameParameterCircle(*ca, *cb);
+        return threadCollinearScope != nullptr && ca != nullptr && cb != nullptr && chainSameParameterCircle(*ca, *cb);
     }
     const auto* sa = std::get_if<geometry::ParameterBSplineCurve>(&a);
     const auto* sb = std::get_if<geometry::ParameterBSplineCurve>(&b);
     if (sa == nullptr || sb == nullptr || sa->degree() != sb->degree() || sa->periodic() || sb->periodic() ||
-        !clampedCurve(*sa) || !clampedCurve(*sb))
+        !chainClampedCurve(*sa) || !chainClampedCurve(*sb))
         return false;
     const geometry::ParameterPoint2 pa = pcurvePointAtVertex(first, p1, shared);
     const geometry::ParameterPoint2 pb = pcurvePointAtVertex(second, p2, shared);
@@ -85,20 +85,20 @@ bool pcurvesJoin(const Edge& first, const PCurve& p1, const Edge& second, const 
     return std::abs(pa.u - pb.u) <= s && std::abs(pa.v - pb.v) <= s;
 }
 
-enum class Family { line, circle, spline };
+enum class ChainFamily { line, circle, spline };
 
-struct SearchTolerances {
+struct ChainSearchTolerances {
     double linear = 0.0;
     double angular = 0.0;
 };
 
-bool lineTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const SearchTolerances& t) {
-    if (curveOf<geometry::StraightLineCurve>(brep, e1) == nullptr ||
-        curveOf<geometry::StraightLineCurve>(brep, e2) == nullptr)
+bool lineChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const ChainSearchTolerances& t) {
+    if (chainCurveOf<geometry::StraightLineCurve>(brep, e1) == nullptr ||
+        chainCurveOf<geometry::StraightLineCurve>(brep, e2) == nullptr)
         return false;
     const Vertex* p = brep.findVertex(shared);
-    const Vertex* a = brep.findVertex(farVertex(e1, shared));
-    const Vertex* b = brep.findVertex(farVertex(e2, shared));
+    const Vertex* a = brep.findVertex(chainFarVertex(e1, shared));
+    const Vertex* b = brep.findVertex(chainFarVertex(e2, shared));
     if (p == nullptr || a == nullptr || b == nullptr)
         throw ConsolidationFailure("Collinear chain has a missing vertex");
     const geometry::Vector3 toA = a->position - p->position;
@@ -109,9 +109,9 @@ bool lineTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& 
     return geometry::cross(ua, ub).length() <= std::sin(t.angular) && geometry::dot(ua, ub) < 0.0;
 }
 
-bool circleTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const SearchTolerances& t) {
-    const auto* a = curveOf<geometry::CircularCurve>(brep, e1);
-    const auto* b = curveOf<geometry::CircularCurve>(brep, e2);
+bool circleChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const ChainSearchTolerances& t) {
+    const auto* a = chainCurveOf<geometry::CircularCurve>(brep, e1);
+    const auto* b = chainCurveOf<geometry::CircularCurve>(brep, e2);
     if (a == nullptr || b == nullptr) return false;
     if (std::abs(a->radius() - b->radius()) > t.linear) return false;
     if ((a->placement().origin() - b->placement().origin()).length() > t.linear) return false;
@@ -123,22 +123,22 @@ bool circleTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId
     return p != nullptr && joinArcDomains(*a, *b, p->position, t.linear, t.angular).has_value();
 }
 
-const geometry::Point3& endControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
+const geometry::Point3& chainEndControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
     const bool last = (edge.end == vertex && edge.sameSense) || (edge.start == vertex && !edge.sameSense);
     return last ? curve.controlPoints().back() : curve.controlPoints().front();
 }
 
-bool splineTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const SearchTolerances& t) {
-    const auto* a = curveOf<geometry::BSplineCurve>(brep, e1);
-    const auto* b = curveOf<geometry::BSplineCurve>(brep, e2);
-    if (a == nullptr || b == nullptr || a->degree() != b->degree() || !clampedCurve(*a) || !clampedCurve(*b))
+bool splineChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const ChainSearchTolerances& t) {
+    const auto* a = chainCurveOf<geometry::BSplineCurve>(brep, e1);
+    const auto* b = chainCurveOf<geometry::BSplineCurve>(brep, e2);
+    if (a == nullptr || b == nullptr || a->degree() != b->degree() || !chainClampedCurve(*a) || !chainClampedCurve(*b))
         return false;
-    if (farVertex(e1, shared) == farVertex(e2, shared) || e1.start == e1.end || e2.start == e2.end) return false;
-    const geometry::Vector3 gap = endControlPoint(*a, e1, shared) - endControlPoint(*b, e2, shared);
-    return gap.length() <= t.linear * splineEndFraction;
+    if (chainFarVertex(e1, shared) == chainFarVertex(e2, shared) || e1.start == e1.end || e2.start == e2.end) return false;
+    const geometry::Vector3 gap = chainEndControlPoint(*a, e1, shared) - chainEndControlPoint(*b, e2, shared);
+    return gap.length() <= t.linear * chainSplineEndFraction;
 }
 
-std::optional<CollinearChain> searchChains(const Brep& brep, Family family, const SearchTolerances& tolerances,
+std::optional<CollinearChain> searchCollinearChains(const Brep& brep, ChainFamily family, const ChainSearchTolerances& tolerances,
                                            const std::set<VertexId>* skipped) {
     const EdgeOccurrenceMap occurrences = collectEdgeOccurrences(brep);
     std::map<VertexId, std::set<EdgeId>> incident;
@@ -150,7 +150,7 @@ std::optional<CollinearChain> searchChains(const Brep& brep, Family family, cons
         incident[edge->start].insert(edgeId);
         incident[edge->end].insert(edgeId);
     }
-    const std::set<VertexId>* scope = family == Family::spline ? nullptr : vertexScope;
+    const std::set<VertexId>* scope = family == ChainFamily::spline ? nullptr : threadCollinearScope;
     for (const auto& [vertex, edges] : incident) {
         if (edges.size() != 2) continue;
         if (scope != nullptr && scope->count(vertex) == 0) continue;
@@ -159,12 +159,12 @@ std::optional<CollinearChain> searchChains(const Brep& brep, Family family, cons
         const EdgeId& second = *std::next(edges.begin());
         const Edge& e1 = *brep.findEdge(first);
         const Edge& e2 = *brep.findEdge(second);
-        const bool passes = family == Family::line     ? lineTest(brep, e1, e2, vertex, tolerances)
-                            : family == Family::circle ? circleTest(brep, e1, e2, vertex, tolerances)
-                                                       : splineTest(brep, e1, e2, vertex, tolerances);
+        const bool passes = family == ChainFamily::line     ? lineChainTest(brep, e1, e2, vertex, tolerances)
+                            : family == ChainFamily::circle ? circleChainTest(brep, e1, e2, vertex, tolerances)
+                                                       : splineChainTest(brep, e1, e2, vertex, tolerances);
         if (!passes) continue;
         if (std::optional<CollinearChain> chain =
-                buildCollinearChain(brep, occurrences, first, second, vertex, family == Family::spline))
+                buildCollinearChain(brep, occurrences, first, second, vertex, family == ChainFamily::spline))
             return chain;
     }
     return std::nullopt;
@@ -173,7 +173,7 @@ std::optional<CollinearChain> searchChains(const Brep& brep, Family family, cons
 }  // namespace
 
 EdgeOccurrenceMap collectEdgeOccurrences(const Brep& brep) {
-    const std::map<LoopId, LoopOwner> owners = loopOwners(brep);
+    const std::map<LoopId, ChainLoopOwner> owners = chainLoopOwners(brep);
     EdgeOccurrenceMap occurrences;
     for (const Loop& loop : brep.storage.loops) {
         const auto owner = owners.find(loop.id);
@@ -188,16 +188,16 @@ EdgeOccurrenceMap collectEdgeOccurrences(const Brep& brep) {
 }
 
 std::optional<CollinearChain> findLineChain(const Brep& brep, double angularTolerance) {
-    return searchChains(brep, Family::line, {0.0, angularTolerance}, nullptr);
+    return searchCollinearChains(brep, ChainFamily::line, {0.0, angularTolerance}, nullptr);
 }
 
 std::optional<CollinearChain> findCircleChain(const Brep& brep, double linearTolerance, double angularTolerance) {
-    return searchChains(brep, Family::circle, {linearTolerance, angularTolerance}, nullptr);
+    return searchCollinearChains(brep, ChainFamily::circle, {linearTolerance, angularTolerance}, nullptr);
 }
 
 std::optional<CollinearChain> findSplineChain(const Brep& brep, double linearTolerance,
                                               const std::set<VertexId>& skippedVertices) {
-    return searchChains(brep, Family::spline, {linearTolerance, 0.0}, &skippedVertices);
+    return searchCollinearChains(brep, ChainFamily::spline, {linearTolerance, 0.0}, &skippedVertices);
 }
 
 std::optional<CollinearChain> buildCollinearChain(const Brep& brep, const EdgeOccurrenceMap& occurrences,
@@ -206,7 +206,7 @@ std::optional<CollinearChain> buildCollinearChain(const Brep& brep, const EdgeOc
     const Edge* e1 = brep.findEdge(first);
     const Edge* e2 = brep.findEdge(second);
     if (e1 == nullptr || e2 == nullptr) return std::nullopt;
-    CollinearChain chain{first, second, shared, farVertex(*e1, shared), farVertex(*e2, shared), {}};
+    CollinearChain chain{first, second, shared, chainFarVertex(*e1, shared), chainFarVertex(*e2, shared), {}};
     const std::vector<EdgeLoopOccurrence>& uses1 = occurrences.at(first);
     const std::vector<EdgeLoopOccurrence>& uses2 = occurrences.at(second);
     if (uses1.size() != uses2.size() || uses1.empty()) return std::nullopt;
@@ -224,7 +224,7 @@ std::optional<CollinearChain> buildCollinearChain(const Brep& brep, const EdgeOc
     if (map1.size() != map2.size()) return std::nullopt;
     for (const auto& [key, p1] : map1) {
         const auto p2 = map2.find(key);
-        if (p2 == map2.end() || !pcurvesJoin(*e1, *p1, *e2, *p2->second, shared, splineMode)) return std::nullopt;
+        if (p2 == map2.end() || !chainPCurvesJoin(*e1, *p1, *e2, *p2->second, shared, splineMode)) return std::nullopt;
     }
     return chain;
 }
@@ -276,12 +276,12 @@ std::optional<ArcJoin> joinArcDomains(const geometry::CircularCurve& first, cons
     return std::nullopt;
 }
 
-const std::set<VertexId>* collinearVertexScope() noexcept { return vertexScope; }
+const std::set<VertexId>* collinearVertexScope() noexcept { return threadCollinearScope; }
 
-CollinearVertexScope::CollinearVertexScope(const std::set<VertexId>* vertices) noexcept : previous_(vertexScope) {
-    vertexScope = vertices;
+CollinearVertexScope::CollinearVertexScope(const std::set<VertexId>* vertices) noexcept : previous_(threadCollinearScope) {
+    threadCollinearScope = vertices;
 }
 
-CollinearVertexScope::~CollinearVertexScope() { vertexScope = previous_; }
+CollinearVertexScope::~CollinearVertexScope() { threadCollinearScope = previous_; }
 
 }  // namespace morvi::topology

@@ -17,7 +17,7 @@ namespace morvi::topology {
 namespace {
 
 template <class Piece>
-Piece joinPieces(Piece first, Piece second) {
+Piece joinSplinePieceLists(Piece first, Piece second) {
     const double shift = first.knotValues.back() - second.knotValues.front();
     for (double& k : second.knotValues) k += shift;
     second.knotValues.front() = first.knotValues.back();
@@ -30,7 +30,7 @@ Piece joinPieces(Piece first, Piece second) {
 }
 
 template <class Piece>
-Piece reversePiece(Piece piece) {
+Piece reverseSplinePieceLists(Piece piece) {
     const double k0 = piece.knotValues.front();
     const double k1 = piece.knotValues.back();
     std::reverse(piece.controlPoints.begin(), piece.controlPoints.end());
@@ -42,20 +42,20 @@ Piece reversePiece(Piece piece) {
     return piece;
 }
 
-const geometry::Point3& positionOf(const Brep& brep, const VertexId& id) {
+const geometry::Point3& chainVertexPosition(const Brep& brep, const VertexId& id) {
     const Vertex* vertex = brep.findVertex(id);
     if (vertex == nullptr) throw ConsolidationFailure("Collinear chain has a missing vertex");
     return vertex->position;
 }
 
-const geometry::CircularCurve& circleOf(const Brep& brep, const Edge& edge) {
+const geometry::CircularCurve& chainCircle(const Brep& brep, const Edge& edge) {
     const geometry::AnalyticCurve* curve = brep.findCurve(edge.curve);
     const auto* circle = curve != nullptr ? std::get_if<geometry::CircularCurve>(&curve->value()) : nullptr;
     if (circle == nullptr) throw ConsolidationFailure("Circular chain lost angular continuity");
     return *circle;
 }
 
-const geometry::ParameterBSplineCurve& parameterSpline(const PCurve& pcurve) {
+const geometry::ParameterBSplineCurve& chainParameterSpline(const PCurve& pcurve) {
     const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&pcurve.curve.value());
     if (spline == nullptr) throw ConsolidationFailure("Collinear chain references a missing edge");
     return *spline;
@@ -63,12 +63,12 @@ const geometry::ParameterBSplineCurve& parameterSpline(const PCurve& pcurve) {
 
 // Whether the edge's own direction already runs towards (or away from) the
 // shared vertex.
-bool keepsDirection(const Edge& edge, const VertexId& shared, bool towardsShared) {
+bool edgeKeepsDirection(const Edge& edge, const VertexId& shared, bool towardsShared) {
     return towardsShared ? (edge.end == shared) == edge.sameSense : (edge.start == shared) == edge.sameSense;
 }
 
 // The use's start and end vertex in the loop's direction.
-std::pair<VertexId, VertexId> useEnds(const Brep& brep, const EdgeUseId& id) {
+std::pair<VertexId, VertexId> chainUseEnds(const Brep& brep, const EdgeUseId& id) {
     const EdgeUse* use = brep.findEdgeUse(id);
     const Edge* edge = use != nullptr ? brep.findEdge(use->edge) : nullptr;
     if (edge == nullptr) throw ConsolidationFailure("Collinear chain references a missing edge");
@@ -119,9 +119,9 @@ public:
 private:
     geometry::AnalyticCurve makeCurve(const CurveId& id) {
         if (circular_) {
-            const geometry::CircularCurve& a = circleOf(brep_, *first_);
-            const geometry::CircularCurve& b = circleOf(brep_, *second_);
-            const std::optional<ArcJoin> join = joinArcDomains(a, b, positionOf(brep_, chain_.sharedVertex),
+            const geometry::CircularCurve& a = chainCircle(brep_, *first_);
+            const geometry::CircularCurve& b = chainCircle(brep_, *second_);
+            const std::optional<ArcJoin> join = joinArcDomains(a, b, chainVertexPosition(brep_, chain_.sharedVertex),
                                                                policy_.tolerance.linear, policy_.tolerance.angular);
             if (!join) throw ConsolidationFailure("Circular chain lost angular continuity");
             arc_ = *join;
@@ -130,16 +130,16 @@ private:
             const double tl = policy_.tolerance.linear;
             const geometry::Point3 ps = a.evaluateAtAngle(m_).point;
             const geometry::Point3 pe = a.evaluateAtAngle(l_).point;
-            if ((ps - positionOf(brep_, chain_.firstFarVertex)).length() <= tl) {
+            if ((ps - chainVertexPosition(brep_, chain_.firstFarVertex)).length() <= tl) {
                 start_ = chain_.firstFarVertex;
                 end_ = chain_.secondFarVertex;
-            } else if ((ps - positionOf(brep_, chain_.secondFarVertex)).length() <= tl) {
+            } else if ((ps - chainVertexPosition(brep_, chain_.secondFarVertex)).length() <= tl) {
                 start_ = chain_.secondFarVertex;
                 end_ = chain_.firstFarVertex;
             } else {
                 throw ConsolidationFailure("Circular chain has no matching start vertex");
             }
-            if ((pe - positionOf(brep_, end_)).length() > tl)
+            if ((pe - chainVertexPosition(brep_, end_)).length() > tl)
                 throw ConsolidationFailure("Circular chain has no matching end vertex");
             return geometry::CircularCurve(id, a.placement(), a.radius(), {m_, l_});
         }
@@ -153,8 +153,8 @@ private:
             return geometry::BSplineCurve(id, joined.degree, std::move(joined.controlPoints),
                                           std::move(joined.knotValues), std::move(joined.multiplicities), false, false);
         }
-        const geometry::Point3& q0 = positionOf(brep_, start_);
-        const geometry::Point3& q1 = positionOf(brep_, end_);
+        const geometry::Point3& q0 = chainVertexPosition(brep_, start_);
+        const geometry::Point3& q1 = chainVertexPosition(brep_, end_);
         m_ = 0.0;
         l_ = (q1 - q0).length();
         return geometry::StraightLineCurve(id, q0, geometry::Direction3(q1 - q0), {m_, l_});
@@ -163,8 +163,8 @@ private:
     geometry::ParametricCurve makePCurve(const PCurve& p1, const PCurve& p2) {
         if (splines_) {
             ParameterSplinePiece joined = joinParameterSplinePieces(
-                orientedParameterSplinePiece(parameterSpline(p1), *first_, chain_.sharedVertex, true),
-                orientedParameterSplinePiece(parameterSpline(p2), *second_, chain_.sharedVertex, false));
+                orientedParameterSplinePiece(chainParameterSpline(p1), *first_, chain_.sharedVertex, true),
+                orientedParameterSplinePiece(chainParameterSpline(p2), *second_, chain_.sharedVertex, false));
             return geometry::ParameterBSplineCurve(joined.degree, std::move(joined.controlPoints),
                                                    std::move(joined.knotValues), std::move(joined.multiplicities),
                                                    false, false);
@@ -200,8 +200,8 @@ private:
         for (const ChainUsePair& pair : chain_.usePairs) {
             Loop& loop = work_.loops.at(loopIndex.at(pair.first.loop));
             const std::uint64_t n = loop.edgeUses.size();
-            const auto [u1s, u1e] = useEnds(brep_, pair.first.edgeUse);
-            const auto [u2s, u2e] = useEnds(brep_, pair.second.edgeUse);
+            const auto [u1s, u1e] = chainUseEnds(brep_, pair.first.edgeUse);
+            const auto [u2s, u2e] = chainUseEnds(brep_, pair.second.edgeUse);
             const bool secondFollows = pair.second.position == (pair.first.position + 1) % n;
             const std::uint64_t g = secondFollows ? pair.first.position : pair.second.position;
             const std::uint64_t h = secondFollows ? pair.second.position : pair.first.position;
@@ -246,16 +246,16 @@ private:
 }  // namespace
 
 SplinePiece joinSplinePieces(SplinePiece first, SplinePiece second) {
-    return joinPieces(std::move(first), std::move(second));
+    return joinSplinePieceLists(std::move(first), std::move(second));
 }
 
 ParameterSplinePiece joinParameterSplinePieces(ParameterSplinePiece first, ParameterSplinePiece second) {
-    return joinPieces(std::move(first), std::move(second));
+    return joinSplinePieceLists(std::move(first), std::move(second));
 }
 
-SplinePiece reverseSplinePiece(SplinePiece piece) { return reversePiece(std::move(piece)); }
+SplinePiece reverseSplinePiece(SplinePiece piece) { return reverseSplinePieceLists(std::move(piece)); }
 
-ParameterSplinePiece reverseParameterSplinePiece(ParameterSplinePiece piece) { return reversePiece(std::move(piece)); }
+ParameterSplinePiece reverseParameterSplinePiece(ParameterSplinePiece piece) { return reverseSplinePieceLists(std::move(piece)); }
 
 SplinePiece orientedEdgeSpline(const Brep& brep, const Edge& edge, const VertexId& shared, bool towardsShared) {
     const geometry::AnalyticCurve* curve = brep.findCurve(edge.curve);
@@ -267,13 +267,13 @@ SplinePiece orientedEdgeSpline(const Brep& brep, const Edge& edge, const VertexI
 SplinePiece orientedSplinePiece(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& shared,
                                 bool towardsShared) {
     SplinePiece piece{curve.degree(), curve.controlPoints(), curve.knotValues(), curve.multiplicities()};
-    return keepsDirection(edge, shared, towardsShared) ? piece : reverseSplinePiece(std::move(piece));
+    return edgeKeepsDirection(edge, shared, towardsShared) ? piece : reverseSplinePiece(std::move(piece));
 }
 
 ParameterSplinePiece orientedParameterSplinePiece(const geometry::ParameterBSplineCurve& pcurve, const Edge& edge,
                                                   const VertexId& shared, bool towardsShared) {
     ParameterSplinePiece piece{pcurve.degree(), pcurve.controlPoints(), pcurve.knotValues(), pcurve.multiplicities()};
-    return keepsDirection(edge, shared, towardsShared) ? piece : reverseParameterSplinePiece(std::move(piece));
+    return edgeKeepsDirection(edge, shared, towardsShared) ? piece : reverseParameterSplinePiece(std::move(piece));
 }
 
 ChainMergeResult mergeCollinearChain(const Brep& brep, const CollinearChain& chain, const BrepValidationPolicy& policy,

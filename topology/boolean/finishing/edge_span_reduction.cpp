@@ -21,34 +21,34 @@ namespace {
 struct SpanReductionCancelled {};
 
 template <std::size_t N>
-using Coordinates = std::array<double, N>;
+using SpanCoordinates = std::array<double, N>;
 
-Coordinates<3> coordinates(const geometry::Point3& p) { return {p.x(), p.y(), p.z()}; }
-Coordinates<2> coordinates(const geometry::ParameterPoint2& p) { return {p.u, p.v}; }
-geometry::Point3 pointOf(const Coordinates<3>& c) { return geometry::Point3(c[0], c[1], c[2]); }
-geometry::ParameterPoint2 pointOf(const Coordinates<2>& c) { return geometry::ParameterPoint2(c[0], c[1]); }
+SpanCoordinates<3> spanCoordinates(const geometry::Point3& p) { return {p.x(), p.y(), p.z()}; }
+SpanCoordinates<2> spanCoordinates(const geometry::ParameterPoint2& p) { return {p.u, p.v}; }
+geometry::Point3 spanPointOf(const SpanCoordinates<3>& c) { return geometry::Point3(c[0], c[1], c[2]); }
+geometry::ParameterPoint2 spanPointOf(const SpanCoordinates<2>& c) { return geometry::ParameterPoint2(c[0], c[1]); }
 
 template <std::size_t N>
-Coordinates<N> lerp(const Coordinates<N>& a, const Coordinates<N>& b, double f) {
-    Coordinates<N> out{};
+SpanCoordinates<N> spanLerp(const SpanCoordinates<N>& a, const SpanCoordinates<N>& b, double f) {
+    SpanCoordinates<N> out{};
     for (std::size_t i = 0; i < N; ++i) out[i] = a[i] + f * (b[i] - a[i]);
     return out;
 }
 
 template <std::size_t N>
-using Span = std::array<Coordinates<N>, 4>;
+using BezierSpan = std::array<SpanCoordinates<N>, 4>;
 
 // The part of a cubic over [s0, s1] of its [0, 1], by de Casteljau.
 template <std::size_t N>
-Span<N> restrictedSpan(Span<N> span, double s0, double s1) {
-    auto split = [](const Span<N>& p, double f, bool keepLeft) {
-        const Coordinates<N> a = lerp(p[0], p[1], f);
-        const Coordinates<N> b = lerp(p[1], p[2], f);
-        const Coordinates<N> c = lerp(p[2], p[3], f);
-        const Coordinates<N> d = lerp(a, b, f);
-        const Coordinates<N> e = lerp(b, c, f);
-        const Coordinates<N> m = lerp(d, e, f);
-        return keepLeft ? Span<N>{p[0], a, d, m} : Span<N>{m, e, c, p[3]};
+BezierSpan<N> restrictedBezierSpan(BezierSpan<N> span, double s0, double s1) {
+    auto split = [](const BezierSpan<N>& p, double f, bool keepLeft) {
+        const SpanCoordinates<N> a = spanLerp(p[0], p[1], f);
+        const SpanCoordinates<N> b = spanLerp(p[1], p[2], f);
+        const SpanCoordinates<N> c = spanLerp(p[2], p[3], f);
+        const SpanCoordinates<N> d = spanLerp(a, b, f);
+        const SpanCoordinates<N> e = spanLerp(b, c, f);
+        const SpanCoordinates<N> m = spanLerp(d, e, f);
+        return keepLeft ? BezierSpan<N>{p[0], a, d, m} : BezierSpan<N>{m, e, c, p[3]};
     };
     if (s1 < 1.0) span = split(span, s1, true);
     if (s0 > 0.0) span = split(span, s0 / s1, false);
@@ -56,11 +56,11 @@ Span<N> restrictedSpan(Span<N> span, double s0, double s1) {
 }
 
 template <std::size_t N>
-Span<N> mergedSpan(const std::vector<double>& u, const std::vector<Coordinates<N>>& p, std::size_t a, std::size_t b) {
+BezierSpan<N> mergedBezierSpanOf(const std::vector<double>& u, const std::vector<SpanCoordinates<N>>& p, std::size_t a, std::size_t b) {
     const double width = u[b] - u[a];
     const double startScale = width / (u[a + 1] - u[a]);
     const double endScale = width / (u[b] - u[b - 1]);
-    Span<N> q{p[3 * a], p[3 * a], p[3 * b], p[3 * b]};
+    BezierSpan<N> q{p[3 * a], p[3 * a], p[3 * b], p[3 * b]};
     for (std::size_t i = 0; i < N; ++i) {
         q[1][i] = p[3 * a][i] + startScale * (p[3 * a + 1][i] - p[3 * a][i]);
         q[2][i] = p[3 * b][i] - endScale * (p[3 * b][i] - p[3 * b - 1][i]);
@@ -69,12 +69,12 @@ Span<N> mergedSpan(const std::vector<double>& u, const std::vector<Coordinates<N
 }
 
 template <std::size_t N>
-Coordinates<N> spanDeviation(const std::vector<double>& u, const std::vector<Coordinates<N>>& p, std::size_t a,
-                             std::size_t b, const Span<N>& merged) {
-    Coordinates<N> worst{};
+SpanCoordinates<N> bezierDeviationOf(const std::vector<double>& u, const std::vector<SpanCoordinates<N>>& p, std::size_t a,
+                             std::size_t b, const BezierSpan<N>& merged) {
+    SpanCoordinates<N> worst{};
     const double width = u[b] - u[a];
     for (std::size_t k = a; k < b; ++k) {
-        const Span<N> part = restrictedSpan(merged, (u[k] - u[a]) / width, (u[k + 1] - u[a]) / width);
+        const BezierSpan<N> part = restrictedBezierSpan(merged, (u[k] - u[a]) / width, (u[k + 1] - u[a]) / width);
         for (std::size_t j = 0; j < 4; ++j)
             for (std::size_t i = 0; i < N; ++i) worst[i] = std::max(worst[i], std::abs(part[j][i] - p[3 * k + j][i]));
     }
@@ -82,33 +82,33 @@ Coordinates<N> spanDeviation(const std::vector<double>& u, const std::vector<Coo
 }
 
 template <std::size_t N>
-Coordinates<N> bernstein(const Span<N>& q, double s) {
+SpanCoordinates<N> spanBernstein(const BezierSpan<N>& q, double s) {
     const double r = 1.0 - s;
-    Coordinates<N> out{};
+    SpanCoordinates<N> out{};
     for (std::size_t i = 0; i < N; ++i)
         out[i] = r * r * r * q[0][i] + 3 * r * r * s * q[1][i] + 3 * r * s * s * q[2][i] + s * s * s * q[3][i];
     return out;
 }
 
 template <std::size_t N>
-Coordinates<N> bernsteinDerivative(const Span<N>& q, double s) {
+SpanCoordinates<N> spanBernsteinDerivative(const BezierSpan<N>& q, double s) {
     const double r = 1.0 - s;
-    Coordinates<N> out{};
+    SpanCoordinates<N> out{};
     for (std::size_t i = 0; i < N; ++i)
         out[i] = 3 * (r * r * (q[1][i] - q[0][i]) + 2 * r * s * (q[2][i] - q[1][i]) + s * s * (q[3][i] - q[2][i]));
     return out;
 }
 
 template <class Point>
-std::vector<Coordinates<std::tuple_size_v<decltype(coordinates(std::declval<Point>()))>>> coordinateList(
+std::vector<SpanCoordinates<std::tuple_size_v<decltype(spanCoordinates(std::declval<Point>()))>>> spanCoordinateList(
     const std::vector<Point>& points) {
-    std::vector<decltype(coordinates(points.front()))> out;
-    for (const Point& p : points) out.push_back(coordinates(p));
+    std::vector<decltype(spanCoordinates(points.front()))> out;
+    for (const Point& p : points) out.push_back(spanCoordinates(p));
     return out;
 }
 
 template <class Curve>
-bool bezierForm(const Curve& curve) {
+bool isBezierForm(const Curve& curve) {
     const std::vector<std::uint32_t>& m = curve.multiplicities();
     const std::size_t k = curve.knotValues().size();
     if (curve.degree() != 3 || curve.closed() || curve.periodic() || k < 2 || m.size() != k) return false;
@@ -118,7 +118,7 @@ bool bezierForm(const Curve& curve) {
     return curve.controlPoints().size() == 3 * k - 2;
 }
 
-const geometry::SurfaceParameterDomain* domainOf(const geometry::AnalyticSurface& surface) {
+const geometry::SurfaceParameterDomain* spanSurfaceDomain(const geometry::AnalyticSurface& surface) {
     return std::visit(
         [](const auto& s) -> const geometry::SurfaceParameterDomain* {
             if constexpr (requires { s.domain(); })
@@ -130,7 +130,7 @@ const geometry::SurfaceParameterDomain* domainOf(const geometry::AnalyticSurface
 }
 
 geometry::SurfaceEvaluation evaluateSurfaceNear(const geometry::AnalyticSurface& surface, double u, double v) {
-    if (const geometry::SurfaceParameterDomain* domain = domainOf(surface)) {
+    if (const geometry::SurfaceParameterDomain* domain = spanSurfaceDomain(surface)) {
         auto onto = [](double x, const geometry::ParameterDomain& d) {
             const double slack = std::max(d.width(), 1.0) * 1e-12;
             if (x < d.lower && x >= d.lower - slack) return d.lower;
@@ -147,55 +147,55 @@ struct PCurveSpanData {
     std::uint64_t index = 0;
     const geometry::AnalyticSurface* surface = nullptr;
     std::vector<double> knots;
-    std::vector<Coordinates<2>> controls;
+    std::vector<SpanCoordinates<2>> controls;
     double uBound = 0.0;
     double vBound = 0.0;
     std::array<double, 4> box{};
 };
 
-struct MergeContext {
+struct SpanMergeContext {
     const std::vector<double>& knots;
-    const std::vector<Coordinates<3>>& controls;
+    const std::vector<SpanCoordinates<3>>& controls;
     const std::vector<PCurveSpanData>& pcurves;
     double linear = 0.0;
     double angular = 0.0;
     const std::function<bool()>& cancel;
 };
 
-double norm(const Coordinates<3>& c) { return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]); }
+double spanNorm(const SpanCoordinates<3>& c) { return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]); }
 
-void requireFinite(const Coordinates<3>& c) {
+void requireFiniteSpanVector(const SpanCoordinates<3>& c) {
     if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
-        geometry::detail::throwInvalidArgument("Geometry coordinates must be finite");
+        geometry::detail::throwInvalidArgument("Geometry spanCoordinates must be finite");
 }
 
-bool canMergeSpans(const MergeContext& context, std::size_t c, std::size_t p) {
+bool canMergeSpans(const SpanMergeContext& context, std::size_t c, std::size_t p) {
     if (context.cancel && context.cancel()) throw SpanReductionCancelled{};
     const double deviationLimit = context.linear / 40.0;
-    const Span<3> q = mergedSpan<3>(context.knots, context.controls, c, p);
-    const Coordinates<3> d = spanDeviation<3>(context.knots, context.controls, c, p, q);
-    if (norm(d) > deviationLimit) return false;
-    std::vector<Span<2>> images;
+    const BezierSpan<3> q = mergedBezierSpanOf<3>(context.knots, context.controls, c, p);
+    const SpanCoordinates<3> d = bezierDeviationOf<3>(context.knots, context.controls, c, p, q);
+    if (spanNorm(d) > deviationLimit) return false;
+    std::vector<BezierSpan<2>> images;
     for (const PCurveSpanData& data : context.pcurves) {
-        const Span<2> r = mergedSpan<2>(data.knots, data.controls, c, p);
-        for (const Coordinates<2>& point : r)
+        const BezierSpan<2> r = mergedBezierSpanOf<2>(data.knots, data.controls, c, p);
+        for (const SpanCoordinates<2>& point : r)
             if (point[0] < data.box[0] || point[0] > data.box[1] || point[1] < data.box[2] || point[1] > data.box[3])
                 return false;
-        const Coordinates<2> dr = spanDeviation<2>(data.knots, data.controls, c, p, r);
+        const SpanCoordinates<2> dr = bezierDeviationOf<2>(data.knots, data.controls, c, p, r);
         if (data.uBound * dr[0] + data.vBound * dr[1] > deviationLimit) return false;
         images.push_back(r);
     }
-    const Coordinates<3> chord{q[3][0] - q[0][0], q[3][1] - q[0][1], q[3][2] - q[0][2]};
-    const double chordLength = norm(chord);
+    const SpanCoordinates<3> chord{q[3][0] - q[0][0], q[3][1] - q[0][1], q[3][2] - q[0][2]};
+    const double chordLength = spanNorm(chord);
     const double h = chordLength > 0.0 ? std::min(1e-4, (context.linear / 10.0) / (2.0 * chordLength)) : 0.0;
     const double theta = 0.5 * std::max(h, std::sin(context.angular));
     for (int i = 0; i <= 32; ++i) {
         const double s = i / 32.0;
-        const Coordinates<3> t = bernsteinDerivative<3>(q, s);
-        requireFinite(t);
+        const SpanCoordinates<3> t = spanBernsteinDerivative<3>(q, s);
+        requireFiniteSpanVector(t);
         for (std::size_t k = 0; k < images.size(); ++k) {
-            const Coordinates<2> at = bernstein<2>(images[k], s);
-            const Coordinates<2> along = bernsteinDerivative<2>(images[k], s);
+            const SpanCoordinates<2> at = spanBernstein<2>(images[k], s);
+            const SpanCoordinates<2> along = spanBernsteinDerivative<2>(images[k], s);
             geometry::Vector3 su(0, 0, 0);
             geometry::Vector3 sv(0, 0, 0);
             try {
@@ -205,22 +205,22 @@ bool canMergeSpans(const MergeContext& context, std::size_t c, std::size_t p) {
             } catch (const std::exception&) {
                 return false;
             }
-            const Coordinates<3> tp{su.x() * along[0] + sv.x() * along[1], su.y() * along[0] + sv.y() * along[1],
+            const SpanCoordinates<3> tp{su.x() * along[0] + sv.x() * along[1], su.y() * along[0] + sv.y() * along[1],
                                     su.z() * along[0] + sv.z() * along[1]};
-            requireFinite(tp);
-            const double nt = norm(t);
-            const double ntp = norm(tp);
+            requireFiniteSpanVector(tp);
+            const double nt = spanNorm(t);
+            const double ntp = spanNorm(tp);
             if (nt <= 1e-15 || ntp <= 1e-15) return false;
             if (tp[0] * t[0] + tp[1] * t[1] + tp[2] * t[2] <= 0.0) return false;
-            const Coordinates<3> x{tp[1] * t[2] - tp[2] * t[1], tp[2] * t[0] - tp[0] * t[2],
+            const SpanCoordinates<3> x{tp[1] * t[2] - tp[2] * t[1], tp[2] * t[0] - tp[0] * t[2],
                                    tp[0] * t[1] - tp[1] * t[0]};
-            if (norm(x) / (ntp * nt) > theta) return false;
+            if (spanNorm(x) / (ntp * nt) > theta) return false;
         }
     }
     return true;
 }
 
-std::optional<EdgeSpanReduction> reduceSpans(const MergeContext& context) {
+std::optional<EdgeSpanReduction> reduceBezierSpans(const SpanMergeContext& context) {
     const std::size_t spans = context.knots.size() - 1;
     std::vector<std::size_t> kept{0};
     std::size_t c = 0;
@@ -261,10 +261,10 @@ std::optional<EdgeSpanReduction> reduceSpans(const MergeContext& context) {
             const std::size_t a = kept[i - 1];
             const std::size_t b = kept[i];
             constexpr std::size_t n = std::tuple_size_v<std::decay_t<decltype(controls.front())>>;
-            const Span<n> span =
-                b == a + 1 ? Span<n>{controls[3 * a], controls[3 * a + 1], controls[3 * a + 2], controls[3 * a + 3]}
-                           : mergedSpan<n>(knots, controls, a, b);
-            for (std::size_t j = i == 1 ? 0 : 1; j < 4; ++j) into.push_back(pointOf(span[j]));
+            const BezierSpan<n> span =
+                b == a + 1 ? BezierSpan<n>{controls[3 * a], controls[3 * a + 1], controls[3 * a + 2], controls[3 * a + 3]}
+                           : mergedBezierSpanOf<n>(knots, controls, a, b);
+            for (std::size_t j = i == 1 ? 0 : 1; j < 4; ++j) into.push_back(spanPointOf(span[j]));
         }
     };
     appendSpans(context.knots, context.controls, out.controls);
@@ -275,13 +275,13 @@ std::optional<EdgeSpanReduction> reduceSpans(const MergeContext& context) {
     return out;
 }
 
-struct Candidate {
+struct SpanCandidate {
     std::uint64_t curveIndex = 0;
     std::vector<std::uint64_t> pcurveIndices;
     EdgeSpanReduction reduction;
 };
 
-void writeCandidate(BrepStorage& storage, const Candidate& candidate) {
+void writeSpanCandidate(BrepStorage& storage, const SpanCandidate& candidate) {
     const EdgeSpanReduction& r = candidate.reduction;
     const std::vector<std::uint32_t> multiplicities = bezierMultiplicities(r.knots.size());
     geometry::AnalyticCurve& curve = storage.curves.at(candidate.curveIndex);
@@ -291,7 +291,7 @@ void writeCandidate(BrepStorage& storage, const Candidate& candidate) {
             geometry::ParameterBSplineCurve(3, r.pcurveControls[k], r.knots, multiplicities, false, false);
 }
 
-bool validates(BrepStorage storage, const BrepValidationPolicy& policy, BrepValidationCache* cache,
+bool spanCandidateValidates(BrepStorage storage, const BrepValidationPolicy& policy, BrepValidationCache* cache,
                std::shared_ptr<const Brep>& built) {
     built = makeBrep(std::move(storage));
     return (cache != nullptr ? validateBrepWithCache(*built, policy, *cache) : validateBrep(*built, policy)).valid;
@@ -300,12 +300,12 @@ bool validates(BrepStorage storage, const BrepValidationPolicy& policy, BrepVali
 }  // namespace
 
 std::optional<BezierChain3> bezierChain3(const geometry::BSplineCurve& curve) {
-    if (!bezierForm(curve)) return std::nullopt;
+    if (!isBezierForm(curve)) return std::nullopt;
     return BezierChain3{curve.knotValues(), curve.controlPoints()};
 }
 
 std::optional<BezierChain2> bezierChain2(const geometry::ParameterBSplineCurve& curve) {
-    if (!bezierForm(curve)) return std::nullopt;
+    if (!isBezierForm(curve)) return std::nullopt;
     return BezierChain2{curve.knotValues(), curve.controlPoints()};
 }
 
@@ -316,25 +316,25 @@ std::vector<std::uint32_t> bezierMultiplicities(std::size_t knotCount) {
 }
 
 std::array<geometry::Point3, 4> mergedBezierSpan3(const BezierChain3& chain, std::size_t a, std::size_t b) {
-    const Span<3> s = mergedSpan<3>(chain.knots, coordinateList(chain.controls), a, b);
-    return {pointOf(s[0]), pointOf(s[1]), pointOf(s[2]), pointOf(s[3])};
+    const BezierSpan<3> s = mergedBezierSpanOf<3>(chain.knots, spanCoordinateList(chain.controls), a, b);
+    return {spanPointOf(s[0]), spanPointOf(s[1]), spanPointOf(s[2]), spanPointOf(s[3])};
 }
 
 std::array<geometry::ParameterPoint2, 4> mergedBezierSpan2(const BezierChain2& chain, std::size_t a, std::size_t b) {
-    const Span<2> s = mergedSpan<2>(chain.knots, coordinateList(chain.controls), a, b);
-    return {pointOf(s[0]), pointOf(s[1]), pointOf(s[2]), pointOf(s[3])};
+    const BezierSpan<2> s = mergedBezierSpanOf<2>(chain.knots, spanCoordinateList(chain.controls), a, b);
+    return {spanPointOf(s[0]), spanPointOf(s[1]), spanPointOf(s[2]), spanPointOf(s[3])};
 }
 
 std::array<double, 3> bezierSpanDeviation3(const BezierChain3& chain, std::size_t a, std::size_t b,
                                            const std::array<geometry::Point3, 4>& merged) {
-    const Span<3> q{coordinates(merged[0]), coordinates(merged[1]), coordinates(merged[2]), coordinates(merged[3])};
-    return spanDeviation<3>(chain.knots, coordinateList(chain.controls), a, b, q);
+    const BezierSpan<3> q{spanCoordinates(merged[0]), spanCoordinates(merged[1]), spanCoordinates(merged[2]), spanCoordinates(merged[3])};
+    return bezierDeviationOf<3>(chain.knots, spanCoordinateList(chain.controls), a, b, q);
 }
 
 std::array<double, 2> bezierSpanDeviation2(const BezierChain2& chain, std::size_t a, std::size_t b,
                                            const std::array<geometry::ParameterPoint2, 4>& merged) {
-    const Span<2> q{coordinates(merged[0]), coordinates(merged[1]), coordinates(merged[2]), coordinates(merged[3])};
-    return spanDeviation<2>(chain.knots, coordinateList(chain.controls), a, b, q);
+    const BezierSpan<2> q{spanCoordinates(merged[0]), spanCoordinates(merged[1]), spanCoordinates(merged[2]), spanCoordinates(merged[3])};
+    return bezierDeviationOf<2>(chain.knots, spanCoordinateList(chain.controls), a, b, q);
 }
 
 std::optional<std::pair<double, double>> surfaceDerivativeBounds(const geometry::AnalyticSurface& surface,
@@ -345,7 +345,7 @@ std::optional<std::pair<double, double>> surfaceDerivativeBounds(const geometry:
     std::vector<double> us{box[0], box[1]};
     std::vector<double> vs{box[2], box[3]};
     if (kind != SurfaceKind::planar) {
-        const geometry::SurfaceParameterDomain& d = *domainOf(surface);
+        const geometry::SurfaceParameterDomain& d = *spanSurfaceDomain(surface);
         const bool spline = kind == SurfaceKind::bspline || kind == SurfaceKind::rationalBSpline;
         if (spline || d.u.width() < 6.283185306179586) {
             us[0] = std::max(us[0], d.u.lower);
@@ -428,11 +428,11 @@ std::optional<EdgeSpanReduction> edgeSpanReduction(const Brep& brep, const geome
         const std::optional<std::pair<double, double>> bounds = surfaceDerivativeBounds(*surface, box);
         if (!bounds) return std::nullopt;
         pcurves.push_back(
-            {index, surface, image->knots, coordinateList(image->controls), bounds->first, bounds->second, box});
+            {index, surface, image->knots, spanCoordinateList(image->controls), bounds->first, bounds->second, box});
     }
-    const std::vector<Coordinates<3>> controls = coordinateList(chain->controls);
-    const MergeContext context{chain->knots, controls, pcurves, linearTolerance, angularTolerance, cancel};
-    return reduceSpans(context);
+    const std::vector<SpanCoordinates<3>> controls = spanCoordinateList(chain->controls);
+    const SpanMergeContext context{chain->knots, controls, pcurves, linearTolerance, angularTolerance, cancel};
+    return reduceBezierSpans(context);
 }
 
 SolidUnionResult reduceEdgeSpans(SolidUnionResult result, BrepValidationPolicy policy, SolidUnionLimits,
@@ -450,7 +450,7 @@ SolidUnionResult reduceEdgeSpans(SolidUnionResult result, BrepValidationPolicy p
         for (std::uint64_t i = 0; i < brep.storage.curves.size(); ++i)
             curveIndex.emplace(brep.storage.curves[i].id(), i);
 
-        std::vector<Candidate> candidates;
+        std::vector<SpanCandidate> candidates;
         for (const Edge& edge : brep.storage.edges) {
             if (cancelled()) return cancelledSolidUnion();
             const auto curve = curveIndex.find(edge.curve);
@@ -469,20 +469,20 @@ SolidUnionResult reduceEdgeSpans(SolidUnionResult result, BrepValidationPolicy p
 
         try {
             BrepStorage all = brep.storage;
-            for (const Candidate& candidate : candidates) writeCandidate(all, candidate);
+            for (const SpanCandidate& candidate : candidates) writeSpanCandidate(all, candidate);
             std::shared_ptr<const Brep> built;
-            if (validates(std::move(all), policy, nullptr, built)) {
+            if (spanCandidateValidates(std::move(all), policy, nullptr, built)) {
                 result.brep = std::move(built);
                 return result;
             }
             BrepValidationCache cache;
             BrepStorage accepted = brep.storage;
             bool any = false;
-            for (const Candidate& candidate : candidates) {
+            for (const SpanCandidate& candidate : candidates) {
                 if (cancelled()) return cancelledSolidUnion();
                 BrepStorage trial = accepted;
-                writeCandidate(trial, candidate);
-                if (!validates(trial, policy, &cache, built)) continue;
+                writeSpanCandidate(trial, candidate);
+                if (!spanCandidateValidates(trial, policy, &cache, built)) continue;
                 accepted = std::move(trial);
                 any = true;
             }

@@ -20,7 +20,7 @@ namespace {
 
 using namespace testing;
 
-SolidUnionResult resultOf(const PlanarSolid& solid) {
+SolidUnionResult discoveryResultOf(const PlanarSolid& solid) {
     SolidUnionResult result;
     result.brep = solid.brep;
     for (const Face& face : solid.brep->storage.faces) result.faceSources.push_back({face.id, {5, 5}, face.id});
@@ -30,7 +30,7 @@ SolidUnionResult resultOf(const PlanarSolid& solid) {
 
 // The storage with `edge`'s curve replaced through `change`.
 template <class Change>
-std::shared_ptr<const Brep> withCurveOf(const Brep& brep, const EdgeId& edge, Change change) {
+std::shared_ptr<const Brep> withEdgeCurveChanged(const Brep& brep, const EdgeId& edge, Change change) {
     BrepStorage s = brep.storage;
     for (geometry::AnalyticCurve& curve : s.curves)
         if (curve.id() == brep.findEdge(edge)->curve) curve = change(curve);
@@ -40,7 +40,7 @@ std::shared_ptr<const Brep> withCurveOf(const Brep& brep, const EdgeId& edge, Ch
 TEST(CollinearChainDiscovery, SplineEndsMustMeetWithinAThousandthOfTheTolerance) {
     const Profile outline{lineCurve({0, 0}, {4, 0}), lineCurve({4, 0}, {4, 2}),
                           splineCurve(3, {{4, 2}, {3, 3}, {1, 3}, {0, 2}}, {0, 1}, {4, 4}), lineCurve({0, 2}, {0, 0})};
-    const SolidUnionResult plate = resultOf(makeCurvedPrism(900, outline, 0.0, 1.0));
+    const SolidUnionResult plate = discoveryResultOf(makeCurvedPrism(900, outline, 0.0, 1.0));
     EdgeId spline;
     for (const Edge& e : plate.brep->storage.edges)
         if (plate.brep->findCurve(e.curve)->kind() == geometry::CurveKind::bspline) spline = e.id;
@@ -50,7 +50,7 @@ TEST(CollinearChainDiscovery, SplineEndsMustMeetWithinAThousandthOfTheTolerance)
     // Move the second piece's end at the cut along z.
     for (const double gap : {5e-9, 1e-8}) {
         SCOPED_TRACE(gap);
-        const auto moved = withCurveOf(*cut.result.brep, cut.pieces.back(), [&](const geometry::AnalyticCurve& c) {
+        const auto moved = withEdgeCurveChanged(*cut.result.brep, cut.pieces.back(), [&](const geometry::AnalyticCurve& c) {
             const auto& b = std::get<geometry::BSplineCurve>(c.value());
             std::vector<geometry::Point3> points = b.controlPoints();
             points.front() = points.front() + geometry::Vector3(0, 0, gap);
@@ -62,13 +62,13 @@ TEST(CollinearChainDiscovery, SplineEndsMustMeetWithinAThousandthOfTheTolerance)
 }
 
 TEST(CollinearChainDiscovery, ArcsJoinOnlyWithOneAngularParameter) {
-    const SolidUnionResult cylinder = resultOf(makeBandCylinder(900, {0, 0}, 1.0, 0.0, 2.0));
+    const SolidUnionResult cylinder = discoveryResultOf(makeBandCylinder(900, {0, 0}, 1.0, 0.0, 2.0));
     ASSERT_TRUE(findCircleChain(*cylinder.brep, 1e-5, 1e-8).has_value());
     // The later arc of the first chain on its circle turned by a quarter,
     // its angles kept: the join test still passes on the first arc's angles,
     // but the two no longer share one angular parameter.
     const CollinearChain chain = *findCircleChain(*cylinder.brep, 1e-5, 1e-8);
-    const auto turned = withCurveOf(*cylinder.brep, chain.secondEdge, [](const geometry::AnalyticCurve& c) {
+    const auto turned = withEdgeCurveChanged(*cylinder.brep, chain.secondEdge, [](const geometry::AnalyticCurve& c) {
         const auto& arc = std::get<geometry::CircularCurve>(c.value());
         const geometry::AxisPlacement3& p = arc.placement();
         return geometry::AnalyticCurve(geometry::CircularCurve(

@@ -31,8 +31,6 @@ namespace {
 
 using namespace testing;
 
-constexpr double pi = std::numbers::pi;
-
 // An L of two boxes: 8 faces, 18 edges, 12 vertices, volume 3.
 SolidUnionResult lShapeUnion() {
     const std::vector<SolidUnionOperand> operands = operandsOf({box(0, 0, 0, 2, 1, 1), box(0, 0, 1, 1, 1, 2)});
@@ -40,25 +38,25 @@ SolidUnionResult lShapeUnion() {
                                 newestSolidUnionCanonicalization());
 }
 
-const EntityProvenance* provenanceOf(const SolidUnionResult& result, const ResultEntity& entity) {
+const EntityProvenance* collinearProvenanceOf(const SolidUnionResult& result, const ResultEntity& entity) {
     const auto found = std::find_if(result.entityProvenance.begin(), result.entityProvenance.end(),
                                     [&](const EntityProvenance& r) { return r.entity == entity; });
     return found == result.entityProvenance.end() ? nullptr : &*found;
 }
 
-std::vector<double> evenCuts(const Brep& brep, const EdgeId& edge, std::size_t pieces) {
+std::vector<double> evenEdgeCuts(const Brep& brep, const EdgeId& edge, std::size_t pieces) {
     const geometry::ParameterDomain d = brep.findCurve(brep.findEdge(edge)->curve)->domain();
     std::vector<double> cuts;
     for (std::size_t k = 1; k < pieces; ++k) cuts.push_back(d.lower + d.width() * static_cast<double>(k) / pieces);
     return cuts;
 }
 
-std::vector<ResultEntity> entitiesOf(std::vector<EdgeId> edges) {
+std::vector<ResultEntity> edgeEntitiesOf(std::vector<EdgeId> edges) {
     std::sort(edges.begin(), edges.end());
     return {edges.begin(), edges.end()};
 }
 
-std::set<std::vector<double>> vertexPositions(const Brep& brep) {
+std::set<std::vector<double>> collinearVertexPositions(const Brep& brep) {
     std::set<std::vector<double>> out;
     for (const Vertex& v : brep.storage.vertices) out.insert({v.position.x(), v.position.y(), v.position.z()});
     return out;
@@ -70,8 +68,8 @@ TEST(CollinearEdgeConsolidation, CutEdgesOfAUnionJoinBackToTheMinimalSolid) {
     ASSERT_EQ(lShape.brep->storage.edges.size(), 18u);
     const EdgeId a = lShape.brep->storage.edges[0].id;
     const EdgeId b = lShape.brep->storage.edges[7].id;
-    const SplitEdges cutA = splitEdge(lShape, a, evenCuts(*lShape.brep, a, 3));
-    const SplitEdges cutB = splitEdge(cutA.result, b, evenCuts(*lShape.brep, b, 2));
+    const SplitEdges cutA = splitEdge(lShape, a, evenEdgeCuts(*lShape.brep, a, 3));
+    const SplitEdges cutB = splitEdge(cutA.result, b, evenEdgeCuts(*lShape.brep, b, 2));
     // B's two pieces straddle the ends of their loops' lists.
     const SolidUnionResult given = straddleLoopEnds(cutB.result, cutB.pieces);
     ASSERT_TRUE(validateBrep(*given.brep, {}).valid);
@@ -83,14 +81,14 @@ TEST(CollinearEdgeConsolidation, CutEdgesOfAUnionJoinBackToTheMinimalSolid) {
     EXPECT_TRUE(validateBrep(*joined.brep, {}).valid);
     EXPECT_EQ(joined.brep->storage.edges.size(), 18u);
     EXPECT_EQ(joined.brep->storage.faces.size(), 8u);
-    EXPECT_EQ(vertexPositions(*joined.brep), vertexPositions(*lShape.brep));
+    EXPECT_EQ(collinearVertexPositions(*joined.brep), collinearVertexPositions(*lShape.brep));
     EXPECT_NEAR(planarBrepVolume(*joined.brep), 3.0, 1e-12);
 
     // One record per joined edge, ordered by the pieces they stand for; each
     // joined edge has the cut edge's operand sources.
     ASSERT_EQ(joined.edgeMerges.size(), 2u);
-    const std::vector<ResultEntity> piecesA = entitiesOf(cutA.pieces);
-    const std::vector<ResultEntity> piecesB = entitiesOf(cutB.pieces);
+    const std::vector<ResultEntity> piecesA = edgeEntitiesOf(cutA.pieces);
+    const std::vector<ResultEntity> piecesB = edgeEntitiesOf(cutB.pieces);
     EXPECT_EQ(joined.edgeMerges[0].replaced, std::min(piecesA, piecesB));
     EXPECT_EQ(joined.edgeMerges[1].replaced, std::max(piecesA, piecesB));
     for (const EntityMerge& merge : joined.edgeMerges) {
@@ -98,8 +96,8 @@ TEST(CollinearEdgeConsolidation, CutEdgesOfAUnionJoinBackToTheMinimalSolid) {
         EXPECT_NE(joined.brep->findEdge(made), nullptr);
         EXPECT_EQ(made.namespaceWord(), 900u);
         const EdgeId original = merge.replaced == piecesA ? a : b;
-        ASSERT_NE(provenanceOf(joined, made), nullptr);
-        EXPECT_EQ(provenanceOf(joined, made)->sources, provenanceOf(lShape, original)->sources);
+        ASSERT_NE(collinearProvenanceOf(joined, made), nullptr);
+        EXPECT_EQ(collinearProvenanceOf(joined, made)->sources, collinearProvenanceOf(lShape, original)->sources);
     }
     // Where B's pieces straddled a loop's end, the joined use opens the list.
     const EdgeId joinedB = std::get<EdgeId>(joined.edgeMerges[joined.edgeMerges[0].replaced == piecesB ? 0 : 1].merged);
@@ -119,15 +117,15 @@ TEST(CollinearEdgeConsolidation, CutEdgesOfAUnionJoinBackToTheMinimalSolid) {
 TEST(CollinearEdgeConsolidation, TwoHundredPiecesBecomeOneEdge) {
     const SolidUnionResult lShape = lShapeUnion();
     const EdgeId edge = lShape.brep->storage.edges[0].id;
-    const SplitEdges cut = splitEdge(lShape, edge, evenCuts(*lShape.brep, edge, 200));
+    const SplitEdges cut = splitEdge(lShape, edge, evenEdgeCuts(*lShape.brep, edge, 200));
     ASSERT_EQ(cut.result.brep->storage.edges.size(), 18u + 199u);
     const SolidUnionResult joined = consolidateCollinearLineEdges(cut.result, {}, {}, {});
     ASSERT_NE(joined.brep, nullptr) << joined.message;
     EXPECT_TRUE(validateBrep(*joined.brep, {}).valid);
     EXPECT_EQ(joined.brep->storage.edges.size(), 18u);
-    EXPECT_EQ(vertexPositions(*joined.brep), vertexPositions(*lShape.brep));
+    EXPECT_EQ(collinearVertexPositions(*joined.brep), collinearVertexPositions(*lShape.brep));
     ASSERT_EQ(joined.edgeMerges.size(), 1u);
-    EXPECT_EQ(joined.edgeMerges[0].replaced, entitiesOf(cut.pieces));
+    EXPECT_EQ(joined.edgeMerges[0].replaced, edgeEntitiesOf(cut.pieces));
     const Edge& made = *joined.brep->findEdge(std::get<EdgeId>(joined.edgeMerges[0].merged));
     const geometry::AnalyticCurve& line = *joined.brep->findCurve(made.curve);
     EXPECT_EQ(line.kind(), geometry::CurveKind::straightLine);
@@ -144,7 +142,7 @@ TEST(CollinearEdgeConsolidation, EdgeCountsMatchTheReferenceUnification) {
         // Cut three edges, one of them on each axis.
         for (const std::size_t index : {0u, 4u, 9u}) {
             const EdgeId edge = lShape.brep->storage.edges[index].id;
-            given = splitEdge(given, edge, evenCuts(*lShape.brep, edge, pieces)).result;
+            given = splitEdge(given, edge, evenEdgeCuts(*lShape.brep, edge, pieces)).result;
         }
         const TopoDS_Shape reference = referencePlanarBrep(*given.brep);
         ASSERT_EQ(edgeCount(reference), given.brep->storage.edges.size());
@@ -174,7 +172,7 @@ SolidUnionResult withForeignCurveId(const SolidUnionResult& result) {
 TEST(CollinearEdgeConsolidation, FailuresBudgetAndCancellationAreResults) {
     const SolidUnionResult lShape = lShapeUnion();
     const EdgeId edge = lShape.brep->storage.edges[0].id;
-    const SolidUnionResult given = splitEdge(lShape, edge, evenCuts(*lShape.brep, edge, 2)).result;
+    const SolidUnionResult given = splitEdge(lShape, edge, evenEdgeCuts(*lShape.brep, edge, 2)).result;
     const auto yes = [] { return true; };
     SolidUnionLimits budget0;
     budget0.maxWork = 0;
@@ -244,7 +242,7 @@ TEST(CollinearEdgeConsolidation, FailuresBudgetAndCancellationAreResults) {
 TEST(CollinearEdgeConsolidation, ScopedJoinsOnlyAtItsVerticesAndAcceptsForeignIdentities) {
     const SolidUnionResult lShape = lShapeUnion();
     const EdgeId edge = lShape.brep->storage.edges[0].id;
-    const SplitEdges cut = splitEdge(lShape, edge, evenCuts(*lShape.brep, edge, 3));
+    const SplitEdges cut = splitEdge(lShape, edge, evenEdgeCuts(*lShape.brep, edge, 3));
     const std::set<VertexId> scope{cut.cutPoints.front()};
     const SolidUnionResult given = withForeignCurveId(cut.result);
     const SolidUnionResult joined = consolidateCollinearEdgesInScope(given, &scope, {}, {}, {});
@@ -264,7 +262,7 @@ TEST(CollinearEdgeConsolidation, ScopedJoinsOnlyAtItsVerticesAndAcceptsForeignId
 
 // A cylinder whose rims are two half circles each; its faces stand for
 // themselves.
-SolidUnionResult bandCylinder() {
+SolidUnionResult bandCylinderResult() {
     const PlanarSolid cylinder = makeBandCylinder(900, {0, 0}, 1.0, 0.0, 2.0);
     SolidUnionResult result;
     result.brep = cylinder.brep;
@@ -274,14 +272,14 @@ SolidUnionResult bandCylinder() {
 }
 
 TEST(CollinearEdgeConsolidation, ArcsOfOneCircleBecomeOneClosedEdge) {
-    const SolidUnionResult cylinder = bandCylinder();
+    const SolidUnionResult cylinder = bandCylinderResult();
     ASSERT_NE(cylinder.brep, nullptr);
     const std::size_t edges = cylinder.brep->storage.edges.size();
     // Cut one half circle into three arcs as well.
     EdgeId arc;
     for (const Edge& e : cylinder.brep->storage.edges)
         if (cylinder.brep->findCurve(e.curve)->kind() == geometry::CurveKind::circular) arc = e.id;
-    const SplitEdges cut = splitEdge(cylinder, arc, evenCuts(*cylinder.brep, arc, 3));
+    const SplitEdges cut = splitEdge(cylinder, arc, evenEdgeCuts(*cylinder.brep, arc, 3));
     ASSERT_TRUE(validateBrep(*cut.result.brep, {}).valid);
 
     // Per-join validation up to revision 20, one validation at the end from
@@ -302,7 +300,7 @@ TEST(CollinearEdgeConsolidation, ArcsOfOneCircleBecomeOneClosedEdge) {
                 if (curve.kind() != geometry::CurveKind::circular) continue;
                 ++circles;
                 EXPECT_EQ(e.start, e.end);
-                EXPECT_NEAR(curve.domain().width(), 2 * pi, 1e-12);
+                EXPECT_NEAR(curve.domain().width(), 2 * std::numbers::pi, 1e-12);
             }
             EXPECT_EQ(circles, 2u);
             // The straight-line pass leaves arcs alone.
@@ -324,11 +322,11 @@ TEST(CollinearEdgeConsolidation, ArcDomainsJoinAcrossTheParameterOrigin) {
         std::optional<ArcJoin> expected;
     };
     const Case cases[] = {
-        {"second follows", arc(0, pi / 2), arc(pi / 2, pi), north, ArcJoin{0, pi, true}},
-        {"second leads", arc(pi / 2, pi), arc(0, pi / 2), north, ArcJoin{0, pi, false}},
-        {"across 2 pi", arc(pi, 2 * pi), arc(0, pi / 2), east, ArcJoin{pi, 2.5 * pi, true}},
-        {"more than a turn", arc(0, 1.5 * pi), arc(1.5 * pi, 3.5 * pi - 0.1), geometry::Point3(0, -1, 0), std::nullopt},
-        {"shared point elsewhere", arc(0, pi / 2), arc(pi / 2, pi), east, std::nullopt},
+        {"second follows", arc(0, std::numbers::pi / 2), arc(std::numbers::pi / 2, std::numbers::pi), north, ArcJoin{0, std::numbers::pi, true}},
+        {"second leads", arc(std::numbers::pi / 2, std::numbers::pi), arc(0, std::numbers::pi / 2), north, ArcJoin{0, std::numbers::pi, false}},
+        {"across 2 std::numbers::pi", arc(std::numbers::pi, 2 * std::numbers::pi), arc(0, std::numbers::pi / 2), east, ArcJoin{std::numbers::pi, 2.5 * std::numbers::pi, true}},
+        {"more than a turn", arc(0, 1.5 * std::numbers::pi), arc(1.5 * std::numbers::pi, 3.5 * std::numbers::pi - 0.1), geometry::Point3(0, -1, 0), std::nullopt},
+        {"shared point elsewhere", arc(0, std::numbers::pi / 2), arc(std::numbers::pi / 2, std::numbers::pi), east, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +350,7 @@ TEST(CollinearEdgeConsolidation, TheBooleanEntryJoinsEdgesItsEngineCut) {
                                                          newestSolidUnionCanonicalization());
     ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
     EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
-    EXPECT_NEAR(prismaticBrepVolume(*result.brep), 64.0 - 2.0 * pi, 1e-9);
+    EXPECT_NEAR(prismaticBrepVolume(*result.brep), 64.0 - 2.0 * std::numbers::pi, 1e-9);
     // The four vertical edges, each joined from three pieces.
     ASSERT_EQ(result.edgeMerges.size(), 4u);
     for (const EntityMerge& merge : result.edgeMerges) {
@@ -363,7 +361,7 @@ TEST(CollinearEdgeConsolidation, TheBooleanEntryJoinsEdgesItsEngineCut) {
         const geometry::Point3& b = result.brep->findVertex(edge.end)->position;
         EXPECT_NEAR(std::abs(a.z() - b.z()), 4.0, 1e-12);
         // It stands for the two side faces of the block that meet there.
-        const EntityProvenance* record = provenanceOf(result, made);
+        const EntityProvenance* record = collinearProvenanceOf(result, made);
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->sources.size(), 2u);
         for (const EntitySource& source : record->sources) {

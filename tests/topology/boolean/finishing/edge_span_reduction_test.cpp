@@ -21,7 +21,7 @@ namespace {
 
 using namespace testing;
 
-geometry::ParameterPoint2 planeParameters(const geometry::AnalyticSurface& surface, const geometry::Point3& p) {
+geometry::ParameterPoint2 chainPlaneParameters(const geometry::AnalyticSurface& surface, const geometry::Point3& p) {
     const geometry::AxisPlacement3& frame = std::get<geometry::PlanarSurface>(surface.value()).placement();
     const geometry::Vector3 d = p - frame.origin();
     return {geometry::dot(d, frame.xDirection()), geometry::dot(d, frame.yDirection())};
@@ -58,7 +58,7 @@ SolidUnionResult unionWithChainEdge(std::size_t spans) {
         if (!uses) continue;
         const geometry::AnalyticSurface& plane = *result.brep->findSurface(face.surface);
         std::vector<geometry::ParameterPoint2> images;
-        for (const geometry::Point3& p : controls) images.push_back(planeParameters(plane, p));
+        for (const geometry::Point3& p : controls) images.push_back(chainPlaneParameters(plane, p));
         s.pCurves.push_back(PCurve{PCurveId(900, next++), edge.id, face.surface, 0,
                                    geometry::ParameterBSplineCurve(3, images, knots, multiplicities, false, false),
                                    std::nullopt});

@@ -10,7 +10,7 @@ namespace morvi::topology::testing {
 
 namespace {
 
-std::uint64_t largestValue(const BrepStorage& s, std::uint64_t ns) {
+std::uint64_t largestIdentityValue(const BrepStorage& s, std::uint64_t ns) {
     std::uint64_t largest = 0;
     auto see = [&](const auto& id) {
         if (id.namespaceWord() == ns) largest = std::max(largest, id.value());
@@ -31,7 +31,7 @@ std::uint64_t largestValue(const BrepStorage& s, std::uint64_t ns) {
 
 // The control points of the Bézier span over [t0, t1] of the span `points`
 // over [a, b].
-std::vector<geometry::Point3> bezierPiece(std::vector<geometry::Point3> points, double a, double b, double t0,
+std::vector<geometry::Point3> cutBezierPiece(std::vector<geometry::Point3> points, double a, double b, double t0,
                                           double t1) {
     auto splitAt = [](std::vector<geometry::Point3>& p, double f, bool keepRight) {
         std::vector<geometry::Point3> left{p.front()};
@@ -52,13 +52,13 @@ std::vector<geometry::Point3> bezierPiece(std::vector<geometry::Point3> points, 
     return points;
 }
 
-geometry::AnalyticCurve curvePiece(const geometry::AnalyticCurve& curve, const CurveId& id, double t0, double t1) {
+geometry::AnalyticCurve cutCurvePiece(const geometry::AnalyticCurve& curve, const CurveId& id, double t0, double t1) {
     if (const auto* spline = std::get_if<geometry::BSplineCurve>(&curve.value())) {
         const std::uint32_t d = spline->degree();
         if (spline->knotValues().size() != 2) throw std::invalid_argument("only one Bezier span is cut");
         return geometry::BSplineCurve(
             id, d,
-            bezierPiece(spline->controlPoints(), spline->knotValues().front(), spline->knotValues().back(), t0, t1),
+            cutBezierPiece(spline->controlPoints(), spline->knotValues().front(), spline->knotValues().back(), t0, t1),
             {t0, t1}, {d + 1, d + 1}, false, false);
     }
     if (const auto* line = std::get_if<geometry::StraightLineCurve>(&curve.value()))
@@ -70,7 +70,7 @@ geometry::AnalyticCurve curvePiece(const geometry::AnalyticCurve& curve, const C
 
 // The part of a line or circle p-curve over the curve parameters [t0, t1]
 // of a curve on [a, b] (the p-curve runs with the curve).
-geometry::ParametricCurve pcurvePiece(const geometry::ParametricCurve& p, double a, double b, double t0, double t1) {
+geometry::ParametricCurve cutPCurvePiece(const geometry::ParametricCurve& p, double a, double b, double t0, double t1) {
     const geometry::ParameterDomain d = p.domain();
     auto map = [&](double t) { return d.lower + (t - a) * (d.upper - d.lower) / (b - a); };
     if (const auto* line = std::get_if<geometry::ParameterLine>(&p.value()))
@@ -81,9 +81,9 @@ geometry::ParametricCurve pcurvePiece(const geometry::ParametricCurve& p, double
 }
 
 // A line p-curve's part as a degree-1 B-spline p-curve.
-geometry::ParametricCurve linearSplinePiece(const geometry::ParametricCurve& p, double a, double b, double t0,
+geometry::ParametricCurve cutLinearSplinePiece(const geometry::ParametricCurve& p, double a, double b, double t0,
                                             double t1) {
-    const geometry::ParametricCurve line = pcurvePiece(p, a, b, t0, t1);
+    const geometry::ParametricCurve line = cutPCurvePiece(p, a, b, t0, t1);
     const geometry::ParameterDomain d = line.domain();
     return geometry::ParameterBSplineCurve(1, {line.evaluate(d.lower).point, line.evaluate(d.upper).point}, {t0, t1},
                                            {2, 2}, false, false);
@@ -97,7 +97,7 @@ SplitEdges cutEdge(const SolidUnionResult& result, const EdgeId& edgeId, const s
                    bool splinePCurves) {
     BrepStorage s = result.brep->storage;
     const std::uint64_t ns = edgeId.namespaceWord();
-    std::uint64_t next = largestValue(s, ns);
+    std::uint64_t next = largestIdentityValue(s, ns);
     const Edge old = *result.brep->findEdge(edgeId);
     const geometry::AnalyticCurve curve = *result.brep->findCurve(old.curve);
     const double a = curve.domain().lower;
@@ -119,15 +119,15 @@ SplitEdges cutEdge(const SolidUnionResult& result, const EdgeId& edgeId, const s
     for (std::size_t k = 0; k + 1 < t.size(); ++k) {
         const CurveId c(ns, ++next);
         const EdgeId e(ns, ++next);
-        s.curves.push_back(curvePiece(curve, c, t[k], t[k + 1]));
+        s.curves.push_back(cutCurvePiece(curve, c, t[k], t[k + 1]));
         s.edges.push_back(old.sameSense ? Edge{e, c, at[k], at[k + 1], true, std::nullopt}
                                         : Edge{e, c, at[k + 1], at[k], false, std::nullopt});
         out.pieces.push_back(e);
         for (const PCurve& p : result.brep->storage.pCurves)
             if (p.edge == edgeId)
                 s.pCurves.push_back(PCurve{PCurveId(ns, ++next), e, p.surface, p.occurrence,
-                                           splinePCurves ? linearSplinePiece(p.curve, a, b, t[k], t[k + 1])
-                                                         : pcurvePiece(p.curve, a, b, t[k], t[k + 1]),
+                                           splinePCurves ? cutLinearSplinePiece(p.curve, a, b, t[k], t[k + 1])
+                                                         : cutPCurvePiece(p.curve, a, b, t[k], t[k + 1]),
                                            std::nullopt});
     }
     for (Loop& loop : s.loops) {
