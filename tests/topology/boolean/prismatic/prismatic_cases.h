@@ -37,7 +37,7 @@ struct CurvedCase {
     std::vector<geometry::Point3> vertices;
     // Those of `vertices` that only cut a straight edge in two: the Boolean
     // entry's finishing joins the edge and drops them.
-    std::vector<geometry::Point3> splitPoints;
+    std::vector<geometry::Point3> splitPoints{};
     std::size_t bodies = 1;
     SolidUnionLimits limits{};
 };
