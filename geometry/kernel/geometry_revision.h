@@ -174,6 +174,8 @@ inline constexpr std::uint32_t kRevisionCylindricalSelfSeams = 16;
 inline constexpr std::uint32_t kRevisionCylindricalMergeKeepsInput = 17;
 // Finishing runs the edge post-pass.
 inline constexpr std::uint32_t kRevisionEdgePostPass = 7;
+// Spline edge joining works on one working state and validates once at the end.
+inline constexpr std::uint32_t kRevisionBatchSplineJoin = 9;
 // A polyhedral "union_ambiguous" or "union_budget" hands over to the freeform engine.
 inline constexpr std::uint32_t kRevisionPolyhedralHandOver = 11;
 // The planar contact engines are no longer tried first (the test runs up to revision 15).
@@ -190,6 +192,8 @@ inline constexpr std::uint32_t kRevisionFacePostPass = 20;
 inline constexpr std::uint32_t kRevisionScaledBooleanBudget = 21;
 // Finishing joins the bands of cut spline walls.
 inline constexpr std::uint32_t kRevisionSplineBandMerge = 21;
+// Joining straight and circular edges outside Booleans validates once at the end.
+inline constexpr std::uint32_t kRevisionDeferredCollinearValidation = 21;
 // "union_junction_unresolved" repeats the attempts once with the junction retry on.
 inline constexpr std::uint32_t kRevisionJunctionRetry = 21;
 // The screw-cut engine has the first word, and a rotation pre-pass avoids seams on knot lines.

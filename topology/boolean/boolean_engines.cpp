@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/boolean/finishing/coplanar_face_consolidation.h"
 #include "topology/boolean/finishing/cylindrical_face_consolidation.h"
+#include "topology/boolean/finishing/edge_span_reduction.h"
 #include "topology/boolean/finishing/planar_edge_refit.h"
 #include "topology/boolean/finishing/spline_band_face_consolidation.h"
 #include "topology/boolean/freeform/freeform_boolean_driver.h"
@@ -65,10 +67,13 @@ BooleanEngines makeBuiltInEngines() {
                                            {flags[0], flags[1], flags[2], flags[3], subtraction});
     };
     engines.consolidateSplineBandFaces = &consolidateSplineBandFaces;
+    engines.consolidateCollinearEdgesBasic = &consolidateCollinearLineEdges;
+    engines.consolidateCollinearEdgesSecondMode = &consolidateSplineEdges;
     engines.postProcessResultEdges = [](SolidUnionResult result, BrepValidationPolicy& policy, BooleanCancel cancel,
                                         bool includePlanePairs) {
         return refitPlanarIntersectionEdges(std::move(result), policy, std::move(cancel), includePlanePairs);
     };
+    engines.postProcessResultFaces = &reduceEdgeSpans;
     return engines;
 }
 

@@ -10,7 +10,7 @@
 #include "geometry/primitives/vector3.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
-#include "topology/seams/edge_consolidation.h"
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/seams/split_face_merge.h"
@@ -127,7 +127,7 @@ SolidUnionResult placeBooleanSeams(SolidUnionResult result, BrepValidationPolicy
             }
         }
         if (joined.empty()) return current;
-        SolidUnionResult m = consolidateCollinearEdgesAt(current, joined, policy, limits, cancel);
+        SolidUnionResult m = consolidateCollinearEdgesInScope(current, &joined, policy, limits, cancel);
         if (m.code == unionCancelledCode) return m;
         return m.brep ? m : current;
     } catch (const std::exception&) {
@@ -194,7 +194,7 @@ SolidUnionResult harmoniseSeamCircles(SolidUnionResult result, BrepValidationPol
             std::shared_ptr<const Brep> rebuilt = makeBrep(std::move(work));
             if (validateBrep(*rebuilt, policy).valid) result.brep = std::move(rebuilt);
         }
-        SolidUnionResult m = consolidateCollinearEdgesAt(result, opposed, policy, limits, cancel);
+        SolidUnionResult m = consolidateCollinearEdgesInScope(result, &opposed, policy, limits, cancel);
         if (m.code == unionCancelledCode) return m;
         return m.brep ? m : result;
     } catch (const std::exception&) {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "topology/brep/brep.h"
-#include "topology/seams/edge_consolidation.h"
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/seams/seam_placement.h"
 
 namespace morvi::topology {
@@ -122,7 +122,7 @@ SolidUnionResult mergeSplitUnionFaces(SolidUnionResult result, BrepValidationPol
         const std::set<VertexId> joinVertices = removal->joinVertices;
         SolidUnionResult merged = carryMergeOver(result, std::move(*removal));
         if (cancel && cancel()) return cancelledSolidUnion();
-        SolidUnionResult joined = consolidateCollinearEdgesAt(merged, joinVertices, policy, limits, cancel);
+        SolidUnionResult joined = consolidateCollinearEdgesInScope(merged, &joinVertices, policy, limits, cancel);
         if (joined.code == unionCancelledCode) return joined;
         return joined.brep ? joined : merged;
     } catch (const std::exception&) {

@@ -18,7 +18,7 @@
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/seams/boolean_seam_finishing.h"
-#include "topology/seams/edge_consolidation.h"
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/seams/split_face_merge.h"
@@ -419,11 +419,17 @@ CutBlock cutBlock() {
     return out;
 }
 
+// The collinear pass scoped to the given vertices, as the seam code runs it.
+SolidUnionResult joinAt(const SolidUnionResult& result, std::set<VertexId> vertices,
+                        std::function<bool()> cancel = {}) {
+    return consolidateCollinearEdgesInScope(result, &vertices, policy, {}, std::move(cancel));
+}
+
 TEST(EdgeConsolidation, CollinearHalvesOfAnEdgeAreJoinedBack) {
     const CutBlock block = cutBlock();
     const SolidUnionResult given = resultOf(block.storage);
     ASSERT_TRUE(validateBrep(*given.brep, policy).valid);
-    const SolidUnionResult joined = consolidateCollinearEdgesAt(given, {block.middle}, policy, {}, {});
+    const SolidUnionResult joined = joinAt(given, {block.middle});
     ASSERT_NE(joined.brep, given.brep);
     EXPECT_TRUE(validateBrep(*joined.brep, policy).valid);
     EXPECT_EQ(joined.brep->findVertex(block.middle), nullptr);
@@ -439,7 +445,7 @@ TEST(EdgeConsolidation, CollinearHalvesOfAnEdgeAreJoinedBack) {
                 1e-12);
     // A vertex where three edges meet is no place to join.
     const Vertex& corner = block.storage.vertices.front();
-    EXPECT_EQ(consolidateCollinearEdgesAt(given, {corner.id}, policy, {}, {}).brep, given.brep);
+    EXPECT_EQ(joinAt(given, {corner.id}).brep, given.brep);
 }
 
 TEST(EdgeConsolidation, JoinsOnlyWhereEveryLoopRunsThroughBothEdges) {
@@ -447,10 +453,10 @@ TEST(EdgeConsolidation, JoinsOnlyWhereEveryLoopRunsThroughBothEdges) {
     // different curved faces: nothing may be joined there.
     const st::FlattedCylinder body = st::flattedCylinder();
     const SolidUnionResult given = resultOf(body.storage);
-    EXPECT_EQ(consolidateCollinearEdgesAt(given, {body.seamBottom, body.seamTop}, policy, {}, {}).brep, given.brep);
+    EXPECT_EQ(joinAt(given, {body.seamBottom, body.seamTop}).brep, given.brep);
     // The cancel callback is asked before each vertex.
     const SolidUnionResult cancelled =
-        consolidateCollinearEdgesAt(given, {body.seamBottom}, policy, {}, [] { return true; });
+        joinAt(given, {body.seamBottom}, [] { return true; });
     EXPECT_EQ(cancelled.code, "union_cancelled");
 }
 

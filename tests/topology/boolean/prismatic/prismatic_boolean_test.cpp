@@ -45,7 +45,7 @@ TEST(PrismaticBoolean, CasesAreExactThroughTheBooleanEntry) {
         EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
         EXPECT_EQ(bodyCount(*result.brep), c.bodies);
         EXPECT_NEAR(prismaticBrepVolume(*result.brep), c.volume, 1e-9 * std::max(1.0, c.volume));
-        EXPECT_LE(vertexDeviation(*result.brep, c.vertices), 1e-9);
+        EXPECT_LE(vertexDeviation(*result.brep, finishedVertices(c)), 1e-9);
         // Every face of the result names the operand face it lies on.
         EXPECT_GE(result.faceSources.size(), result.brep->storage.faces.size());
         EXPECT_TRUE(result.provenanceResolved);

@@ -1,5 +1,6 @@
 #include "tests/topology/boolean/prismatic/prismatic_cases.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -107,7 +108,8 @@ CurvedCase cavity() {
                  64.0 - 2.0 * std::numbers::pi,
                  atHeights({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 0, 4)};
     // The box's sides are cut at the cavity's levels too.
-    append(c.vertices, atHeights({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 1, 3));
+    c.splitPoints = atHeights({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 1, 3);
+    append(c.vertices, c.splitPoints);
     append(c.vertices, atHeights(quarterPoints({2, 2}, 1.0), 1, 3));
     return c;
 }
@@ -135,20 +137,33 @@ CurvedCase tangentToOneLine() {
                  40.0 + 4.0 * std::numbers::pi,
                  atHeights({{-5, 2}, {5, 2}, {5, 6}, {-5, 6}, {0, 2}}, 0, 1)};
     append(c.vertices, atHeights({{0, 2}, {0, -2}}, 2, 3));
+    c.splitPoints = atHeights({{0, 2}}, 0, 1);
     c.bodies = 2;
     return c;
 }
 
 CurvedCase insideTangent() {
     // The disc touches both long sides of the box from inside.
-    return {"disc tangent inside a box",
-            SolidBooleanOperation::unite,
-            {prism(rectangleProfile(-1, -2, 1, 2), 0, 1), roundTool({0, 0}, 1.0, 0, 1)},
-            8.0,
-            atHeights({{-1, -2}, {1, -2}, {1, 2}, {-1, 2}, {1, 0}, {-1, 0}}, 0, 1)};
+    CurvedCase c{"disc tangent inside a box",
+                 SolidBooleanOperation::unite,
+                 {prism(rectangleProfile(-1, -2, 1, 2), 0, 1), roundTool({0, 0}, 1.0, 0, 1)},
+                 8.0,
+                 atHeights({{-1, -2}, {1, -2}, {1, 2}, {-1, 2}, {1, 0}, {-1, 0}}, 0, 1)};
+    c.splitPoints = atHeights({{1, 0}, {-1, 0}}, 0, 1);
+    return c;
 }
 
 }  // namespace
+
+std::vector<Point3> finishedVertices(const CurvedCase& c) {
+    std::vector<Point3> kept;
+    for (const Point3& p : c.vertices) {
+        const bool split = std::any_of(c.splitPoints.begin(), c.splitPoints.end(),
+                                       [&](const Point3& q) { return (p - q).length() <= 1e-12; });
+        if (!split) kept.push_back(p);
+    }
+    return kept;
+}
 
 std::vector<Point3> atHeights(const std::vector<XY>& points, double z0, double z1) {
     std::vector<Point3> out;

@@ -35,9 +35,16 @@ struct CurvedCase {
     // Every vertex of the result, each within 1e-9 of one of these and each
     // of these within 1e-9 of a vertex; empty: not checked.
     std::vector<geometry::Point3> vertices;
+    // Those of `vertices` that only cut a straight edge in two: the Boolean
+    // entry's finishing joins the edge and drops them.
+    std::vector<geometry::Point3> splitPoints{};
     std::size_t bodies = 1;
     SolidUnionLimits limits{};
 };
+
+// The case's vertices without its split points: the vertices of the
+// finished result the Boolean entry returns.
+[[nodiscard]] std::vector<geometry::Point3> finishedVertices(const CurvedCase& c);
 
 // The case table: plates with 1, 10 and 100 holes, a slot, a lens, a box
 // with a half disc, coincident edges, spline sections rational and not, a

@@ -41,7 +41,7 @@ TEST(PrismaticReferenceComparison, CurvedCasesAgreeWithTheReferenceLibrary) {
                                                              {}, newestSolidUnionCanonicalization());
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
         EXPECT_NEAR(prismaticBrepVolume(*result.brep), expected, 1e-6 * std::max(1.0, expected));
-        EXPECT_LE(vertexDeviation(*result.brep, c.vertices), 1e-9);
+        EXPECT_LE(vertexDeviation(*result.brep, finishedVertices(c)), 1e-9);
     }
 }
 
