@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,7 +14,7 @@
 #include "document/profiles/sketch_profile.h"
 #include "document/regeneration/evaluation_cancelled.h"
 #include "document/sketch/sketch_feature.h"
-#include "document/solids/extrude_loops.h"
+#include "document/solids/extrude.h"
 #include "geometry/ids/identifier_generator.h"
 #include "geometry/primitives/transform3.h"
 #include "topology/boolean/boolean_engines.h"
@@ -82,16 +83,6 @@ RectilinearAxis rectilinearAxis(const SketchFeature& sketch, const RevolvePayloa
         default:
             refuseRectilinear("revolve_axis_required: explicitly select an axis");
     }
-}
-
-SketchProfileOptions rectilinearProfileOptions(double tol) {
-    SketchProfileOptions options;
-    options.topologyTolerance = tol;
-    options.chordTolerance = 0.001;
-    options.segmentLimit = 8192;
-    options.workLimit = 4000000;
-    options.chargeAllSegmentPairs = false;
-    return options;
 }
 
 const ProfileRegion& rectilinearRegion(const SketchProfileResult& profile, const std::string& reference) {
@@ -221,13 +212,22 @@ SketchFeature bandSection(const SketchFeature& sketch, const RectilinearModelFra
     return section;
 }
 
-std::vector<ExtrusionLoop> sectionLoops(const SketchFeature& section, double tol) {
-    const SketchProfileResult profile = sketchProfile(section, rectilinearProfileOptions(tol));
+// The reference of the section's single region, which the band's extrusion
+// names as its profile.
+std::string bandSectionReference(const SketchFeature& section, const geometry::GeometryTolerance& tolerance) {
+    const SketchProfileResult profile = sketchProfile(section, extrusionProfileOptions(tolerance, false));
     if (!profile.complete || profile.regions.size() != 1) refuseRectilinear("revolve_section_invalid");
-    const ProfileRegion& region = profile.regions.front();
-    std::vector<ExtrusionLoop> loops{{region.outer.members, true}};
-    for (const ProfileLoop& hole : region.holes) loops.push_back({hole.members, true});
-    return loops;
+    return profile.regions.front().reference;
+}
+
+// A blind, forward, straight extrusion of the section's region by the band's
+// height; everything else at its default.
+ExtrusionParameters bandExtrusionParameters(const SketchFeature& section, std::string reference, double depth) {
+    ExtrusionParameters parameters;
+    parameters.profile = {section.header.id, section.identifiers};
+    parameters.profileKey = std::move(reference);
+    parameters.depth = depth;
+    return parameters;
 }
 
 topology::BrepValidationPolicy rectilinearPolicy(const geometry::GeometryTolerance& tolerance) {
@@ -279,7 +279,7 @@ std::shared_ptr<const topology::Brep> revolveRectilinearProfile(const SketchFeat
         refuseRectilinear("revolve_extent_invalid: linear extent does not apply");
     const RectilinearAxis axis = rectilinearAxis(sketch, revolve, tol);
 
-    const SketchProfileResult profile = sketchProfile(sketch, rectilinearProfileOptions(tol));
+    const SketchProfileResult profile = sketchProfile(sketch, extrusionProfileOptions(tolerance, false));
     const ProfileRegion& region = rectilinearRegion(profile, parameters.profileKey);
     std::vector<RectilinearCorner> corners = rectilinearCorners(sketch, region.outer, axis);
     if (corners.size() < kRectilinearCornersLow || corners.size() > kRectilinearCornersHigh)
@@ -317,9 +317,12 @@ std::shared_ptr<const topology::Brep> revolveRectilinearProfile(const SketchFeat
         const std::uint64_t bandNamespace = idNamespace + k;
         const SketchFeature section =
             bandSection(sketch, frame, lo, rIn, rOut, theta, fullTurn, parameters.reversed, bandNamespace);
-        const std::vector<ExtrusionLoop> loops = sectionLoops(section, tol);
+        // Through the Extrude entry, so that one path builds every extrusion
+        // and a band meets an Extrude's checks and texts.
+        const ExtrusionParameters bandParameters =
+            bandExtrusionParameters(section, bandSectionReference(section, tolerance), hi - lo);
         std::shared_ptr<const topology::Brep> band =
-            extrudeLoops(section, loops, 0.0, hi - lo, tolerance, bandNamespace, circleTopology, false);
+            extrude(section, bandParameters, tolerance, bandNamespace, std::nullopt, circleTopology);
         topology::SolidUnionOperand operand;
         operand.identity = {idNamespace, k};
         operand.body = band->storage.bodies.front().id;

@@ -23,8 +23,11 @@ class ExtrusionParameters;
 // Band k (from 1) takes its section entities and its extruded solid from
 // identity namespace N + k; the union and the result use N. Every refusal is
 // a std::invalid_argument with a "revolve_..." text (the message catalogue
-// holds a record of each), or a value type's sentence; a Boolean that does
-// not give one body ends in "revolve_result_invalid: <code>: <message>".
+// holds a record of each), a value type's sentence, or the Extrude entry's
+// own text for a band (each band is an Extrude of its section: "Extrusion
+// depth must be positive and at most 1000000 mm" for a deeper one); a Boolean
+// that does not give one body ends in "revolve_result_invalid: <code>:
+// <message>".
 // `periodicFullTurn` gives a full turn's bands circle topology and merges
 // their collinear edges after the union.
 [[nodiscard]] std::shared_ptr<const topology::Brep> revolveRectilinearProfile(
