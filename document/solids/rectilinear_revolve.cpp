@@ -17,7 +17,8 @@
 #include "document/solids/extrude.h"
 #include "geometry/ids/identifier_generator.h"
 #include "geometry/primitives/transform3.h"
-#include "topology/boolean/boolean_engines.h"
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
+#include "topology/boolean/finishing/cylindrical_face_consolidation.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 
@@ -247,19 +248,16 @@ topology::SolidUnionCanonicalization rectilinearCanonicalization() {
     return c;
 }
 
-// The finishing passes live in the Boolean's slot table; a pass that has not
-// been built leaves the result as it is.
+// Bands that share a radius leave split cylinders and, on a full turn,
+// split seam lines; the finishing passes join them back.
 topology::SolidUnionResult finishRectilinearUnion(topology::SolidUnionResult result,
                                                   const topology::BrepValidationPolicy& policy,
                                                   const topology::SolidUnionLimits& limits,
                                                   const std::function<bool()>& cancel, bool mergeCollinearEdges) {
-    const topology::BooleanEngines& engines = topology::booleanEngines();
     if (!result.settled()) return result;
-    if (engines.consolidateCylindricalFaces)
-        result = engines.consolidateCylindricalFaces(std::move(result), policy, limits, cancel,
-                                                     {true, true, true, true}, true);
-    if (mergeCollinearEdges && engines.consolidateCollinearEdgesBasic)
-        result = engines.consolidateCollinearEdgesBasic(std::move(result), policy, limits, cancel);
+    result = topology::consolidateCylindricalFaces(std::move(result), policy, limits, cancel,
+                                                   {true, true, true, true, true});
+    if (mergeCollinearEdges) result = topology::consolidateCollinearEdges(std::move(result), policy, limits, cancel);
     return result;
 }
 
