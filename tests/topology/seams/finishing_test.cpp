@@ -22,6 +22,7 @@
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/seams/split_face_merge.h"
+#include "topology/boolean/boolean_provenance.h"
 #include "topology/boolean/solid_union_result.h"
 
 namespace morvi::topology {
@@ -122,6 +123,51 @@ TEST(TopologySources, ReplacementsUniteTheirSourcesAndEveryOutputNeedsOne) {
     // A result that keeps no construction sources has nothing to maintain.
     SolidUnionResult bare;
     EXPECT_NO_THROW(bare.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&cases[0].replacement, 1)));
+}
+
+// The records keep the reconstruction's order (faces, edges, vertices, each
+// ascending) through replacements, and a list that names one entity twice is
+// refused rather than silently losing one of the two source lists.
+TEST(TopologySources, ReplacementsKeepTheReconstructedOrderAndRefuseDuplicateRecords) {
+    const st::FlattedCylinder body = st::flattedCylinder();
+    SolidUnionResult resolved;
+    resolved.brep = makeBrep(body.storage);
+    for (const Face& f : body.storage.faces) resolved.faceSources.push_back({f.id, operand, f.id});
+    resolveResultProvenance(resolved);
+    ASSERT_TRUE(resolved.provenanceResolved);
+
+    SolidUnionResult unchanged = resolved;
+    unchanged.replaceTopologySources(*resolved.brep, {});
+    EXPECT_EQ(unchanged.entityProvenance, resolved.entityProvenance);
+
+    BrepStorage renamed = body.storage;
+    const FaceId merged(41, 5000);
+    for (Face& f : renamed.faces)
+        if (f.id == body.first) f.id = merged;
+    std::erase_if(renamed.faces, [&](const Face& f) { return f.id == body.second; });
+    const auto brep = makeBrep(renamed);
+    const TopologyReplacement replacement{
+        IdentityWords::of(merged), topologyFaceKind,
+        {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.second), topologyFaceKind}}};
+    SolidUnionResult replaced = resolved;
+    replaced.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&replacement, 1));
+    std::vector<ResultEntity> order;
+    for (const EntityProvenance& record : replaced.entityProvenance) order.push_back(record.entity);
+    EXPECT_TRUE(std::adjacent_find(order.begin(), order.end(), std::greater_equal<>()) == order.end());
+    EXPECT_EQ(order.size(), renamed.faces.size() + renamed.edges.size() + renamed.vertices.size());
+    EXPECT_EQ(order.front().index(), 0u);
+    EXPECT_EQ(order.back().index(), 2u);
+
+    SolidUnionResult doubled = resolved;
+    doubled.entityProvenance.push_back(doubled.entityProvenance.front());
+    const std::vector<EntityProvenance> before = doubled.entityProvenance;
+    try {
+        doubled.replaceTopologySources(*resolved.brep, {});
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Duplicate Boolean topology source");
+    }
+    EXPECT_EQ(doubled.entityProvenance, before);
 }
 
 TEST(SplitFaceMerge, GroupsUniteFacesAlongSplitSeamsUnderTheSmallestFace) {
