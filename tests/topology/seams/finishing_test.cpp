@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -65,19 +66,35 @@ std::size_t cylinderFaces(const Brep& brep) {
     }));
 }
 
+// The flatted cylinder's B-rep with F1 re-identified as a new face standing
+// for F1 and F2 (F2 dropped), and the replacement that says so.
+struct MergedFlatFaces {
+    BrepStorage storage;
+    FaceId merged{41, 5000};
+    std::shared_ptr<const Brep> brep;
+    TopologyReplacement replacement;
+};
+
+MergedFlatFaces mergeFlatFaces(const st::FlattedCylinder& body) {
+    MergedFlatFaces merging;
+    merging.storage = body.storage;
+    for (Face& f : merging.storage.faces)
+        if (f.id == body.first) f.id = merging.merged;
+    std::erase_if(merging.storage.faces, [&](const Face& f) { return f.id == body.second; });
+    merging.brep = makeBrep(merging.storage);
+    merging.replacement = TopologyReplacement{
+        IdentityWords::of(merging.merged), topologyFaceKind,
+        {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.second), topologyFaceKind}}};
+    return merging;
+}
+
 TEST(TopologySources, ReplacementsUniteTheirSourcesAndEveryOutputNeedsOne) {
     const st::FlattedCylinder body = st::flattedCylinder();
     const SolidUnionResult given = resultOf(body.storage);
-    // The B-rep with F1 re-identified as a new face standing for F1 and F2.
-    BrepStorage renamed = body.storage;
-    const FaceId merged(41, 5000);
-    for (Face& f : renamed.faces)
-        if (f.id == body.first) f.id = merged;
-    std::erase_if(renamed.faces, [&](const Face& f) { return f.id == body.second; });
-    const auto brep = makeBrep(renamed);
-    const TopologyReplacement replacement{
-        IdentityWords::of(merged), topologyFaceKind,
-        {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.second), topologyFaceKind}}};
+    const MergedFlatFaces merging = mergeFlatFaces(body);
+    const FaceId merged = merging.merged;
+    const auto& brep = merging.brep;
+    const TopologyReplacement& replacement = merging.replacement;
 
     SolidUnionResult result = given;
     result.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&replacement, 1));
@@ -140,15 +157,10 @@ TEST(TopologySources, ReplacementsKeepTheReconstructedOrderAndRefuseDuplicateRec
     unchanged.replaceTopologySources(*resolved.brep, {});
     EXPECT_EQ(unchanged.entityProvenance, resolved.entityProvenance);
 
-    BrepStorage renamed = body.storage;
-    const FaceId merged(41, 5000);
-    for (Face& f : renamed.faces)
-        if (f.id == body.first) f.id = merged;
-    std::erase_if(renamed.faces, [&](const Face& f) { return f.id == body.second; });
-    const auto brep = makeBrep(renamed);
-    const TopologyReplacement replacement{
-        IdentityWords::of(merged), topologyFaceKind,
-        {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.second), topologyFaceKind}}};
+    const MergedFlatFaces merging = mergeFlatFaces(body);
+    const BrepStorage& renamed = merging.storage;
+    const auto& brep = merging.brep;
+    const TopologyReplacement& replacement = merging.replacement;
     SolidUnionResult replaced = resolved;
     replaced.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&replacement, 1));
     std::vector<ResultEntity> order;
