@@ -304,6 +304,15 @@ TEST(FreeformSharedCuts, IntervalsOutsideAFaceOrAlongAnEdgeCutOnceMakeNoCutAndPo
     const NativeCut& point = engine->cuts.back();
     EXPECT_TRUE(point.collapsed);
     EXPECT_EQ(engine->findJunction(point.startEndpoint.junction), engine->findJunction(point.endEndpoint.junction));
+    // Before revision 16 such a cut keeps its two ends.
+    {
+        const GeometryRevisionScope older(15);
+        engine->addSharedCuts(straightPair(a, b, {2, 1, 1.2}, {2, 1, 1.2 + 0.2 * linearTolerance}));
+    }
+    ASSERT_EQ(engine->cuts.size(), 3u);
+    EXPECT_FALSE(engine->cuts.back().collapsed);
+    EXPECT_NE(engine->findJunction(engine->cuts.back().startEndpoint.junction),
+              engine->findJunction(engine->cuts.back().endEndpoint.junction));
 }
 
 // Ends at a node where paths meet (a key among the pair's shared nodes) are
