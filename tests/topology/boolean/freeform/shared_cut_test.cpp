@@ -315,6 +315,41 @@ TEST(FreeformSharedCuts, IntervalsOutsideAFaceOrAlongAnEdgeCutOnceMakeNoCutAndPo
               engine->findJunction(engine->cuts.back().endEndpoint.junction));
 }
 
+// A point-sized stretch between two trim crossings of faces whose bounds lie
+// apart is no cut from revision 18; between faces that do meet it stays, as
+// one collapsed junction.
+TEST(FreeformSharedCuts, PointSizedStretchesBetweenTrimsOfSeparatedFacesAreNoCuts) {
+    struct Case {
+        const char* name;
+        std::uint32_t revision;
+        bool separated;
+        std::size_t cuts;
+    };
+    const Case cases[] = {
+        {"separated faces", 24, true, 0},
+        {"separated faces before revision 18", 17, true, 1},
+        {"faces that meet", 24, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeometryRevisionScope scope(c.revision);
+        auto engine = stagedBlocks();
+        // The first block's face x = 0 lies a whole unit from the second
+        // block; its face x = 2 crosses the second block's face y = 1.
+        const std::size_t a = planeFace(*engine, 0, c.separated ? 0 : 2);
+        const std::size_t b = planeFace(*engine, 1, 1);
+        const double x = c.separated ? 0 : 2;
+        freeform_detail::PairIntersection pair =
+            straightPair(a, b, {x, 1, 1.5}, {x, 1, 1.5 + 0.2 * linearTolerance});
+        pair.intervals[0].start.trimCrossing = pair.intervals[0].end.trimCrossing = true;
+        engine->addSharedCuts(pair);
+        ASSERT_EQ(engine->cuts.size(), c.cuts);
+        if (c.cuts == 1) {
+            EXPECT_TRUE(engine->cuts.front().collapsed);
+        }
+    }
+}
+
 // Ends at a node where paths meet (a key among the pair's shared nodes) are
 // placed by their point on a 1e-9 lattice: ends of different pairs on one
 // lattice point share one anchored junction, ends on neighbouring points do
