@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -70,7 +71,8 @@ SolidUnionResult& SolidUnionResult::operator=(SolidUnionResult&& other) noexcept
 void SolidUnionResult::replaceTopologySources(const Brep& newBrep, std::span<const TopologyReplacement> replacements) {
     if (entityProvenance.empty()) return;
     std::map<EntityKey, EntityProvenance> records;
-    for (const EntityProvenance& record : entityProvenance) records.insert_or_assign(keyOf(record.entity), record);
+    for (const EntityProvenance& record : entityProvenance)
+        if (!records.emplace(keyOf(record.entity), record).second) refuse("Duplicate Boolean topology source");
 
     for (const TopologyReplacement& replacement : replacements) {
         const EntityKey key{replacement.kind, replacement.newId};
@@ -90,15 +92,18 @@ void SolidUnionResult::replaceTopologySources(const Brep& newBrep, std::span<con
         records.emplace(key, std::move(made));
     }
 
+    // Faces, then edges, then vertices, each ascending: the order the
+    // reconstruction gives, so that every record list keeps one order.
+    std::set<ResultEntity> outputs;
+    for (const Face& face : newBrep.storage.faces) outputs.insert(face.id);
+    for (const Edge& edge : newBrep.storage.edges) outputs.insert(edge.id);
+    for (const Vertex& vertex : newBrep.storage.vertices) outputs.insert(vertex.id);
     std::vector<EntityProvenance> rebuilt;
-    auto take = [&](std::uint8_t kind, const IdentityWords& id) {
-        auto found = records.find({kind, id});
+    for (const ResultEntity& entity : outputs) {
+        auto found = records.find(keyOf(entity));
         if (found == records.end()) refuse("Boolean output has no construction source");
         rebuilt.push_back(found->second);
-    };
-    for (const Vertex& vertex : newBrep.storage.vertices) take(topologyVertexKind, IdentityWords::of(vertex.id));
-    for (const Edge& edge : newBrep.storage.edges) take(topologyEdgeKind, IdentityWords::of(edge.id));
-    for (const Face& face : newBrep.storage.faces) take(topologyFaceKind, IdentityWords::of(face.id));
+    }
     entityProvenance = std::move(rebuilt);
 }
 

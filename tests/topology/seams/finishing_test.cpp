@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/seams/split_face_merge.h"
+#include "topology/boolean/boolean_provenance.h"
 #include "topology/boolean/solid_union_result.h"
 
 namespace morvi::topology {
@@ -64,19 +66,35 @@ std::size_t cylinderFaces(const Brep& brep) {
     }));
 }
 
+// The flatted cylinder's B-rep with F1 re-identified as a new face standing
+// for F1 and F2 (F2 dropped), and the replacement that says so.
+struct MergedFlatFaces {
+    BrepStorage storage;
+    FaceId merged{41, 5000};
+    std::shared_ptr<const Brep> brep;
+    TopologyReplacement replacement;
+};
+
+MergedFlatFaces mergeFlatFaces(const st::FlattedCylinder& body) {
+    MergedFlatFaces merging;
+    merging.storage = body.storage;
+    for (Face& f : merging.storage.faces)
+        if (f.id == body.first) f.id = merging.merged;
+    std::erase_if(merging.storage.faces, [&](const Face& f) { return f.id == body.second; });
+    merging.brep = makeBrep(merging.storage);
+    merging.replacement = TopologyReplacement{
+        IdentityWords::of(merging.merged), topologyFaceKind,
+        {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.second), topologyFaceKind}}};
+    return merging;
+}
+
 TEST(TopologySources, ReplacementsUniteTheirSourcesAndEveryOutputNeedsOne) {
     const st::FlattedCylinder body = st::flattedCylinder();
     const SolidUnionResult given = resultOf(body.storage);
-    // The B-rep with F1 re-identified as a new face standing for F1 and F2.
-    BrepStorage renamed = body.storage;
-    const FaceId merged(41, 5000);
-    for (Face& f : renamed.faces)
-        if (f.id == body.first) f.id = merged;
-    std::erase_if(renamed.faces, [&](const Face& f) { return f.id == body.second; });
-    const auto brep = makeBrep(renamed);
-    const TopologyReplacement replacement{
-        IdentityWords::of(merged), topologyFaceKind,
-        {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.second), topologyFaceKind}}};
+    const MergedFlatFaces merging = mergeFlatFaces(body);
+    const FaceId merged = merging.merged;
+    const auto& brep = merging.brep;
+    const TopologyReplacement& replacement = merging.replacement;
 
     SolidUnionResult result = given;
     result.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&replacement, 1));
@@ -122,6 +140,46 @@ TEST(TopologySources, ReplacementsUniteTheirSourcesAndEveryOutputNeedsOne) {
     // A result that keeps no construction sources has nothing to maintain.
     SolidUnionResult bare;
     EXPECT_NO_THROW(bare.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&cases[0].replacement, 1)));
+}
+
+// The records keep the reconstruction's order (faces, edges, vertices, each
+// ascending) through replacements, and a list that names one entity twice is
+// refused rather than silently losing one of the two source lists.
+TEST(TopologySources, ReplacementsKeepTheReconstructedOrderAndRefuseDuplicateRecords) {
+    const st::FlattedCylinder body = st::flattedCylinder();
+    SolidUnionResult resolved;
+    resolved.brep = makeBrep(body.storage);
+    for (const Face& f : body.storage.faces) resolved.faceSources.push_back({f.id, operand, f.id});
+    resolveResultProvenance(resolved);
+    ASSERT_TRUE(resolved.provenanceResolved);
+
+    SolidUnionResult unchanged = resolved;
+    unchanged.replaceTopologySources(*resolved.brep, {});
+    EXPECT_EQ(unchanged.entityProvenance, resolved.entityProvenance);
+
+    const MergedFlatFaces merging = mergeFlatFaces(body);
+    const BrepStorage& renamed = merging.storage;
+    const auto& brep = merging.brep;
+    const TopologyReplacement& replacement = merging.replacement;
+    SolidUnionResult replaced = resolved;
+    replaced.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&replacement, 1));
+    std::vector<ResultEntity> order;
+    for (const EntityProvenance& record : replaced.entityProvenance) order.push_back(record.entity);
+    EXPECT_TRUE(std::adjacent_find(order.begin(), order.end(), std::greater_equal<>()) == order.end());
+    EXPECT_EQ(order.size(), renamed.faces.size() + renamed.edges.size() + renamed.vertices.size());
+    EXPECT_EQ(order.front().index(), 0u);
+    EXPECT_EQ(order.back().index(), 2u);
+
+    SolidUnionResult doubled = resolved;
+    doubled.entityProvenance.push_back(doubled.entityProvenance.front());
+    const std::vector<EntityProvenance> before = doubled.entityProvenance;
+    try {
+        doubled.replaceTopologySources(*resolved.brep, {});
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Duplicate Boolean topology source");
+    }
+    EXPECT_EQ(doubled.entityProvenance, before);
 }
 
 TEST(SplitFaceMerge, GroupsUniteFacesAlongSplitSeamsUnderTheSmallestFace) {

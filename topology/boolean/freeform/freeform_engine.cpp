@@ -14,6 +14,7 @@
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
 #include "topology/boolean/freeform/item_work_context.h"
+#include "topology/boolean/freeform/shared_cut_records.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::topology::freeform_detail {

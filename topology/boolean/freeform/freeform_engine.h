@@ -65,6 +65,7 @@ struct SolidClassificationLimits;
 
 namespace morvi::topology::freeform_detail {
 
+struct NativeCut;
 struct PairIntersection;
 
 // One face of the merged body, in merge order; a face index anywhere in the
@@ -283,6 +284,12 @@ public:
     // Unites two junctions' roots within half the tolerance; a vertex root
     // survives a curve-point root.
     std::size_t joinJunctions(std::size_t a, std::size_t b);
+    // The union of the cut network: unites two roots no more than a quarter
+    // of the tolerance apart and returns the survivor, a vertex root before
+    // an anchored one before any other. Throws Failure
+    // "union_junction_error" farther apart and "union_junction_identity"
+    // for two roots of different vertices.
+    std::size_t mergeJunctions(std::size_t a, std::size_t b);
     // Makes two vertices one junction; the first vertex's root survives.
     std::size_t joinVertices(VertexId a, VertexId b);
     [[nodiscard]] std::optional<std::size_t> eventJunction(EdgeId edge, double t, double tolerance) const;
@@ -483,6 +490,14 @@ public:
     // engine's own.
     CurveId issueCurveIdentity();
 
+    // ---- Shared cuts.
+
+    // Turns the pair's intervals inside both faces into cuts with shared
+    // end junctions: a cut along a native edge is split at the other face's
+    // vertices on it, a cut shorter than a quarter of the tolerance
+    // collapses onto one junction. Throws Failure.
+    void addSharedCuts(const PairIntersection& pair);
+
     // ---- Boundary endpoints.
 
     // Ties the end at `t` of a curve of the pair `pairFaces`, lying on a trim
@@ -554,9 +569,13 @@ public:
     // certificates per edge and opposing face (by its face identity).
     std::map<EdgeId, std::vector<EdgeEventInterval>> edgeEventIntervals;
     std::map<std::pair<EdgeId, FaceId>, std::vector<EdgeEventCertificate>> edgeEventCertificates;
-    // Stand-in for the shared-cut step until it lands: the pass slot of the
-    // face pairs keeps every pair it would hand over, in candidate order.
-    std::vector<PairIntersection> computedPairs;
+    // The cut list, in pair, interval and split order; at most `itemLimit`.
+    std::vector<NativeCut> cuts;
+    // Junctions of the points where paths of one pair meet, by the point
+    // quantised to 1e-9.
+    std::map<std::array<std::int64_t, 3>, std::size_t> meetingJunctions;
+    // The (native edge, other face) stretches already turned into cuts.
+    std::set<std::pair<EdgeId, std::size_t>> seenIntervalEdges;
 
     // Filled by the contact stages. An entry contact leaves one face out of
     // all later contact, pair and arrangement work (dropped) and keeps the

@@ -21,9 +21,8 @@ FreeformPasses makeFreeformPasses() {
     passes.prepareRoundContacts = [](Engine& engine) { engine.prepareRoundContacts(); };
     passes.prepareSplineContacts = [](Engine& engine) { engine.prepareSplineContacts(); };
     passes.prepareEdgeContacts = [](Engine& engine) { engine.prepareEdgeContacts(); };
-    // Until the shared-cut step lands the computed pairs are kept for it.
     passes.run = [](Engine& engine) {
-        engine.run([&engine](PairIntersection& pair) { engine.computedPairs.push_back(std::move(pair)); });
+        engine.run([&engine](const PairIntersection& pair) { engine.addSharedCuts(pair); });
     };
     return passes;
 }
