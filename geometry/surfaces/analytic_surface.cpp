@@ -16,4 +16,8 @@ AnalyticSurface AnalyticSurface::withId(SurfaceId id) const {
     return std::visit([id](const auto& surface) { return AnalyticSurface(surface.withId(id)); }, value_);
 }
 
+bool isSplineSurface(const AnalyticSurface& surface) {
+    return surface.kind() == SurfaceKind::bspline || surface.kind() == SurfaceKind::rationalBSpline;
+}
+
 }  // namespace morvi::geometry

@@ -49,4 +49,7 @@ private:
     AnalyticSurfaceVariant value_;
 };
 
+// Whether the surface is one of the two spline kinds.
+[[nodiscard]] bool isSplineSurface(const AnalyticSurface& surface);
+
 }  // namespace morvi::geometry
