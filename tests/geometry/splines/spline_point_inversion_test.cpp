@@ -17,7 +17,7 @@ namespace {
 const SurfaceId sid(5, 1);
 
 BSplineSurface wavySurface() {
-    return BSplineSurface(sid, 3, 3, testing::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
+    return BSplineSurface(sid, 3, 3, test::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
                           {0, 0.3, 0.6, 0.8, 1}, {4, 1, 1, 1, 4}, false, false, false, false);
 }
 
@@ -25,7 +25,7 @@ RationalBSplineSurface wavyRational() {
     std::vector<std::vector<double>> weights(8, std::vector<double>(7, 1.0));
     for (std::size_t i = 0; i < 8; ++i)
         for (std::size_t j = 0; j < 7; ++j) weights[i][j] = 0.6 + 0.25 * static_cast<double>((i + 2 * j) % 4);
-    return RationalBSplineSurface(sid, 3, 3, testing::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
+    return RationalBSplineSurface(sid, 3, 3, test::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
                                   {0, 0.3, 0.6, 0.8, 1}, {4, 1, 1, 1, 4}, weights, false, false, false, false);
 }
 
@@ -39,7 +39,7 @@ BSplineSurface bumpySheet(const Point3* pole = nullptr) {
         for (std::size_t j = 0; j < 43; ++j)
             net[i].emplace_back(0.25 * static_cast<double>(i), 0.25 * static_cast<double>(j), i == 23 && j == 23 ? 10.0 : 0.0);
     if (pole != nullptr) net[0].assign(43, *pole);
-    const testing::CompactKnots knots = testing::clampedUniformKnots(43, 3);
+    const test::CompactKnots knots = test::clampedUniformKnots(43, 3);
     return BSplineSurface(sid, 3, 3, net, knots.values, knots.multiplicities, knots.values, knots.multiplicities, false,
                           false, false, false);
 }
@@ -174,7 +174,7 @@ TEST(SplinePointInversionTest, NearestPointsAlongASkewEdgeAreExact) {
 
 TEST(SplinePointInversionTest, PoleStopsRefinementAndHasNoNormal) {
     // Row 0 collapses to an apex at (0, 0, 5), the highest point.
-    ControlNet net = testing::wavyNet(4, 4);
+    ControlNet net = test::wavyNet(4, 4);
     for (Point3& p : net[0]) p = Point3(0, 0, 5);
     for (std::size_t i = 1; i < 4; ++i)
         for (Point3& p : net[i]) p = Point3(p.x(), p.y(), 0);
