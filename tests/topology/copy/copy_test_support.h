@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -10,6 +11,9 @@
 #include "topology/copy/native_body_copy.h"
 
 namespace morvi::topology::testing {
+
+// A copy budget that no test body comes near.
+inline constexpr std::size_t plentyOfBudget = 200'000'000;
 
 // The parameter-space walk of every loop of a face: each use follows its
 // p-curve on the face's surface (the k-th use of an edge in the loop takes

@@ -21,7 +21,7 @@ using geometry::Point3;
 using geometry::Transform3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 AxisPlacement3 skewFrame() { return AxisPlacement3(Point3(1, -2, 3), Direction3(1, 1, 2), Direction3(0, 1, 0)); }
 

@@ -14,7 +14,7 @@ namespace morvi::topology {
 namespace {
 
 using namespace validation_testing;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 std::string describe(const BrepValidationReport& report) {
     std::string text = "stage " + std::to_string(report.stage);
