@@ -121,8 +121,6 @@ function(morvi_tests folder)
   morvi_unity_sources(${_target} _sources ${_sources})
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE morvi_test_support ${ARG_DEPS} ${ARG_EXTRA_LIBS})
-  target_compile_definitions(${_target} PRIVATE
-      MORVI_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
