@@ -2,6 +2,15 @@
 
 namespace morvi::geometry {
 
+static_assert(std::is_nothrow_move_constructible_v<AnalyticSurfaceVariant>, "AnalyticSurface moves are declared noexcept");
+static_assert(std::is_nothrow_move_assignable_v<AnalyticSurfaceVariant>, "AnalyticSurface moves are declared noexcept");
+
+AnalyticSurface::AnalyticSurface(const AnalyticSurface& other) = default;
+AnalyticSurface::AnalyticSurface(AnalyticSurface&& other) noexcept = default;
+AnalyticSurface& AnalyticSurface::operator=(const AnalyticSurface& other) = default;
+AnalyticSurface& AnalyticSurface::operator=(AnalyticSurface&& other) noexcept = default;
+AnalyticSurface::~AnalyticSurface() = default;
+
 SurfaceId AnalyticSurface::id() const {
     return std::visit([](const auto& surface) { return surface.id(); }, value_);
 }

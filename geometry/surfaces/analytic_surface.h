@@ -37,6 +37,14 @@ public:
         requires std::is_constructible_v<AnalyticSurfaceVariant, Kind&&>
     AnalyticSurface(Kind&& surface) : value_(std::forward<Kind>(surface)) {}  // NOLINT: every kind is a surface
 
+    // Out of line, so that the variant's copies, moves and destruction are
+    // generated once rather than in every source that holds or copies one.
+    AnalyticSurface(const AnalyticSurface& other);
+    AnalyticSurface(AnalyticSurface&& other) noexcept;
+    AnalyticSurface& operator=(const AnalyticSurface& other);
+    AnalyticSurface& operator=(AnalyticSurface&& other) noexcept;
+    ~AnalyticSurface();
+
     [[nodiscard]] const AnalyticSurfaceVariant& value() const noexcept { return value_; }
 
     [[nodiscard]] SurfaceId id() const;
