@@ -25,10 +25,13 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// Not inlined: GCC otherwise takes the free() behind an inlined delete for a
+// mismatch with the new-expression that allocated (a false warning that
+// appears once other tests share this unit).
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 // The no-throw forms must come from the same heap, or a sanitizer's own
 // no-throw allocation would be freed here (std::stable_sort's buffer, say).
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
