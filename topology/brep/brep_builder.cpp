@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/brep/spline_sizes.h"
 

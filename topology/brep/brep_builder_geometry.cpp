@@ -5,6 +5,7 @@
 
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/brep/spline_sizes.h"
 #include "geometry/primitives/two_pi.h"
 

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"

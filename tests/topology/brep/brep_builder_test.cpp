@@ -8,6 +8,7 @@
 
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation_stages.h"
 
 namespace morvi::topology {

@@ -7,6 +7,7 @@
 
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 namespace {

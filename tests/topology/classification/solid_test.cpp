@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/trims/face_fixtures.h"

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "geometry/primitives/parameter_point2.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/copy/native_body_copy.h"

@@ -5,8 +5,10 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "geometry/curves/analytic_curve.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/copy/copy_test_support.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/copy/native_body_copy.h"
 
 namespace morvi::topology {

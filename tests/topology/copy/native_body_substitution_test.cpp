@@ -8,6 +8,7 @@
 #include "geometry/primitives/two_pi.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/copy/copy_test_support.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/copy/native_body_copy.h"
 #include "topology/copy/native_body_substitution.h"
 

@@ -4,6 +4,9 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/copy/placed_geometry.h"

@@ -11,6 +11,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/encoding/brep_encoding.h"
 #include "topology/encoding/geometry_records.h"
 

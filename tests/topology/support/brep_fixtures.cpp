@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology::testing {

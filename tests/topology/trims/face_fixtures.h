@@ -16,6 +16,7 @@
 #include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::trimtest {
 

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "tests/topology/validation/validation_fixtures.h"

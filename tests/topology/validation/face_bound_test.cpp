@@ -6,7 +6,9 @@
 
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_bound_check.h"
 #include "topology/validation/kernel_stages.h"

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "geometry/kernel/kernel_context.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_geometry_checks.h"
 #include "topology/validation/final_checks.h"

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep_builder.h"
 

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/shell_volumes.h"
