@@ -10,21 +10,10 @@
 #include "geometry/surfaces/rational_bspline_surface.h"
 #include "geometry/surfaces/revolution_surface.h"
 #include "geometry/surfaces/spherical_surface.h"
+#include "geometry/surfaces/surface_kind.h"
 #include "geometry/surfaces/toroidal_surface.h"
 
 namespace morvi::geometry {
-
-// The variant order is the kind value.
-enum class SurfaceKind : std::uint8_t {
-    planar = 0,
-    cylindrical = 1,
-    conical = 2,
-    spherical = 3,
-    toroidal = 4,
-    bspline = 5,
-    rationalBSpline = 6,
-    revolution = 7,
-};
 
 using AnalyticSurfaceVariant =
     std::variant<PlanarSurface, CylindricalSurface, ConicalSurface, SphericalSurface, ToroidalSurface, BSplineSurface,

@@ -10,6 +10,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/vector3.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_placement.h"
 #include "geometry/primitives/two_pi.h"
