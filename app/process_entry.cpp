@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/application_run.h"
-#include "app/boolean_reproduction.h"
 #include "app/instance_hand_over.h"
 #include "core/messages/log_connection.h"
 #include "platform/named_mutex.h"
@@ -13,7 +12,9 @@
 #include "runtime/log/application_log.h"
 #include "runtime/command_line/command_line.h"
 #include "runtime/legacy_import.h"
+#include "runtime/settings/settings_platform.h"
 #include "runtime/command_line/model_hand_over.h"
+#include "topology/boolean/boolean_reproduction.h"
 #include "topology/seams/seam_placement.h"
 #include "windows/main_window_shell.h"
 
@@ -22,6 +23,20 @@ namespace {
 
 void logLifecycle(LogLevel level, std::string_view message) { writeLog(level, "lifecycle", message, true); }
 
+// One line per ignored argument, naming it and why; a flood of them ends in
+// a count.
+void logIgnoredArguments(const std::vector<IgnoredArgument>& ignored) {
+  constexpr std::size_t kNamed = 16;
+  for (std::size_t i = 0; i < ignored.size() && i < kNamed; ++i) {
+    logLifecycle(LogLevel::warning,
+                 "Ignored command-line argument " + quotedArgument(ignored[i].text) + ": " + ignored[i].reason);
+  }
+  if (ignored.size() > kNamed) {
+    logLifecycle(LogLevel::warning,
+                 "Ignored " + std::to_string(ignored.size() - kNamed) + " more command-line argument(s)");
+  }
+}
+
 // A second instance: hands over what it was given and ends.
 int runAsSecondInstance(const StartRequest& request) {
   logLifecycle(LogLevel::information, "An existing application instance is already starting or running");
@@ -29,6 +44,12 @@ int runAsSecondInstance(const StartRequest& request) {
   const HandOverOutcome outcome = handOverToRunningInstance(kInstanceChannelName, request.modelPath);
   if (outcome.windowFound && request.modelPath && !outcome.modelAccepted) {
     logLifecycle(LogLevel::warning, "The running instance did not accept the model to open");
+  }
+  // The other instance is still starting and listens for nothing yet: the
+  // path is lost, so say which one.
+  if (!outcome.windowFound && request.modelPath) {
+    logLifecycle(LogLevel::warning, "The running instance has no window yet; the model was not handed over: " +
+                                        quotedArgument(request.modelPath->native()));
   }
   return 0;
 }
@@ -75,15 +96,13 @@ int runProcessEntry(const std::vector<std::string>& arguments, win32::HINSTANCE 
   // Builders that ask for seam placement get it from the seam tooling, which
   // sits above the builder and so is plugged in here.
   topology::installSeamNormalisation();
-  setBooleanReproductionFolder(logFolder() / "booleans");
+  // Failed Booleans are written beside the logs, in the data folder itself.
+  topology::setBooleanReproductionFolder(platform::settingsPlatform().dataFolder() / "booleans");
   logLifecycle(LogLevel::information, std::string("Process started; architecture=") + std::string(buildArchitecture()));
   platform::applyUserKeysToEnvironment(platform::UserKeyStore(platform::UserKeyStore::defaultFile()));
 
   const StartRequest request = parseStartRequest(arguments);
-  if (!request.ignoredArguments.empty()) {
-    logLifecycle(LogLevel::warning, "Ignored " + std::to_string(request.ignoredArguments.size()) +
-                                        " command-line argument(s) that are not an existing model path");
-  }
+  logIgnoredArguments(request.ignoredArguments);
 
   platform::NamedMutex guard = platform::NamedMutex::create(kSingleInstanceMutexName, true);
   const bool guarded = guard.status() != platform::NamedMutex::CreateStatus::failed;

@@ -1,8 +1,9 @@
 #pragma once
 // Interrupt, termination and hang-up signals close the main window the way
 // its close button does, so that the run ends through its normal steps and
-// the log keeps its exit lines. Before the main window exists a signal ends
-// the process as it would have without this.
+// the log keeps its exit lines. Before the main window exists (during the
+// start-up, a hand-over or an import) a signal logs the exit, drains the log
+// and then ends the process as it would have without this.
 
 namespace morvi::application {
 

@@ -33,7 +33,9 @@ std::filesystem::path settingsFilePath();
 // The values of the file text over the defaults. Never throws for any text.
 ApplicationSettings readSettingsText(std::string_view text);
 // The settings file read over the defaults; the defaults when it is missing,
-// unreadable or too large.
+// unreadable or too large. A file that is there but cannot be read, or whose
+// text is damaged, is reported as a warning naming it and the reason; the
+// file itself is never changed.
 ApplicationSettings readSettingsFile();
 
 }  // namespace morvi::settings

@@ -1,5 +1,11 @@
-// Inflates arbitrary bytes under a limit, and compresses them too: every
-// decoded output and every input must survive a deflate/inflate round trip.
+// Inflates arbitrary bytes as a raw DEFLATE stream under a limit; whatever
+// decodes must survive a deflate/inflate round trip. The input is taken as
+// compressed data only: compressing every input as plain data cost more than
+// all the rest (the compressor clears its tables on each call), and the
+// decoded outputs, stored blocks above all, feed the compressor arbitrary
+// bytes anyway. The round trip takes a bounded prefix, so that a large output
+// does not slow the run down either.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,7 +16,10 @@
 
 namespace {
 
+constexpr std::size_t kRoundTripBytes = 16384;
+
 void roundTrip(std::span<const std::uint8_t> bytes) {
+    bytes = bytes.first(std::min(bytes.size(), kRoundTripBytes));
     const std::vector<std::uint8_t> stream = morvi::codec::deflate(bytes);
     std::vector<std::uint8_t> back;
     std::string error;
@@ -29,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (output.size() > kLimit) __builtin_trap();
     if (ok != error.empty()) __builtin_trap();
     if (ok) roundTrip(output);
-    roundTrip(input);
     return 0;
 }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -49,7 +51,53 @@ bool targetIsLocked(const std::filesystem::path& target) {
   return rangeHasConflictingLock(fd.get(), RangeLockKind::exclusive, {}, error) && !error;
 }
 
+constexpr std::string_view kTemporaryMarker = ".tmp-";
+constexpr std::size_t kTemporarySuffixLength = 12;
+
+std::string temporaryPrefix(const std::string& targetName) {
+  return "." + targetName + std::string(kTemporaryMarker);
+}
+
+bool isLowerHex(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A writer holds its temporary under this lock from creation to rename, so
+// that one left by a killed writer (whose lock went with it) can be told from
+// one still being written.
+bool holdTemporary(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void removeStaleTemporaries(const std::filesystem::path& target) {
+  const auto name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return;
+  const std::string prefix = temporaryPrefix(name);
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folderOf(target), error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string entryName = entries->path().filename().string();
+    if (entryName.size() != prefix.size() + kTemporarySuffixLength || entryName.compare(0, prefix.size(), prefix) != 0 ||
+        !isLowerHex(std::string_view(entryName).substr(prefix.size()))) {
+      continue;
+    }
+    const auto path = entries->path();
+    // Never through a link, never a FIFO's open waiting for a writer.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd) continue;
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer still has it
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) continue;
+    ::unlink(path.c_str());
+  }
+}
 
 UniqueFd createFileExclusive(const std::filesystem::path& path, std::error_code& error,
                              unsigned mode) {
@@ -108,19 +156,30 @@ std::error_code writeFileAtomically(const std::filesystem::path& target, std::st
   if (name.empty() || name == "." || name == "..") {
     return std::make_error_code(std::errc::invalid_argument);
   }
+  // Temporaries of this target that a killed writer left behind would stay
+  // forever (each a full copy of some earlier content); this write clears them.
+  removeStaleTemporaries(target);
   std::error_code error;
   std::filesystem::path temporary;
   UniqueFd fd;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && !fd; ++attempt) {
-    temporary = folder / ("." + name + ".tmp-" + randomSuffix());
+    temporary = folder / (temporaryPrefix(name) + randomSuffix());
     fd = createFileExclusive(temporary, error, options.mode);
     if (error && error != std::errc::file_exists) return error;
+    if (!fd) continue;
+    // Another writer's clean-up may have taken the file before it was held.
+    struct stat status {};
+    if (!holdTemporary(fd.get()) || ::fstat(fd.get(), &status) != 0 || status.st_nlink == 0) {
+      fd.reset();
+      error = std::make_error_code(std::errc::file_exists);
+    }
   }
   if (!fd) return error;
 
   error = writeAll(fd.get(), bytes);
   if (!error) error = syncFile(fd.get());
-  fd.reset();
+  // The descriptor (and with it the hold) stays open until the rename, so no
+  // clean-up takes the temporary in between.
   if (!error) {
     if (options.replaceExisting) {
       if (::rename(temporary.c_str(), target.c_str()) != 0) error = errnoError();
@@ -132,6 +191,7 @@ std::error_code writeFileAtomically(const std::filesystem::path& target, std::st
     ::unlink(temporary.c_str());
     return error;
   }
+  fd.reset();
   return syncFolder(folder);
 }
 

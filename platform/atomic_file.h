@@ -30,9 +30,15 @@ struct AtomicWriteOptions {
 // Writes `bytes` to a fresh temporary sibling of `target`, flushes it, moves it
 // over the target in one step and flushes the folder. Readers see the old
 // content or the new one, never a mix. On failure the target is unchanged and
-// the temporary file is gone.
+// the temporary file is gone. Temporaries of the same target that killed
+// writers left behind are removed first.
 std::error_code writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                     const AtomicWriteOptions& options = {});
+
+// Removes the temporary siblings writeFileAtomically made for `target` and a
+// killed writer left behind. One that a live writer still holds is kept;
+// links, folders and other names are never touched. Errors are ignored.
+void removeStaleTemporaries(const std::filesystem::path& target);
 
 // Renames `source` to `target` only when `target` does not exist (file_exists
 // otherwise). Uses renameat2(RENAME_NOREPLACE), or link + unlink on file

@@ -277,6 +277,9 @@ std::error_code UserKeyStore::update(std::string_view name, const std::string_vi
 }
 
 std::error_code applyUserKeysToEnvironment(const UserKeyStore& store) {
+  // A temporary that a killed writer left holds a full copy of the keys,
+  // possibly ones the user has removed since; they go at start.
+  if (!store.file().empty()) removeStaleTemporaries(store.file());
   std::error_code error;
   for (const auto& [name, value] : store.readAll(error)) {
     setEnvironmentValueIfAbsent(name, value.reveal());

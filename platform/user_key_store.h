@@ -55,7 +55,8 @@ class UserKeyStore {
 
 // Copies every stored entry whose name the process environment map does not
 // have into the map, so that variables saved in an earlier run are seen again;
-// variables given to the process explicitly win. Called once at start-up.
+// variables given to the process explicitly win. Called once at start-up; it
+// first removes the store's temporaries that killed writers left behind.
 std::error_code applyUserKeysToEnvironment(const UserKeyStore& store);
 
 }  // namespace morvi::platform

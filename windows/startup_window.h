@@ -52,8 +52,10 @@ class StartupWindow {
   static win32::LRESULT procedure(win32::HWND window, win32::UINT message, win32::WPARAM wParam,
                                   win32::LPARAM lParam);
   void paint(win32::HDC dc);
+  bool prepareBackBuffer(win32::HDC dc, int width, int height, win32::UINT dpi);
+  void releaseBackBuffer();
   void pumpMessages();
-  void refresh();
+  void refresh(bool progressOnly);
 
   win32::HINSTANCE instance_ = nullptr;
   win32::HWND window_ = nullptr;
@@ -61,6 +63,15 @@ class StartupWindow {
   bool classRegistered_ = false;
   std::unique_ptr<win32::Gdiplus::Bitmap> wordmark_;
   std::unique_ptr<win32::Gdiplus::Bitmap> emblem_;
+  // The off-screen picture, kept between paints: everything but the progress
+  // text and bar is drawn (and the images scaled) once per client size and
+  // DPI, and a progress step redraws only its band.
+  win32::HDC backDc_ = nullptr;
+  win32::HBITMAP backBitmap_ = nullptr;
+  win32::HGDIOBJ backPrevious_ = nullptr;
+  int backWidth_ = 0;
+  int backHeight_ = 0;
+  win32::UINT backDpi_ = 0;
   std::string progressText_{kInitialProgressText};
   int progressPercent_ = 0;
 };

@@ -1,9 +1,12 @@
 #include "bench/document/bench_states.h"
 
+#include <algorithm>
 #include <map>
 
 #include "document/features/feature_predicates.h"
+#include "document/records/world_frame.h"
 #include "document/state/state_services.h"
+#include "topology/brep/brep.h"
 
 namespace morvi::bench {
 
@@ -46,7 +49,9 @@ public:
         for (int i = 0; i < 4; ++i) {
             const SketchEntityId a = sketchEntityId(sketch.entities[static_cast<std::size_t>(i)]);
             const SketchEntityId b = sketchEntityId(sketch.entities[static_cast<std::size_t>((i + 1) % 4)]);
-            sketch.joinedEndpoints.push_back({{a, 2}, {b, 1}});
+            JoinedEndpointGroup group{{a, 2}, {b, 1}};
+            std::sort(group.begin(), group.end());
+            sketch.joinedEndpoints.push_back(group);
             SketchConstraint relation;
             relation.id = SketchConstraintId(space, next());
             relation.kind = i % 2 == 0 ? SketchConstraintKind::horizontal : SketchConstraintKind::vertical;
@@ -69,11 +74,15 @@ public:
 
     FeatureId addExtrude(const FeatureId& sketch, std::size_t index) {
         ExtrusionFeature extrude;
+        extrude.parameters.oppositeDepth = 10.0;
+        extrude.sourceName = "native";
         extrude.header.id = FeatureId(space, next());
         extrude.header.kind = FeatureKind::extrude;
         extrude.header.name = "Extrude " + std::to_string(index);
         extrude.header.parameterSchema = 4;
         extrude.parameters.profile = {sketch, EntityId(space, 0)};
+        if (const FeatureRecord* record = state.findFeature(sketch))
+            extrude.parameters.profile.identifiers = record->as<SketchFeature>()->identifiers;
         extrude.parameters.depth = 5.0 + static_cast<double>(index % 7);
         extrude.parameters.regionKeys = {"loop-v1/" + std::to_string(index)};
         if (firstBody_.isValid()) extrude.parameters.combineBody = firstBody_;
@@ -93,6 +102,7 @@ public:
             body.vertices.push_back({VertexId(space, next()), body.id, topology::VertexId(space, next())});
         }
         extrude.bodies = {body.id};
+        extrude.brep = oneBodyBrep();
         if (!firstBody_.isValid()) firstBody_ = body.id;
         state.bodies.push_back(std::move(body));
         const FeatureId id = extrude.header.id;
@@ -100,8 +110,27 @@ public:
         return id;
     }
 
+    // The gate's view of a sound document: the origin's fixed name and
+    // flags, a revision.
+    void completeForGate() {
+        state.revisionId = RevisionId(space, 2);
+        FeatureHeader& origin = state.features.front().header();
+        origin.name = "Origin / Coordinate System";
+        origin.deletable = origin.suppressible = origin.movable = false;
+    }
+
 private:
     std::uint64_t next() { return next_++; }
+
+    // The gate counts a result's bodies; one body record stands for a box.
+    static std::shared_ptr<const topology::Brep> oneBodyBrep() {
+        static const std::shared_ptr<const topology::Brep> brep = [] {
+            topology::BrepStorage storage;
+            storage.bodies.push_back(topology::Body{topology::BodyId(space, 999'999'999), {}, true, {}});
+            return topology::makeBrep(std::move(storage));
+        }();
+        return brep;
+    }
 
     std::uint64_t next_ = 1;
     BodyId firstBody_;
@@ -139,6 +168,34 @@ DocumentState makePartState(std::size_t featureCount) {
         if (builder.state.features.size() < featureCount) builder.addExtrude(sketch, index);
     }
     return builder.state;
+}
+
+DocumentState makeCheckedPartState(std::size_t featureCount, std::size_t sketchCount) {
+    Builder builder;
+    std::vector<FeatureId> sketches;
+    for (std::size_t i = 1; i <= sketchCount; ++i) sketches.push_back(builder.addSketch(i));
+    for (std::size_t index = 1; builder.state.features.size() < featureCount; ++index)
+        builder.addExtrude(sketches[index % sketches.size()], index);
+    builder.completeForGate();
+    builder.state.refreshedFeatures = {sketches.front()};
+    return builder.state;
+}
+
+void installBenchGateServices() {
+    auto services = std::make_shared<StateServices>(*stateServices());
+    services->checkFeatureVersion = [](FeatureKind, const FeatureVersionTuple&) {};
+    services->validateDrawingSheets = [](const DocumentState&) {};
+    services->validateDrawingViews = [](const DocumentState&) {};
+    services->validatePartsLists = [](const DocumentState&) {};
+    services->validateVertexMapping = [](const DocumentState&) {};
+    services->validateBooleanLineage = [](const DocumentState&) {};
+    services->resolvesReference = [](const DocumentState&, const EntityReference&) { return true; };
+    services->validateSpatialPlacements = [](const SketchFeature&, double) {};
+    services->validateSketchDimensions = [](const SketchFeature&, double) {};
+    services->validateSketchSpecialCurves = [](const SketchFeature&) {};
+    services->sketchConstraintsSatisfied = [](const SketchFeature&) { return true; };
+    services->sketchSupportPlacement = [](const DocumentState&, const SketchSupport&) { return worldFrame(); };
+    installStateServices(std::move(services));
 }
 
 void installBenchStateServices() {

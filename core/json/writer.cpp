@@ -46,6 +46,33 @@ void appendGeneralLayout(bool negative, std::string_view digits, int exponent, i
     out.append(digits.substr(static_cast<std::size_t>(exponent + 1)));
 }
 
+// Internal precision of the shortest round-trip form; callers' precisions
+// are clamped to 1..17 first.
+constexpr int kShortestRoundTrip = 0;
+
+// The shortest decimal digits that read back to d (no trailing zeros), with
+// the sign and the decimal exponent of the first digit.
+struct ShortestDigits {
+    bool negative = false;
+    char digits[24]{};
+    std::size_t count = 0;
+    int exponent = 0;
+};
+
+ShortestDigits shortestDigits(double d) {
+    ShortestDigits shortest;
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    shortest.negative = text[0] == '-';
+    const std::size_t e = text.find('e');
+    for (std::size_t i = shortest.negative ? 1 : 0; i < e; ++i) {
+        if (text[i] != '.') shortest.digits[shortest.count++] = text[i];
+    }
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), shortest.exponent);
+    return shortest;
+}
+
 // The shortest digits that read back to d, when there are at most `precision`
 // of them, are exactly what rounding d to `precision` digits gives: up to 15
 // digits the decimal grid is more than four units in the last place apart, so
@@ -54,26 +81,23 @@ void appendGeneralLayout(bool negative, std::string_view digits, int exponent, i
 bool appendShortestIfExact(double d, int precision, std::string& out) {
     // Subnormals have fewer significant bits, so the argument needs normal numbers.
     if (precision > 15 || (d != 0 && std::fabs(d) < std::numeric_limits<double>::min())) return false;
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const bool negative = text[0] == '-';
-    const std::size_t e = text.find('e');
-    char digits[24];
-    std::size_t count = 0;
-    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
-        if (text[i] != '.') digits[count++] = text[i];
-    }
-    if (count > static_cast<std::size_t>(precision)) return false;
-    int exponent = 0;
-    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-    appendGeneralLayout(negative, std::string_view(digits, count), exponent, precision, out);
+    const ShortestDigits shortest = shortestDigits(d);
+    if (shortest.count > static_cast<std::size_t>(precision)) return false;
+    appendGeneralLayout(shortest.negative, std::string_view(shortest.digits, shortest.count), shortest.exponent,
+                        precision, out);
     return true;
 }
 
 void writeNumber(double d, std::string& out, int precision) {
     if (!std::isfinite(d)) {
         out += "null";
+        return;
+    }
+    if (precision == kShortestRoundTrip) {
+        // Laid out as the 15-digit form is: fixed for exponents -4 to 14.
+        const ShortestDigits shortest = shortestDigits(d);
+        appendGeneralLayout(shortest.negative, std::string_view(shortest.digits, shortest.count), shortest.exponent,
+                            15, out);
         return;
     }
     if (appendShortestIfExact(d, precision, out)) return;
@@ -155,5 +179,11 @@ std::string serialize(const Value& value, int precision) {
 }
 
 std::string serialize(const Value& value) { return serialize(value, 15); }
+
+std::string serializeShortest(const Value& value) {
+    std::string out;
+    writeValue(value, out, kShortestRoundTrip);
+    return out;
+}
 
 } // namespace morvi::ai::json

@@ -5,6 +5,7 @@
 // it; the document state model only keeps and compares it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "geometry/primitives/transform3.h"
 
 namespace morvi::document {
+
+class BomSource;
 
 // The placement of one part inside the component, named by the path of
 // occurrence identities that leads to it.
@@ -31,6 +34,11 @@ struct ComponentSource {
     std::string sourceCode;
     bool articulated = false;
     std::vector<ComponentPose> poses;
+    // The source model's name, and what its bill of materials holds, as
+    // component resolution read it (null until the source has been read;
+    // shared, compared by the object).
+    std::string sourceName;
+    std::shared_ptr<const BomSource> billOfMaterials;
 
     friend bool operator==(const ComponentSource&, const ComponentSource&) = default;
 };

@@ -6,9 +6,11 @@
 // rules.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "document/drawing/feature_control_frame.h"
 #include "document/records/document_ids.h"
 
 namespace morvi::document {
@@ -19,6 +21,7 @@ struct DrawingAnnotation {
     FeatureId view;
     std::string text;
     std::string letters;  // of a datum feature symbol
+    std::optional<FeatureControlFrame> frame;  // of a feature control frame
     double x = 0.0;       // mm on the sheet
     double y = 0.0;
 

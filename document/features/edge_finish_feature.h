@@ -4,6 +4,7 @@
 // model reads; the edge-finish evaluation owns their meaning.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "document/features/body_feature.h"
@@ -16,6 +17,8 @@ struct EdgeFinishParameters {
     double distance = 0.0;        // mm: a fillet's radius or a chamfer's first distance
     double secondDistance = 0.0;  // mm
     std::uint8_t form = 0;
+    std::optional<double> chamferAngle;  // degrees; a Chamfer given by distance and angle
+    std::optional<double> endRadius;     // mm; a Fillet whose radius changes along the edge
 
     friend bool operator==(const EdgeFinishParameters&, const EdgeFinishParameters&) = default;
 };

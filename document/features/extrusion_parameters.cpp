@@ -25,6 +25,24 @@ bool ExtrusionParameters::usesSideExtents() const noexcept {
            (primarySideExtent != ExtrusionExtent::blind || oppositeSideExtent != ExtrusionExtent::blind);
 }
 
+namespace {
+
+bool isCurveChainKey(const std::string& key) { return key.starts_with("run-v1/") || key.starts_with("loop-v1/"); }
+
+}  // namespace
+
+bool ExtrusionParameters::usesCurveChainKeys() const {
+    if (!loft) return false;
+    if (loft->chain || isCurveChainKey(profileKey)) return true;
+    for (const LoftSection& section : loft->sections) {
+        if (section.chain || isCurveChainKey(section.profileKey)) return true;
+    }
+    for (const LoftGuide& guide : loft->guides) {
+        if (isCurveChainKey(guide.key)) return true;
+    }
+    return false;
+}
+
 std::vector<BodyId> ExtrusionParameters::inputBodies() const {
     std::vector<BodyId> bodies = targets;
     if (combineBody) bodies.push_back(*combineBody);

@@ -82,6 +82,7 @@ struct LoftGuide {
 struct LoftPayload {
     std::vector<LoftSection> sections;
     std::optional<LoftStart> start;
+    bool chain = false;  // the profile is a curve chain
     std::vector<LoftGuide> guides;
 
     friend bool operator==(const LoftPayload&, const LoftPayload&) = default;
@@ -197,6 +198,10 @@ public:
     [[nodiscard]] bool oppositeUpToFace() const noexcept;
     // Two-sided with either side other than blind.
     [[nodiscard]] bool usesSideExtents() const noexcept;
+
+    // A Loft whose profile, a section or a guide is named by a curve-chain
+    // key ("run-v1/" or "loop-v1/") or flagged as a chain.
+    [[nodiscard]] bool usesCurveChainKeys() const;
 
     // The target bodies in order, then the combined body when set.
     [[nodiscard]] std::vector<BodyId> inputBodies() const;

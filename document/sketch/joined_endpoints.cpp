@@ -74,7 +74,9 @@ bool repeatsCoincidence(const SketchCoincidence& a, const SketchCoincidence& b) 
     return a.subject == b.subject && a.target == b.target && a.junctionU == b.junctionU && a.junctionV == b.junctionV;
 }
 
-void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2& point) {
+}  // namespace
+
+void moveSketchEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2& point) {
     const bool atStart = end == 1;
     switch (entity.index()) {
         case 0: {
@@ -109,13 +111,12 @@ void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2
         case 5: {
             auto& spline = std::get<SketchSplineEntity>(entity);
             if (spline.drivenByEquations || spline.controls.empty()) return;
-            const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(entity);
-            if (!domain) return;
-            if (atStart && domain->lower == 0.0) {
+            const SketchParameterRange range = sketchEntityDomain(entity);
+            if (atStart && range.start == 0.0) {
                 spline.controls.front() = point;
                 return;
             }
-            if (!atStart && domain->upper == 1.0) {
+            if (!atStart && range.end == 1.0) {
                 spline.controls.back() = point;
                 return;
             }
@@ -130,6 +131,8 @@ void moveEntityEnd(SketchEntity& entity, std::uint8_t end, const ParameterPoint2
     }
 }
 
+namespace {
+
 // The end a spline control point stands for: the first control point of a
 // spline whose domain starts at exactly 0 is its start, the last of one whose
 // domain ends at exactly 1 its end.
@@ -138,10 +141,9 @@ std::optional<SketchEndpointReference> endOfControlPoint(const SketchFeature& sk
     const SketchEntity* entity = sketch.findEntity(reference.entity);
     const auto* spline = entity != nullptr ? std::get_if<SketchSplineEntity>(entity) : nullptr;
     if (spline == nullptr || spline->controls.empty()) return std::nullopt;
-    const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(*entity);
-    if (!domain) return std::nullopt;
-    if (reference.controlIndex == 0 && domain->lower == 0.0) return SketchEndpointReference{reference.entity, 1};
-    if (reference.controlIndex == spline->controls.size() - 1 && domain->upper == 1.0)
+    const SketchParameterRange range = sketchEntityDomain(*entity);
+    if (reference.controlIndex == 0 && range.start == 0.0) return SketchEndpointReference{reference.entity, 1};
+    if (reference.controlIndex == spline->controls.size() - 1 && range.end == 1.0)
         return SketchEndpointReference{reference.entity, 2};
     return std::nullopt;
 }
@@ -155,12 +157,11 @@ SketchSelectionReference selectionOfEndpoint(const SketchFeature& sketch, const 
     const SketchEntity* entity = sketch.findEntity(endpoint.entity);
     const auto* spline = entity != nullptr ? std::get_if<SketchSplineEntity>(entity) : nullptr;
     if (spline == nullptr || spline->controls.empty()) return reference;
-    const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(*entity);
-    if (!domain) return reference;
-    if (endpoint.end == 1 && domain->lower == 0.0) {
+    const SketchParameterRange range = sketchEntityDomain(*entity);
+    if (endpoint.end == 1 && range.start == 0.0) {
         reference.part = SketchReferencePart::controlPoint;
         reference.controlIndex = 0;
-    } else if (endpoint.end == 2 && domain->upper == 1.0) {
+    } else if (endpoint.end == 2 && range.end == 1.0) {
         reference.part = SketchReferencePart::controlPoint;
         reference.controlIndex = static_cast<std::uint32_t>(spline->controls.size() - 1);
     }
@@ -218,7 +219,7 @@ bool moveSketchEndpoint(SketchFeature& sketch, const SketchEndpointReference& en
     if (!sketchEndpointPosition(sketch, endpoint)) return false;
     for (const SketchEndpointReference& member : joinedEndpoints(sketch, endpoint)) {
         for (SketchEntity& entity : sketch.entities) {
-            if (sketchEntityId(entity) == member.entity) moveEntityEnd(entity, member.end, point);
+            if (sketchEntityId(entity) == member.entity) moveSketchEntityEnd(entity, member.end, point);
         }
     }
     return true;

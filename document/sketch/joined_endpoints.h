@@ -45,6 +45,12 @@ bool joinSketchEndpoints(SketchFeature& sketch, const SketchEndpointReference& a
 bool moveSketchEndpoint(SketchFeature& sketch, const SketchEndpointReference& endpoint,
                         const geometry::ParameterPoint2& point);
 
+// Moves one end of one entity to the point the way a joined group moves it:
+// a line end alone, a circle's centre or a point, an arc or a whole ellipse
+// rigidly, a clamped spline's end control point (any other spline rigidly);
+// an equation-driven spline stays.
+void moveSketchEntityEnd(SketchEntity& entity, std::uint8_t end, const geometry::ParameterPoint2& point);
+
 // Turns the endpoint coincidences an older file used for joined ends into
 // groups and drops repeated coincidences. Throws "Invalid legacy joined
 // endpoint", leaving the sketch unchanged.

@@ -63,6 +63,11 @@ struct RelationSurface {
     double minorRadius = 0.0;
     double halfAngle = 0.0;  // radians
 
+    // Positive outside (above a plane, off a cylinder's or sphere's or
+    // torus's tube, away from a cone's axis). Defined with the relation
+    // surface's queries.
+    [[nodiscard]] double signedDistance(const geometry::Point3& p) const;
+
     friend bool operator==(const RelationSurface&, const RelationSurface&) = default;
 };
 

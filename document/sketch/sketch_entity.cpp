@@ -27,10 +27,12 @@ std::optional<geometry::ParameterDomain> knotDomain(const SketchSplineEntity& sp
     return geometry::ParameterDomain{spline.knots[p], spline.knots[n]};
 }
 
-// The basis of the span holding t, or empty when t lies outside the domain.
+// The basis of the span holding t clamped into the knot domain, or empty for
+// a spline whose knots do not fit its controls or a non-finite t.
 std::optional<std::pair<std::size_t, geometry::BasisValues>> splineBasis(const SketchSplineEntity& spline, double t) {
     const std::optional<geometry::ParameterDomain> domain = knotDomain(spline);
-    if (!domain || !domain->contains(t)) return std::nullopt;
+    if (!domain || !std::isfinite(t)) return std::nullopt;
+    t = std::clamp(t, domain->lower, domain->upper);
     const auto p = static_cast<std::uint32_t>(spline.degree);
     const std::size_t span = geometry::findKnotSpan(spline.knots, p, spline.controls.size(), domain->upper, t);
     return std::make_pair(span, geometry::bsplineBasisFunctions(span, p, spline.knots, t));
@@ -84,23 +86,25 @@ bool isFullEllipse(const SketchEllipseEntity& ellipse) noexcept {
     return std::fabs(ellipse.endParameter - ellipse.startParameter) >= 6.283185307178586;
 }
 
-std::optional<geometry::ParameterDomain> sketchEntityDomain(const SketchEntity& entity) {
+SketchParameterRange sketchEntityDomain(const SketchEntity& entity) {
     switch (entity.index()) {
         case 1:
-            return geometry::ParameterDomain{0.0, fullTurn};
+            return {0.0, fullTurn};
         case 3: {
             const auto& arc = std::get<SketchArcEntity>(entity);
-            return geometry::ParameterDomain{arc.startAngle, arc.startAngle + arc.sweep};
+            return {arc.startAngle, arc.startAngle + arc.sweep};
         }
         case 4: {
             const auto& ellipse = std::get<SketchEllipseEntity>(entity);
-            return geometry::ParameterDomain{ellipse.startParameter, ellipse.endParameter};
+            return {ellipse.startParameter, ellipse.endParameter};
         }
-        case 5:
-            return knotDomain(std::get<SketchSplineEntity>(entity));
+        case 5: {
+            const auto& spline = std::get<SketchSplineEntity>(entity);
+            return {spline.startParameter, spline.endParameter};
+        }
         default:
             (void)sketchEntityId(entity);
-            return geometry::ParameterDomain{0.0, 1.0};
+            return {0.0, 1.0};
     }
 }
 
@@ -137,9 +141,8 @@ std::optional<geometry::ParameterPoint2> sketchEntityEndPosition(const SketchEnt
         }
         case 5: {
             const auto& spline = std::get<SketchSplineEntity>(entity);
-            const std::optional<geometry::ParameterDomain> domain = knotDomain(spline);
-            if (spline.controls.empty() || !domain) return std::nullopt;
-            return PointAt{atStart ? domain->lower : domain->upper}(spline);
+            if (spline.controls.empty() || !knotDomain(spline)) return std::nullopt;
+            return PointAt{atStart ? spline.startParameter : spline.endParameter}(spline);
         }
         default:
             (void)sketchEntityId(entity);

@@ -85,19 +85,33 @@ using SketchEntity = std::variant<SketchLineEntity, SketchCircleEntity, SketchPo
 // An ellipse whose parameter range is a whole turn (within 2e-12) or more.
 [[nodiscard]] bool isFullEllipse(const SketchEllipseEntity& ellipse) noexcept;
 
-// The parameter range: a circle 0 to 2 pi, an arc its start angle to start
-// plus sweep, an ellipse its stored range, a spline its knot domain, a line
-// and a point 0 to 1. Empty for a spline whose knots do not fit its controls.
-[[nodiscard]] std::optional<geometry::ParameterDomain> sketchEntityDomain(const SketchEntity& entity);
+// A parameter range as an entity stores it: `end` lies below `start` for a
+// clockwise arc or an ellipse copied through a mirroring map, so it is never
+// a parameter domain until sorted.
+struct SketchParameterRange {
+    double start = 0.0;
+    double end = 0.0;
 
-// The point at curve parameter t. Throws "Parameter-space point must be
-// finite" for a non-finite parameter or result, and "Sketch spline is not
-// well formed" for a spline whose knots do not fit its controls.
+    [[nodiscard]] double lower() const noexcept { return start < end ? start : end; }
+    [[nodiscard]] double upper() const noexcept { return start < end ? end : start; }
+
+    friend bool operator==(const SketchParameterRange&, const SketchParameterRange&) = default;
+};
+
+// The parameter range: a circle 0 to 2 pi, an arc its start angle to start
+// plus sweep, an ellipse and a spline their stored start and end parameter, a
+// line and a point 0 to 1.
+[[nodiscard]] SketchParameterRange sketchEntityDomain(const SketchEntity& entity);
+
+// The point at curve parameter t (a spline's t clamped into its knot
+// domain). Throws "Parameter-space point must be finite" for a non-finite
+// parameter or result, and "Sketch spline is not well formed" for a spline
+// whose knots do not fit its controls.
 [[nodiscard]] geometry::ParameterPoint2 sketchEntityPoint(const SketchEntity& entity, double t);
 
 // The position of an entity end in its own coordinates: end 1 the start, 2
 // the end of a line, arc, partial ellipse or spline (at the ends of its
-// domain); end 1 alone the centre of a circle or full ellipse, or the point.
+// stored range); end 1 alone the centre of a circle or full ellipse, or the point.
 // Empty for any other end byte, a spline without controls or with knots that
 // do not fit them. Throws "Parameter-space point must be finite" when an end
 // comes out non-finite.

@@ -1,6 +1,7 @@
 #include "document/sketch/sketch_feature.h"
 
 #include "document/records/world_frame.h"
+#include "document/sketch/sketch_entity_lookup.h"
 
 namespace morvi::document {
 
@@ -18,6 +19,12 @@ const SketchEntity* SketchFeature::findEntity(const SketchEntityId& id) const {
         if (sketchEntityId(entity) == id) return &entity;
     }
     return nullptr;
+}
+
+SketchEntityLookup SketchEntityLookup::searching(const SketchFeature& sketch) noexcept {
+    return {&sketch, [](const void* context, const SketchEntityId& id) {
+                return static_cast<const SketchFeature*>(context)->findEntity(id);
+            }};
 }
 
 SketchEntity* SketchFeature::findEntity(const SketchEntityId& id) {

@@ -22,6 +22,8 @@
 
 namespace morvi::document {
 
+struct SpatialEntityCurve;
+
 struct DatumSupport {
     EntityId datum;
     friend bool operator==(const DatumSupport&, const DatumSupport&) = default;
@@ -90,6 +92,11 @@ public:
     // The first entity with the identity, or null.
     [[nodiscard]] const SketchEntity* findEntity(const SketchEntityId& id) const;
     [[nodiscard]] SketchEntity* findEntity(const SketchEntityId& id);
+
+    // Replaces the entity's placement by the curve's frame, normal controls
+    // and (lines from sketch schema 26 on) exact ends, or appends one.
+    // Defined with the spatial entity curve.
+    void storeSpatialPlacement(const SketchEntityId& id, SpatialEntityCurve curve);
 
     // Every member in order, exactly.
     friend bool operator==(const SketchFeature&, const SketchFeature&);

@@ -29,8 +29,9 @@ struct SketchPattern {
     bool circular = false;
     std::vector<SketchEntityId> sources;
     std::vector<SketchEntityId> instances;
-    std::array<double, 4> placement{};  // the first two: the step of a linear pattern
-    double angle = 0.0;                 // radians: the total angle of a circular pattern
+    // The step (u, v) of a linear pattern, then the centre (u, v) of a circular one.
+    std::array<double, 4> placement{};
+    double angle = 0.0;  // radians: the total angle of a circular pattern
 
     friend bool operator==(const SketchPattern&, const SketchPattern&) = default;
 };

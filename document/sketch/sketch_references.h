@@ -29,14 +29,17 @@ struct SketchEndpointReference {
 };
 
 // The part of a selection reference that names something outside the
-// sketch: a reference kind, the entity and where it was picked.
+// sketch: a reference kind (a coincidence target kind), the entity, the curve
+// parameter where it was picked, and its resolved geometry in the sketch
+// plane: the point (u, v), or with a second point the straight line from the
+// first to the second.
 struct ExternalSketchReference {
     std::uint8_t kind = 0;
     EntityId entity;
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-    std::optional<std::pair<double, double>> parameters;
+    double parameter = 0.0;
+    double u = 0.0;
+    double v = 0.0;
+    std::optional<std::pair<double, double>> secondPoint;
 
     friend bool operator==(const ExternalSketchReference&, const ExternalSketchReference&) = default;
 };

@@ -25,10 +25,9 @@ std::optional<geometry::Point3> spatialEndpointPosition(const SketchFeature& ske
         return placement->lineEnds[endpoint.end == 1 ? 0 : 1];
     double offset = 0.0;
     if (const auto* spline = std::get_if<SketchSplineEntity>(entity)) {
-        const std::optional<geometry::ParameterDomain> domain = sketchEntityDomain(*entity);
+        const SketchParameterRange range = sketchEntityDomain(*entity);
         const std::optional<double> w =
-            domain ? splineScalarAt(*spline, placement->offsets, endpoint.end == 1 ? domain->lower : domain->upper)
-                   : std::nullopt;
+            splineScalarAt(*spline, placement->offsets, endpoint.end == 1 ? range.start : range.end);
         if (!w) throw std::invalid_argument("spatial_spline_control_count");
         offset = *w;
     }

@@ -14,7 +14,7 @@
 
 namespace morvi::document {
 
-struct SketchFeature;
+class SketchFeature;
 
 struct SpatialPlacement {
     SketchEntityId entity;

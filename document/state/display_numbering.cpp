@@ -122,6 +122,16 @@ void DocumentState::assignBodyDisplayNumbers() {
     for (const BrepBodyRecord& body : bodies) {
         if (bodyDisplay.contains(body.id)) continue;
         if (!body.id.isValid()) refuse("Invalid body display metadata");
+        // A new replacing body shows the number of the body it replaces;
+        // numbered afresh it would break the rule checked above on the next
+        // pass and leave the document unable to take any edit.
+        if (const auto source = replaced.find(body.id); source != replaced.end()) {
+            const auto root = bodyDisplay.find(source->second);
+            if (root != bodyDisplay.end()) {
+                bodyDisplay.emplace(body.id, BodyDisplayRecord{root->second.number, 0});
+                continue;
+            }
+        }
         if (highest == std::numeric_limits<std::uint32_t>::max()) refuse("Body display number exhausted");
         ++highest;
         bodyDisplay.emplace(body.id, BodyDisplayRecord{highest, 0});

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "document/records/state_records.h"
 #include "document/regeneration/feature_evaluation_record.h"
 #include "document/regeneration/reference_resolution.h"
+#include "document/state/restored_results.h"
 #include "geometry/primitives/axis_placement3.h"
 
 namespace morvi::document {
@@ -103,6 +105,18 @@ public:
     [[nodiscard]] bool isFeatureActive(const FeatureId& feature) const;
     // Copies, in list order, of the body records the feature produced.
     [[nodiscard]] std::vector<BrepBodyRecord> bodiesOf(const FeatureId& producer) const;
+    // The feature's value links in recorded order (a shared empty list when
+    // it has none).
+    [[nodiscard]] const std::vector<ValueLink>& valueLinksOf(const FeatureId& feature) const;
+    // The first link of the feature with the slot and owner, or null.
+    [[nodiscard]] const ValueLink* findValueLink(const FeatureId& feature, ValueSlot slot, std::uint64_t owner) const;
+    // Drops the links whose feature is gone or no longer has the slot.
+    void pruneValueLinks();
+    // Drops the links of one feature that no longer hold: the slot is gone,
+    // the expression fails or its value disagrees with the stored one. Leaves
+    // everything alone when the parameters cannot be evaluated.
+    void pruneStaleValueLinks(const FeatureId& feature);
+
     // The features that depend directly on the feature, from the stored graph
     // or, when the state has none, from one built for the call.
     [[nodiscard]] std::vector<FeatureId> dependentFeatures(const FeatureId& feature) const;
@@ -131,6 +145,43 @@ public:
     // dependency graph, sharing the baseline's when equal. Throws what
     // building the graph throws.
     std::vector<FeatureId> diff(const DocumentState* baseline, bool propagate);
+
+    // The gate every head state passes: returns when every invariant holds,
+    // otherwise throws std::invalid_argument with the fixed text of the
+    // first one broken (checked in a fixed order of stages) or the text of a
+    // validator it calls. Changes nothing.
+    void checkInvariants() const;
+
+    // Makes an edited copy whole: the document-wide validators, the refresh
+    // of the affected features in dependency order, the rebuilt graph, body
+    // numbers, pruned selections, the reference ancestry and the invariant
+    // gate, then remembers the result as the next baseline. Features in
+    // `alreadyRefreshed` were refreshed by the caller; `committedHead` is the
+    // head a committed transaction started from (null otherwise). Throws what
+    // a validator or a refresh throws; the caller discards the copy. A
+    // feature held back by an earlier failed rebuild that fails again keeps
+    // its rebuild suppression with the new reason rather than failing the
+    // edit.
+    void reconcile(std::span<const FeatureId> alreadyRefreshed, const DocumentState* committedHead);
+
+    // Takes a shared copy of the state (without its own baseline and
+    // refreshed list) as its baseline, unless the present baseline already
+    // stands for it.
+    void rememberBaseline();
+
+    // Makes a state read from a model file or a checkpoint whole: features
+    // whose B-rep was stored are evaluated again and their results digested
+    // against the stored ones, modifiers of existing bodies are evaluated
+    // again, the rest are verified against their parameters; then the closing
+    // steps of reconcile. Throws std::invalid_argument.
+    void reconcileRestored(std::span<const StoredResultEntry> storedResults, RestoredPublicationMap* publications,
+                           RestoredResultCounters* counters, bool trustStoredResults);
+
+    // For a state whose records a command did not change: true when it
+    // equals its baseline in everything the difference compares, after the
+    // invariants were checked again and a new baseline taken; otherwise a
+    // full reconcile runs and the answer is false.
+    bool recheckUnchanged();
 
     // Member by member; the dependency graph by content, the baseline by the
     // object shared.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "geometry/splines/bspline_basis.h"
+
 namespace morvi::geometry {
 
 std::size_t knotMultiplicity(std::span<const double> knots, double value) {
@@ -23,7 +25,7 @@ std::size_t patchSpan(std::span<const double> knots, std::size_t degree, std::si
   if (!(t0 >= first) || !(t1 <= last) || !(t0 <= t1)) {
     throw std::invalid_argument("Patch is outside the surface domain");
   }
-  if (t0 == last && t1 == last) return controlCount - 1;
+  if (t0 == last && t1 == last) return lastNonEmptySpan(knots, static_cast<std::uint32_t>(degree), controlCount);
   const auto above = std::upper_bound(knots.begin(), knots.end(), t0);
   const std::size_t k = static_cast<std::size_t>(above - knots.begin()) - 1;
   if (k >= controlCount || t1 > knots[k + 1]) {

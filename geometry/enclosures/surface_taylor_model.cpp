@@ -7,6 +7,7 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/kernel/work_budget.h"
+#include "geometry/splines/bspline_basis.h"
 
 namespace morvi::geometry {
 namespace {
@@ -362,7 +363,7 @@ std::size_t findTaylorSpan(const std::vector<double>& U, std::uint32_t p, std::s
   if (a == b && U[p] < a && a < U[n] && std::find(U.begin(), U.end(), a) != U.end()) {
     fail("surface_taylor_knot", "Singleton interior knot needs an explicit one-sided span");
   }
-  if (a == b && b == U[n]) return n - 1;
+  if (a == b && b == U[n]) return lastNonEmptySpan(U, p, n);
   const std::size_t k = static_cast<std::size_t>(std::upper_bound(U.begin(), U.end(), a) - U.begin()) - 1;
   if (k >= n || b > U[k + 1]) fail("surface_taylor_knot", "Taylor base interval crosses a native knot");
   for (double end : {a, b}) {

@@ -156,6 +156,120 @@ inline constexpr std::uint32_t kRevisionSpindleInnerSheet = 20;
 // The face budget of a prepared solid is at least 2048.
 inline constexpr std::uint32_t kRevisionLargerClassificationFaceBudget = 21;
 
+// ---- Solid Booleans.
+
+// The coplanar face merge of finishing is told that the revision is past 1.
+inline constexpr std::uint32_t kRevisionCoplanarMergePastFirst = 2;
+// Operands whose planes and axes nearly coincide are snapped before an engine runs.
+inline constexpr std::uint32_t kRevisionNearContactSnapping = 4;
+// Finishing runs the collinear edge merge a second time, in its other mode.
+inline constexpr std::uint32_t kRevisionSecondCollinearMerge = 5;
+// Finishing runs the edge post-pass.
+inline constexpr std::uint32_t kRevisionEdgePostPass = 7;
+// A polyhedral "union_ambiguous" or "union_budget" hands over to the freeform engine.
+inline constexpr std::uint32_t kRevisionPolyhedralHandOver = 11;
+// The planar contact engines are no longer tried first (the test runs up to revision 15).
+inline constexpr std::uint32_t kRevisionPlanarContactFirstEnds = 16;
+// A failed evaluation is retried with the seams of an operand turned.
+inline constexpr std::uint32_t kRevisionSeamTurningRetries = 17;
+// A union whose parts only meet along edges is refused as disconnected.
+inline constexpr std::uint32_t kRevisionEdgeOnlyUnionRefused = 18;
+// All attempts of one Boolean share one work budget; a point on a face stops the retries.
+inline constexpr std::uint32_t kRevisionSharedBooleanBudget = 19;
+// Finishing runs the face post-pass.
+inline constexpr std::uint32_t kRevisionFacePostPass = 20;
+// The work budget scales with the operands' size and the face limit is at least 2048.
+inline constexpr std::uint32_t kRevisionScaledBooleanBudget = 21;
+// Finishing joins the bands of cut spline walls.
+inline constexpr std::uint32_t kRevisionSplineBandMerge = 21;
+// "union_junction_unresolved" repeats the attempts once with the junction retry on.
+inline constexpr std::uint32_t kRevisionJunctionRetry = 21;
+// The screw-cut engine has the first word, and a rotation pre-pass avoids seams on knot lines.
+inline constexpr std::uint32_t kRevisionScrewCutFirst = 22;
+
+// ---- The exact prismatic Boolean.
+
+// B-spline cap edges become spline sections, and degree-1 extrusions of splines count as prism sides.
+inline constexpr std::uint32_t kRevisionPrismaticSplineSections = 12;
+// The side faces on spline sections get p-curves.
+inline constexpr std::uint32_t kRevisionPrismaticSplineSidePCurves = 13;
+// Section ends sit exactly on the operands' vertices: circle pieces are snapped, pieces keep their
+// arc's own ends, meetings snap to shared end points and cylinder ranges cover welded vertices.
+inline constexpr std::uint32_t kRevisionPrismaticExactSectionEnds = 15;
+// The tangency of two sections is judged by the half chord computed from the four lengths.
+inline constexpr std::uint32_t kRevisionPrismaticStableHalfChord = 15;
+// A point a hair before the start of a partial circular arc lies at a fraction just below 0.
+inline constexpr std::uint32_t kRevisionPrismaticArcWrapRule = 16;
+// Sections whose gap is within a thousandth of the tolerance count as tangent.
+inline constexpr std::uint32_t kRevisionPrismaticNearTangentGap = 18;
+// Fragments too short to classify are recomputed with whole circles.
+inline constexpr std::uint32_t kRevisionPrismaticWholeCircleRetry = 18;
+// A void shell is placed from a probe inside one of its caps.
+inline constexpr std::uint32_t kRevisionPrismaticCapVoidProbe = 18;
+// Parity memo, welding grids, fragment box filter, clearance cache and ray pass-over.
+inline constexpr std::uint32_t kRevisionPrismaticIndexes = 21;
+// A spline cap edge whose control points lie on their chord is a straight section.
+inline constexpr std::uint32_t kRevisionPrismaticStraightSplineSections = 21;
+// A ray that grazes a section vertex or circle is cast again from a shifted point.
+inline constexpr std::uint32_t kRevisionPrismaticGrazingRetry = 22;
+
+// ---- The freeform Boolean engine.
+
+// Three or more operands are arranged together instead of refused.
+inline constexpr std::uint32_t kRevisionFreeformMultiOperand = 2;
+// Face boxes: a box inside a cylinder's solid part separates, and a cone's box spans only its own axial domain.
+inline constexpr std::uint32_t kRevisionFreeformCylinderBoxes = 16;
+// Cone sections of the face screens use the periodic evaluation.
+inline constexpr std::uint32_t kRevisionFreeformPeriodicConeSections = 17;
+// A cylinder touching a cone's extreme section within the tolerance counts as apart.
+inline constexpr std::uint32_t kRevisionFreeformInclusiveConeScreen = 18;
+// A sheet-mode plane gets a wider v margin.
+inline constexpr std::uint32_t kRevisionWiderSheetPlaneWindow = 18;
+// A non-rational B-spline whose control points sit on a chord is a straight edge.
+inline constexpr std::uint32_t kRevisionSplineLinearForms = 18;
+// A spline edge running along a circle is a shared edge link.
+inline constexpr std::uint32_t kRevisionSplineAlongCircleLinks = 19;
+// Greville ends of a straight spline match within 1e-12 of the span instead of exactly.
+inline constexpr std::uint32_t kRevisionGrevilleEndTolerance = 21;
+// Spline geometry of the merged operands that is exactly analytic is replaced by the analytic form.
+inline constexpr std::uint32_t kRevisionAnalyticRecognition = 21;
+// Edges of the first operand are linked with and touched by the other operands' edges before the face pairs.
+inline constexpr std::uint32_t kRevisionFreeformEdgeContacts = 21;
+// A coplanar pair with no crossing candidates is settled by where its loops lie.
+inline constexpr std::uint32_t kRevisionFreeformContactCandidates = 11;
+// A loop of one coplanar face inside the other makes a planar contact.
+inline constexpr std::uint32_t kRevisionFreeformLoopInsideContact = 15;
+// Coincident cylindrical faces become round contacts, which also decide the regions on them.
+inline constexpr std::uint32_t kRevisionFreeformRoundContacts = 16;
+// A face may lie in several planar contacts: free edge intervals guide the contact graph, an overlap beside a
+// shared link is a contact, and a piece brought by two contacts is cut in once.
+inline constexpr std::uint32_t kRevisionFreeformSharedContactFaces = 16;
+// A face of revolution is proven beside a plane strip by strip, and tori are no longer bounded by their spheres.
+inline constexpr std::uint32_t kRevisionFreeformRevolutionSides = 16;
+// Planar contacts are prepared for three or more operands.
+inline constexpr std::uint32_t kRevisionFreeformMultiOperandPlanarContacts = 18;
+// A contact piece whose midpoint is ambiguous is classified at further points.
+inline constexpr std::uint32_t kRevisionFreeformAmbiguousFragmentRetry = 18;
+// Embedded edges may cross a plane's trims; planes bound their side ranges by their trims; contact curves are
+// also checked against shared links.
+inline constexpr std::uint32_t kRevisionFreeformEmbeddedCrossings = 18;
+// Planar faces of a union of three or more operands that meet face to face are left out.
+inline constexpr std::uint32_t kRevisionFreeformCoincidentPlanarFaces = 21;
+// A free edge interval inside the partner face makes a planar contact.
+inline constexpr std::uint32_t kRevisionFreeformKnownRangeContact = 21;
+// Embedded edges are ordered against a plane's trims beside their shared links.
+inline constexpr std::uint32_t kRevisionFreeformEmbeddedStretchRanges = 21;
+// Faces of two operands on one B-spline surface become spline contacts.
+inline constexpr std::uint32_t kRevisionFreeformSplineContacts = 23;
+// Pole connectors without an edge take no part in planar contacts.
+inline constexpr std::uint32_t kRevisionFreeformPoleOccurrencesSkipped = 23;
+
+// ---- Validation.
+
+// Face-bound nesting measures distances against the linear tolerance instead
+// of comparing unnormalised cross products with it.
+inline constexpr std::uint32_t kRevisionDistanceBoundNesting = 24;
+
 // ---- Readers.
 
 // The revision in force on the calling thread: the kernel context's

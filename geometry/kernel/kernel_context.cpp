@@ -1,5 +1,6 @@
 #include "geometry/kernel/kernel_context.h"
 
+#include "geometry/kernel/evaluation_progress.h"
 #include "geometry/kernel/geometry_revision.h"
 
 namespace morvi::topology {
@@ -8,6 +9,14 @@ bool SharedBooleanBudget::charge(std::uint64_t units) noexcept {
     const std::uint64_t before = consumed.fetch_add(units, std::memory_order_relaxed);
     if (before + units > total || before + units < before) exhausted.store(true, std::memory_order_relaxed);
     return !exhausted.load(std::memory_order_relaxed);
+}
+
+void markEvaluationStage(std::uint8_t stage, std::uint32_t total) noexcept {
+    EvaluationProgress* progress = kernelContext().progress;
+    if (progress == nullptr) return;
+    progress->stage.store(stage, std::memory_order_relaxed);
+    progress->completed.store(0, std::memory_order_relaxed);
+    progress->total.store(total, std::memory_order_relaxed);
 }
 
 KernelContext& kernelContext() noexcept {

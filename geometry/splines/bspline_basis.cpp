@@ -8,9 +8,17 @@ BasisValues::BasisValues(std::size_t count) : size_(count) {
     if (count > inlineCapacity) heap_.resize(count);
 }
 
+std::size_t lastNonEmptySpan(std::span<const double> knots, std::uint32_t degree, std::size_t controlCount) noexcept {
+    // An unclamped end repeats knots[controlCount - 1] = knots[controlCount];
+    // the empty spans there would give every basis function the value zero.
+    std::size_t k = controlCount - 1;
+    while (k > degree && !(knots[k + 1] > knots[k])) --k;
+    return k;
+}
+
 std::size_t findKnotSpan(std::span<const double> knots, std::uint32_t degree, std::size_t controlCount,
                          double domainUpper, double t) noexcept {
-    if (t == domainUpper) return controlCount - 1;
+    if (t == domainUpper) return lastNonEmptySpan(knots, degree, controlCount);
     // n - p <= 1, written so that it cannot wrap for a malformed count.
     if (controlCount <= static_cast<std::size_t>(degree) + 1) return degree;
     std::size_t low = degree;

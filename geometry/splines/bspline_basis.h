@@ -28,8 +28,13 @@ private:
     std::vector<double> heap_;
 };
 
+// The last span k in [degree, controlCount - 1] with knots[k] < knots[k + 1]:
+// the one that holds the domain's upper end.
+[[nodiscard]] std::size_t lastNonEmptySpan(std::span<const double> knots, std::uint32_t degree,
+                                           std::size_t controlCount) noexcept;
+
 // The span k in [degree, controlCount - 1] with knots[k] <= t < knots[k + 1];
-// t equal to the domain's upper end takes the last span, controlCount - 1.
+// t equal to the domain's upper end takes the last non-empty span.
 // t must lie inside the domain.
 [[nodiscard]] std::size_t findKnotSpan(std::span<const double> knots, std::uint32_t degree, std::size_t controlCount,
                                        double domainUpper, double t) noexcept;

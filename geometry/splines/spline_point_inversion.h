@@ -37,52 +37,260 @@ inline double spanSample(double low, double high, int step) {
 
 inline bool outside(const ParameterDomain& d, double t) { return t < d.lower || t > d.upper; }
 
-// Gauss-Newton on the squared distance, clamped to the domain. When the step
-// would carry exactly one parameter out of its interval, that parameter is
-// held on its bound and the other takes the one-dimensional step instead of
-// its share of the joint one: the joint step keeps pulling along the boundary
-// toward a point that is not the nearest one there. Inside the domain this is
-// plain Gauss-Newton.
+// The Gauss-Newton equations at one point: the joint step and what the
+// one-dimensional steps need.
+struct GaussNewtonSystem {
+    bool valid = false;  // false where the Gram determinant vanishes or the step overflows
+    double du = 0.0;
+    double dv = 0.0;
+    double bu = 0.0;  // -r . Su
+    double bv = 0.0;  // -r . Sv
+    double g = 0.0;   // Su . Su
+    double f = 0.0;   // Sv . Sv
+};
+
+inline GaussNewtonSystem gaussNewtonSystem(const SurfaceDerivatives& d, const Point3& target) {
+    GaussNewtonSystem s;
+    const Vector3 r = d.point - target;
+    s.g = dot(d.derivativeU, d.derivativeU);
+    s.f = dot(d.derivativeV, d.derivativeV);
+    const double h = dot(d.derivativeU, d.derivativeV);
+    const double det = s.f * s.g - h * h;
+    if (!(det > 1e-24)) return s;
+    s.bu = -dot(r, d.derivativeU);
+    s.bv = -dot(r, d.derivativeV);
+    s.du = (s.bu * s.f - s.bv * h) / det;
+    s.dv = (s.bv * s.g - s.bu * h) / det;
+    // Products of far-away coordinates can overflow; a non-finite step would
+    // carry the parameters out of the domain, so stop here.
+    s.valid = isFinite(s.du) && isFinite(s.dv);
+    return s;
+}
+
+// One Gauss-Newton step on the squared distance, clamped to the domain. When
+// the step would carry exactly one parameter out of its interval, that
+// parameter is held on its bound and the other takes the one-dimensional step
+// instead of its share of the joint one: the joint step keeps pulling along
+// the boundary toward a point that is not the nearest one there. Inside the
+// domain this is plain Gauss-Newton.
+struct GaussNewtonStep {
+    bool valid = false;
+    double nextU = 0.0;
+    double nextV = 0.0;
+    double stepU = 0.0;  // a parameter held on its bound has stopped once it sits there
+    double stepV = 0.0;
+};
+
+inline GaussNewtonStep gaussNewtonStep(const SplineInversionShape& shape, const SurfaceDerivatives& d,
+                                       const Point3& target, double u, double v) {
+    const ParameterDomain& uInterval = shape.domain.u;
+    const ParameterDomain& vInterval = shape.domain.v;
+    const GaussNewtonSystem s = gaussNewtonSystem(d, target);
+    if (!s.valid) return {};
+    double du = s.du;
+    double dv = s.dv;
+    bool uOut = outside(uInterval, u + du);
+    bool vOut = outside(vInterval, v + dv);
+    if (uOut && !vOut) {
+        dv = s.bv / s.f;
+        vOut = outside(vInterval, v + dv);
+    } else if (vOut && !uOut) {
+        du = s.bu / s.g;
+        uOut = outside(uInterval, u + du);
+    }
+    GaussNewtonStep step;
+    step.valid = true;
+    step.nextU = std::clamp(u + du, uInterval.lower, uInterval.upper);
+    step.nextV = std::clamp(v + dv, vInterval.lower, vInterval.upper);
+    step.stepU = uOut ? step.nextU - u : du;
+    step.stepV = vOut ? step.nextV - v : dv;
+    return step;
+}
+
+inline bool negligibleStep(double stepU, double stepV) {
+    return std::fabs(stepU) <= 1e-13 && std::fabs(stepV) <= 1e-13;
+}
+
+// A rise of the distance this small is rounding in the evaluation, not a
+// step away from the minimum.
+inline double distanceNoise(const Point3& target, double distance) {
+    return 1e-12 * (1.0 + distance + std::max({std::fabs(target.x()), std::fabs(target.y()), std::fabs(target.z())}));
+}
+
+struct PlainRefinement {
+    ClosestParameters result;
+    bool settled = false;  // stopped on a negligible step or a singular Gram matrix
+    bool rose = false;     // some step raised the distance
+};
+
+// The undamped iteration, as it always ran.
+template <class Derivatives>
+PlainRefinement plainRefinement(const SplineInversionShape& shape, const Derivatives& derivatives,
+                                const Point3& target, double u, double v) {
+    PlainRefinement run;
+    SurfaceDerivatives d = derivatives(u, v);
+    double distance = (d.point - target).length();
+    for (int iteration = 0; iteration < 32; ++iteration) {
+        const GaussNewtonStep step = gaussNewtonStep(shape, d, target, u, v);
+        if (!step.valid) {
+            run.settled = true;
+            break;
+        }
+        u = step.nextU;
+        v = step.nextV;
+        d = derivatives(u, v);
+        const double next = (d.point - target).length();
+        if (next > distance + distanceNoise(target, distance)) run.rose = true;
+        distance = next;
+        if (negligibleStep(step.stepU, step.stepV)) {
+            run.settled = true;
+            break;
+        }
+    }
+    run.result = {u, v, distance};
+    return run;
+}
+
+// The guarded iteration's search direction: the joint step, cut where it
+// first meets the domain's boundary so that it stays a descent direction; a
+// parameter already on a bound that the step pushes past is held there and
+// the other takes its one-dimensional step.
+struct SearchDirection {
+    bool valid = false;
+    double spanU = 0.0;
+    double spanV = 0.0;
+    double endU = 0.0;  // the far end, exactly on the bound where the step was cut
+    double endV = 0.0;
+    bool cut = false;
+};
+
+inline double fractionInside(const ParameterDomain& d, double t, double step) {
+    if (t + step > d.upper) return (d.upper - t) / step;
+    if (t + step < d.lower) return (d.lower - t) / step;
+    return 1.0;
+}
+
+inline double endOfStep(const ParameterDomain& d, double t, double step, bool cutHere) {
+    if (cutHere) return step > 0.0 ? d.upper : d.lower;
+    return std::clamp(t + step, d.lower, d.upper);
+}
+
+inline SearchDirection searchDirection(const SplineInversionShape& shape, const SurfaceDerivatives& d,
+                                       const Point3& target, double u, double v) {
+    const ParameterDomain& uInterval = shape.domain.u;
+    const ParameterDomain& vInterval = shape.domain.v;
+    const GaussNewtonSystem s = gaussNewtonSystem(d, target);
+    if (!s.valid) return {};
+    double du = s.du;
+    double dv = s.dv;
+    const bool uHeld = (u == uInterval.upper && du > 0.0) || (u == uInterval.lower && du < 0.0);
+    const bool vHeld = (v == vInterval.upper && dv > 0.0) || (v == vInterval.lower && dv < 0.0);
+    if (uHeld && vHeld) return {};
+    if (uHeld) {
+        du = 0.0;
+        dv = s.bv / s.f;
+    } else if (vHeld) {
+        dv = 0.0;
+        du = s.bu / s.g;
+    }
+    const double alphaU = fractionInside(uInterval, u, du);
+    const double alphaV = fractionInside(vInterval, v, dv);
+    const double alpha = std::min(alphaU, alphaV);
+    if (!(alpha > 0.0)) return {};
+    SearchDirection direction{true, alpha * du, alpha * dv, 0.0, 0.0, alpha < 1.0};
+    direction.endU = endOfStep(uInterval, u, direction.spanU, alphaU < 1.0 && alphaU == alpha);
+    direction.endV = endOfStep(vInterval, v, direction.spanV, alphaV < 1.0 && alphaV == alpha);
+    return direction;
+}
+
+// g(alpha) = |S(u + alpha du, v + alpha dv) - target|^2 along one search
+// direction, with its slope.
+struct LinePoint {
+    double alpha;
+    double u;
+    double v;
+    SurfaceDerivatives d;
+    double g;
+    double slope;
+};
+
+template <class Derivatives>
+LinePoint linePoint(const SplineInversionShape& shape, const Derivatives& derivatives, const Point3& target, double u,
+                    double v, const SearchDirection& direction, double alpha) {
+    const double atU = alpha == 1.0 ? direction.endU
+                                    : std::clamp(u + alpha * direction.spanU, shape.domain.u.lower, shape.domain.u.upper);
+    const double atV = alpha == 1.0 ? direction.endV
+                                    : std::clamp(v + alpha * direction.spanV, shape.domain.v.lower, shape.domain.v.upper);
+    const SurfaceDerivatives d = derivatives(atU, atV);
+    const Vector3 r = d.point - target;
+    return {alpha, atU, atV, d, dot(r, r), 2.0 * dot(r, d.derivativeU * direction.spanU + d.derivativeV * direction.spanV)};
+}
+
+// Gauss-Newton ignores the surface's curvature: where the target lies on the
+// convex side at a distance near the radius of curvature, the full step
+// overshoots the minimum by about as much as it gains or more, and the plain
+// iteration crawls or walks away. Here a step is taken only when the distance
+// falls; an overshooting step (the slope along it has turned) is cut where the
+// slope's secant vanishes, one that falls far short is carried on to there, and
+// a step that raises the distance is cut back until it falls.
+template <class Derivatives>
+ClosestParameters guardedRefinement(const SplineInversionShape& shape, const Derivatives& derivatives,
+                                    const Point3& target, double u, double v) {
+    SurfaceDerivatives d = derivatives(u, v);
+    double distance = (d.point - target).length();
+    for (int iteration = 0; iteration < 32; ++iteration) {
+        const SearchDirection direction = searchDirection(shape, d, target, u, v);
+        if (!direction.valid || negligibleStep(direction.spanU, direction.spanV)) break;
+        const Vector3 r = d.point - target;
+        const double g0 = dot(r, r);
+        const double slope0 = 2.0 * dot(r, d.derivativeU * direction.spanU + d.derivativeV * direction.spanV);
+        LinePoint best = linePoint(shape, derivatives, target, u, v, direction, 1.0);
+        if (slope0 < 0.0 && best.slope > 0.0) {
+            const double alpha = std::clamp(slope0 / (slope0 - best.slope), 0.01, 0.99);
+            const LinePoint cut = linePoint(shape, derivatives, target, u, v, direction, alpha);
+            if (cut.g < best.g) best = cut;
+        } else if (slope0 < best.slope && best.slope < 0.0 && !direction.cut) {
+            // Near the centre of curvature on the concave side the step falls
+            // short by as much: go on to where the secant puts the minimum.
+            const double alpha = std::min(slope0 / (slope0 - best.slope), 16.0);
+            const LinePoint further = linePoint(shape, derivatives, target, u, v, direction, alpha);
+            if (further.g < best.g) best = further;
+        }
+        // Backtrack on the parabola through g(0), g'(0) and the last trial,
+        // shrinking by a factor between 2 and 100 each time.
+        LinePoint trial = best;
+        for (int cut = 0; cut < 12 && !(best.g < g0); ++cut) {
+            const double curvature = trial.g - g0 - slope0 * trial.alpha;
+            double alpha = 0.5 * trial.alpha;
+            if (slope0 < 0.0 && curvature > 0.0)
+                alpha = std::clamp(-slope0 * trial.alpha * trial.alpha / (2.0 * curvature), 0.01 * trial.alpha,
+                                   0.5 * trial.alpha);
+            trial = linePoint(shape, derivatives, target, u, v, direction, alpha);
+            if (trial.g < best.g) best = trial;
+        }
+        // No shorter step lowers the distance: a minimum within rounding.
+        if (!(best.g < g0)) break;
+        const bool negligible = negligibleStep(best.u - u, best.v - v);
+        u = best.u;
+        v = best.v;
+        d = best.d;
+        distance = (d.point - target).length();
+        if (negligible) break;
+    }
+    return {u, v, distance};
+}
+
+// The plain iteration's answer whenever it settles without the distance ever
+// rising, bit for bit; otherwise the guarded one's where it is nearer beyond
+// rounding.
 template <class Derivatives>
 ClosestParameters refineClosest(const SplineInversionShape& shape, const Derivatives& derivatives, const Point3& target,
                                 double u, double v) {
-    const ParameterDomain& uInterval = shape.domain.u;
-    const ParameterDomain& vInterval = shape.domain.v;
-    for (int iteration = 0; iteration < 32; ++iteration) {
-        const SurfaceDerivatives d = derivatives(u, v);
-        const Vector3 r = d.point - target;
-        const double g = dot(d.derivativeU, d.derivativeU);
-        const double f = dot(d.derivativeV, d.derivativeV);
-        const double h = dot(d.derivativeU, d.derivativeV);
-        const double det = f * g - h * h;
-        if (!(det > 1e-24)) break;
-        const double bu = -dot(r, d.derivativeU);
-        const double bv = -dot(r, d.derivativeV);
-        double du = (bu * f - bv * h) / det;
-        double dv = (bv * g - bu * h) / det;
-        // Products of far-away coordinates can overflow; a non-finite step
-        // would carry the parameters out of the domain, so stop here.
-        if (!isFinite(du) || !isFinite(dv)) break;
-        bool uOut = outside(uInterval, u + du);
-        bool vOut = outside(vInterval, v + dv);
-        if (uOut && !vOut) {
-            dv = bv / f;
-            vOut = outside(vInterval, v + dv);
-        } else if (vOut && !uOut) {
-            du = bu / g;
-            uOut = outside(uInterval, u + du);
-        }
-        const double nextU = std::clamp(u + du, uInterval.lower, uInterval.upper);
-        const double nextV = std::clamp(v + dv, vInterval.lower, vInterval.upper);
-        // A parameter held on its bound has stopped once it sits there.
-        const double stepU = uOut ? nextU - u : du;
-        const double stepV = vOut ? nextV - v : dv;
-        u = nextU;
-        v = nextV;
-        if (std::fabs(stepU) <= 1e-13 && std::fabs(stepV) <= 1e-13) break;
-    }
-    const double distance = (derivatives(u, v).point - target).length();
-    return {u, v, distance};
+    const PlainRefinement plain = plainRefinement(shape, derivatives, target, u, v);
+    if (plain.settled && !plain.rose) return plain.result;
+    const ClosestParameters guarded = guardedRefinement(shape, derivatives, target, u, v);
+    if (guarded.distance < plain.result.distance - distanceNoise(target, plain.result.distance)) return guarded;
+    return plain.result;
 }
 
 struct SpanCandidate {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "platform/gdi/gdi_objects.h"
 
@@ -19,7 +19,7 @@ struct SourceImage {
   int top = 0;
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;
+  std::unique_ptr<std::uint32_t[]> pixels;  // every one written by copySource
   bool has(int x, int y) const { return x >= left && y >= top && x < left + width && y < top + height; }
   std::uint32_t at(int x, int y) const {
     return pixels[static_cast<std::size_t>(y - top) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x - left)];
@@ -42,10 +42,11 @@ SourceImage copySource(const GdiSurface& s, int x, int y, int w, int h) {
   img.top = static_cast<int>(y0);
   img.width = static_cast<int>(x1 - x0);
   img.height = static_cast<int>(y1 - y0);
-  img.pixels.resize(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height));
+  img.pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(img.width) *
+                                                                 static_cast<std::size_t>(img.height));
   for (int r = 0; r < img.height; ++r) {
     const std::uint32_t* src = s.row(img.top + r) + img.left;
-    std::copy(src, src + img.width, img.pixels.begin() + static_cast<std::ptrdiff_t>(r) * img.width);
+    std::copy(src, src + img.width, img.pixels.get() + static_cast<std::ptrdiff_t>(r) * img.width);
   }
   return img;
 }
@@ -160,6 +161,35 @@ Stretcher makeStretcher(const SourceImage& img, int dstX, int dstY, int dstW, in
   return s;
 }
 
+// A copy without scaling: the destination rectangle's top-left pixel takes
+// the source pixel (srcLeft, srcTop). Destination pixels whose source pixel
+// lies outside the source surface are left alone, as a stretch leaves them.
+void copyUnscaled(const DrawTarget& t, RECT r, const GdiSurface& src, int srcLeft, int srcTop, DWORD rop) {
+  if (r.right < r.left) std::swap(r.left, r.right);
+  if (r.bottom < r.top) std::swap(r.top, r.bottom);
+  const long long shiftX = static_cast<long long>(srcLeft) - r.left;
+  const long long shiftY = static_cast<long long>(srcTop) - r.top;
+  RECT box{static_cast<LONG>(std::max<long long>(r.left, -shiftX)), static_cast<LONG>(std::max<long long>(r.top, -shiftY)),
+           static_cast<LONG>(std::min<long long>(r.right, src.width() - shiftX)),
+           static_cast<LONG>(std::min<long long>(r.bottom, src.height() - shiftY))};
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  const Region visible = Region::fromRect(box.left, box.top, box.right, box.bottom).combined(t.clip, RegionOp::And);
+  for (const RegionBand& band : visible.bands()) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      std::uint32_t* row = t.surface->row(y);
+      const std::uint32_t* from = src.row(static_cast<int>(y + shiftY));
+      for (const Span& sp : band.spans) {
+        const std::uint32_t* in = from + (sp.x0 + shiftX);
+        if (rop == SRCCOPY) {
+          std::copy_n(in, sp.x1 - sp.x0, row + sp.x0);
+          continue;
+        }
+        for (int x = sp.x0; x < sp.x1; ++x, ++in) row[x] = applyRop(rop, row[x], *in, 0);
+      }
+    }
+  }
+}
+
 bool stretchInto(DcObject& dst, int x, int y, int w, int h, const GdiSurface* src, int sx, int sy, int sw,
                  int sh, DWORD rop) {
   if (!knownRop(rop)) return false;
@@ -177,8 +207,14 @@ bool stretchInto(DcObject& dst, int x, int y, int w, int h, const GdiSurface* sr
     return true;
   }
   if (src == nullptr || sw == 0 || sh == 0) return false;
+  // An unscaled copy from another surface reads the source in place; a copy
+  // within one surface works from a copy of the source, as any stretch does.
+  if (w == sw && h == sh && src->row(0) != t.surface->row(0)) {
+    copyUnscaled(t, dr, *src, sw < 0 ? sx + sw : sx, sh < 0 ? sy + sh : sy, rop);
+    return true;
+  }
   const SourceImage img = copySource(*src, sx, sy, sw, sh);
-  if (img.pixels.empty()) return true;
+  if (!img.pixels) return true;
   const Stretcher st = makeStretcher(img, dr.left, dr.top, w, h, sx, sy, sw, sh,
                                      dst.state.stretchMode == HALFTONE);
   forEachDestinationPixel(t, dr, [&](int px, int py, std::uint32_t& p) {
@@ -251,6 +287,7 @@ BOOL AlphaBlend(HDC dstHandle, int x, int y, int width, int height, HDC srcHandl
   const DrawTarget t = drawTargetOf(*dst);
   if (!t.valid()) return 1;
   const SourceImage img = copySource(*surface, left, top, sw, sh);
+  if (!img.pixels) return 1;
   const RECT dr = logicalToDevice(t, RECT{x, y, x + width, y + height});
   const Stretcher st = makeStretcher(img, dr.left, dr.top, width, height, left, top, sw, sh,
                                      dst->state.stretchMode == HALFTONE);

@@ -8,21 +8,6 @@
 namespace morvi::win32 {
 namespace {
 
-void holdState(DcState& s) {
-  for (GdiObject* o : {static_cast<GdiObject*>(s.brush), static_cast<GdiObject*>(s.pen),
-                       static_cast<GdiObject*>(s.font), static_cast<GdiObject*>(s.bitmap)}) {
-    if (o != nullptr) ++o->uses;
-  }
-}
-
-void releaseState(DcState& s) {
-  for (GdiObject* o : {static_cast<GdiObject*>(s.brush), static_cast<GdiObject*>(s.pen),
-                       static_cast<GdiObject*>(s.font), static_cast<GdiObject*>(s.bitmap)}) {
-    if (o != nullptr) --o->uses;
-  }
-  if (s.bitmap != nullptr && s.bitmap->uses == 0) s.bitmap->owner = nullptr;
-}
-
 DcState defaultState() {
   DcState s;
   s.brush = static_cast<BrushObject*>(GetStockObject(WHITE_BRUSH));
@@ -32,7 +17,7 @@ DcState defaultState() {
 }
 
 HDC registerDc(std::unique_ptr<DcObject> dc) {
-  holdState(dc->state);
+  holdDcState(*dc, dc->state);
   return static_cast<HDC>(registerGdiObject(std::move(dc)));
 }
 
@@ -86,25 +71,18 @@ HDC CreateCompatibleDC(HDC) {
   bitmap->stock = true;  // never deleted by callers; freed with the DC
   dc->state.bitmap = bitmap;
   dc->initialBitmap = bitmap;
-  HDC handle = registerDc(std::move(dc));
-  bitmap->owner = findDc(handle);
-  return handle;
+  return registerDc(std::move(dc));
 }
 
 BOOL DeleteDC(HDC handle) {
   DcObject* dc = findDc(handle);
   if (dc == nullptr) return 0;
-  releaseState(dc->state);
-  for (DcState& s : dc->saved) releaseState(s);
+  releaseDcState(dc->state);
+  for (const DcState& s : dc->saved) releaseDcState(s);
   dc->saved.clear();
   dc->state = DcState{};
-  BitmapObject* initial = dc->initialBitmap;
+  retireInitialBitmap(*dc, dc->initialBitmap);
   destroyGdiObject(handle);
-  if (initial != nullptr) {
-    initial->stock = false;
-    initial->owner = nullptr;
-    if (initial->uses == 0) destroyGdiObject(initial);
-  }
   return 1;
 }
 
@@ -123,7 +101,7 @@ int SaveDC(HDC handle) {
   DcObject* dc = findDc(handle);
   if (dc == nullptr) return 0;
   dc->saved.push_back(dc->state);
-  holdState(dc->saved.back());
+  holdDcState(*dc, dc->saved.back());
   return static_cast<int>(dc->saved.size());
 }
 
@@ -133,12 +111,15 @@ BOOL RestoreDC(HDC handle, int which) {
   const int depth = static_cast<int>(dc->saved.size());
   const int index = which < 0 ? depth + which : which - 1;  // zero-based index to restore
   if (which == 0 || index < 0 || index >= depth) return 0;
-  releaseState(dc->state);
-  dc->state = dc->saved[static_cast<std::size_t>(index)];
-  for (int i = depth - 1; i >= index; --i) releaseState(dc->saved[static_cast<std::size_t>(i)]);
+  // The restored state is held before the others are let go, so that none
+  // of its objects is unheld for a moment in which another thread could
+  // delete it.
+  DcState restored = dc->saved[static_cast<std::size_t>(index)];
+  holdDcState(*dc, restored);
+  releaseDcState(dc->state);
+  for (int i = depth - 1; i >= index; --i) releaseDcState(dc->saved[static_cast<std::size_t>(i)]);
   dc->saved.resize(static_cast<std::size_t>(index));
-  holdState(dc->state);
-  if (dc->state.bitmap != nullptr) dc->state.bitmap->owner = dc;
+  dc->state = std::move(restored);
   return 1;
 }
 

@@ -94,13 +94,33 @@ UINT objTypeOf(const GdiObject& o) {
   return 0;
 }
 
+GdiObject* findLocked(const Registry& r, const void* handle) {
+  auto it = r.objects.find(handle);
+  return it == r.objects.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<GdiObject> takeUnusedLocked(Registry& r, const void* handle) {
+  auto it = r.objects.find(handle);
+  if (it == r.objects.end() || it->second->stock || it->second->uses > 0) return nullptr;
+  std::unique_ptr<GdiObject> doomed = std::move(it->second);
+  r.objects.erase(it);
+  return doomed;
+}
+
 template <typename T>
-T* swapSelection(T*& slot, T* next) {
+T* swapSelectionLocked(T*& slot, T* next) {
   T* previous = slot;
   if (previous != nullptr) --previous->uses;
   ++next->uses;
   slot = next;
   return previous;
+}
+
+void forEachHeld(const DcState& s, auto&& f) {
+  for (GdiObject* o : {static_cast<GdiObject*>(s.brush), static_cast<GdiObject*>(s.pen),
+                       static_cast<GdiObject*>(s.font), static_cast<GdiObject*>(s.bitmap)}) {
+    if (o != nullptr) f(*o);
+  }
 }
 
 }  // namespace
@@ -117,8 +137,7 @@ GdiObject* findGdiObject(const void* handle) {
   if (handle == nullptr) return nullptr;
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  auto it = r.objects.find(handle);
-  return it == r.objects.end() ? nullptr : it->second.get();
+  return findLocked(r, handle);
 }
 
 bool destroyGdiObject(const void* handle) {
@@ -126,12 +145,35 @@ bool destroyGdiObject(const void* handle) {
   {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    auto it = r.objects.find(handle);
-    if (it == r.objects.end() || it->second->stock || it->second->uses > 0) return false;
-    doomed = std::move(it->second);
-    r.objects.erase(it);
+    doomed = takeUnusedLocked(r, handle);
   }
-  return true;
+  return doomed != nullptr;  // freed outside the lock
+}
+
+void holdDcState(const DcObject& dc, const DcState& state) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  forEachHeld(state, [](GdiObject& o) { ++o.uses; });
+  if (state.bitmap != nullptr) state.bitmap->owner = &dc;
+}
+
+void releaseDcState(const DcState& state) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  forEachHeld(state, [](GdiObject& o) { --o.uses; });
+  if (state.bitmap != nullptr && state.bitmap->uses == 0) state.bitmap->owner = nullptr;
+}
+
+void retireInitialBitmap(const DcObject& dc, BitmapObject* bitmap) {
+  if (bitmap == nullptr) return;
+  std::unique_ptr<GdiObject> doomed;
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    bitmap->stock = false;
+    if (bitmap->owner == &dc) bitmap->owner = nullptr;
+    doomed = takeUnusedLocked(r, bitmap);
+  }
 }
 
 FontObject* defaultGuiFont() { return static_cast<FontObject*>(stockObjects().objects[SYSTEM_FONT]); }
@@ -192,30 +234,36 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
 
 HGDIOBJ SelectObject(HDC dcHandle, HGDIOBJ handle) {
   DcObject* dc = findDc(dcHandle);
-  GdiObject* o = findGdiObject(handle);
-  if (dc == nullptr || o == nullptr) return nullptr;
+  if (dc == nullptr) return nullptr;
   DcState& s = dc->state;
-  switch (o->kind) {
-    case GdiKind::Brush: return swapSelection(s.brush, static_cast<BrushObject*>(o));
-    case GdiKind::Pen: return swapSelection(s.pen, static_cast<PenObject*>(o));
-    case GdiKind::Font: return swapSelection(s.font, static_cast<FontObject*>(o));
-    case GdiKind::Bitmap: {
-      auto* b = static_cast<BitmapObject*>(o);
-      if (!dc->memory) return nullptr;
-      // A bitmap can be selected into one memory DC at a time.
-      if (b->uses > 0 && b->owner != dc) return nullptr;
-      BitmapObject* previous = swapSelection(s.bitmap, b);
-      b->owner = dc;
-      if (previous != nullptr && previous->uses == 0) previous->owner = nullptr;
-      return previous;
+  {
+    // Finding the object and counting the selection are one step: a delete
+    // on another thread either comes first (the handle is gone) or sees the
+    // selection and keeps the object.
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    GdiObject* o = findLocked(r, handle);
+    if (o == nullptr) return nullptr;
+    switch (o->kind) {
+      case GdiKind::Brush: return swapSelectionLocked(s.brush, static_cast<BrushObject*>(o));
+      case GdiKind::Pen: return swapSelectionLocked(s.pen, static_cast<PenObject*>(o));
+      case GdiKind::Font: return swapSelectionLocked(s.font, static_cast<FontObject*>(o));
+      case GdiKind::Bitmap: {
+        auto* b = static_cast<BitmapObject*>(o);
+        if (!dc->memory) return nullptr;
+        // A bitmap can be selected into one memory DC at a time.
+        if (b->uses > 0 && b->owner != dc) return nullptr;
+        BitmapObject* previous = swapSelectionLocked(s.bitmap, b);
+        b->owner = dc;
+        if (previous != nullptr && previous->uses == 0) previous->owner = nullptr;
+        return previous;
+      }
+      case GdiKind::Region: break;
+      case GdiKind::Dc: return nullptr;
     }
-    case GdiKind::Region: {
-      const int kind = SelectClipRgn(dcHandle, static_cast<HRGN>(handle));
-      return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(kind == RGN_ERROR ? GDI_ERROR : kind));
-    }
-    case GdiKind::Dc: return nullptr;
   }
-  return nullptr;
+  const int kind = SelectClipRgn(dcHandle, static_cast<HRGN>(handle));
+  return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(kind == RGN_ERROR ? GDI_ERROR : kind));
 }
 
 HGDIOBJ GetCurrentObject(HDC dcHandle, UINT type) {

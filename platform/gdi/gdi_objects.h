@@ -22,6 +22,8 @@ struct GdiObject {
   explicit GdiObject(GdiKind k) : kind(k) {}
   virtual ~GdiObject() = default;
   GdiKind kind;
+  // Both are read and changed only under the registry's lock once the object
+  // is registered: DCs on different threads select the same objects.
   bool stock = false;
   int uses = 0;  // DC states (current and saved) holding the object
 };
@@ -32,7 +34,7 @@ struct BitmapObject : GdiObject {
   std::unique_ptr<std::uint32_t[]> storage;  // pixels a borrowed surface points into
   bool bottomUp = false;                     // how CreateDIBSection stored the rows
   void* firstStoredRow = nullptr;
-  const DcObject* owner = nullptr;   // the memory DC it is selected into
+  const DcObject* owner = nullptr;   // the memory DC it is selected into; under the registry's lock
 };
 
 struct BrushObject : GdiObject {
@@ -107,6 +109,16 @@ inline FontObject* findFont(HFONT f) { return findGdi<FontObject>(f, GdiKind::Fo
 inline BitmapObject* findBitmap(HBITMAP b) { return findGdi<BitmapObject>(b, GdiKind::Bitmap); }
 // Destroys a non-stock object nobody uses; false otherwise.
 bool destroyGdiObject(const void* handle);
+
+// Selection counts. A DC state holds its brush, pen, font and bitmap. A count
+// changes only through these calls and SelectObject, under the registry's
+// lock, so that threads selecting the same object into their own DCs keep an
+// exact count and a delete sees the count and removes the object in one step.
+void holdDcState(const DcObject& dc, const DcState& state);
+void releaseDcState(const DcState& state);
+// Frees a deleted memory DC's initial bitmap, or leaves it to the last DC
+// state still holding it.
+void retireInitialBitmap(const DcObject& dc, BitmapObject* bitmap);
 
 // The default font of a fresh DC (DejaVu Sans at the system font size).
 FontObject* defaultGuiFont();

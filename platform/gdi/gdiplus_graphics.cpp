@@ -337,6 +337,12 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REA
   const morvi::win32::Region visible =
       morvi::win32::Region::fromRect(box.left, box.top, box.right, box.bottom).combined(target_->clip(), RegionOp::And);
   const bool nearest = interpolation_ == InterpolationModeNearestNeighbor;
+  // Unscaled, on whole pixels: every pixel centre falls on a source pixel
+  // centre, where any interpolation gives that pixel.
+  const bool whole = x1 - x0 == sw && y1 - y0 == sh && x0 == std::floor(x0) && y0 == std::floor(y0) &&
+                     sx == std::floor(sx) && sy == std::floor(sy) && std::abs(x0) < 1e9 && std::abs(y0) < 1e9;
+  const long long shiftX = whole ? static_cast<long long>(sx) - static_cast<long long>(x0) : 0;
+  const long long shiftY = whole ? static_cast<long long>(sy) - static_cast<long long>(y0) : 0;
   auto fetch = [&](int px, int py) -> std::uint32_t {
     px = std::clamp(px, 0, src.width() - 1);
     py = std::clamp(py, 0, src.height() - 1);
@@ -354,7 +360,10 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REA
         for (int x = span.x0; x < span.x1; ++x) {
           const double u = sx + (x + 0.5 - x0) / (x1 - x0) * sw;
           std::uint32_t s;
-          if (nearest) {
+          if (whole) {
+            s = fetch(static_cast<int>(std::clamp<long long>(x + shiftX, -1, src.width())),
+                      static_cast<int>(std::clamp<long long>(y + shiftY, -1, src.height())));
+          } else if (nearest) {
             s = fetch(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
           } else {
             const double fu = u - 0.5, fv = v - 0.5;

@@ -84,6 +84,12 @@ void compositePixel(TargetKind kind, std::uint32_t& dst, std::uint32_t src, unsi
     src = (mul255(src >> 24, coverage) << 24) | (mul255((src >> 16) & 0xFF, coverage) << 16) |
           (mul255((src >> 8) & 0xFF, coverage) << 8) | mul255(src & 0xFF, coverage);
   }
+  if ((src >> 24) == 255) {
+    // Opaque after coverage (so fully covered): it hides the pixel below in
+    // either mode, and is its own straight colour.
+    dst = kind == TargetKind::Opaque ? (src & 0x00FFFFFFu) : src;
+    return;
+  }
   std::uint32_t d = kind == TargetKind::Straight ? premultiply(dst)
                    : kind == TargetKind::Opaque  ? (dst | 0xFF000000u)
                                                  : dst;

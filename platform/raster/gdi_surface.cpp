@@ -1,7 +1,7 @@
 #include "platform/raster/gdi_surface.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
 
 namespace morvi::win32 {
 namespace {
@@ -36,12 +36,21 @@ GdiSurface& GdiSurface::operator=(GdiSurface&& other) noexcept {
 
 GdiSurface::~GdiSurface() = default;
 
-GdiSurface GdiSurface::allocate(int width, int height) {
+void GdiSurface::FreePixels::operator()(std::uint32_t* pixels) const noexcept { std::free(pixels); }
+
+GdiSurface GdiSurface::allocate(int width, int height) { return allocateWith(width, height, true); }
+
+GdiSurface GdiSurface::allocateForOverwrite(int width, int height) { return allocateWith(width, height, false); }
+
+GdiSurface GdiSurface::allocateWith(int width, int height, bool zeroed) {
   GdiSurface s;
   if (width <= 0 || height <= 0) return s;
   if (std::int64_t{width} * height > kMaxSurfacePixels) return s;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  s.owned_.reset(new (std::nothrow) std::uint32_t[count]());
+  // calloc rather than a cleared new[]: large blocks come from fresh mappings
+  // the kernel hands out zeroed, which calloc does not clear a second time.
+  void* pixels = zeroed ? std::calloc(count, sizeof(std::uint32_t)) : std::malloc(count * sizeof(std::uint32_t));
+  s.owned_.reset(static_cast<std::uint32_t*>(pixels));
   if (!s.owned_) return s;
   s.pixels_ = s.owned_.get();
   s.width_ = width;

@@ -42,6 +42,10 @@ class GdiSurface {
   // A zero-filled (transparent black) surface owning its pixels. Negative
   // or absurd sizes give an empty surface rather than a huge allocation.
   static GdiSurface allocate(int width, int height);
+  // The same with pixels left unset, for callers that write every pixel
+  // before reading any: a full-screen surface is not cleared only to be
+  // overwritten.
+  static GdiSurface allocateForOverwrite(int width, int height);
   // A view of pixels owned elsewhere; strideBytes is the distance between
   // rows and may be negative for bottom-up storage.
   static GdiSurface borrow(std::uint32_t* firstRow, int width, int height,
@@ -67,7 +71,12 @@ class GdiSurface {
   void fill(std::uint32_t argb);
 
  private:
-  std::unique_ptr<std::uint32_t[]> owned_;
+  struct FreePixels {
+    void operator()(std::uint32_t* pixels) const noexcept;
+  };
+  static GdiSurface allocateWith(int width, int height, bool zeroed);
+
+  std::unique_ptr<std::uint32_t[], FreePixels> owned_;
   std::uint32_t* pixels_ = nullptr;
   int width_ = 0;
   int height_ = 0;

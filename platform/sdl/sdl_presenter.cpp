@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,8 +31,34 @@ using namespace detail;
 
 namespace {
 
+// A part of the screen to present again; none stands for a whole window.
+using ChangedArea = std::optional<RECT>;
+
+void addChange(std::map<HWND, ChangedArea>& changes, HWND handle, const ChangedArea& area) {
+  auto [it, fresh] = changes.try_emplace(handle, area);
+  if (fresh || !it->second) return;
+  if (!area) {
+    it->second.reset();
+    return;
+  }
+  RECT& sum = *it->second;
+  if (area->right <= area->left || area->bottom <= area->top) return;
+  if (sum.right <= sum.left || sum.bottom <= sum.top) {
+    sum = *area;
+    return;
+  }
+  sum = RECT{std::min(sum.left, area->left), std::min(sum.top, area->top), std::max(sum.right, area->right),
+             std::max(sum.bottom, area->bottom)};
+}
+
 struct Presented {
   SDL_Window* window = nullptr;
+  GdiSurface frame;  // the composed picture, for window surfaces of another pixel format
+  // The window surface last presented to: a new one (after a resize) holds
+  // nothing yet and is composed whole.
+  const SDL_Surface* lastSurface = nullptr;
+  int lastWidth = 0;
+  int lastHeight = 0;
   RECT applied{};
   std::string title;
   DWORD style = 0;
@@ -150,9 +177,9 @@ class SdlPresenter final : public Backend {
     std::lock_guard lock(pendingMutex_);
     pendingSync_.insert(handle);
   }
-  void windowPainted(HWND handle) override {
+  void windowPainted(HWND handle, const RECT* screenArea) override {
     std::lock_guard lock(pendingMutex_);
-    pendingPresent_.insert(handle);
+    addChange(pendingPresent_, handle, screenArea ? ChangedArea(*screenArea) : std::nullopt);
   }
   void cursorChanged(HCURSOR cursor) override {
     std::lock_guard lock(pendingMutex_);
@@ -420,12 +447,12 @@ class SdlPresenter final : public Backend {
 
   void markPresent(HWND handle) {
     std::lock_guard lock(pendingMutex_);
-    pendingPresent_.insert(handle);
+    addChange(pendingPresent_, handle, std::nullopt);
   }
 
   void flushPending() {
     std::set<HWND> syncs;
-    std::set<HWND> presents;
+    std::map<HWND, ChangedArea> presents;
     std::optional<HCURSOR> cursor;
     {
       std::lock_guard lock(pendingMutex_);
@@ -443,7 +470,7 @@ class SdlPresenter final : public Backend {
         // A destroyed pop-up: its owner is no longer known, so every
         // presented window is shown afresh.
         for (const auto& [root, unused] : presented_) {
-          presents.insert(root);
+          addChange(presents, root, std::nullopt);
         }
         continue;
       }
@@ -451,14 +478,18 @@ class SdlPresenter final : public Backend {
     }
     for (HWND handle : roots) {
       sync(handle, factsOf(handle));
-      presents.insert(handle);
+      addChange(presents, handle, std::nullopt);
     }
-    for (HWND handle : presents) {
+    // Owned pop-ups are composed into the window of their root owner.
+    std::map<HWND, ChangedArea> targets;
+    for (const auto& [handle, area] : presents) {
       WindowFacts facts = factsOf(handle);
-      HWND target = facts.exists ? facts.rootOwner : nullptr;
-      if (target) {
-        present(target);
+      if (facts.exists && facts.rootOwner) {
+        addChange(targets, facts.rootOwner, area);
       }
+    }
+    for (const auto& [target, area] : targets) {
+      present(target, area);
     }
     if (cursor) {
       applyCursor(*cursor);
@@ -493,7 +524,7 @@ class SdlPresenter final : public Backend {
       created.title = facts.title;
       created.style = facts.style;
       created.topmost = (facts.exStyle & WS_EX_TOPMOST) != 0;
-      it = presented_.emplace(handle, created).first;
+      it = presented_.emplace(handle, std::move(created)).first;
     }
     Presented& presented = it->second;
     SDL_Window* window = presented.window;
@@ -553,7 +584,7 @@ class SdlPresenter final : public Backend {
     presented.state = facts.state;
   }
 
-  void present(HWND handle) {
+  void present(HWND handle, const ChangedArea& changed) {
     auto it = presented_.find(handle);
     if (it == presented_.end() || !it->second.shown) {
       return;
@@ -562,21 +593,51 @@ class SdlPresenter final : public Backend {
     if (!GetWindowRect(handle, &rect) || IsIconic(handle)) {
       return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
+    Presented& presented = it->second;
+    SDL_Surface* surface = SDL_GetWindowSurface(presented.window);
     if (!surface) {
       return;
     }
-    RECT area{rect.left, rect.top, rect.left + surface->w, rect.top + surface->h};
-    GdiSurface picture = composeScreenArea(area, handle);
-    if (picture.empty()) {
-      return;
+    const RECT whole{rect.left, rect.top, rect.left + surface->w, rect.top + surface->h};
+    RECT part = whole;
+    const bool sameSurface =
+        presented.lastSurface == surface && presented.lastWidth == surface->w && presented.lastHeight == surface->h;
+    if (changed && sameSurface && !IntersectRect(&part, &*changed, &whole)) {
+      return;  // nothing of this window changed
     }
+    const int x = part.left - whole.left;
+    const int y = part.top - whole.top;
+    const int width = part.right - part.left;
+    const int height = part.bottom - part.top;
     SDL_LockSurface(surface);
-    SDL_ConvertPixels(picture.width(), picture.height(), SDL_PIXELFORMAT_ARGB8888, picture.row(0),
-                      static_cast<int>(picture.strideBytes()), surface->format->format, surface->pixels,
-                      surface->pitch);
+    auto* firstRow = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    // A 32-bit surface whose colour bits match the layer's pixels (the usual
+    // case) takes the composed picture directly; others get a converted copy
+    // of a frame kept between presents.
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+      GdiSurface target =
+          GdiSurface::borrow(reinterpret_cast<std::uint32_t*>(firstRow) + x, width, height, surface->pitch);
+      composeScreenAreaInto(target, part, handle);
+    } else {
+      GdiSurface& frame = presented.frame;
+      if (frame.width() != surface->w || frame.height() != surface->h) {
+        frame = GdiSurface::allocateForOverwrite(surface->w, surface->h);
+      }
+      if (!frame.empty()) {
+        GdiSurface view = GdiSurface::borrow(frame.row(y) + x, width, height, frame.strideBytes());
+        composeScreenAreaInto(view, part, handle);
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, view.row(0), static_cast<int>(view.strideBytes()),
+                          format, firstRow + static_cast<std::ptrdiff_t>(x) * surface->format->BytesPerPixel,
+                          surface->pitch);
+      }
+    }
     SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(it->second.window);
+    const SDL_Rect area{x, y, width, height};
+    SDL_UpdateWindowSurfaceRects(presented.window, &area, 1);
+    presented.lastSurface = surface;
+    presented.lastWidth = surface->w;
+    presented.lastHeight = surface->h;
   }
 
   void applyCursor(HCURSOR cursor) {
@@ -618,7 +679,7 @@ class SdlPresenter final : public Backend {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   std::mutex pendingMutex_;
   std::set<HWND> pendingSync_;
-  std::set<HWND> pendingPresent_;
+  std::map<HWND, ChangedArea> pendingPresent_;
   HCURSOR pendingCursor_ = nullptr;
   bool cursorDirty_ = false;
   std::vector<std::string> droppedPaths_;
@@ -637,6 +698,12 @@ SdlPresenter::~SdlPresenter() {
 }  // namespace
 
 bool startSdlPresenter() {
+  // Every picture is composed in memory here, so a window's framebuffer is
+  // best handed to the display as it is (shared memory on X11). SDL would
+  // otherwise upload it as an OpenGL texture each frame, which on a display
+  // without a GPU (Xvfb, remote sessions) runs through a software
+  // rasteriser. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return false;
   }

@@ -35,10 +35,11 @@ class Backend {
   // the thread that owns the backend's event source, without the lock.
   virtual void pollEvents() {}
   // A top-level window appeared, moved, changed size, title, show state or
-  // cloaking; or was destroyed; or its picture changed.
+  // cloaking; or was destroyed; or its picture changed, within `screenArea`
+  // when given (screen coordinates), anywhere otherwise.
   virtual void windowChanged(HWND) {}
   virtual void windowDestroyed(HWND) {}
-  virtual void windowPainted(HWND) {}
+  virtual void windowPainted(HWND, const RECT* /*screenArea*/) {}
   virtual void cursorChanged(HCURSOR) {}
 };
 

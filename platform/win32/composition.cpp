@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/raster/gdi_region.h"
 #include "platform/win32/paint.h"
 #include "platform/win32/window_system.h"
 
@@ -29,13 +30,17 @@ void drawTreeLocked(const Window& window, GdiSurface& target, POINT origin, RECT
   }
   const GdiSurface& pixels = window.surface;
   for (int y = visible.top; y < visible.bottom; ++y) {
-    std::uint32_t* out = target.row(y - origin.y);
-    int sy = y - screen.top;
-    for (int x = visible.left; x < visible.right; ++x) {
-      int sx = x - screen.left;
-      std::uint32_t value = (sy < pixels.height() && sx < pixels.width()) ? pixels.row(sy)[sx] : 0;
-      out[x - origin.x] = value | 0xFF000000u;
+    std::uint32_t* out = target.row(y - origin.y) + (visible.left - origin.x);
+    const int sy = y - screen.top;
+    // Pixels the surface does not reach yet (a resize not painted) show black.
+    const int copied =
+        sy < pixels.height() ? std::clamp(screen.left + pixels.width() - visible.left, 0, visible.right - visible.left)
+                             : 0;
+    if (copied > 0) {
+      const std::uint32_t* in = pixels.row(sy) + (visible.left - screen.left);
+      for (int i = 0; i < copied; ++i) out[i] = in[i] | 0xFF000000u;
     }
+    std::fill(out + copied, out + (visible.right - visible.left), 0xFF000000u);
   }
   // Children in z-order from the bottom up, clipped to this window.
   for (auto it = window.children.rbegin(); it != window.children.rend(); ++it) {
@@ -93,19 +98,41 @@ bool shownLocked(const Window& window) {
 }  // namespace
 
 GdiSurface composeScreenArea(const RECT& area, HWND presenterWindow) {
-  int width = std::max(0, area.right - area.left);
-  int height = std::max(0, area.bottom - area.top);
-  GdiSurface target = GdiSurface::allocate(width, height);
-  target.fill(0xFF000000u);
+  GdiSurface target =
+      GdiSurface::allocateForOverwrite(std::max(0, area.right - area.left), std::max(0, area.bottom - area.top));
+  composeScreenAreaInto(target, area, presenterWindow);
+  return target;
+}
+
+void composeScreenAreaInto(GdiSurface& target, const RECT& area, HWND presenterWindow) {
+  if (target.width() != area.right - area.left || target.height() != area.bottom - area.top) return;
   POINT origin{area.left, area.top};
   Lock lock(sys().mutex);
   const auto& order = sys().topLevels;
+  auto takesPart = [&](HWND handle, const Window* window) {
+    return window && shownLocked(*window) && (!presenterWindow || rootOwnerOf(handle) == presenterWindow);
+  };
+  // The black background only where no opaque window will cover it: a
+  // full-screen window is not drawn over a cleared screen.
+  Region background = Region::fromRect(area.left, area.top, area.right, area.bottom);
+  for (HWND handle : order) {
+    const Window* window = findWindow(handle);
+    if (!takesPart(handle, window) || (window->exStyle & WS_EX_LAYERED)) continue;
+    const RECT screen = screenRectOf(*window);
+    background = background.combined(Region::fromRect(screen.left, screen.top, screen.right, screen.bottom),
+                                     RegionOp::Diff);
+  }
+  for (const RegionBand& band : background.bands()) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      std::uint32_t* out = target.row(y - origin.y);
+      for (const Span& span : band.spans) {
+        std::fill(out + (span.x0 - origin.x), out + (span.x1 - origin.x), 0xFF000000u);
+      }
+    }
+  }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const Window* window = findWindow(*it);
-    if (!window || !shownLocked(*window)) {
-      continue;
-    }
-    if (presenterWindow && rootOwnerOf(*it) != presenterWindow) {
+    if (!takesPart(*it, window)) {
       continue;
     }
     RECT screen = screenRectOf(*window);
@@ -122,12 +149,11 @@ GdiSurface composeScreenArea(const RECT& area, HWND presenterWindow) {
       continue;
     }
     // Constant-alpha layered windows: the painted tree, then blended.
-    GdiSurface tree = GdiSurface::allocate(screen.right - screen.left, screen.bottom - screen.top);
+    GdiSurface tree = GdiSurface::allocateForOverwrite(screen.right - screen.left, screen.bottom - screen.top);
     drawTreeLocked(*window, tree, POINT{screen.left, screen.top}, screen);
     bool keyed = (window->layeredFlags & LWA_COLORKEY) != 0;
     blendSurfaceLocked(tree, screen, target, origin, area, window->constantAlpha, false, keyed, window->colorKey);
   }
-  return target;
 }
 
 }  // namespace morvi::win32

@@ -14,5 +14,8 @@ namespace morvi::win32 {
 // presenter window given, only that unowned top-level window and the
 // windows it owns (directly or through other owned windows) take part.
 GdiSurface composeScreenArea(const RECT& area, HWND presenterWindow = nullptr);
+// The same into a surface of the area's size that the caller keeps (a
+// presenter's frame); a surface of another size is left alone.
+void composeScreenAreaInto(GdiSurface& target, const RECT& area, HWND presenterWindow = nullptr);
 
 }  // namespace morvi::win32

@@ -298,6 +298,8 @@ BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
     return 0;
   }
   HWND root = nullptr;
+  RECT painted{};
+  bool known = false;
   {
     Lock lock(sys().mutex);
     Window* window = findWindow(handle);
@@ -305,8 +307,18 @@ BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
       return 0;
     }
     root = rootOf(handle);
+    if (window) {
+      // The paint drew only inside its update rectangle.
+      const RECT screen = screenRectOf(*window);
+      RECT area = paint->rcPaint;
+      OffsetRect(&area, screen.left, screen.top);
+      known = true;
+      if (!IntersectRect(&painted, &area, &screen)) {
+        painted = RECT{};
+      }
+    }
   }
-  backend().windowPainted(root);
+  backend().windowPainted(root, known ? &painted : nullptr);
   return 1;
 }
 
@@ -329,6 +341,8 @@ int ReleaseDC(HWND handle, HDC dc) {
     return 0;
   }
   HWND root = nullptr;
+  RECT drawn{};
+  bool known = false;
   {
     Lock lock(sys().mutex);
     if (!handle) {
@@ -339,8 +353,12 @@ int ReleaseDC(HWND handle, HDC dc) {
       return 0;
     }
     root = rootOf(handle);
+    if (window) {
+      drawn = screenRectOf(*window);
+      known = true;
+    }
   }
-  backend().windowPainted(root);
+  backend().windowPainted(root, known ? &drawn : nullptr);
   return 1;
 }
 
@@ -374,7 +392,7 @@ BOOL UpdateLayeredWindow(HWND handle, HDC, const POINT* position, const SIZE* si
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
-      GdiSurface picture = GdiSurface::allocate(width, height);
+      GdiSurface picture = GdiSurface::allocateForOverwrite(width, height);
       for (int y = 0; y < height; ++y) {
         std::copy_n(source->row(from.y + y) + from.x, width, picture.row(y));
       }
@@ -399,7 +417,7 @@ BOOL UpdateLayeredWindow(HWND handle, HDC, const POINT* position, const SIZE* si
     Lock lock(sys().mutex);
     root = rootOwnerOf(handle);
   }
-  backend().windowPainted(root);
+  backend().windowPainted(root, nullptr);
   return 1;
 }
 

@@ -227,7 +227,7 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     Lock lock(sys().mutex);
     HWND root = rootOf(handle);
     lock.unlock();
-    backend().windowPainted(root);
+    backend().windowPainted(root, nullptr);
   }
   return 1;
 }

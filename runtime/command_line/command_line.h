@@ -13,13 +13,20 @@ namespace morvi::application {
 
 enum class StartMode { normal, legacyImport };
 
+// An argument the start request does not use, with the reason.
+struct IgnoredArgument {
+  std::string text;
+  std::string reason;  // a clause such as "it is not an absolute path"
+  friend bool operator==(const IgnoredArgument&, const IgnoredArgument&) = default;
+};
+
 struct StartRequest {
   StartMode mode = StartMode::normal;
   bool replaceExisting = false;
   // The first argument that names an existing model file, normalised.
   std::optional<std::filesystem::path> modelPath;
   // Every argument that was not used, in command-line order.
-  std::vector<std::string> ignoredArguments;
+  std::vector<IgnoredArgument> ignoredArguments;
 };
 
 inline constexpr std::string_view kImportLegacyDataOption = "--import-legacy-data";
@@ -43,6 +50,14 @@ StartRequest parseStartRequest(const std::vector<std::string>& arguments);
 // 1 to 32,767 UTF-16 units without NUL, has a model extension and names an
 // existing regular file; none otherwise.
 std::optional<std::filesystem::path> validateModelPath(std::string_view text);
+// Why validateModelPath refuses the text, as a clause ("it is not an absolute
+// path"); empty when it accepts it. A name that is not UTF-8 is told apart
+// from a missing file, since such a file may well exist.
+std::string modelPathRefusal(std::string_view text);
+
+// The argument as a log line shows it: in double quotes, bytes that are not
+// printable UTF-8 as \xNN, cut after about `limit` bytes with "..." added.
+std::string quotedArgument(std::string_view text, std::size_t limit = 160);
 
 // ".mrv" or ".osv" when the last element's extension is one of them (ASCII case
 // ignored), the empty text otherwise.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -42,6 +43,10 @@ struct LogState {
   std::mutex fileMutex;
   fs::path currentFile;
   std::string currentStamp;
+
+  // Set once the process has said on standard error why its log is not
+  // written to a file.
+  std::atomic<bool> fallbackExplained{false};
 };
 
 // Never destroyed: code running during static destruction may still log.
@@ -88,20 +93,6 @@ void pruneLogFiles() {
   pruneLogFolder(folder, current, retention, readLogClock().now);
 }
 
-// Takes the file to append to for today's stamp; returns the path and whether
-// the day changed since the previous choice.
-std::pair<fs::path, bool> takeLogFile(LogState& state, const fs::path& folder,
-                                      std::size_t lineLength) {
-  const std::string stamp = logDayStamp(readLogClock().local);
-  std::lock_guard lock(state.fileMutex);
-  const bool dayChanged = stamp != state.currentStamp;
-  if (auto chosen = chooseLogFile(folder, stamp, lineLength)) {
-    state.currentFile = *chosen;
-    state.currentStamp = stamp;
-  }
-  return {state.currentFile, dayChanged};
-}
-
 bool writeWhole(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -114,22 +105,80 @@ bool writeWhole(int fd, std::string_view bytes) {
   return true;
 }
 
+// Says once per process, on standard error, why log lines go there.
+void explainFallback(LogState& state, const std::string& why) {
+  if (state.fallbackExplained.exchange(true)) return;
+  writeWhole(STDERR_FILENO, "MorviCAD: the application log is not written: " + why +
+                                "; its lines follow on standard error\n");
+}
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+struct OpenedLogFile {
+  int fd = -1;
+  bool dayChanged = false;
+  fs::path failed;  // the last file that could not be opened
+  std::error_code error;
+};
+
+// Opens today's file for a line of the given length. A file of the series
+// that exists but cannot be opened (read-only, say) is passed over for the
+// next continuation file; one that cannot be created means the folder takes
+// no file at all.
+OpenedLogFile openLogFile(LogState& state, const fs::path& folder, std::size_t lineLength) {
+  const std::string stamp = logDayStamp(readLogClock().local);
+  std::lock_guard lock(state.fileMutex);
+  OpenedLogFile opened;
+  opened.dayChanged = stamp != state.currentStamp;
+  for (int first = 0; first <= kLogMaxSuffix;) {
+    const std::optional<int> suffix = chooseLogSuffix(folder, stamp, lineLength, first);
+    if (suffix) {
+      state.currentFile = logFilePath(folder, stamp, *suffix);
+      state.currentStamp = stamp;
+    } else if (first > 0) {
+      break;
+    }
+    // With every file full the line goes to the current file past the cap.
+    const fs::path path = state.currentFile;
+    if (path.empty()) break;
+    opened.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (opened.fd >= 0) return opened;
+    opened.failed = path;
+    opened.error = std::error_code(errno, std::generic_category());
+    std::error_code ignored;
+    if (!suffix || !fs::exists(fs::symlink_status(path, ignored))) break;
+    first = *suffix + 1;
+  }
+  return opened;
+}
+
 void appendLogEntry(platform::NamedMutex& appendMutex, const fs::path& folder,
                     const std::string& line, LogLevel level) {
   LogState& state = logState();
+  if (folder.empty()) {
+    // The folder could not be made at start; standard error is all there is.
+    writeWhole(STDERR_FILENO, line);
+    return;
+  }
   if (!appendMutex.valid()) appendMutex = platform::NamedMutex::create(kLogAppendMutexName, false);
   // The append goes on after a time-out or without the mutex: losing the
   // line would be worse than an interleaved choice of file.
   std::optional<platform::NamedMutexOwnership> ownership;
   if (appendMutex.valid()) ownership.emplace(appendMutex, std::chrono::milliseconds(2000));
 
-  const auto [path, dayChanged] = takeLogFile(state, folder, line.size());
-  const int fd = path.empty() ? -1
-                              : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd >= 0 && writeWhole(fd, line) && level >= LogLevel::warning) ::fdatasync(fd);
+  const OpenedLogFile opened = openLogFile(state, folder, line.size());
+  if (opened.fd >= 0 && writeWhole(opened.fd, line) && level >= LogLevel::warning) ::fdatasync(opened.fd);
   ownership.reset();
-  if (dayChanged) pruneLogFiles();
-  if (fd >= 0) ::close(fd);
+  if (opened.dayChanged) pruneLogFiles();
+  if (opened.fd >= 0) {
+    ::close(opened.fd);
+    return;
+  }
+  const std::string why = opened.failed.empty() ? "no file of today's series in " + quoted(folder) + " can take it"
+                                                : quoted(opened.failed) + " cannot be opened (" +
+                                                      opened.error.message() + ")";
+  explainFallback(state, why);
+  writeWhole(STDERR_FILENO, line);
 }
 
 void logWriterLoop(std::stop_token stop, fs::path folder) {
@@ -184,14 +233,19 @@ void enqueueLogLine(std::string line, LogLevel level) {
 
 bool startLog() {
   LogState& state = logState();
+  bool folderUsable = true;
   {
     std::lock_guard lock(state.mutex);
     if (state.running) return true;
     try {
-      const fs::path folder = logFolder();
+      fs::path folder = logFolder();
       std::error_code error;
       fs::create_directories(folder, error);
-      if (error) return false;
+      if (error) {
+        explainFallback(state, "its folder " + quoted(folder) + " cannot be created (" + error.message() + ")");
+        folder.clear();
+        folderUsable = false;
+      }
       state.folder = folder;
       state.runId = makeRunId();
       {
@@ -199,7 +253,7 @@ bool startLog() {
         std::lock_guard fileLock(state.fileMutex);
         state.currentFile.clear();
         state.currentStamp.clear();
-        if (auto chosen = chooseLogFile(folder, stamp, 0)) {
+        if (auto chosen = folderUsable ? chooseLogFile(folder, stamp, 0) : std::nullopt) {
           state.currentFile = *chosen;
           state.currentStamp = stamp;
         }
@@ -212,7 +266,7 @@ bool startLog() {
     }
   }
   pruneLogFiles();
-  return true;
+  return folderUsable;
 }
 
 void stopLog() {

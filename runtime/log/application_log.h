@@ -21,8 +21,10 @@ void writeLog(LogLevel level, std::string_view category, std::string_view messag
 std::vector<EventLogRecord> eventLogSnapshot();
 
 // Creates the log folder, chooses today's file, starts the writer and prunes.
-// False when the folder cannot be created or the writer cannot start; entries
-// then stay in memory. Starting a running log does nothing and answers true.
+// False when the folder cannot be created or the writer cannot start. Without
+// the folder the writer puts the lines on standard error, after one line
+// there saying why; so does an append that finds no file of the day's series
+// it can open. Starting a running log does nothing and answers true.
 bool startLog();
 // Logs "Application run ended", lets the writer write every queued line and
 // waits for it to end.

@@ -69,15 +69,22 @@ int normaliseRetentionDays(int days) {
 
 std::optional<fs::path> chooseLogFile(const fs::path& folder, std::string_view dayStamp,
                                       std::uintmax_t lineLength) {
-  for (int suffix = 0; suffix <= kLogMaxSuffix; ++suffix) {
-    fs::path path = logFilePath(folder, dayStamp, suffix);
+  const std::optional<int> suffix = chooseLogSuffix(folder, dayStamp, lineLength, 0);
+  if (!suffix) return std::nullopt;
+  return logFilePath(folder, dayStamp, *suffix);
+}
+
+std::optional<int> chooseLogSuffix(const fs::path& folder, std::string_view dayStamp, std::uintmax_t lineLength,
+                                   int firstSuffix) {
+  for (int suffix = std::max(firstSuffix, 0); suffix <= kLogMaxSuffix; ++suffix) {
+    const fs::path path = logFilePath(folder, dayStamp, suffix);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) return path;
+    if (status.type() == fs::file_type::not_found) return suffix;
     if (error) continue;
     const std::uintmax_t size = fs::file_size(path, error);
     if (error) continue;
-    if (size <= kLogFileCapBytes && lineLength <= kLogFileCapBytes - size) return path;
+    if (size <= kLogFileCapBytes && lineLength <= kLogFileCapBytes - size) return suffix;
   }
   return std::nullopt;
 }

@@ -29,6 +29,9 @@ int normaliseRetentionDays(int days);
 std::optional<std::filesystem::path> chooseLogFile(const std::filesystem::path& folder,
                                                    std::string_view dayStamp,
                                                    std::uintmax_t lineLength);
+// The same choice as a suffix, looking only at suffixes from `firstSuffix` on.
+std::optional<int> chooseLogSuffix(const std::filesystem::path& folder, std::string_view dayStamp,
+                                   std::uintmax_t lineLength, int firstSuffix);
 
 // Deletes log files older than the retention and then, oldest first, those
 // beyond the total cap. The current file is never deleted. Errors are ignored.

@@ -11,6 +11,16 @@ MORVI_PACKAGES=(
   xvfb xauth
 )
 
+# Reference libraries the tests compare against; the program never links
+# them. Only scripts/test (and scripts/bench-setup) install them.
+MORVI_TEST_PACKAGES=(
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
+  libeigen3-dev
+  nlohmann-json3-dev
+  python3-pint
+  python3 python3-sympy python3-mpmath python3-shapely
+)
+
 morvi_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "app/process_entry.h"
 #include "platform/headless/headless.h"
+#include "app/termination_signals.h"
+#include "platform/kernel_object_folder.h"
 #include "platform/instance_channel.h"
 #include "platform/kernel_object_folder.h"
 #include "platform/named_mutex.h"
@@ -20,6 +25,7 @@
 #include "platform/win32/window.h"
 #include "platform/win32/window_messages.h"
 #include "runtime/log/application_log.h"
+#include "topology/boolean/boolean_reproduction.h"
 #include "runtime/command_line/model_hand_over.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/child_process.h"
@@ -128,6 +134,26 @@ MORVI_TEST_CHILD(brokenWindowSystem) {
                          []() -> const char* { throw std::runtime_error("no window system on purpose"); });
 }
 
+// A start that ends early; it answers 0 when failed Booleans go to the
+// "booleans" folder of the data folder.
+MORVI_TEST_CHILD(reproductionFolder) {
+  (void)runProcessEntry({}, nullptr, SW_SHOWNORMAL,
+                        []() -> const char* { throw std::runtime_error("no window system on purpose"); });
+  const char* localData = std::getenv("LOCALAPPDATA");
+  if (localData == nullptr) return 94;
+  return topology::booleanReproductionFolder() == std::filesystem::path(localData) / "MorviCAD" / "booleans" ? 0 : 95;
+}
+
+// A start that stops in the window system's start-up, before any main
+// window, with the termination handling installed as main() installs it.
+MORVI_TEST_CHILD(stuckStartup) {
+  closeMainWindowOnTermination();
+  return runProcessEntry({}, nullptr, SW_SHOWNORMAL, []() -> const char* {
+    test::childSay("starting");
+    for (;;) std::this_thread::sleep_for(1s);
+  });
+}
+
 class ProcessEntryTest : public testing::Test {
  protected:
   test::ChildProcess start(const std::string& child, std::vector<std::string> args = {}) {
@@ -168,6 +194,7 @@ TEST_F(ProcessEntryTest, SecondInstanceHandsItsModelToTheRunningWindowAndExitsWi
   EXPECT_TRUE(test::containsInOrder(lines, {"An existing application instance is already starting or running"}));
   for (const auto& line : lines) {
     EXPECT_EQ(line.find("did not accept"), std::string::npos) << line;
+    EXPECT_EQ(line.find("was not handed over"), std::string::npos) << line;
   }
 }
 
@@ -180,8 +207,15 @@ TEST_F(ProcessEntryTest, SecondInstanceBeforeTheRunningWindowExistsDropsThePath)
   askToQuit();
   EXPECT_EQ(holder.wait(), 0);
   const auto lines = folders_.logLines();
-  EXPECT_TRUE(test::containsInOrder(lines, {"An existing application instance is already starting or running",
-                                            "Application run ended"}));
+  EXPECT_TRUE(test::containsInOrder(
+      lines, {"An existing application instance is already starting or running",
+              "The running instance has no window yet; the model was not handed over: \"" + model.string() + "\"",
+              "Application run ended"}));
+  const auto dropped = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("was not handed over") != std::string::npos;
+  });
+  ASSERT_NE(dropped, lines.end());
+  EXPECT_NE(dropped->find("[warning] [lifecycle]"), std::string::npos) << *dropped;
   for (const auto& line : lines) {
     EXPECT_EQ(line.find("did not accept"), std::string::npos) << line;
     EXPECT_EQ(line.find("Process exiting"), std::string::npos) << "a second instance writes no exit line";
@@ -189,12 +223,21 @@ TEST_F(ProcessEntryTest, SecondInstanceBeforeTheRunningWindowExistsDropsThePath)
 }
 
 TEST_F(ProcessEntryTest, RunThatCannotBeginExitsWithOneAfterLoggingWhy) {
-  auto child = start("classTaken", {"--replace-existing", "loose.txt", "/no/such/model.mrv"});
+  const auto notUtf8 = makeModelFile("caf\xE9.mrv");
+  const std::string longArgument = "--" + std::string(400, 'x');
+  auto child =
+      start("classTaken", {"--replace-existing", "loose.txt", "/no/such/model.mrv", notUtf8.string(), longArgument});
   EXPECT_EQ(child.wait(), 1);
+  const std::string shownNotUtf8 = (folders_.root() / "caf\\xE9.mrv").string();
   EXPECT_TRUE(test::containsInOrder(
       folders_.logLines(),
       {"Process started; architecture=x64",
-       "Ignored 3 command-line argument(s) that are not an existing model path",
+       "Ignored command-line argument \"--replace-existing\": it is not an option the program knows",
+       "Ignored command-line argument \"loose.txt\": it is not an absolute path",
+       "Ignored command-line argument \"/no/such/model.mrv\": it cannot be found (No such file or directory)",
+       "Ignored command-line argument \"" + shownNotUtf8 +
+           "\": the file exists, but its name is not UTF-8 text and cannot be opened as a model",
+       "Ignored command-line argument \"--" + std::string(158, 'x') + "...\": it is not an option the program knows",
        "Window-class registration failed; error=1410", "Process exiting with code 1", "Application run ended"}));
 }
 
@@ -214,6 +257,22 @@ TEST_F(ProcessEntryTest, WindowSystemThatFailsToStartIsLoggedLikeAFailedRun) {
                                             "Unhandled exception: no window system on purpose",
                                             "Process exiting with code 1", "Application run ended"}));
   for (const auto& line : lines) EXPECT_EQ(line.find("Main window created"), std::string::npos);
+}
+
+TEST_F(ProcessEntryTest, StartUpSendsFailedBooleansToTheDataFolder) {
+  auto child = start("reproductionFolder");
+  EXPECT_EQ(child.wait(), 0);
+}
+
+TEST_F(ProcessEntryTest, TerminationDuringStartupIsLoggedWithItsExitLine) {
+  auto child = start("stuckStartup");
+  ASSERT_EQ(child.readLine(), "starting");
+  ::kill(child.pid(), SIGTERM);
+  EXPECT_EQ(child.wait(), 128 + SIGTERM) << "the signal still ends the process";
+  EXPECT_TRUE(test::containsInOrder(folders_.logLines(),
+                                    {"Process started; architecture=x64",
+                                     "Termination signal SIGTERM received before the main window exists",
+                                     "Process exiting with code 143", "Application run ended"}));
 }
 
 TEST_F(ProcessEntryTest, LegacyImportAsTheOnlyInstanceReturnsTheImportCodeWithoutWindows) {

@@ -2,16 +2,22 @@
 // diagnostics group, from well-formed, odd and hostile file texts.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "application/settings_file.h"
 #include "application/settings_markup.h"
+#include "runtime/log/application_log.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_file.h"
 
 namespace morvi::settings {
 namespace {
@@ -124,6 +130,88 @@ TEST_F(SettingsFolderTest, FileInTheDataFolderIsReadAndAnUnreadableOneGivesDefau
     out << ' ';
   }
   EXPECT_EQ(readSettingsFile().display.startupDisplayMode, "fullscreen");
+}
+
+// The warnings the settings reader logged since `from` (a snapshot size).
+std::vector<std::string> settingsWarningsSince(std::size_t from) {
+  std::vector<std::string> warnings;
+  const auto records = application::eventLogSnapshot();
+  for (std::size_t i = from; i < records.size(); ++i) {
+    if (records[i].category == "settings" && records[i].level == application::LogLevel::warning) {
+      warnings.push_back(records[i].message);
+    }
+  }
+  return warnings;
+}
+
+TEST_F(SettingsFolderTest, DamagedOrUnreadableFilesAreReportedAndLeftAsTheyAre) {
+  namespace fs = std::filesystem;
+  const fs::path file = root_.path() / "MorviCAD" / "settings.xml";
+  const std::string where = "Settings file \"" + file.string() + "\" ";
+  const std::string damaged = "; the values that can be read are used and the file is left as it is";
+  const std::string notRead = "; the defaults are used";
+  const std::string brokenTag = R"(<morviCadSettings><display startupDisplayMode="windowed")";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string warning;
+    std::string mode;  // what the reader still takes from it
+  };
+  const Case cases[] = {
+      {"broken markup", [&] { test::writeText(file, brokenTag + "</morviCadSettings>"); },
+       where + "is damaged: its markup is broken at byte " + std::to_string(brokenTag.size()) + damaged, "windowed"},
+      {"binary junk",
+       [&] { test::writeText(file, "\x89PNG\r\n\x1a\n\0\0\0\rIHDR<display startupDisplayMode=\"windowed\"/>"s); },
+       where + "is damaged: it is not UTF-8 text" + damaged, "windowed"},
+      {"cut short", [&] { test::writeText(file, R"(<morviCadSettings><display startupDisplayMode="maximized"/>)"); },
+       where + "is damaged: it ends before its morviCadSettings element is closed" + damaged, "maximized"},
+      {"ends inside a tag", [&] { test::writeText(file, R"(<morviCadSettings></morviCadSettings><display )"); },
+       where + "is damaged: it ends inside a tag" + damaged, "fullscreen"},
+      {"another root", [&] { test::writeText(file, R"(<settings><display startupDisplayMode="windowed"/></settings>)"); },
+       where + "is damaged: it has no morviCadSettings element" + damaged, "windowed"},
+      {"over the size cap",
+       [&] {
+         test::writeText(file, R"(<morviCadSettings><display startupDisplayMode="windowed"/></morviCadSettings>)");
+         fs::resize_file(file, kMaxSettingsFileBytes + 1);
+       },
+       where + "is not read: it is larger than 16777216 bytes" + notRead, "fullscreen"},
+      {"a folder", [&] { fs::create_directory(file); }, where + "is not read: it is a folder" + notRead, "fullscreen"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       where + "is not read: it is not a regular file" + notRead, "fullscreen"},
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); },
+       where + "is not read: it is not a regular file" + notRead, "fullscreen"},
+  };
+  const std::string clean = R"(<morviCadSettings><display startupDisplayMode="windowed"/></morviCadSettings>)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const fs::file_status before = fs::symlink_status(file);
+    const std::string bytes = fs::is_regular_file(before) ? test::readText(file) : std::string();
+    const auto written = fs::is_regular_file(before) ? fs::last_write_time(file) : fs::file_time_type();
+
+    std::size_t mark = application::eventLogSnapshot().size();
+    EXPECT_EQ(readSettingsFile().display.startupDisplayMode, c.mode);
+    EXPECT_EQ(settingsWarningsSince(mark), std::vector<std::string>{c.warning});
+    mark = application::eventLogSnapshot().size();
+    readSettingsFile();
+    EXPECT_TRUE(settingsWarningsSince(mark).empty()) << "the same problem is reported once";
+
+    EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+    if (fs::is_regular_file(before)) {
+      EXPECT_EQ(test::readText(file), bytes);
+      EXPECT_EQ(fs::last_write_time(file), written);
+    }
+    fs::remove_all(file);
+    // A clean file says nothing, and lets the next problem be reported.
+    test::writeText(file, clean);
+    mark = application::eventLogSnapshot().size();
+    EXPECT_EQ(readSettingsFile().display.startupDisplayMode, "windowed");
+    EXPECT_TRUE(settingsWarningsSince(mark).empty());
+    fs::remove(file);
+  }
+  const std::size_t mark = application::eventLogSnapshot().size();
+  readSettingsFile();
+  EXPECT_TRUE(settingsWarningsSince(mark).empty()) << "a missing file is the ordinary first start";
 }
 
 }  // namespace

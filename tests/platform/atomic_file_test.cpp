@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 #include "platform/file_lock.h"
 #include "tests/platform/platform_test_support.h"
@@ -45,6 +50,15 @@ MORVI_TEST_CHILD(lockWholeFile) {
   UniqueFd fd(::open(args.at(0).c_str(), O_RDWR | O_CLOEXEC));
   if (!fd || lockRangeBlocking(fd.get(), RangeLockKind::exclusive, {0, 0})) return 2;
   test::childSay("locked");
+  for (;;) ::pause();
+}
+
+// Creates args[0], holds it under the lock a live writer holds its temporary
+// with, says "holding" and waits until killed.
+MORVI_TEST_CHILD(holdTemporaryFile) {
+  UniqueFd fd(::open(args.at(0).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd || ::flock(fd.get(), LOCK_EX) != 0) return 2;
+  test::childSay("holding");
   for (;;) ::pause();
 }
 
@@ -119,6 +133,82 @@ TEST(AtomicFileTest, ReadersSeeOnlyWholeContentsWhileAnotherProcessRewrites) {
   writer.wait();
   const auto last = readWholeFile(target);
   EXPECT_TRUE(last == kOldContent || last == kNewContent) << last.size();
+}
+
+TEST(AtomicFileTest, NextWriteRemovesTemporariesThatKilledWritersLeft) {
+  TempDir folder;
+  const auto target = folder / "model.mrv";
+  ASSERT_FALSE(writeFileAtomically(target, kOldContent));
+  // Writers killed at random points; some leave a temporary, some do not.
+  for (int round = 0; round < 12; ++round) {
+    auto writer = ChildProcess::start("rewriteForever", {target.string()});
+    ASSERT_EQ(writer.readLine(), "writing");
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
+    ::kill(writer.pid(), SIGKILL);
+    writer.wait();
+  }
+  // And two that are certainly there.
+  writeWholeFile(folder / ".model.mrv.tmp-0123456789ab", kNewContent);
+  writeWholeFile(folder / ".model.mrv.tmp-ffffffffffff", "");
+  ASSERT_FALSE(writeFileAtomically(target, "whole"));
+  EXPECT_EQ(readWholeFile(target), "whole");
+  EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"model.mrv"});
+}
+
+TEST(AtomicFileTest, CleanUpTakesOnlyUnheldTemporariesOfTheSameTarget) {
+  TempDir folder;
+  const auto target = folder / "settings.json";
+  const std::string held = ".settings.json.tmp-00000000beef";
+  const std::string notHex = ".settings.json.tmp-00000000live";
+  auto holder = ChildProcess::start("holdTemporaryFile", {(folder / held).string()});
+  ASSERT_EQ(holder.readLine(), "holding");
+  writeWholeFile(folder / "elsewhere", "kept");
+  const std::vector<std::string> untouched = {
+      ".other.json.tmp-0123456789ab",    // another target's
+      ".settings.json.tmp-0123456789",   // too short
+      ".settings.json.tmp-0123456789AB", // not what the writer names
+      "settings.json.tmp-0123456789ab",  // no leading dot
+      notHex,                            // not hexadecimal
+  };
+  for (const auto& name : untouched) writeWholeFile(folder / name, "x");
+  std::filesystem::create_symlink(folder / "elsewhere", folder / ".settings.json.tmp-aaaaaaaaaaaa");
+  std::filesystem::create_directory(folder / ".settings.json.tmp-bbbbbbbbbbbb");
+  ASSERT_EQ(::mkfifo((folder / ".settings.json.tmp-cccccccccccc").c_str(), 0600), 0);
+  writeWholeFile(folder / ".settings.json.tmp-dddddddddddd", "stale");
+
+  ASSERT_FALSE(writeFileAtomically(target, "{}"));
+  std::vector<std::string> expected = untouched;
+  expected.insert(expected.end(), {held, ".settings.json.tmp-aaaaaaaaaaaa",
+                                   ".settings.json.tmp-bbbbbbbbbbbb", ".settings.json.tmp-cccccccccccc", "elsewhere",
+                                   "settings.json"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folderEntries(folder.path()), expected);
+  EXPECT_EQ(readWholeFile(folder / "elsewhere"), "kept");
+
+  // Once its writer is gone, the held one is stale too.
+  ::kill(holder.pid(), SIGKILL);
+  holder.wait();
+  removeStaleTemporaries(target);
+  EXPECT_FALSE(std::filesystem::exists(folder / held));
+  removeStaleTemporaries(folder / "missing" / "x");  // nothing to look at is no error
+}
+
+TEST(AtomicFileTest, ConcurrentWritersNeverTakeEachOthersTemporaries) {
+  TempDir folder;
+  const auto target = folder / "shared.json";
+  auto first = ChildProcess::start("rewriteForever", {target.string()});
+  auto second = ChildProcess::start("rewriteForever", {target.string()});
+  ASSERT_EQ(first.readLine(), "writing");
+  ASSERT_EQ(second.readLine(), "writing");
+  // Each write first clears stale temporaries; a rewriter whose temporary was
+  // taken would fail its rename and exit with 2.
+  for (int i = 0; i < 200; ++i) ASSERT_FALSE(writeFileAtomically(target, "parent")) << i;
+  EXPECT_EQ(::waitpid(first.pid(), nullptr, WNOHANG), 0) << "the first writer failed";
+  EXPECT_EQ(::waitpid(second.pid(), nullptr, WNOHANG), 0) << "the second writer failed";
+  ::kill(first.pid(), SIGKILL);
+  ::kill(second.pid(), SIGKILL);
+  first.wait();
+  second.wait();
 }
 
 TEST(AtomicFileTest, ReplaceFileMovesTheSourceOverTheTarget) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "tests/platform/platform_test_support.h"
@@ -209,6 +210,16 @@ TEST(UserKeyStoreTest, StoredKeysFillTheEnvironmentWithoutOverridingIt) {
   EXPECT_EQ(environmentValue("MORVI_TEST_SAVED"), "stored");
 
   EXPECT_FALSE(applyUserKeysToEnvironment(UserKeyStore(folder / "no-such-file")));
+
+  // A copy of the keys that a killed writer left beside the store goes at
+  // start, before anything writes.
+  const auto stale = storeFileIn(folder).parent_path() / ".user-environment.tmp-5ca1ab1e0000";
+  {
+    std::ofstream(stale) << "# MorviCAD user keys\nMORVI_TEST_REMOVED=secret\n";
+  }
+  EXPECT_FALSE(applyUserKeysToEnvironment(store));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(storeFileIn(folder)));
 
   scope.set("XDG_CONFIG_HOME", "/cfg");
   EXPECT_EQ(UserKeyStore::defaultFile(), "/cfg/MorviCAD/user-environment");

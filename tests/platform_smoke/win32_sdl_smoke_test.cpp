@@ -1,6 +1,7 @@
 // Opens a real window through the SDL presenter on a private Xvfb server,
 // pumps messages until a timer has fired a few times, checks that the
-// painted pixels reached the screen, and closes the window.
+// painted pixels reached the screen (a later paint of a small part only
+// where it was drawn), and closes the window.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,10 @@ namespace morvi::win32 {
 namespace {
 
 int gTimerTicks = 0;
+bool gPaintBlue = false;
 std::string gPresented;
+// A part of the window painted again after the first full paint.
+constexpr RECT kRepainted{100, 50, 140, 80};
 std::vector<std::string> gInput;
 
 // Real SDL events, pushed into SDL's queue as the display would deliver them.
@@ -80,18 +84,24 @@ LRESULT smokeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HDC dc = BeginPaint(window, &paint);
       RECT client;
       GetClientRect(window, &client);
-      HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-      FillRect(dc, &client, green);
-      DeleteObject(green);
+      HBRUSH brush = CreateSolidBrush(gPaintBlue ? RGB(0, 0, 255) : RGB(0, 255, 0));
+      FillRect(dc, &client, brush);
+      DeleteObject(brush);
       EndPaint(window, &paint);
       return 0;
     }
     case WM_TIMER:
-      if (++gTimerTicks == 3) {
-        auto pixel = presentedPixel(window, 10, 10);
-        char text[32];
-        std::snprintf(text, sizeof(text), "%08x", pixel ? *pixel : 0u);
-        gPresented = pixel ? text : "none";
+      if (++gTimerTicks == 1) {
+        gPaintBlue = true;
+        InvalidateRect(window, &kRepainted, 0);
+      } else if (gTimerTicks == 3) {
+        // Inside the repainted part, and just left of and below it.
+        for (const POINT at : {POINT{10, 10}, POINT{120, 60}, POINT{99, 60}, POINT{120, 80}}) {
+          auto pixel = presentedPixel(window, at.x, at.y);
+          char text[32];
+          std::snprintf(text, sizeof(text), "%08x", pixel ? *pixel : 0u);
+          gPresented += std::string(gPresented.empty() ? "" : " ") + (pixel ? text : "none");
+        }
         pushSdlInput(sdlWindowIdOf(window));
       } else if (gTimerTicks == 5) {
         // Posted messages go before input, so the close comes once the
@@ -231,7 +241,7 @@ TEST(Win32SdlSmoke, OpensPresentsAndClosesARealWindow) {
   }
   auto child = test::ChildProcess::start("sdlWindowRoundTrip", {},
                                          {"DISPLAY=" + server.display(), "MORVI_HEADLESS=0", "SDL_VIDEODRIVER=x11"});
-  EXPECT_EQ(child.readLine(std::chrono::seconds(60)), "presented ff00ff00");
+  EXPECT_EQ(child.readLine(std::chrono::seconds(60)), "presented ff00ff00 ff0000ff ff00ff00 ff00ff00");
   // One character for the key: from text input, not also from the key.
   EXPECT_EQ(child.readLine(std::chrono::seconds(10)), "input down 7,9; key 65; char 97; close");
   EXPECT_EQ(child.readLine(std::chrono::seconds(10)), "closed");

@@ -9,6 +9,7 @@
 #include "platform/raster/gdi_surface.h"
 #include "platform/win32/input_injection.h"
 #include "platform/win32/message_loop.h"
+#include "platform/win32/paint.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_messages.h"
 #include "windows/startup_window.h"
@@ -102,6 +103,33 @@ TEST(StartupWindowTest, DrawsTheEmblemAndAProgressBarFilledToThePercent) {
     EXPECT_TRUE(pixelNear(screen, left + 160, top + 210, 0x101D35)) << "the card";
     EXPECT_TRUE(pixelNear(screen, left + 20, top + 20, 0x000000)) << "the background";
   }
+}
+
+TEST(StartupWindowTest, ProgressStepsLeaveThePictureAFreshPaintGives) {
+  // Steps redraw only what changes; after a longer text and a fuller bar
+  // were replaced by shorter ones nothing of them may remain.
+  headless::start();
+  StartupWindow startup;
+  ASSERT_TRUE(startup.run(nullptr, "windowed"));
+  startup.setProgress("Preparing a much longer progress text than the next one", 90);
+  startup.setProgress("Ready", 20);
+  const GdiSurface stepped = headless::screenshot();
+  // Another size and back: the next paint draws everything afresh.
+  const HWND window = startup.window();
+  RECT rect;
+  GetWindowRect(window, &rect);
+  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateWindow(window);
+  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateWindow(window);
+  const GdiSurface fresh = headless::screenshot();
+  int differing = 0;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) differing += stepped.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(pixelNear(stepped, rect.left + 290 + 320 * 20 / 100 + 3, rect.top + 454, 0x101D35)) << "the bar shrank";
 }
 
 TEST(StartupWindowTest, PumpTakesOnlyItsOwnMessages) {

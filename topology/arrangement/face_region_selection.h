@@ -16,14 +16,12 @@
 #include "topology/brep/brep_ids.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/solid_classification.h"
+#include "topology/boolean/solid_boolean_types.h"
 #include "topology/boolean/solid_union_operand.h"
 
 namespace morvi::topology {
 
 class Brep;
-
-// For subtract the first operand is the target and the others are tools.
-enum class SolidBooleanOperation : std::uint32_t { unite = 0, subtract = 1, intersect = 2 };
 
 struct NativeBooleanFaceRegion {
     // Non-zero and unique within one call.
@@ -48,6 +46,9 @@ struct BooleanFaceSelection {
     std::vector<SelectedFaceRegion> regions;
     std::string code;
     std::string message;
+
+    // The regions were selected ("boolean_faces_selected").
+    [[nodiscard]] bool ready() const { return code == "boolean_faces_selected"; }
 };
 
 using PreparedSolidMap = std::map<IdentityWords, PreparedNativeSolid>;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "topology/brep/brep.h"
+#include "topology/seams/seam_placement.h"
 
 namespace morvi::topology {
 
@@ -15,23 +16,65 @@ using EntityKey = std::pair<std::uint8_t, IdentityWords>;
 
 [[noreturn]] void refuse(const char* message) { throw std::invalid_argument(message); }
 
-void appendUnique(std::vector<OperandEntitySource>& into, const std::vector<OperandEntitySource>& sources) {
-    for (const OperandEntitySource& source : sources)
+EntityKey keyOf(const ResultEntity& entity) {
+    return {static_cast<std::uint8_t>(entity.index()), identityOf(entity)};
+}
+
+ResultEntity entityOf(std::uint8_t kind, const IdentityWords& id) {
+    switch (kind) {
+        case topologyFaceKind: return FaceId(id.namespaceWord, id.value);
+        case topologyEdgeKind: return EdgeId(id.namespaceWord, id.value);
+        case topologyVertexKind: return VertexId(id.namespaceWord, id.value);
+        default: refuse("Invalid Boolean topology replacement");
+    }
+}
+
+void appendUnique(std::vector<EntitySource>& into, const std::vector<EntitySource>& sources) {
+    for (const EntitySource& source : sources)
         if (std::find(into.begin(), into.end(), source) == into.end()) into.push_back(source);
 }
 
 }  // namespace
 
+IdentityWords identityOf(const ResultEntity& entity) noexcept {
+    return std::visit([](const auto& id) { return IdentityWords::of(id); }, entity);
+}
+
+SolidUnionResult::SolidUnionResult() = default;
+SolidUnionResult::SolidUnionResult(const SolidUnionResult& other) = default;
+SolidUnionResult& SolidUnionResult::operator=(const SolidUnionResult& other) = default;
+SolidUnionResult::~SolidUnionResult() = default;
+
+SolidUnionResult::SolidUnionResult(SolidUnionResult&& other) noexcept { *this = std::move(other); }
+
+SolidUnionResult& SolidUnionResult::operator=(SolidUnionResult&& other) noexcept {
+    if (this == &other) return *this;
+    // Every field is taken and the source emptied explicitly: moved-from
+    // strings, vectors and callbacks are otherwise only "valid".
+    brep = std::exchange(other.brep, nullptr);
+    faceSources = std::exchange(other.faceSources, {});
+    code = std::exchange(other.code, {});
+    message = std::exchange(other.message, {});
+    definitive = other.definitive;
+    faceMerges = std::exchange(other.faceMerges, {});
+    edgeMerges = std::exchange(other.edgeMerges, {});
+    entityProvenance = std::exchange(other.entityProvenance, {});
+    provenanceResolved = other.provenanceResolved;
+    operandSources = std::exchange(other.operandSources, {});
+    failureFaces = std::exchange(other.failureFaces, {});
+    detail = std::exchange(other.detail, nullptr);
+    return *this;
+}
+
 void SolidUnionResult::replaceTopologySources(const Brep& newBrep, std::span<const TopologyReplacement> replacements) {
-    if (constructionSources.empty()) return;
-    std::map<EntityKey, NativeEntityCopy> records;
-    for (const NativeEntityCopy& record : constructionSources)
-        records[{static_cast<std::uint8_t>(record.kind), record.id}] = record;
+    if (entityProvenance.empty()) return;
+    std::map<EntityKey, EntityProvenance> records;
+    for (const EntityProvenance& record : entityProvenance) records.insert_or_assign(keyOf(record.entity), record);
 
     for (const TopologyReplacement& replacement : replacements) {
         const EntityKey key{replacement.kind, replacement.newId};
         if (records.count(key) != 0) refuse("Invalid Boolean topology replacement");
-        NativeEntityCopy made{replacement.newId, static_cast<OperandEntityKind>(replacement.kind), {}, true};
+        EntityProvenance made{entityOf(replacement.kind, replacement.newId), {}, true};
         std::vector<EntityKey> seen;
         for (const TopologySourceRef& source : replacement.sources) {
             const EntityKey sourceKey{source.kind, source.id};
@@ -40,12 +83,13 @@ void SolidUnionResult::replaceTopologySources(const Brep& newBrep, std::span<con
             auto found = records.find(sourceKey);
             if (found == records.end()) refuse("Boolean topology replacement has no source");
             appendUnique(made.sources, found->second.sources);
+            made.exact = made.exact && found->second.exact;
         }
         if (made.sources.empty()) refuse("Invalid Boolean topology replacement");
         records.emplace(key, std::move(made));
     }
 
-    std::vector<NativeEntityCopy> rebuilt;
+    std::vector<EntityProvenance> rebuilt;
     auto take = [&](std::uint8_t kind, const IdentityWords& id) {
         auto found = records.find({kind, id});
         if (found == records.end()) refuse("Boolean output has no construction source");
@@ -54,15 +98,17 @@ void SolidUnionResult::replaceTopologySources(const Brep& newBrep, std::span<con
     for (const Vertex& vertex : newBrep.storage.vertices) take(topologyVertexKind, IdentityWords::of(vertex.id));
     for (const Edge& edge : newBrep.storage.edges) take(topologyEdgeKind, IdentityWords::of(edge.id));
     for (const Face& face : newBrep.storage.faces) take(topologyFaceKind, IdentityWords::of(face.id));
-    constructionSources = std::move(rebuilt);
+    entityProvenance = std::move(rebuilt);
 }
 
-SolidUnionResult cancelledSolidUnion() {
+SolidUnionResult failedSolidUnion(std::string code, std::string message) {
     SolidUnionResult result;
-    result.code = unionCancelledCode;
-    result.message = "Solid Boolean cancelled";
+    result.code = std::move(code);
+    result.message = std::move(message);
     return result;
 }
+
+SolidUnionResult cancelledSolidUnion() { return failedSolidUnion(unionCancelledCode, "Solid Boolean cancelled"); }
 
 bool solidUnionCanGoOn(const SolidUnionResult& result) noexcept { return result.brep != nullptr && !result.definitive; }
 

@@ -1,49 +1,110 @@
 #pragma once
 
-// The Boolean result that the seam passes receive and return, with the
-// bookkeeping that keeps its construction sources in step with the faces,
-// edges and vertices a pass replaces.
+// The result of every Boolean engine and of the Boolean entry, with the
+// records that tie result entities to the operand entities they came from.
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "topology/copy/native_body_copy.h"
-#include "topology/seams/seam_placement.h"
-#include "topology/seams/seam_removal.h"
+#include "topology/boolean/solid_boolean_types.h"
+#include "topology/boolean/solid_union_operand.h"
 #include "topology/boolean/union_status_codes.h"
+#include "topology/brep/brep_ids.h"
 
 namespace morvi::topology {
 
 class Brep;
+struct TopologyReplacement;
 
-// The five budgets of a Boolean evaluation; the seam passes only hand them on.
-struct SolidUnionLimits {
-    std::array<std::uint64_t, 5> budgets{32, 256, 256, 20000, 4000000};
+// A result face and the operand face it lies on. In `failureFaces` the
+// operand and source face name the face a failure concerns.
+struct ResultFaceSource {
+    FaceId resultFace;
+    IdentityWords operand;
+    FaceId sourceFace;
+
+    friend bool operator==(const ResultFaceSource&, const ResultFaceSource&) = default;
+    friend auto operator<=>(const ResultFaceSource&, const ResultFaceSource&) = default;
 };
 
+// A face (index 0), edge (1) or vertex (2).
+using ResultEntity = std::variant<FaceId, EdgeId, VertexId>;
+
+// The identity words of an entity of any kind.
+[[nodiscard]] IdentityWords identityOf(const ResultEntity& entity) noexcept;
+
+struct EntitySource {
+    IdentityWords operand;
+    ResultEntity entity;
+
+    friend bool operator==(const EntitySource&, const EntitySource&) = default;
+    friend bool operator<(const EntitySource& a, const EntitySource& b) {
+        if (a.operand != b.operand) return a.operand < b.operand;
+        return a.entity < b.entity;
+    }
+};
+
+struct EntityProvenance {
+    ResultEntity entity;
+    std::vector<EntitySource> sources;
+    // Cleared where a mapping can only name a superset of the true sources.
+    bool exact = true;
+
+    friend bool operator==(const EntityProvenance&, const EntityProvenance&) = default;
+};
+
+// A result entity that finishing made by merging others; `replaced` is sorted
+// and free of duplicates.
+struct EntityMerge {
+    ResultEntity merged;
+    std::vector<ResultEntity> replaced;
+
+    friend bool operator==(const EntityMerge&, const EntityMerge&) = default;
+};
+
+// Settled when it has a B-rep or is `definitive` (an empty subtraction or
+// intersection); anything else is a failure that drivers may retry by code.
 struct SolidUnionResult {
     std::shared_ptr<const Brep> brep;
+    std::vector<ResultFaceSource> faceSources;
     std::string code;
     std::string message;
     bool definitive = false;
-    // One record per face, edge and vertex of `brep` naming the operand
-    // entities it was made from; empty when the engine keeps none.
-    std::vector<NativeEntityCopy> constructionSources;
-    std::vector<NativeFaceCopy> faceOrigins;
-    std::vector<FaceMerge> faceMerges;
+    std::vector<EntityMerge> faceMerges;
+    std::vector<EntityMerge> edgeMerges;
+    std::vector<EntityProvenance> entityProvenance;
+    bool provenanceResolved = false;
+    std::vector<EntitySource> operandSources;
+    std::vector<ResultFaceSource> failureFaces;
+    // The failure's detail text, made on demand; may be empty.
+    std::function<std::string()> detail;
 
-    // Gives every replacing entity the union of its sources' construction
-    // sources and rebuilds the records for every face, edge and vertex of
-    // `newBrep`. Does not set `brep`. Throws std::invalid_argument "Boolean
-    // topology replacement has no source", "Invalid Boolean topology
-    // replacement", "Duplicate Boolean topology source" and "Boolean output
-    // has no construction source".
+    SolidUnionResult();
+    SolidUnionResult(const SolidUnionResult& other);
+    SolidUnionResult& operator=(const SolidUnionResult& other);
+    // The source keeps no B-rep, strings, records or detail; its two flags stay.
+    SolidUnionResult(SolidUnionResult&& other) noexcept;
+    SolidUnionResult& operator=(SolidUnionResult&& other) noexcept;
+    ~SolidUnionResult();
+
+    [[nodiscard]] bool settled() const noexcept { return brep != nullptr || definitive; }
+
+    // Gives every replacing entity the union of its sources' provenance and
+    // rebuilds the records for every face, edge and vertex of `newBrep`. Does
+    // not set `brep`. Throws std::invalid_argument "Boolean topology
+    // replacement has no source", "Invalid Boolean topology replacement",
+    // "Duplicate Boolean topology source" and "Boolean output has no
+    // construction source".
     void replaceTopologySources(const Brep& newBrep, std::span<const TopologyReplacement> replacements);
 };
+
+// A failure: no B-rep, not definitive, no records, the code and the message.
+[[nodiscard]] SolidUnionResult failedSolidUnion(std::string code, std::string message);
 
 // {no B-rep, "union_cancelled", "Solid Boolean cancelled", not definitive,
 // no records}.

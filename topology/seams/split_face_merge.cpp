@@ -7,6 +7,7 @@
 
 #include "topology/brep/brep.h"
 #include "topology/seams/edge_consolidation.h"
+#include "topology/seams/seam_placement.h"
 
 namespace morvi::topology {
 
@@ -39,11 +40,15 @@ SolidUnionResult carryMergeOver(const SolidUnionResult& given, SeamRemoval remov
             replacement.sources.push_back({IdentityWords::of(replaced), topologyFaceKind});
         }
         replacements.push_back(std::move(replacement));
-        result.faceMerges.push_back(merge);
+        EntityMerge record{merge.face, {}};
+        for (const FaceId& replaced : merge.replacedFaces) record.replaced.emplace_back(replaced);
+        std::sort(record.replaced.begin(), record.replaced.end());
+        record.replaced.erase(std::unique(record.replaced.begin(), record.replaced.end()), record.replaced.end());
+        result.faceMerges.push_back(std::move(record));
     }
-    for (NativeFaceCopy& origin : result.faceOrigins) {
-        auto found = mergedInto.find(origin.face);
-        if (found != mergedInto.end()) origin.face = found->second;
+    for (ResultFaceSource& origin : result.faceSources) {
+        auto found = mergedInto.find(origin.resultFace);
+        if (found != mergedInto.end()) origin.resultFace = found->second;
     }
     result.replaceTopologySources(*removal.brep, replacements);
     result.brep = std::move(removal.brep);

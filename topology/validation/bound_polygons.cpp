@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/primitives/finite.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/work_budget.h"
 #include "geometry/primitives/two_pi.h"
@@ -36,6 +37,31 @@ double wrapAngle(double a) {
     if (r < 0.0) r += twoPi;
     if (r >= twoPi) r = 0.0;
     return r;
+}
+
+// The distance from p to the segment from s1 to s2.
+double distanceToSegment(const PlanePoint& s1, const PlanePoint& s2, const PlanePoint& p) {
+    const double du = s2.u - s1.u;
+    const double dv = s2.v - s1.v;
+    const double length2 = du * du + dv * dv;
+    const double t = length2 == 0.0 ? 0.0 : std::clamp(((p.u - s1.u) * du + (p.v - s1.v) * dv) / length2, 0.0, 1.0);
+    return distance(p, {s1.u + t * du, s1.v + t * dv});
+}
+
+// Whether the nesting tests of face bounds measure distances: an
+// unnormalised cross product compared with the tolerance scales with the
+// segment's length, so long edges see nothing near them and short ones see
+// contact well clear of them.
+bool nestingMeasuresDistance() {
+    return geometry::geometryRevisionAtLeast(geometry::kRevisionDistanceBoundNesting);
+}
+
+// The segments cross, or come within tol of each other.
+bool segmentsWithinDistance(const PlanePoint& a1, const PlanePoint& a2, const PlanePoint& b1, const PlanePoint& b2,
+                            double tol) {
+    if (segmentsMeetTolerant(a1, a2, b1, b2, 0.0)) return true;
+    return distanceToSegment(a1, a2, b1) <= tol || distanceToSegment(a1, a2, b2) <= tol ||
+           distanceToSegment(b1, b2, a1) <= tol || distanceToSegment(b1, b2, a2) <= tol;
 }
 
 bool boxesFinite(const std::vector<SegmentBox>& boxes) {
@@ -271,6 +297,7 @@ NearContact classifyNearContact(const BoundPolygon& polygon, std::size_t a, std:
 bool polygonsCross(std::vector<SegmentBox> boxes, const BoundPolygon& a, const BoundPolygon& b, bool exactPredicate,
                    double tol) {
     const bool touchAware = kernelContext().revisionFlag16a;
+    const bool byDistance = nestingMeasuresDistance();
     return sweepPairs(boxes, [&](const SegmentBox& x, const SegmentBox& y) {
         if (x.tag == y.tag) return false;
         const SegmentBox& boxA = x.tag == 0 ? x : y;
@@ -279,8 +306,9 @@ bool polygonsCross(std::vector<SegmentBox> boxes, const BoundPolygon& a, const B
         const std::size_t kb = boxB.segment;
         const std::size_t kaNext = (ka + 1) % a.size();
         const std::size_t kbNext = (kb + 1) % b.size();
-        const bool meet = exactPredicate ? segmentsMeetExact(a[ka], a[kaNext], b[kb], b[kbNext], tol)
-                                         : segmentsMeetTolerant(a[ka], a[kaNext], b[kb], b[kbNext], tol);
+        const bool meet = byDistance       ? segmentsWithinDistance(a[ka], a[kaNext], b[kb], b[kbNext], tol)
+                          : exactPredicate ? segmentsMeetExact(a[ka], a[kaNext], b[kb], b[kbNext], tol)
+                                           : segmentsMeetTolerant(a[ka], a[kaNext], b[kb], b[kbNext], tol);
         if (!meet) return false;
         if (!touchAware) return true;
         for (const auto& [ia, ib] : {std::pair{ka, kb}, std::pair{ka, kbNext}, std::pair{kaNext, kb},
@@ -329,9 +357,14 @@ bool polygonSelfIntersects(const BoundPolygon& polygon, double tol, std::int64_t
 bool pointInPolygonWithin(const PlanePoint& p, const BoundPolygon& polygon, double t) {
     const std::size_t n = polygon.size();
     if (n < 1) return false;
+    const bool byDistance = nestingMeasuresDistance();
     for (std::size_t k = 0; k < n; ++k) {
         const PlanePoint& a = polygon[(k + n - 1) % n];
         const PlanePoint& b = polygon[k];
+        if (byDistance) {
+            if (distanceToSegment(a, b, p) <= t) return true;
+            continue;
+        }
         const double cross = (p.u - a.u) * (b.v - a.v) - (p.v - a.v) * (b.u - a.u);
         if (std::abs(cross) <= t && inBox(p, a, b, t)) return true;
     }

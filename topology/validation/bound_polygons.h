@@ -57,8 +57,11 @@ inline constexpr std::uint64_t unlimitedWork = std::numeric_limits<std::uint64_t
 // none) counts as a crossing.
 [[nodiscard]] bool polygonSelfIntersects(const BoundPolygon& polygon, double tol, std::int64_t workLimit);
 
-// Inside, or within t of the boundary (the boundary test compares an
-// unnormalised cross product with t).
+// Inside, or within t of the boundary. Up to the revision that measures
+// distances the boundary test compares an unnormalised cross product with t,
+// as stored models were evaluated; from it on, the point's distance; the
+// same switch turns the segment tests of polygonBoundariesMeet into a
+// distance test.
 [[nodiscard]] bool pointInPolygonWithin(const PlanePoint& p, const BoundPolygon& polygon, double t);
 [[nodiscard]] bool polygonBoundariesMeet(const BoundPolygon& a, const BoundPolygon& b, double t, bool exactPredicate);
 

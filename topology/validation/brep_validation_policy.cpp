@@ -1,5 +1,6 @@
 #include "topology/validation/brep_validation_policy.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace morvi::topology {
@@ -24,6 +25,12 @@ BrepValidationPolicy& BrepValidationPolicy::operator=(BrepValidationPolicy&& oth
 
 void BrepValidationPolicy::throwIfCancelled() const {
     if (cancel && cancel()) throw std::runtime_error("B-rep validation was cancelled");
+}
+
+double makeImportedUncertainty(double uncertainty) {
+    if (!std::isfinite(uncertainty) || uncertainty < 0.0)
+        throw std::invalid_argument("Imported uncertainty must be finite and non-negative");
+    return uncertainty;
 }
 
 }  // namespace morvi::topology

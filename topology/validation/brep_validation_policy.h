@@ -27,4 +27,9 @@ struct BrepValidationPolicy {
     void throwIfCancelled() const;
 };
 
+// The uncertainty of imported geometry as a policy takes it: the value when it
+// is finite and not negative, else std::invalid_argument "Imported
+// uncertainty must be finite and non-negative".
+[[nodiscard]] double makeImportedUncertainty(double uncertainty);
+
 }  // namespace morvi::topology

@@ -134,6 +134,46 @@ TEST(JsonWriterTest, NumbersMatchTheClassicGeneralConversionAtEveryPrecision) {
     }
 }
 
+// The shortest form reads back to the same double, no classic conversion with
+// fewer digits does, and the layout is the 15-digit one.
+TEST(JsonWriterTest, ShortestNumbersReadBackExactlyWithTheFewestDigits) {
+    std::mt19937_64 rng(7);
+    std::vector<double> values = {0.0, 1.0, 0.1, 360000000.0, 62.0 / 255.0, 1e15, 1e-5, 1e-4, 123456789012345.0,
+                                  5e-324, 1.7976931348623157e308, -0.30000000000000004};
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+        values.push_back(static_cast<double>(rng() % 256) / 255.0);
+    }
+    for (double d : values) {
+        const std::string text = serializeShortest(Value(d));
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), d) << text;
+        int fewest = 1;
+        for (; fewest < 17; ++fewest) {
+            char shorter[64];
+            std::snprintf(shorter, sizeof shorter, "%.*g", fewest, d);
+            if (std::strtod(shorter, nullptr) == d) break;
+        }
+        std::string digits;
+        for (char c : text.substr(0, text.find('e'))) {
+            if (c >= '0' && c <= '9') digits += c;
+        }
+        digits.erase(0, digits.find_first_not_of('0'));
+        digits.erase(digits.find_last_not_of('0') + 1);
+        if (d != 0.0) {
+            ASSERT_EQ(static_cast<int>(digits.size()), fewest) << text;
+        }
+        const int exponent = d == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(d))));
+        ASSERT_EQ(text.find('e') != std::string::npos, exponent < -4 || exponent >= 15) << text;
+    }
+    EXPECT_EQ(serializeShortest(Value(360000000.0)), "360000000");
+    EXPECT_EQ(serializeShortest(Value(158.0 / 255.0)), "0.6196078431372549");
+    EXPECT_EQ(serializeShortest(Value(1e15)), "1e+15");
+    EXPECT_EQ(serializeShortest(Value(Array{Value(0.5), Value(nullptr)})), "[0.5,null]");
+}
+
 TEST(JsonWriterTest, NonFiniteNumbersBecomeNullSoTheTextParses) {
     const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "document/features/feature_predicates.h"
+#include "document/parameters/curve_equation_evaluator.h"
+#include "document/parameters/parameter_evaluation.h"
+#include "document/parameters/quantity_format.h"
 #include "document/state/document_state.h"
 
 namespace morvi::document::testing {
@@ -182,6 +185,68 @@ std::vector<std::vector<std::size_t>> regionGroups(const SketchRegionResult& res
     return groups;
 }
 
+void checkBodyOperation(FeatureKind kind, const BodyOperationParameters& p) {
+    if (kind == FeatureKind::patternBodies && p.patternType == 0 && !(p.spacing > 0.0))
+        throw std::invalid_argument("body_pattern_spacing_invalid: use a positive spacing");
+    if (kind == FeatureKind::patternBodies && p.patternType == 1 && !(p.angle >= 1.0 && p.angle <= 360.0))
+        throw std::invalid_argument("body_pattern_angle_invalid: use a total angle from 1 to 360 degrees");
+    if (kind == FeatureKind::scaleBodies && !(p.scaleFactor > 0.0))
+        throw std::invalid_argument("body_scale_invalid: use a positive factor");
+}
+
+void checkHelicalCurve(const SketchFeature& sketch) {
+    if (!sketch.helicalCurve) throw std::invalid_argument("helical_curve_invalid: the sketch holds no Helical Curve");
+    const HelicalCurveDefinition& h = *sketch.helicalCurve;
+    if (!(h.diameter > 0.0)) throw std::invalid_argument("helical_curve_value_invalid: the diameter must be positive");
+    if (h.pitchMode == 1 ? !(h.pitch > 0.0) : !(h.helixAngle > 0.0 && h.helixAngle < 90.0))
+        throw std::invalid_argument("helical_curve_value_invalid: the pitch must be positive");
+    if (h.extentMode == 1 ? !(h.extent > 0.0) : !(h.revolutions > 0.0))
+        throw std::invalid_argument("helical_curve_value_invalid: the extent must be positive");
+}
+
+double rangeValue(const std::string& text, const std::vector<DocumentVariable>& variables) {
+    ExpressionContext context;
+    const ExpressionResult result = evaluateExpression(text, context, variableValues(variables));
+    if (!result.ok) throw std::invalid_argument("equation_curve_invalid: " + result.error);
+    return result.value;
+}
+
+bool refitCurves(SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
+                 const CoordinateFrameLookup& frames) {
+    bool changed = false;
+    for (SketchEquationCurve& curve : sketch.equationCurves) {
+        if (curve.equations.empty())
+            throw std::invalid_argument("equation_curve_invalid: a driven curve has no equations");
+        if (curve.coordinateSystem) {
+            try {
+                (void)frames(*curve.coordinateSystem);
+            } catch (const std::invalid_argument&) {
+                throw std::invalid_argument("equation_curve_system: the curve's coordinate system is not valid");
+            }
+        }
+        CurveEquationEvaluator evaluator(variables, curve.equations,
+                                         std::vector<QuantityKind>(curve.equations.size(), QuantityKind::length));
+        std::string key;
+        for (const std::string& text : curve.equations) key += text + ";";
+        key += curve.start + ";" + curve.end;
+        for (const std::string& input : evaluator.inputSignature) key += ";" + input;
+        if (key == curve.inputKey) continue;
+        const double start = rangeValue(curve.start, variables);
+        const double end = rangeValue(curve.end, variables);
+        std::vector<double> point;
+        for (const double t : {start, (start + end) / 2.0, end}) {
+            try {
+                evaluator.evaluate(t, point);
+            } catch (const std::invalid_argument&) {
+                throw std::invalid_argument("equation_curve_undefined: at t = " + formatNumber(t));
+            }
+        }
+        curve.inputKey = key;
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& setup) {
@@ -225,6 +290,22 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
     };
     services->regionInteriorPoints = interiorPoints;
     services->sketchRegionGroups = regionGroups;
+    services->currentFeatureVersion = [&setup](FeatureKind kind) {
+        if (kind != FeatureKind::sweep) throw std::invalid_argument("Feature kind has no current version record");
+        return setup.currentSweepVersion;
+    };
+    services->checkBodyOperationParameters = checkBodyOperation;
+    services->rebuildHelicalCurve = [&setup](SketchFeature& sketch, geometry::LengthUnit, double) {
+        checkHelicalCurve(sketch);
+        setup.rebuiltHelicalCurves.push_back(sketch.header.id);
+    };
+    services->refitEquationCurves = [&setup](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
+                                             geometry::LengthUnit, double, const CoordinateFrameLookup& frames) {
+        const bool changed = refitCurves(sketch, variables, frames);
+        if (changed) setup.refittedSketches.push_back(sketch.header.id);
+        return changed;
+    };
+    addFakeGateServices(*services, setup.gate);
     return services;
 }
 

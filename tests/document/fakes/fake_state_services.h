@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/state/state_services.h"
+#include "tests/document/fakes/fake_gate_services.h"
 
 namespace morvi::document::testing {
 
@@ -24,6 +25,17 @@ struct FakeServiceSetup {
     std::map<EntityId, geometry::AxisPlacement3> datumPlacements;
     // Counts calls of the graph builder.
     int graphBuilds = 0;
+
+    // The current Sweep row of the feature version table.
+    FeatureVersionTuple currentSweepVersion{4, 5, 1};
+    // Helical Curves rebuilt and sketches whose equation curves were
+    // refitted, in call order.
+    std::vector<FeatureId> rebuiltHelicalCurves;
+    std::vector<FeatureId> refittedSketches;
+
+    // The stand-ins of the invariant gate, reconcile, restore, masses and
+    // checkpoints (fake_gate_services.h).
+    FakeGateSetup gate;
 };
 
 // The fake services, reading `setup` (which must outlive them):
@@ -43,6 +55,21 @@ struct FakeServiceSetup {
 // - the sketch region services: regions from the table; containment by the
 //   even-odd rule; interior points on a grid inside the outer boundary and
 //   outside the holes; regions that share a corner point form one group.
+// - currentFeatureVersion (the feature version table): the Sweep row above;
+//   every other kind has none.
+// - checkBodyOperationParameters (body-operation evaluation): a linear
+//   pattern needs a positive spacing, a circular one a total angle of 1 to
+//   360 degrees, a scale a positive factor.
+// - rebuildHelicalCurve (special curves): checks the inputs in use (positive
+//   diameter, pitch or helix angle below 90, extent or revolutions) and
+//   records the call; it makes no curve.
+// - refitEquationCurves (the curve fitter): evaluates each curve's equations
+//   with the real CurveEquationEvaluator at its start, middle and end of t
+//   (the range texts are evaluated against the parameters) and stores the
+//   input key; true when a key changed. A curve's coordinate system must be
+//   found by the frame lookup. Records the sketches it refitted.
+// - the services of the gate, reconcile, restore, masses and checkpoints:
+//   addFakeGateServices over `gate`.
 [[nodiscard]] std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& setup);
 
 // Installs the fake services for a test's lifetime and restores the previous

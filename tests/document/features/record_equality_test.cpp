@@ -198,7 +198,7 @@ TEST(RecordEqualityTest, ConstraintEntriesCompareByAlternativeFirst) {
     external.external = ExternalSketchReference{};
     EXPECT_NE(member, external);
     SketchSelectionReference picked = external;
-    picked.external->parameters = std::make_pair(0.5, 0.25);
+    picked.external->secondPoint = std::make_pair(0.5, 0.25);
     EXPECT_NE(external, picked);
 }
 

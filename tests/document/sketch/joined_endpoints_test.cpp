@@ -240,7 +240,7 @@ TEST(MoveSketchEndpointTest, SplinesEllipsesAndPointsByTheirOwnRule) {
     SketchFeature sketch;
     sketch.entities = {
         spline(1, {{0, 0}, {1, 2}, {2, 2}, {3, 0}}, {0, 0, 0, 0, 1, 1, 1, 1}),
-        spline(2, {{0, 0}, {1, 2}, {2, 2}, {3, 0}}, {0, 0, 0, 0, 2, 2, 2, 2}),  // domain [0, 2]
+        spline(2, {{0, 0}, {1, 2}, {2, 2}, {3, 0}}, {0, 0, 0, 0, 1, 1, 1, 1}),
         ellipse(3, {0, 0}, 0, pi / 2),
         ellipse(4, {0, 0}, 0, 2 * pi),
         SketchPointEntity{entity(5), {1, 1}, false},
@@ -248,17 +248,18 @@ TEST(MoveSketchEndpointTest, SplinesEllipsesAndPointsByTheirOwnRule) {
     auto driven = spline(6, {{0, 0}, {1, 1}}, {0, 0, 1, 1});
     driven.drivenByEquations = true;
     sketch.entities.push_back(driven);
+    std::get<SketchSplineEntity>(sketch.entities[1]).endParameter = 0.5;  // ends at (1.5, 1.5)
 
     ASSERT_TRUE(moveSketchEndpoint(sketch, endOf(1), ParameterPoint2(4, 1)));
     const auto& clamped = std::get<SketchSplineEntity>(*sketch.findEntity(entity(1)));
     EXPECT_EQ(clamped.controls.back(), ParameterPoint2(4, 1));
     EXPECT_EQ(clamped.controls[2], ParameterPoint2(2, 2));
 
-    // A domain not ending at exactly 1: the whole spline is translated.
+    // A range not ending at exactly 1: the whole spline is translated.
     ASSERT_TRUE(moveSketchEndpoint(sketch, endOf(2), ParameterPoint2(4, 1)));
     const auto& shifted = std::get<SketchSplineEntity>(*sketch.findEntity(entity(2)));
-    EXPECT_EQ(shifted.controls[0], ParameterPoint2(1, 1));
-    EXPECT_EQ(shifted.controls[2], ParameterPoint2(3, 3));
+    EXPECT_EQ(shifted.controls[0], ParameterPoint2(2.5, -0.5));
+    EXPECT_EQ(shifted.controls[2], ParameterPoint2(4.5, 1.5));
 
     ASSERT_TRUE(moveSketchEndpoint(sketch, endOf(3), ParameterPoint2(0, 5)));  // the end at (0, 1) moves by (0, 4)
     EXPECT_EQ(std::get<SketchEllipseEntity>(*sketch.findEntity(entity(3))).centre.v, 4);
@@ -285,8 +286,9 @@ TEST(CanonicalSketchReferenceTest, EveryWayOfPickingAPointGivesOneReference) {
         ellipse(4, {0, 0}, 0, 2 * pi),
         arc(5, {0, 0}, 1, 0, 1),
         line(6, {5, 5}, {6, 6}),
-        spline(7, {{3, 0}, {4, 1}, {6, 0}}, {0, 0, 0, 2, 2, 2}),
+        spline(7, {{3, 0}, {4, 1}, {6, 0}}, {0, 0, 0, 1, 1, 1}),
     };
+    std::get<SketchSplineEntity>(sketch.entities[6]).endParameter = 0.5;
     sketch.joinedEndpoints = {{endOf(1), startOf(2)}, {startOf(6), startOf(8)}};
     const SketchSelectionReference lineEnd = select(1, SketchReferencePart::end);
     const SketchSelectionReference splineFirst = select(2, SketchReferencePart::controlPoint, 0);
@@ -312,7 +314,7 @@ TEST(CanonicalSketchReferenceTest, EveryWayOfPickingAPointGivesOneReference) {
         {"arc centre stays a centre", select(5, SketchReferencePart::centre), select(5, SketchReferencePart::centre)},
         {"an end with an index stays", select(1, SketchReferencePart::end, 3), select(1, SketchReferencePart::end, 3)},
         {"whole entity stays", select(1, SketchReferencePart::whole), select(1, SketchReferencePart::whole)},
-        {"domain not from 0: the end stays an end", select(7, SketchReferencePart::end),
+        {"range not ending at 1: the end stays an end", select(7, SketchReferencePart::end),
          select(7, SketchReferencePart::end)},
     };
     for (const Case& c : cases) EXPECT_EQ(canonicalSketchReference(sketch, c.reference), c.expected) << c.name;

@@ -156,6 +156,22 @@ TEST(BodyDisplayNumberingTest, AReplacingBodyMayRepeatTheNumberOfTheBodyItReplac
     }
 }
 
+TEST(BodyDisplayNumberingTest, ANewReplacingBodyTakesTheNumberOfWhatItReplaces) {
+    StateBuilder b;
+    const BodyId root = b.bodyOf(b.addExtrude(b.addSketch()));
+    const BodyId other = b.bodyOf(b.addExtrude(b.addSketch()));
+    b.state.assignBodyDisplayNumbers();
+    const BodyId once = b.bodyOf(b.addBodyOperation(FeatureKind::moveBodies, {root}));
+    const BodyId twice = b.bodyOf(b.addBodyOperation(FeatureKind::scaleBodies, {once}));
+    const BodyId copy = b.bodyOf(b.addBodyOperation(FeatureKind::copyBodies, {other}));
+    b.state.assignBodyDisplayNumbers();
+    EXPECT_EQ(b.state.bodyDisplay.at(once).number, b.state.bodyDisplay.at(root).number);
+    EXPECT_EQ(b.state.bodyDisplay.at(twice).number, b.state.bodyDisplay.at(root).number);
+    EXPECT_EQ(b.state.bodyDisplay.at(copy).number, 3u);  // a copy is a new body
+    // The next pass accepts what this one made.
+    EXPECT_EQ(failureOf([&] { b.state.assignBodyDisplayNumbers(); }), "no failure");
+}
+
 TEST(BodyDisplayNumberingTest, MaterialsAndStoredEntriesAreChecked) {
     const struct Case {
         const char* name;

@@ -65,8 +65,10 @@ TEST(KernelParallelFor, WorkersCarryTheCallersContextButNotItsCounters) {
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<std::uint32_t> revisions(64);
   std::vector<topology::SharedBooleanBudget*> budgets(64);
-  std::vector<bool> knotSpans(64);
-  std::vector<bool> countersOk(64);
+  // Bytes, not std::vector<bool>: workers write neighbouring items at once,
+  // and packed bits would make those writes race.
+  std::vector<unsigned char> knotSpans(64);
+  std::vector<unsigned char> countersOk(64);
   parallelFor(64, [&](std::uint64_t i) {
     const topology::KernelContext& context = topology::kernelContext();
     revisions[i] = context.revision;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -95,9 +96,127 @@ void expectInversionSucceeds(const Surface& surface) {
                 samples);
 }
 
+// z = x^2 over x in [-1, 1], y in [0, 1]: a quadratic Bezier along u
+// (x = 2u - 1) and a line along v.
+BSplineSurface parabolicSheet() {
+    const ControlNet net{{Point3(-1, 0, 1), Point3(-1, 1, 1)},
+                         {Point3(0, 0, -1), Point3(0, 1, -1)},
+                         {Point3(1, 0, 1), Point3(1, 1, 1)}};
+    return BSplineSurface(sid, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false);
+}
+
+// A cubic sheet with bumps of several curvatures.
+BSplineSurface bumpySurface() {
+    ControlNet net = testing::wavyNet(7, 7, 9);
+    for (auto& row : net)
+        for (Point3& p : row) p = Point3(0.5 * p.x(), 0.5 * p.y(), 1.5 * p.z());
+    return BSplineSurface(sid, 3, 3, net, {0, 0.25, 0.5, 0.75, 1}, {4, 1, 1, 1, 4}, {0, 0.25, 0.5, 0.75, 1},
+                          {4, 1, 1, 1, 4}, false, false, false, false);
+}
+
+// The nearest distance by brute force, independent of the kernel's search: a
+// 100 x 100 grid, then a compass search around the best sample that halves
+// its steps down to 1e-15.
+template <class Surface>
+ClosestParameters compassSearchNearest(const Surface& surface, const Point3& target) {
+    const auto& d = surface.domain();
+    auto distanceAt = [&](double u, double v) { return (surface.derivatives(u, v).point - target).length(); };
+    constexpr int grid = 100;
+    ClosestParameters best{d.u.lower, d.v.lower, INFINITY};
+    for (int i = 0; i <= grid; ++i) {
+        for (int j = 0; j <= grid; ++j) {
+            const double u = d.u.lower + (d.u.upper - d.u.lower) * i / grid;
+            const double v = d.v.lower + (d.v.upper - d.v.lower) * j / grid;
+            const double distance = distanceAt(u, v);
+            if (distance < best.distance) best = {u, v, distance};
+        }
+    }
+    double stepU = (d.u.upper - d.u.lower) / grid;
+    double stepV = (d.v.upper - d.v.lower) / grid;
+    const int directions[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    while (stepU > 1e-15 || stepV > 1e-15) {
+        bool moved = false;
+        for (const auto& direction : directions) {
+            const double u = std::clamp(best.u + direction[0] * stepU, d.u.lower, d.u.upper);
+            const double v = std::clamp(best.v + direction[1] * stepV, d.v.lower, d.v.upper);
+            const double distance = distanceAt(u, v);
+            if (distance < best.distance) {
+                best = {u, v, distance};
+                moved = true;
+            }
+        }
+        if (!moved) {
+            stepU *= 0.5;
+            stepV *= 0.5;
+        }
+    }
+    return best;
+}
+
 TEST(SplinePointInversionTest, FindsPointsOnAndOffTheSurface) {
     expectInversionSucceeds(wavySurface());
     expectInversionSucceeds(wavyRational());
+}
+
+TEST(SplinePointInversionTest, ConvexSideTargetsNearTheRadiusOfCurvature) {
+    // Below the vertex of z = x^2 (radius of curvature 0.5) at 0.8: plain
+    // Gauss-Newton steps overshoot the minimum by about twice their length
+    // and wander off. The nearest point solves 2x^3 + (1 - 2z)x - x0 = 0.
+    const BSplineSurface sheet = parabolicSheet();
+    const Point3 target(0.03, 0.5, -0.8);
+    double x = 0.0;
+    for (int k = 0; k < 60; ++k)
+        x -= (2 * x * x * x + (1 - 2 * target.z()) * x - target.x()) / (6 * x * x + 1 - 2 * target.z());
+    const double exactDistance = std::hypot(x - target.x(), x * x - target.z());
+
+    const ClosestParameters found = sheet.closestParameters(target);
+    EXPECT_NEAR(found.distance, 0.800346, 5e-7);
+    EXPECT_NEAR(found.u, 0.505769, 5e-7);
+    EXPECT_NEAR(found.distance, exactDistance, 1e-12);
+    EXPECT_NEAR(found.u, (x + 1) / 2, 1e-9);
+    EXPECT_NEAR(found.v, 0.5, 1e-12);
+    EXPECT_NEAR(sheet.project(target).distance, exactDistance, 1e-12);
+    // The normal there is along (-2x, 0, 1), up to orientation.
+    const Vector3 expectedNormal = Vector3(-2 * x, 0, 1) / std::hypot(2 * x, 1.0);
+    EXPECT_NEAR(std::fabs(dot(sheet.normalAt(target).vector(), expectedNormal)), 1.0, 1e-12);
+    // Refinement started at the answer stays there.
+    EXPECT_NEAR(sheet.refineClosestParameters(target, (x + 1) / 2, 0.5).distance, exactDistance, 1e-12);
+}
+
+TEST(SplinePointInversionTest, RandomTargetsNearCurvedSurfacesFindTheGlobalNearestPoint) {
+    std::vector<std::vector<double>> weights(8, std::vector<double>(7, 1.0));
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 7; ++j) weights[i][j] = 0.6 + 0.25 * static_cast<double>((i + 2 * j) % 4);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> offset(0.05, 0.5);
+    std::normal_distribution<double> direction(0.0, 1.0);
+    auto check = [&](const auto& surface, const char* name, int samples) {
+        int misses = 0;
+        double worst = 0.0;
+        for (int k = 0; k < samples; ++k) {
+            const auto& d = surface.domain();
+            const double u = d.u.lower + unit(random) * (d.u.upper - d.u.lower);
+            const double v = d.v.lower + unit(random) * (d.v.upper - d.v.lower);
+            const Vector3 away(direction(random), direction(random), direction(random));
+            const Point3 target = surface.derivatives(u, v).point + away * (offset(random) / away.length());
+            const ClosestParameters found = surface.closestParameters(target);
+            const ClosestParameters truth = compassSearchNearest(surface, target);
+            // The answer is a point of the surface at the distance it reports.
+            EXPECT_NEAR((surface.derivatives(found.u, found.v).point - target).length(), found.distance, 1e-15);
+            if (found.distance > truth.distance + 1e-9) {
+                ++misses;
+                worst = std::max(worst, found.distance - truth.distance);
+            }
+        }
+        EXPECT_EQ(misses, 0) << name << ": worst excess " << worst;
+    };
+    check(parabolicSheet(), "parabola", 60);
+    check(bumpySurface(), "bumps", 120);
+    check(wavySurface(), "wavy", 40);
+    check(RationalBSplineSurface(sid, 3, 3, testing::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
+                                 {0, 0.3, 0.6, 0.8, 1}, {4, 1, 1, 1, 4}, weights, false, false, false, false),
+          "rational", 40);
 }
 
 TEST(SplinePointInversionTest, SpanSearchFollowsTheRevisionThreshold) {

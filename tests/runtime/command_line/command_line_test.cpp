@@ -150,8 +150,64 @@ TEST_F(CommandLineTest, StartRequestFromArguments) {
     if (request.modelPath && c.modelPath) {
       EXPECT_EQ(request.modelPath->string(), *c.modelPath) << c.label;
     }
-    EXPECT_EQ(request.ignoredArguments, c.ignored) << c.label;
+    std::vector<std::string> ignored;
+    for (const IgnoredArgument& argument : request.ignoredArguments) ignored.push_back(argument.text);
+    EXPECT_EQ(ignored, c.ignored) << c.label;
   }
+}
+
+TEST_F(CommandLineTest, IgnoredArgumentsCarryTheTrueReason) {
+  const std::string model = at("models/part.MRV");
+  const std::string notUtf8 = at("models/bad\xff.mrv");
+  const StartRequest request = parseStartRequest(
+      {"", "-v", "loose.txt", at("models/note.txt"), at("models/missing.mrv"), at("folder.mrv"), notUtf8,
+       at("models/gone\xff.mrv"), at("models/link/../only-here.mrv"), at("models/x.mrv/.."), model, model,
+       "/" + std::string(kMaxModelPathUnits, 'a') + ".mrv"});
+  ASSERT_EQ(request.modelPath, fs::path(model));
+  const std::vector<IgnoredArgument> expected = {
+      {"", "it is empty"},
+      {"-v", "it is not an option the program knows"},
+      {"loose.txt", "it is not an absolute path"},
+      {at("models/note.txt"), "it does not end in .mrv or .osv"},
+      {at("models/missing.mrv"), "it cannot be found (No such file or directory)"},
+      {at("folder.mrv"), "it is not a regular file"},
+      {notUtf8, "the file exists, but its name is not UTF-8 text and cannot be opened as a model"},
+      {at("models/gone\xff.mrv"), "it is not UTF-8 text"},
+      {at("models/link/../only-here.mrv"), "it cannot be found (No such file or directory)"},
+      {at("models/x.mrv/.."), "it does not end in .mrv or .osv"},
+      {model, "only the first model path is opened"},
+      {"/" + std::string(kMaxModelPathUnits, 'a') + ".mrv", "it is longer than 32767 UTF-16 units"},
+  };
+  ASSERT_EQ(request.ignoredArguments.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(request.ignoredArguments[i].text, expected[i].text);
+    EXPECT_EQ(request.ignoredArguments[i].reason, expected[i].reason) << expected[i].text.substr(0, 80);
+  }
+  EXPECT_EQ(modelPathRefusal(std::string(model).append(1, '\0')), "it contains a NUL character");
+  EXPECT_EQ(modelPathRefusal(model), "");
+
+  const StartRequest import = parseStartRequest({"--import-legacy-data", model});
+  ASSERT_EQ(import.ignoredArguments.size(), 1u);
+  EXPECT_EQ(import.ignoredArguments[0].reason, "the legacy data import takes no argument but --replace-existing");
+}
+
+TEST(QuotedArgument, EscapesWhatIsNotPrintableUtf8AndClipsLongText) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/home/u/part.mrv", "\"/home/u/part.mrv\""},
+      {"caf\xC3\xA9.mrv", "\"caf\xC3\xA9.mrv\""},
+      {"caf\xE9.mrv", "\"caf\\xE9.mrv\""},
+      {"a\tb\nc\x7F", "\"a\\x09b\\x0Ac\\x7F\""},
+      {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+      {"\xED\xA0\x80 \xF0\x9F\x98", "\"\\xED\\xA0\\x80 \\xF0\\x9F\\x98\""},
+      {"", "\"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quotedArgument(c.text), c.shown) << c.text;
+  const std::string shown = quotedArgument(std::string(1000, 'x'), 20);
+  EXPECT_EQ(shown, "\"" + std::string(20, 'x') + "...\"");
 }
 
 TEST_F(CommandLineTest, RelativeModelArgumentsResolveAgainstTheWorkingFolder) {

@@ -1,10 +1,14 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -372,6 +376,109 @@ TEST(ApplicationLogProcesses, TwoProcessesShareTheDayFilesWithoutTornLines) {
   EXPECT_EQ(runIds.size(), 2u);
   EXPECT_EQ(numbers['A'].size(), 300u);
   EXPECT_EQ(numbers['B'].size(), 300u);
+}
+
+// Writes two lines through a log whose folder or files it cannot use, with
+// its standard error in the file args[0]. As root every file is writable, so
+// the child first becomes an ordinary user for whom the modes hold.
+MORVI_TEST_CHILD(logWithoutUsableFiles) {
+  const int errors = ::open(args.at(0).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) return 2;
+  if (::geteuid() == 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+    return 3;
+  }
+  startLog();
+  writeLog(LogLevel::warning, "test", "first line", true);
+  writeLog(LogLevel::information, "test", "second line", true);
+  stopLog();
+  return 0;
+}
+
+TEST(ApplicationLogFallback, LinesGoToTheNextFileOrStandardErrorWithOneLineSayingWhy) {
+  test::TempDir root;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path data = root / "data";
+  const fs::path logs = data / "MorviCAD" / "logs";
+  const fs::path errors = root / "stderr.txt";
+  const fs::perms open = fs::perms::all;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const std::string day = logDayStamp(systemLogClock().local);
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string unusable;  // the path the explanation names; empty when the log still reaches a file
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"read-only day file",
+       [&] {
+         fs::create_directories(logs);
+         fs::permissions(data, open);
+         fs::permissions(data / "MorviCAD", open);
+         fs::permissions(logs, open);
+         test::writeText(logFilePath(logs, day, 0), "kept\n");
+         fs::permissions(logFilePath(logs, day, 0), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "", ""},
+      {"read-only data folder",
+       [&] {
+         fs::create_directories(data / "MorviCAD");
+         fs::permissions(data, readOnly);
+         fs::permissions(data / "MorviCAD", readOnly);
+       },
+       "\"" + logs.string() + "\"", "Permission denied"},
+      {"log folder not writable",
+       [&] {
+         fs::create_directories(logs);
+         fs::permissions(data, readOnly);
+         fs::permissions(data / "MorviCAD", readOnly);
+         fs::permissions(logs, readOnly);
+       },
+       "\"" + logFilePath(logs, day, 0).string() + "\"", "Permission denied"},
+      {"log folder is a file",
+       [&] {
+         fs::create_directories(data / "MorviCAD");
+         test::writeText(logs, "not a folder");
+         fs::permissions(data, open);
+         fs::permissions(data / "MorviCAD", open);
+       },
+       "\"" + logs.string() + "\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    auto child = test::ChildProcess::start("logWithoutUsableFiles", {errors.string()},
+                                           {"LOCALAPPDATA=" + data.string()});
+    ASSERT_EQ(child.wait(), 0);
+    const std::vector<std::string> stderrLines = test::readLines(errors);
+    if (c.unusable.empty()) {
+      EXPECT_TRUE(stderrLines.empty()) << stderrLines.front();
+      EXPECT_EQ(test::readText(logFilePath(logs, day, 0)), "kept\n");
+      const auto continued = test::readLines(logFilePath(logs, day, 1));
+      ASSERT_EQ(continued.size(), 3u);
+      EXPECT_NE(continued[0].find("[warning] [test]"), std::string::npos) << continued[0];
+      EXPECT_NE(continued[0].find("first line"), std::string::npos);
+      EXPECT_NE(continued[1].find("second line"), std::string::npos);
+      EXPECT_NE(continued[2].find("Application run ended"), std::string::npos);
+    } else {
+      ASSERT_EQ(stderrLines.size(), 4u);
+      EXPECT_EQ(stderrLines[0].rfind("MorviCAD: the application log is not written: ", 0), 0u) << stderrLines[0];
+      EXPECT_NE(stderrLines[0].find(c.unusable), std::string::npos) << stderrLines[0];
+      EXPECT_NE(stderrLines[0].find(c.reason), std::string::npos) << stderrLines[0];
+      EXPECT_NE(stderrLines[1].find("[warning] [test]"), std::string::npos) << stderrLines[1];
+      EXPECT_NE(stderrLines[1].find("first line"), std::string::npos);
+      EXPECT_NE(stderrLines[2].find("second line"), std::string::npos);
+      EXPECT_NE(stderrLines[3].find("Application run ended"), std::string::npos);
+    }
+    // Modes back, so that the next case and the clean-up may change things.
+    for (const fs::path& path : {data, data / "MorviCAD", logs}) {
+      std::error_code ignored;
+      if (fs::is_directory(path, ignored)) fs::permissions(path, open, ignored);
+    }
+    fs::remove_all(data);
+  }
 }
 
 }  // namespace

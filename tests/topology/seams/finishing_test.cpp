@@ -20,6 +20,7 @@
 #include "topology/seams/boolean_seam_finishing.h"
 #include "topology/seams/edge_consolidation.h"
 #include "topology/seams/seam_analysis.h"
+#include "topology/seams/seam_placement.h"
 #include "topology/seams/split_face_merge.h"
 #include "topology/boolean/solid_union_result.h"
 
@@ -36,29 +37,24 @@ const IdentityWords operand{1, 1};
 SolidUnionResult resultOf(const BrepStorage& storage) {
     SolidUnionResult result;
     result.brep = makeBrep(storage);
-    for (const Vertex& v : storage.vertices)
-        result.constructionSources.push_back(
-            {IdentityWords::of(v.id), OperandEntityKind::vertex, {{operand, IdentityWords::of(v.id), OperandEntityKind::vertex}}, true});
-    for (const Edge& e : storage.edges)
-        result.constructionSources.push_back(
-            {IdentityWords::of(e.id), OperandEntityKind::edge, {{operand, IdentityWords::of(e.id), OperandEntityKind::edge}}, true});
+    for (const Vertex& v : storage.vertices) result.entityProvenance.push_back({v.id, {{operand, v.id}}, true});
+    for (const Edge& e : storage.edges) result.entityProvenance.push_back({e.id, {{operand, e.id}}, true});
     for (const Face& f : storage.faces) {
-        result.constructionSources.push_back(
-            {IdentityWords::of(f.id), OperandEntityKind::face, {{operand, IdentityWords::of(f.id), OperandEntityKind::face}}, true});
-        result.faceOrigins.push_back({f.id, operand, f.id});
+        result.entityProvenance.push_back({f.id, {{operand, f.id}}, true});
+        result.faceSources.push_back({f.id, operand, f.id});
     }
     return result;
 }
 
-const NativeEntityCopy* sourcesOf(const SolidUnionResult& result, const IdentityWords& id) {
-    for (const NativeEntityCopy& record : result.constructionSources)
-        if (record.id == id) return &record;
+const EntityProvenance* sourcesOf(const SolidUnionResult& result, const IdentityWords& id) {
+    for (const EntityProvenance& record : result.entityProvenance)
+        if (identityOf(record.entity) == id) return &record;
     return nullptr;
 }
 
-std::set<IdentityWords> sourceEntities(const NativeEntityCopy& record) {
+std::set<IdentityWords> sourceEntities(const EntityProvenance& record) {
     std::set<IdentityWords> entities;
-    for (const OperandEntitySource& s : record.sources) entities.insert(s.entity);
+    for (const EntitySource& s : record.sources) entities.insert(identityOf(s.entity));
     return entities;
 }
 
@@ -85,12 +81,12 @@ TEST(TopologySources, ReplacementsUniteTheirSourcesAndEveryOutputNeedsOne) {
     SolidUnionResult result = given;
     result.replaceTopologySources(*brep, std::span<const TopologyReplacement>(&replacement, 1));
     EXPECT_EQ(result.brep, given.brep);  // the caller sets the B-rep
-    const NativeEntityCopy* record = sourcesOf(result, IdentityWords::of(merged));
+    const EntityProvenance* record = sourcesOf(result, IdentityWords::of(merged));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(sourceEntities(*record),
               (std::set<IdentityWords>{IdentityWords::of(body.first), IdentityWords::of(body.second)}));
     EXPECT_EQ(sourcesOf(result, IdentityWords::of(body.first)), nullptr);
-    EXPECT_EQ(result.constructionSources.size(),
+    EXPECT_EQ(result.entityProvenance.size(),
               brep->storage.faces.size() + brep->storage.edges.size() + brep->storage.vertices.size());
 
     struct Case {
@@ -157,14 +153,14 @@ TEST(SplitFaceMerge, MergedFaceTakesOverRecordsAndItsRimArcsAreJoined) {
     ASSERT_NE(merged.brep, given.brep);
     EXPECT_TRUE(validateBrep(*merged.brep, policy).valid);
     ASSERT_EQ(merged.faceMerges.size(), 1u);
-    const FaceId face = merged.faceMerges[0].face;
-    EXPECT_EQ(merged.faceMerges[0].replacedFaces, (std::vector<FaceId>{body.first, body.second}));
+    const FaceId face = std::get<FaceId>(merged.faceMerges[0].merged);
+    EXPECT_EQ(merged.faceMerges[0].replaced, (std::vector<ResultEntity>{body.first, body.second}));
     EXPECT_EQ(cylinderFaces(*merged.brep), 1u);
     std::size_t pointing = 0;
-    for (const NativeFaceCopy& origin : merged.faceOrigins) {
-        EXPECT_NE(origin.face, body.first);
-        EXPECT_NE(origin.face, body.second);
-        pointing += origin.face == face ? 1 : 0;
+    for (const ResultFaceSource& origin : merged.faceSources) {
+        EXPECT_NE(origin.resultFace, body.first);
+        EXPECT_NE(origin.resultFace, body.second);
+        pointing += origin.resultFace == face ? 1 : 0;
     }
     EXPECT_EQ(pointing, 2u);
     EXPECT_EQ(sourceEntities(*sourcesOf(merged, IdentityWords::of(face))),
@@ -208,7 +204,7 @@ TEST(SplitFaceMerge, GroupsAreTriedOneAtATimeWhenTheyFailTogether) {
     const SolidUnionResult merged = mergeSplitUnionFaces(given, policy, {}, {});
     ASSERT_NE(merged.brep, given.brep);
     ASSERT_EQ(merged.faceMerges.size(), 1u);
-    EXPECT_EQ(merged.faceMerges[0].replacedFaces, (std::vector<FaceId>{flatted.first, flatted.second}));
+    EXPECT_EQ(merged.faceMerges[0].replaced, (std::vector<ResultEntity>{flatted.first, flatted.second}));
     EXPECT_NE(merged.brep->findFace(halved.first), nullptr);
     EXPECT_NE(merged.brep->findFace(halved.second), nullptr);
     EXPECT_EQ(cylinderFaces(*merged.brep), 3u);
@@ -223,7 +219,7 @@ TEST(SplitFaceMerge, GroupsAreTriedOneAtATimeWhenTheyFailTogether) {
     EXPECT_EQ(cancelled.brep, nullptr);
     EXPECT_EQ(cancelled.code, "union_cancelled");
     EXPECT_EQ(cancelled.message, "Solid Boolean cancelled");
-    EXPECT_TRUE(cancelled.constructionSources.empty() && cancelled.faceOrigins.empty());
+    EXPECT_TRUE(cancelled.entityProvenance.empty() && cancelled.faceSources.empty());
 }
 
 TEST(SplitFaceMerge, OneGroupIsCancelledOnlyAfterItsRecordsAreCarriedOver) {

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
@@ -181,6 +182,43 @@ TEST(ValidationFaceBounds, HoleClearOfAShortEdgeLooksTouchingUntilTestedExactly)
     EXPECT_TRUE(faceFindings(triangle).diagnostics.empty());
     const KernelFlagScope beforeExactTest(&KernelContext::revisionFlag15c, false);
     EXPECT_EQ(detailsOf(faceFindings(triangle)), std::vector<std::string>{holeOutside});
+}
+
+// At the revision new documents are evaluated with, nesting measures the
+// distance of a hole from the bound against the linear tolerance, whatever
+// the edge's length; the older revisions keep the rule above.
+TEST(ValidationFaceBounds, NewestRevisionMeasuresHoleClearanceAsADistance) {
+    const double t = 1e-5;
+    auto nearLongEdge = [](double gap) {
+        return planarSheet(rectangle(1000, 1000), {{Point3(500, 1 + gap, 0), 1, -std::numbers::pi / 2}});
+    };
+    auto nearShortEdge = [](double gap) {
+        const double offset = (2e-4 + gap) / std::sqrt(2.0);
+        return planarSheet({Point3(0, 0, 0), Point3(2e-3, 0, 0), Point3(0, 2e-3, 0)},
+                           {{Point3(1e-3 - offset, 1e-3 - offset, 0), 2e-4, std::numbers::pi / 4}});
+    };
+    struct Case {
+        const char* name;
+        BrepStorage sheet;
+        bool acceptedBefore;
+        bool acceptedNewest;
+    };
+    const Case cases[] = {
+        {"a fifth of the tolerance from a 1000 mm edge", nearLongEdge(t / 5), true, false},
+        {"5 tolerances clear of a 1000 mm edge", nearLongEdge(5 * t), true, true},
+        {"5 tolerances clear of a 2.8 mm edge", nearShortEdge(5 * t), false, true},
+        {"a fifth of the tolerance from a 2.8 mm edge", nearShortEdge(t / 5), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const GeometryRevisionScope before(14);
+            EXPECT_EQ(faceFindings(c.sheet, t).diagnostics.empty(), c.acceptedBefore);
+        }
+        const GeometryRevisionScope newest(geometry::kNewestGeometryRevision);
+        EXPECT_EQ(detailsOf(faceFindings(c.sheet, t)),
+                  c.acceptedNewest ? std::vector<std::string>{} : std::vector<std::string>{holeOutside});
+    }
 }
 
 TEST(ValidationFaceBounds, CurvedFacesUseTheirPCurvesOrTheirDevelopedProjection) {

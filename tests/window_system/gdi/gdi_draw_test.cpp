@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -462,6 +464,68 @@ TEST(GdiBlits, BitBltWithinOneSurfaceReadsThePixelsFromBeforeTheCopy) {
   EXPECT_EQ(c.at(0, 0), 0u);
   EXPECT_FALSE(BitBlt(c.dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY));
   EXPECT_FALSE(BitBlt(c.dc, 0, 0, 1, 1, c.dc, 0, 0, 0x12345678));
+}
+
+TEST(GdiBlits, UnscaledCopiesMoveEveryPixelByTheOffset) {
+  // Every destination pixel inside the destination rectangle, the clip and
+  // both surfaces takes the source pixel at the same offset, combined by the
+  // raster operation; all others keep their value.
+  struct Case {
+    const char* name;
+    int x, y, w, h, sx, sy;
+    DWORD rop;
+    POINT dstOrigin, srcOrigin;
+    RECT clip;  // logical, in the destination
+    bool stretch;  // StretchBlt with the same sizes instead of BitBlt
+    bool bottomUp;
+  };
+  const RECT all{-100, -100, 100, 100};
+  const Case cases[] = {
+      {"inside", 1, 1, 3, 2, 1, 1, SRCCOPY, {0, 0}, {0, 0}, all, false, false},
+      {"off the destination's top left", -2, -1, 4, 4, 0, 0, SRCCOPY, {0, 0}, {0, 0}, all, false, false},
+      {"source partly outside its bitmap", 0, 0, 5, 4, 2, 1, SRCCOPY, {0, 0}, {0, 0}, all, false, false},
+      {"source left of its bitmap", 2, 0, 4, 3, -2, 0, SRCCOPY, {0, 0}, {0, 0}, all, false, true},
+      {"negative sizes on both sides", 4, 3, -3, -2, 3, 2, SRCCOPY, {0, 0}, {0, 0}, all, false, false},
+      {"exclusive or", 0, 0, 6, 5, 0, 0, SRCINVERT, {0, 0}, {0, 0}, all, false, false},
+      {"and, with a clip", 0, 0, 6, 5, 0, 0, SRCAND, {0, 0}, {0, 0}, RECT{1, 1, 3, 4}, false, false},
+      {"viewport origins on both DCs", 0, 0, 4, 4, 0, 0, SRCCOPY, {2, 1}, {-1, -1}, all, false, true},
+      {"stretch of equal sizes", 1, 0, 4, 4, 0, 0, SRCPAINT, {0, 0}, {0, 0}, all, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas src(5, 4, k.bottomUp), dst(6, 5);
+    GdiSurface& from = *surfaceOfDC(src.dc);
+    GdiSurface& to = *surfaceOfDC(dst.dc);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) from.setPixel(x, y, 0x00A05000u + static_cast<std::uint32_t>(y * 16 + x));
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) to.setPixel(x, y, 0x000F0F00u + static_cast<std::uint32_t>(y * 16 + x) * 3);
+    GdiSurface before = GdiSurface::allocate(6, 5);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) before.setPixel(x, y, to.pixel(x, y));
+    SetViewportOrgEx(dst.dc, k.dstOrigin.x, k.dstOrigin.y, nullptr);
+    SetViewportOrgEx(src.dc, k.srcOrigin.x, k.srcOrigin.y, nullptr);
+    IntersectClipRect(dst.dc, k.clip.left, k.clip.top, k.clip.right, k.clip.bottom);
+    ASSERT_TRUE(k.stretch ? StretchBlt(dst.dc, k.x, k.y, k.w, k.h, src.dc, k.sx, k.sy, k.w, k.h, k.rop)
+                          : BitBlt(dst.dc, k.x, k.y, k.w, k.h, src.dc, k.sx, k.sy, k.rop));
+    const int left = std::min(k.x, k.x + k.w) + k.dstOrigin.x, top = std::min(k.y, k.y + k.h) + k.dstOrigin.y;
+    const int srcLeft = std::min(k.sx, k.sx + k.w) + k.srcOrigin.x, srcTop = std::min(k.sy, k.sy + k.h) + k.srcOrigin.y;
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 6; ++x) {
+        const int u = srcLeft + x - left, v = srcTop + y - top;
+        const bool inRect = x >= left && x < left + std::abs(k.w) && y >= top && y < top + std::abs(k.h);
+        const bool inClip = x >= k.clip.left + k.dstOrigin.x && x < k.clip.right + k.dstOrigin.x &&
+                            y >= k.clip.top + k.dstOrigin.y && y < k.clip.bottom + k.dstOrigin.y;
+        const bool inSource = u >= 0 && u < 5 && v >= 0 && v < 4;
+        const std::uint32_t old = before.pixel(x, y), s = from.pixel(u, v);
+        std::uint32_t expected = old;
+        if (inRect && inClip && inSource) {
+          expected = k.rop == SRCCOPY ? s : k.rop == SRCINVERT ? (old ^ s) : k.rop == SRCAND ? (old & s) : (old | s);
+        }
+        ASSERT_EQ(to.pixel(x, y), expected) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(GdiBlits, StretchDibitsDrawsTopDownAndBottomUpImages) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -255,6 +256,46 @@ TEST_F(PathTest, DrawImageScalesAndBlends) {
   const unsigned red = (smooth.at(1, 0) >> 16) & 0xFF, green = (smooth.at(1, 0) >> 8) & 0xFF;
   EXPECT_GT(red, green);
   EXPECT_GT(green, 0u);
+}
+
+TEST_F(PathTest, DrawImageUnscaledOnWholePixelsCopiesTheSource) {
+  // Pixel centres on source pixel centres: every interpolation gives the
+  // source pixel itself, outside the image the nearest edge pixel.
+  std::vector<std::uint32_t> src(9);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x1F0D07);
+  src[4] = 0x80402010;  // translucent, premultiplied
+  Bitmap image(3, 3, 12, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(src.data()));
+  struct Case {
+    const char* name;
+    RectF dst;
+    REAL sx, sy, sw, sh;
+  };
+  const Case cases[] = {
+      {"whole image", RectF(2, 1, 3, 3), 0, 0, 3, 3},
+      {"inner part", RectF(0, 0, 2, 2), 1, 1, 2, 2},
+      {"reaching past the image", RectF(1, 2, 3, 3), 1, 1, 3, 3},
+  };
+  for (const Case& k : cases) {
+    for (const InterpolationMode mode :
+         {InterpolationModeNearestNeighbor, InterpolationModeBilinear, InterpolationModeHighQualityBicubic}) {
+      for (const PixelOffsetMode offset : {PixelOffsetModeHalf, PixelOffsetModeNone}) {
+        SCOPED_TRACE(testing::Message() << k.name << " interpolation " << mode << " offset " << offset);
+        Canvas c(6, 6, PixelFormat32bppPARGB, offset);
+        c.g.SetInterpolationMode(mode);
+        ASSERT_EQ(c.g.DrawImage(&image, k.dst, k.sx, k.sy, k.sw, k.sh, UnitPixel), Ok);
+        const int left = static_cast<int>(k.dst.X), top = static_cast<int>(k.dst.Y);
+        for (int y = 0; y < 6; ++y) {
+          for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= left && x < left + static_cast<int>(k.dst.Width) && y >= top &&
+                                y < top + static_cast<int>(k.dst.Height);
+            const int u = std::clamp(static_cast<int>(k.sx) + x - left, 0, 2);
+            const int v = std::clamp(static_cast<int>(k.sy) + y - top, 0, 2);
+            ASSERT_EQ(c.at(x, y), inside ? src[static_cast<std::size_t>(v * 3 + u)] : 0u) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PathTest, CloneConvertsStraightPixelsToPremultiplied) {

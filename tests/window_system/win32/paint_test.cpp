@@ -188,6 +188,30 @@ TEST_F(Win32Paint, CompositionFollowsZOrderChildrenAndCloaking) {
   EXPECT_EQ(headless::screenshot().pixel(250, 250), 0xFF000000u) << "minimised windows are not shown";
 }
 
+TEST_F(Win32Paint, AWindowNotPaintedYetShowsBlackOverWhatIsBelow) {
+  WindowSetup below;
+  below.style = WS_POPUP | WS_VISIBLE;
+  below.rect = RECT{0, 0, 200, 200};
+  below.handler = paintsIn(RGB(255, 0, 0));
+  createTestWindow(below);
+  test::pumpAll();
+  WindowSetup above = below;
+  above.rect = RECT{100, 100, 300, 300};
+  above.handler = paintsIn(RGB(0, 0, 255));
+  HWND blue = createTestWindow(above);
+  const RECT area{50, 50, 350, 350};
+  GdiSurface screen = composeScreenArea(area);
+  EXPECT_EQ(rgbOf(screen.pixel(10, 10)), 0xFF0000u);
+  EXPECT_EQ(screen.pixel(100, 100), 0xFF000000u) << "the new window, not yet painted";
+  EXPECT_EQ(screen.pixel(280, 280), 0xFF000000u) << "the background";
+  // Grown without a repaint: the old picture stays, the new part is black.
+  test::pumpAll();
+  SetWindowPos(blue, nullptr, 0, 0, 250, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+  screen = composeScreenArea(area);
+  EXPECT_EQ(rgbOf(screen.pixel(100, 100)), 0x0000FFu);
+  EXPECT_EQ(screen.pixel(280, 280), 0xFF000000u);
+}
+
 TEST_F(Win32Paint, OwnedLayeredPopupBlendsOverItsOwner) {
   WindowSetup ownerSetup;
   ownerSetup.style = WS_POPUP | WS_VISIBLE;

@@ -1,0 +1,160 @@
+#include "tests/topology/support/brep_measures.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <variant>
+#include <vector>
+
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/surface_point_evaluation.h"
+
+namespace morvi::topology::testing {
+
+namespace {
+
+// Eight-point Gauss-Legendre rule on [-1, 1].
+constexpr std::array<double, 8> kMeasureNodes{-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                              -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                              0.7966664774136267,  0.9602898564975363};
+constexpr std::array<double, 8> kMeasureWeights{0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                                0.2223810344533745, 0.1012285362903763};
+constexpr int kMeasurePiecesPerSpan = 16;
+
+// The knot values of a spline curve or of a spline trimmed curve's basis.
+std::vector<double> curveKnotValues(const geometry::AnalyticCurve& curve) {
+    const auto& value = curve.value();
+    if (const auto* spline = std::get_if<geometry::BSplineCurve>(&value)) return spline->knotValues();
+    if (const auto* rational = std::get_if<geometry::RationalBSplineCurve>(&value))
+        return rational->base().knotValues();
+    if (const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&value))
+        if (const auto* basis = std::get_if<geometry::BSplineCurve>(&trimmed->basis())) return basis->knotValues();
+    return {};
+}
+
+std::vector<double> surfaceKnotValuesU(const geometry::AnalyticSurface& surface) {
+    const auto& value = surface.value();
+    if (const auto* spline = std::get_if<geometry::BSplineSurface>(&value)) return spline->knotValuesU();
+    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&value))
+        return rational->base().knotValuesU();
+    return {};
+}
+
+// [lower, upper] cut at the knots inside it, each span cut further evenly.
+std::vector<double> quadratureBreaks(double lower, double upper, const std::vector<double>& knots) {
+    std::vector<double> spans{lower};
+    for (double knot : knots)
+        if (knot > lower && knot < upper) spans.push_back(knot);
+    spans.push_back(upper);
+    std::vector<double> breaks;
+    for (std::size_t i = 0; i + 1 < spans.size(); ++i)
+        for (int k = 0; k < kMeasurePiecesPerSpan; ++k)
+            breaks.push_back(spans[i] + (spans[i + 1] - spans[i]) * k / kMeasurePiecesPerSpan);
+    breaks.push_back(upper);
+    return breaks;
+}
+
+template <class Integrand>
+double integrate(double lower, double upper, const std::vector<double>& knots, Integrand&& f) {
+    const std::vector<double> breaks = quadratureBreaks(lower, upper, knots);
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+        const double half = (breaks[i + 1] - breaks[i]) * 0.5;
+        const double middle = (breaks[i + 1] + breaks[i]) * 0.5;
+        for (std::size_t k = 0; k < kMeasureNodes.size(); ++k) sum += kMeasureWeights[k] * half * f(middle + half * kMeasureNodes[k]);
+    }
+    return sum;
+}
+
+// Area of a planar face, and its first moment's part along the normal:
+// r . n is constant on a plane.
+double planarFaceArea(const Brep& brep, const Face& face, const geometry::PlanarSurface& plane) {
+    const geometry::AxisPlacement3& frame = plane.placement();
+    const geometry::Vector3 x = frame.xDirection().vector();
+    const geometry::Vector3 y = frame.yDirection().vector();
+    double twiceArea = 0.0;
+    for (const FaceBoundId& boundId : face.bounds) {
+        const FaceBound* bound = brep.findFaceBound(boundId);
+        const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
+        if (loop == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        for (const EdgeUseId& useId : loop->edgeUses) {
+            const EdgeUse* use = brep.findEdgeUse(useId);
+            const Edge* edge = use == nullptr ? nullptr : brep.findEdge(use->edge);
+            const geometry::AnalyticCurve* curve = edge == nullptr ? nullptr : brep.findCurve(edge->curve);
+            if (curve == nullptr) return std::numeric_limits<double>::quiet_NaN();
+            const geometry::ParameterDomain domain = curve->domain();
+            const bool forward = (edge->sameSense == use->orientation) == bound->orientation;
+            const double along = integrate(domain.lower, domain.upper, curveKnotValues(*curve), [&](double t) {
+                const geometry::CurveEvaluation e = curve->evaluate(t);
+                const geometry::Vector3 r = e.point - frame.origin();
+                const double u = geometry::dot(r, x);
+                const double v = geometry::dot(r, y);
+                return u * geometry::dot(e.derivative, y) - v * geometry::dot(e.derivative, x);
+            });
+            twiceArea += forward ? along : -along;
+        }
+    }
+    return std::fabs(twiceArea) * 0.5;
+}
+
+// The integral of `f(point, S_u x S_v)` over the face's parameter rectangle.
+template <class Integrand>
+double overParameterRectangle(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
+                              Integrand&& f) {
+    const FaceBound* bound = face.bounds.empty() ? nullptr : brep.findFaceBound(face.bounds.front());
+    const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
+    const EdgeUse* use = (loop == nullptr || loop->edgeUses.empty()) ? nullptr : brep.findEdgeUse(loop->edgeUses[0]);
+    const Edge* edge = use == nullptr ? nullptr : brep.findEdge(use->edge);
+    const geometry::AnalyticCurve* curve = edge == nullptr ? nullptr : brep.findCurve(edge->curve);
+    const auto domain = geometry::surfaceDomainOf(surface);
+    if (curve == nullptr || !domain) return std::numeric_limits<double>::quiet_NaN();
+    const geometry::ParameterDomain u = curve->domain();
+    return integrate(u.lower, u.upper, surfaceKnotValuesU(surface), [&](double s) {
+        return integrate(domain->v.lower, domain->v.upper, {}, [&](double t) {
+            const geometry::SurfaceDerivatives d = geometry::surfaceDerivativesAt(surface, s, t);
+            return f(d.point, geometry::cross(d.derivativeU, d.derivativeV));
+        });
+    });
+}
+
+}  // namespace
+
+double faceArea(const Brep& brep, const Face& face) {
+    const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+    if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value()))
+        return planarFaceArea(brep, face, *plane);
+    return overParameterRectangle(brep, face, *surface,
+                                  [](const geometry::Point3&, const geometry::Vector3& n) { return n.length(); });
+}
+
+double surfaceArea(const Brep& brep) {
+    double area = 0.0;
+    for (const Face& face : brep.storage.faces) area += faceArea(brep, face);
+    return area;
+}
+
+double enclosedVolume(const Brep& brep) {
+    // Divergence theorem: a third of the flux of r through the outward faces.
+    double flux = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        const double sense = face.sameSense ? 1.0 : -1.0;
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value())) {
+            const geometry::AxisPlacement3& frame = plane->placement();
+            flux += sense * geometry::dot(geometry::toVector(frame.origin()), frame.axis().vector()) *
+                    planarFaceArea(brep, face, *plane);
+            continue;
+        }
+        flux += sense * overParameterRectangle(brep, face, *surface,
+                                               [](const geometry::Point3& p, const geometry::Vector3& n) {
+                                                   return geometry::dot(geometry::toVector(p), n);
+                                               });
+    }
+    return flux / 3.0;
+}
+
+}  // namespace morvi::topology::testing
