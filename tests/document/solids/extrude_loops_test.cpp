@@ -17,6 +17,7 @@
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/extrude/extruded_body.h"
 
 namespace morvi::document {

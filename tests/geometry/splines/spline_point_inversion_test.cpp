@@ -107,7 +107,7 @@ BSplineSurface parabolicSheet() {
 
 // A cubic sheet with bumps of several curvatures.
 BSplineSurface bumpySurface() {
-    ControlNet net = testing::wavyNet(7, 7, 9);
+    ControlNet net = test::wavyNet(7, 7, 9);
     for (auto& row : net)
         for (Point3& p : row) p = Point3(0.5 * p.x(), 0.5 * p.y(), 1.5 * p.z());
     return BSplineSurface(sid, 3, 3, net, {0, 0.25, 0.5, 0.75, 1}, {4, 1, 1, 1, 4}, {0, 0.25, 0.5, 0.75, 1},
@@ -214,7 +214,7 @@ TEST(SplinePointInversionTest, RandomTargetsNearCurvedSurfacesFindTheGlobalNeare
     check(parabolicSheet(), "parabola", 60);
     check(bumpySurface(), "bumps", 120);
     check(wavySurface(), "wavy", 40);
-    check(RationalBSplineSurface(sid, 3, 3, testing::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
+    check(RationalBSplineSurface(sid, 3, 3, test::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
                                  {0, 0.3, 0.6, 0.8, 1}, {4, 1, 1, 1, 4}, weights, false, false, false, false),
           "rational", 40);
 }

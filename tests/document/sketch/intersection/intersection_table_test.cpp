@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/sketch/intersection/sketch_curve_intersection.h"
+#include "tests/support/test_data.h"
 #include "tests/document/sketch/python_oracle.h"
 
 namespace morvi::document {
@@ -101,7 +102,7 @@ TEST(SketchCurveIntersectionTable, SwappedPairsGiveTheSameCrossings) {
 }
 
 TEST(SketchCurveIntersectionTable, TableMatchesItsGenerator) {
-    const std::string folder = std::string(MORVI_TEST_DATA_DIR) + "/../document/sketch/intersection/";
+    const std::string folder = ::morvi::test::testDataFolder().string() + "/../document/sketch/intersection/";
     const std::optional<std::string> python = testing::pythonWithModules({"mpmath"});
     if (!python) GTEST_SKIP() << "python3-mpmath is not installed";
     const std::optional<std::string> generated = testing::runPythonScript(*python, folder + "intersection_table.py");

@@ -15,6 +15,7 @@
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_problem.h"
 #include "document/sketch/solver/sketch_solve.h"
+#include "tests/support/test_data.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
 namespace morvi::document {
@@ -219,7 +220,7 @@ TEST(ExactFigures, SolveToTheirClosedFormsWithinABillionthOfScale) {
 // The constants above are what the closed forms give: regenerated and
 // compared whenever sympy is at hand.
 TEST(ExactFigures, TableMatchesItsGenerator) {
-    const std::string folder = std::string(MORVI_TEST_DATA_DIR) + "/../document/sketch/solver/";
+    const std::string folder = ::morvi::test::testDataFolder().string() + "/../document/sketch/solver/";
     if (std::system("python3 -c 'import sympy' > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-sympy is not installed";
     const std::string command = "python3 " + folder + "exact_figures.py";
