@@ -6,7 +6,11 @@
 # generated files that include them by their path from the source root, so
 # that the generated text is the same in every clone and ccache can share it.
 # Files of one folder are batched together; a source whose file-local names
-# clash with a neighbour's must be renamed, not excluded.
+# clash with a neighbour's must be renamed, not excluded. The dev preset turns
+# it on. A clash is reported in a source "included from"
+# <build>/unity/<target>/batch_<n>.cpp, which lists the neighbours; configure
+# a second binary folder with -DMORVI_UNITY=OFF to build each source alone
+# (README.md, "Unity builds").
 option(MORVI_UNITY "Compile sources in unity batches" OFF)
 set(MORVI_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/sketch/sketch_entity_rules.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
 namespace morvi::document {
@@ -15,16 +16,9 @@ namespace {
 
 using geometry::ParameterPoint2;
 using testing::drawnSpline;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
+using testing::refusal;
 
 std::string validation(const SketchEntity& entity, double tolerance = 1e-6) {
     return refusal([&] { validateSketchEntity(entity, tolerance); });

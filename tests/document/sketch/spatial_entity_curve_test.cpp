@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/sketch/sketch_feature.h"
+#include "tests/document/fixtures/failure_text.h"
 
 namespace morvi::document {
 namespace {
@@ -15,14 +16,7 @@ using geometry::Point3;
 
 const geometry::AxisPlacement3 worldXY(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
 
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
+using testing::refusal;
 
 TEST(SpatialEntityCurve, LinesKeepTheirEndsBitForBit) {
     const Point3 a(0.1, 0.2, 0.3);

@@ -17,7 +17,6 @@ using geometry::AxisPlacement3;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double tolerance = 1e-6;
 
 // The sketch stands on a plane far from the model axes, so that every case
 // runs through a general transform.

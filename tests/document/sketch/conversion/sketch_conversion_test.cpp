@@ -9,6 +9,7 @@
 
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/state/document_state.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/id_printer.h"
 #include "tests/document/fixtures/state_builder.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
@@ -21,16 +22,8 @@ using namespace testing;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-constexpr double tolerance = 1e-6;
 
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
-}
+using testing::refusal;
 
 // A part state with sketches and imported bodies whose every face and edge
 // has a document identity.
