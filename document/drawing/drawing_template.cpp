@@ -57,7 +57,7 @@ void DrawingTemplate::validate(double tolerance) const {
                        "5000 mm");
     if (curves.size() > curveLimit)
         refuseTemplate("drawing_template_too_large: a drawing template holds at most 20000 curves");
-    SketchEntityBounds bounds;
+    SketchBounds2 bounds;
     for (const SketchEntity& curve : curves) {
         checkCurve(curve, tolerance);
         bounds.add(curve);

@@ -1,5 +1,7 @@
 #include "document/features/extrusion_parameters.h"
 
+#include "document/profiles/chosen_curves.h"
+
 namespace morvi::document {
 
 ExtrusionParameters::ExtrusionParameters() = default;
@@ -24,12 +26,6 @@ bool ExtrusionParameters::usesSideExtents() const noexcept {
     return extent == ExtrusionExtent::twoSided &&
            (primarySideExtent != ExtrusionExtent::blind || oppositeSideExtent != ExtrusionExtent::blind);
 }
-
-namespace {
-
-bool isCurveChainKey(const std::string& key) { return key.starts_with("run-v1/") || key.starts_with("loop-v1/"); }
-
-}  // namespace
 
 bool ExtrusionParameters::usesCurveChainKeys() const {
     if (!loft) return false;

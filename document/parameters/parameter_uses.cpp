@@ -31,7 +31,7 @@ std::vector<ParameterUse> findParameterUses(const DocumentState& state, std::str
         if (!sketch) continue;
         for (const SketchEquationCurve& curve : sketch->equationCurves) {
             if (curve.usesName(lowered))
-                uses.push_back({feature.id(), kSketchDimensionSlot, curve.entity.value(), {}, true});
+                uses.push_back({feature.id(), kSketchDimensionSlot, curve.id.value(), {}, true});
         }
     }
     for (const DocumentVariable& variable : state.variables) {

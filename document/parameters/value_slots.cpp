@@ -295,7 +295,7 @@ std::optional<double> edgeFinishSlotValue(const EdgeFinishParameters& p, ValueSl
     }
 }
 
-std::optional<double> helicalSlotValue(const HelicalCurveDefinition& definition, ValueSlot slot) {
+std::optional<double> helicalSlotValue(const HelicalCurveParameters& definition, ValueSlot slot) {
     const double* field = definition.slotField(slot);
     return field ? std::optional(*field) : std::nullopt;
 }

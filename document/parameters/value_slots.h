@@ -19,7 +19,7 @@ class FeatureRecord;
 class ExtrusionParameters;
 struct BodyOperationParameters;
 struct EdgeFinishParameters;
-struct HelicalCurveDefinition;
+struct HelicalCurveParameters;
 
 // The slot of a driving sketch dimension; its owner is the value word of the
 // dimension's identity.
@@ -64,6 +64,6 @@ struct ValueSlotDescriptor {
 [[nodiscard]] std::optional<double> extrusionSlotValue(const ExtrusionParameters& parameters, ValueSlot slot);
 [[nodiscard]] std::optional<double> bodyOperationSlotValue(const BodyOperationParameters& parameters, ValueSlot slot);
 [[nodiscard]] std::optional<double> edgeFinishSlotValue(const EdgeFinishParameters& parameters, ValueSlot slot);
-[[nodiscard]] std::optional<double> helicalSlotValue(const HelicalCurveDefinition& definition, ValueSlot slot);
+[[nodiscard]] std::optional<double> helicalSlotValue(const HelicalCurveParameters& definition, ValueSlot slot);
 
 }  // namespace morvi::document

@@ -146,7 +146,7 @@ private:
     }
 
     std::size_t groupCount(const SketchRegionResult& result, const std::vector<std::string>& keys) const {
-        return groups_(result, match_(result, keys).regions).size();
+        return groups_(result, match_(result, keys).indexes).size();
     }
 
     std::shared_ptr<const StateServices> services_;

@@ -209,7 +209,7 @@ private:
         SketchFeature sketch = *record(feature).as<SketchFeature>();
         const bool placedCurves =
             std::any_of(sketch.equationCurves.begin(), sketch.equationCurves.end(),
-                        [](const SketchEquationCurve& curve) { return curve.coordinateSystem.has_value(); });
+                        [](const SketchEquationCurve& curve) { return curve.system.has_value(); });
         if (placedCurves) {
             const geometry::LengthUnit unit = storageLengthUnit(state_);
             const DocumentState rolledBack = requireService(s_.rolledBackState, "Rolled-back state")(state_);

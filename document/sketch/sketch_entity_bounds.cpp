@@ -10,34 +10,38 @@ namespace {
 
 constexpr int boundSamples = 257;
 
-void addSamples(SketchEntityBounds& bounds, const SketchEntity& entity) {
+void addSamples(SketchBounds2& bounds, const SketchEntity& entity) {
     const SketchParameterRange range = sketchEntityDomain(entity);
     for (int i = 0; i < boundSamples; ++i) {
         const double t = range.start + (range.end - range.start) * i / (boundSamples - 1);
         const geometry::ParameterPoint2 p = sketchEntityPoint(entity, t);
-        bounds.add(p.u, p.v);
+        bounds.extend(p.u, p.v);
     }
 }
 
-void addArc(SketchEntityBounds& bounds, const SketchArcEntity& arc) {
-    const double from = std::min(arc.startAngle, arc.startAngle + arc.sweep);
-    const double to = std::max(arc.startAngle, arc.startAngle + arc.sweep);
-    for (const double angle : {from, to}) {
-        bounds.add(arc.centre.u + arc.radius * std::cos(angle), arc.centre.v + arc.radius * std::sin(angle));
-    }
-    const double quarter = std::numbers::pi / 2.0;
-    for (double k = std::ceil(from / quarter); k * quarter <= to; ++k) {
-        // Quadrant points exactly, without the rounding of cos and sin.
-        const long quadrant = (static_cast<long>(k) % 4 + 4) % 4;
-        const double du = quadrant == 0 ? arc.radius : quadrant == 2 ? -arc.radius : 0.0;
-        const double dv = quadrant == 1 ? arc.radius : quadrant == 3 ? -arc.radius : 0.0;
-        bounds.add(arc.centre.u + du, arc.centre.v + dv);
+// The ends, and each quadrant point i pi / 2 whose angle lies within the
+// sweep (measured from the sweep's lower end modulo a turn, 1e-12 of
+// slack), taken exactly rather than through cos and sin.
+void addArc(SketchBounds2& bounds, const SketchArcEntity& arc) {
+    constexpr double twoPi = 2.0 * std::numbers::pi;
+    constexpr double quadrantU[4] = {1.0, 0.0, -1.0, 0.0};
+    constexpr double quadrantV[4] = {0.0, 1.0, 0.0, -1.0};
+    const double a = arc.startAngle;
+    const double s = arc.sweep;
+    bounds.extend(arc.centre.u + arc.radius * std::cos(a), arc.centre.v + arc.radius * std::sin(a));
+    bounds.extend(arc.centre.u + arc.radius * std::cos(a + s), arc.centre.v + arc.radius * std::sin(a + s));
+    const double lower = s >= 0.0 ? a : a + s;
+    for (int i = 0; i < 4; ++i) {
+        double m = std::fmod(i * std::numbers::pi / 2.0 - lower, twoPi);
+        if (m < 0.0) m += twoPi;
+        if (m <= std::fabs(s) + 1e-12)
+            bounds.extend(arc.centre.u + arc.radius * quadrantU[i], arc.centre.v + arc.radius * quadrantV[i]);
     }
 }
 
 }  // namespace
 
-void SketchEntityBounds::add(double u, double v) noexcept {
+void SketchBounds2::extend(double u, double v) noexcept {
     if (empty) {
         minU = maxU = u;
         minV = maxV = v;
@@ -50,20 +54,26 @@ void SketchEntityBounds::add(double u, double v) noexcept {
     maxV = std::max(maxV, v);
 }
 
-void SketchEntityBounds::add(const SketchEntity& entity) {
+void SketchBounds2::add(const SketchEntity& entity) {
     if (const auto* line = std::get_if<SketchLineEntity>(&entity)) {
-        add(line->start.u, line->start.v);
-        add(line->end.u, line->end.v);
+        extend(line->start.u, line->start.v);
+        extend(line->end.u, line->end.v);
     } else if (const auto* circle = std::get_if<SketchCircleEntity>(&entity)) {
-        add(circle->centre.u - circle->radius, circle->centre.v - circle->radius);
-        add(circle->centre.u + circle->radius, circle->centre.v + circle->radius);
+        extend(circle->centre.u - circle->radius, circle->centre.v - circle->radius);
+        extend(circle->centre.u + circle->radius, circle->centre.v + circle->radius);
     } else if (const auto* point = std::get_if<SketchPointEntity>(&entity)) {
-        add(point->position.u, point->position.v);
+        extend(point->position.u, point->position.v);
     } else if (const auto* arc = std::get_if<SketchArcEntity>(&entity)) {
         addArc(*this, *arc);
     } else {
         addSamples(*this, entity);
     }
+}
+
+SketchBounds2 sketchEntityBounds(const std::vector<SketchEntity>& entities) {
+    SketchBounds2 bounds;
+    for (const SketchEntity& entity : entities) bounds.add(entity);
+    return bounds;
 }
 
 }  // namespace morvi::document

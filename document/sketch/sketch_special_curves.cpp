@@ -16,22 +16,22 @@ bool SketchEquationCurve::usesName(std::string_view name) const {
     return names(start) || names(end) || std::any_of(equations.begin(), equations.end(), names);
 }
 
-double* HelicalCurveDefinition::slotField(ValueSlot slot) noexcept {
+double* HelicalCurveParameters::slotField(ValueSlot slot) noexcept {
     return const_cast<double*>(std::as_const(*this).slotField(slot));
 }
 
-const double* HelicalCurveDefinition::slotField(ValueSlot slot) const noexcept {
+const double* HelicalCurveParameters::slotField(ValueSlot slot) const noexcept {
     switch (slot) {
         case 60:
             return &diameter;
         case 61:
-            return pitchMode == 1 ? &pitch : nullptr;
+            return pitchInput == 1 ? &pitch : nullptr;
         case 62:
-            return pitchMode == 2 ? &helixAngle : nullptr;
+            return pitchInput == 2 ? &angle : nullptr;
         case 63:
-            return extentMode == 1 ? &extent : nullptr;
+            return extentInput == 1 ? &extent : nullptr;
         case 64:
-            return extentMode == 2 ? &revolutions : nullptr;
+            return extentInput == 2 ? &revolutions : nullptr;
         case 65:
             return &offset;
         case 66:

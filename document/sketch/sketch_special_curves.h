@@ -2,8 +2,8 @@
 
 // The definitions that make a sketch a Helical Curve, a Text or a Curve
 // feature, and its equation-driven curves. The records are what the document
-// state model keeps and compares; the special-curve operations own their
-// rules.
+// state model keeps and compares; their rules live with the special-curve
+// operations (sketch/curves/ and sketch/text/).
 
 #include <cstdint>
 #include <optional>
@@ -17,13 +17,19 @@
 
 namespace morvi::document {
 
+// The formulas of one equation-driven spline (the entity with the same
+// identity).
 struct SketchEquationCurve {
-    SketchEntityId entity;
+    SketchEntityId id;
+    bool polar = false;  // r(t) and theta(t) in degrees, else one formula per axis
     std::vector<std::string> equations;
     std::string start;  // texts of the range of t
     std::string end;
-    std::optional<FeatureId> coordinateSystem;
-    std::string inputKey;  // what the curve was last fitted from
+    // One per formula: the axis it drives, 1 to 3; negative drives it reversed.
+    std::vector<std::int8_t> axes;
+    std::optional<FeatureId> system;  // a coordinate system's axes (planar sketches)
+    std::uint8_t angleUnit = 1;       // degrees, the only unit
+    std::vector<std::string> inputKeys;  // what the curve was last fitted from
 
     // One of the equations or the range texts names the parameter (names
     // compared after lowering A to Z). Never throws.
@@ -33,41 +39,61 @@ struct SketchEquationCurve {
 };
 
 // The inputs of a Helical Curve. Lengths in millimetres, angles in degrees.
-struct HelicalCurveDefinition {
+struct HelicalCurveParameters {
+    std::uint8_t axis = 3;  // the system's axis it runs along, 1 to 3
+    bool reversed = false;  // advances against the axis
+    bool clockwise = false;  // seen along the advance: a right-hand helix
     double diameter = 0.0;
-    std::uint8_t pitchMode = 1;  // 1 the pitch is given, 2 the helix angle
+    std::uint8_t pitchInput = 1;  // 1 the pitch is given, 2 the helix angle
     double pitch = 0.0;
-    double helixAngle = 0.0;
-    std::uint8_t extentMode = 1;  // 1 the extent (height) is given, 2 the revolutions
+    double angle = 0.0;
+    std::uint8_t extentInput = 1;  // 1 the extent (height) is given, 2 the revolutions
     double extent = 0.0;
     double revolutions = 0.0;
     double offset = 0.0;
     double startAngle = 0.0;
     double taper = 0.0;
-    bool clockwise = false;
 
     // The field a value slot (60 to 67) drives, or null when the slot is not
-    // in use for the definition's modes.
+    // in use for the definition's inputs.
     [[nodiscard]] double* slotField(ValueSlot slot) noexcept;
     [[nodiscard]] const double* slotField(ValueSlot slot) const noexcept;
 
-    friend bool operator==(const HelicalCurveDefinition&, const HelicalCurveDefinition&) = default;
+    // Checks the values against the modelling tolerance (millimetres) and
+    // derives the angle or pitch and the revolutions or extent. Throws
+    // "helical_curve_value_invalid: ..." at the first bad value; the values
+    // derived before it stay changed.
+    void resolve(double tolerance);
+
+    friend bool operator==(const HelicalCurveParameters&, const HelicalCurveParameters&) = default;
 };
 
-struct SketchTextDefinition {
+// One line of lettering outlined into a planar sketch.
+struct SketchText {
     std::string text;
-    std::string font;
-    double height = 0.0;  // mm
+    double height = 5.0;  // sketch length units: 10 font units
+    double x = 0.0;       // the text's origin in the sketch plane
+    double y = 0.0;
+    double angle = 0.0;  // degrees, counter-clockwise about the origin
+    std::uint8_t font = 1;
 
-    friend bool operator==(const SketchTextDefinition&, const SketchTextDefinition&) = default;
+    // Throws "sketch_text_invalid: ..." or "sketch_text_character: ..." for
+    // the first limit the record breaks.
+    void validate() const;
+
+    friend bool operator==(const SketchText&, const SketchText&) = default;
 };
 
-// A curve through points.
-struct ReferenceCurveDefinition {
-    std::uint64_t value = 0;
+// What a Curve sketch is made from: a curve through points.
+struct ReferenceCurveInputs {
+    std::uint8_t kind = 1;
     std::vector<geometry::Point3> points;
 
-    friend bool operator==(const ReferenceCurveDefinition&, const ReferenceCurveDefinition&) = default;
+    // Throws "reference_curve_invalid: ..." or
+    // "reference_curve_points_coincide: ..." for the first bad input.
+    void check(double tolerance) const;
+
+    friend bool operator==(const ReferenceCurveInputs&, const ReferenceCurveInputs&) = default;
 };
 
 }  // namespace morvi::document

@@ -5,9 +5,11 @@
 // entities from drawn 3-D points.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "document/sketch/sketch_entity.h"
+#include "document/sketch/sketch_references.h"
 #include "document/sketch/sketch_primitive.h"
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/point3.h"
@@ -58,5 +60,14 @@ struct SpatialEntityCurve {
     SketchPrimitiveKind kind, const std::vector<geometry::Point3>& points,
     const geometry::AxisPlacement3& constructionFrame, std::uint32_t sides, bool construction, double tolerance,
     const SketchArcOptions& options = {});
+
+// The direction, in the plane's (u, v), in which a tangent arc leaves the
+// referenced line or arc end, which must lie within the tolerance of the
+// point. Empty for a missing entity or placement, a far point, a short line,
+// any kind other than a line or an arc, or a direction that leaves the plane.
+// Throws only for arithmetic that is not finite.
+[[nodiscard]] std::optional<geometry::ParameterVector2> tangentArcStartDirection(
+    const SketchFeature& sketch, const SketchEndpointReference& endpoint, const geometry::Point3& point,
+    const geometry::AxisPlacement3& plane, double tolerance);
 
 }  // namespace morvi::document

@@ -4,7 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/regions/region_arrangement.h"
+#include "document/regions/region_groups.h"
+#include "document/regions/region_matching.h"
+#include "document/sketch/curves/special_curve_checks.h"
 #include "document/sketch/sketch_dimension_measurement.h"
+#include "document/sketch/sketch_feature.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_solve.h"
 
@@ -17,8 +22,9 @@ std::mutex& servicesMutex() {
     return mutex;
 }
 
-// The services this library provides itself are in place from the start;
-// the others wait for their subsystems to install them.
+// The services this library provides itself (the sketch solver, the planar
+// measurement, the special-curve refits and checks) are in place from the
+// start; the others wait for their subsystems to install them.
 std::shared_ptr<const StateServices> builtInServices() {
     auto services = std::make_shared<StateServices>();
     services->solveSketch = [](SketchFeature& sketch, std::string* message) {
@@ -28,8 +34,25 @@ std::shared_ptr<const StateServices> builtInServices() {
                                           double tolerance) {
         return measureSketchDimension(sketch, dimension, tolerance);
     };
+    services->validateSpatialPlacements = [](const SketchFeature& sketch, double tolerance) {
+        sketch.validateSpatialPlacements(tolerance);
+    };
+    addSpecialCurveServices(*services);
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);
+    };
+    services->sketchRegions = [](const SketchFeature& sketch, double tolerance) {
+        return sketchRegions(sketch, tolerance);
+    };
+    services->matchRegionKeys = [](const SketchRegionResult& result, const std::vector<std::string>& keys) {
+        return matchRegionKeys(result, keys);
+    };
+    services->regionContaining = [](const SketchRegionResult& result, const geometry::ParameterPoint2& point) {
+        return regionContainingPoint(result, point);
+    };
+    services->regionInteriorPoints = [](const SketchRegion& region) { return regionSamplePoints(region); };
+    services->sketchRegionGroups = [](const SketchRegionResult& result, const std::vector<std::size_t>& indexes) {
+        return sketchRegionGroups(result, std::vector<std::uint64_t>(indexes.begin(), indexes.end()));
     };
     return services;
 }
@@ -40,6 +63,18 @@ std::shared_ptr<const StateServices>& installed() {
 }
 
 }  // namespace
+
+void addSpecialCurveServices(StateServices& services) {
+    services.rebuildHelicalCurve = [](SketchFeature& sketch, geometry::LengthUnit unit, double tolerance) {
+        sketch.refreshHelicalCurve(unit, tolerance);
+    };
+    services.refitEquationCurves = [](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
+                                      geometry::LengthUnit unit, double tolerance,
+                                      const CoordinateFrameLookup& frames) {
+        return sketch.refreshEquationCurves(variables, unit, tolerance, frames);
+    };
+    services.validateSketchSpecialCurves = validateSketchSpecialCurves;
+}
 
 void installStateServices(std::shared_ptr<const StateServices> services) {
     if (!services) services = builtInServices();

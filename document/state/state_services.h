@@ -27,10 +27,13 @@
 #include "document/records/document_ids.h"
 #include "document/records/state_records.h"
 #include "document/regions/sketch_regions.h"
+#include "document/sketch/curves/curve_callbacks.h"
 #include "document/sketch/sketch_dimension_measurement.h"
 #include "document/sketch/sketch_feature.h"
+#include "document/sketch/snapping/sketch_snap_source.h"
 #include "document/state/feature_dependency_graph.h"
 #include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/point3.h"
 #include "geometry/units/length_unit.h"
 
 namespace morvi::document {
@@ -54,10 +57,6 @@ struct FeatureVersionTuple {
 
     friend bool operator==(const FeatureVersionTuple&, const FeatureVersionTuple&) = default;
 };
-
-// The frame of a coordinate-system feature, as equation-driven curves find
-// theirs; throws std::invalid_argument for a feature that is none.
-using CoordinateFrameLookup = std::function<geometry::AxisPlacement3(const FeatureId&)>;
 
 // What the model file writer gives for one state: the image, the spans of it
 // that may be stored as content objects, and a failure with its message.
@@ -102,7 +101,9 @@ struct StateServices {
     std::function<std::optional<std::size_t>(const SketchRegionResult&, const geometry::ParameterPoint2&)>
         regionContaining;
     std::function<std::vector<geometry::ParameterPoint2>(const SketchRegion&)> regionInteriorPoints;
-    std::function<std::vector<std::vector<std::size_t>>(const SketchRegionResult&, const std::vector<std::size_t>&)>
+    // Throws std::invalid_argument "fill_loop_invalid: ..." for regions that
+    // do not join into one outer boundary.
+    std::function<std::vector<SketchRegionGroup>(const SketchRegionResult&, const std::vector<std::size_t>&)>
         sketchRegionGroups;
     // The sketch solver: solves the sketch's relations and dimensions in
     // place; false, with the solver's reason in *message when given, when it
@@ -112,6 +113,16 @@ struct StateServices {
     // ("invalid_dimension", "unsupported_dimension_pair", ...).
     std::function<SketchDimensionMeasurement(const SketchFeature&, const SketchDimension&, double tolerance)>
         measureSketchDimension;
+
+    // The model-space point of a snap source (origin, axes, sketch ends and
+    // centres, document vertices, projected targets); empty when it is not
+    // available.
+    std::function<std::optional<geometry::Point3>(const DocumentState&, const SketchSnapSource&)> worldPoint;
+    // The geometry outside a sketch that a source names, as a relation member
+    // with its stored point (and second point for a straight line) in the
+    // sketch plane; throws its codes ("dimension_source_missing", ...).
+    std::function<SketchSelectionReference(const DocumentState&, const SketchFeature&, const SketchOutsideSource&)>
+        dimensionSourceGeometry;
 
     // The tuple of the kind's current row in the feature version table;
     // throws "Feature kind has no current version record".
@@ -227,13 +238,20 @@ struct StateServices {
         writeModelDocument;
 };
 
+// Fills the slots of the special curves, which this library provides itself:
+// the Helical Curve rebuild, the equation-curve refit and the special-curve
+// checks.
+void addSpecialCurveServices(StateServices& services);
+
 // Replaces the installed services; the previous set stays valid for callers
 // that already hold it.
 void installStateServices(std::shared_ptr<const StateServices> services);
 
 // The installed services; before anything is installed, only the ones this
-// library provides itself (the sketch solver, its satisfaction test and the
-// planar measurement).
+// library provides itself (the sketch solver, its satisfaction test, the 3-D
+// placement check, the planar measurement, the Helical Curve rebuild, the
+// equation-curve refit, the special-curve checks, the sketch regions, their
+// key matching, containment, sample points and groups).
 [[nodiscard]] std::shared_ptr<const StateServices> stateServices();
 
 [[noreturn]] void throwMissingService(const char* name);

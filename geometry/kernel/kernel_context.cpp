@@ -1,5 +1,6 @@
 #include "geometry/kernel/kernel_context.h"
 
+#include "geometry/kernel/evaluation_cancellation.h"
 #include "geometry/kernel/evaluation_progress.h"
 #include "geometry/kernel/geometry_revision.h"
 
@@ -74,5 +75,16 @@ WorkerContextScope::WorkerContextScope(const KernelContext& caller) noexcept : s
 }
 
 WorkerContextScope::~WorkerContextScope() { kernelContext() = saved_; }
+
+}  // namespace morvi::topology
+
+namespace morvi::topology {
+
+EvaluationCancellationScope::EvaluationCancellationScope(EvaluationCancellation* request) noexcept
+    : previous_(kernelContext().cancellation) {
+    kernelContext().cancellation = request;
+}
+
+EvaluationCancellationScope::~EvaluationCancellationScope() { kernelContext().cancellation = previous_; }
 
 }  // namespace morvi::topology

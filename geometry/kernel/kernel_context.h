@@ -22,6 +22,7 @@ struct SharedBooleanBudget {
 };
 
 struct EvaluationProgress;
+struct EvaluationCancellation;
 
 struct KernelContext {
     bool revisionActive = true;
@@ -37,6 +38,9 @@ struct KernelContext {
     bool intersectionFlag = false;  // knot-crossing enclosure mode of surface patch arithmetic
     bool ellipticalSecondRun = false;
     EvaluationProgress* progress = nullptr;
+    // The running evaluation's cancellation request (evaluation_cancellation.h);
+    // workers carry it along so that they see the same request.
+    EvaluationCancellation* cancellation = nullptr;
     bool junctionRetry = false;
     SharedBooleanBudget* sharedBudget = nullptr;
     bool deepPatchSeparation = false;  // set by the shell operation of the body operations

@@ -18,7 +18,7 @@ MORVI_TEST_PACKAGES=(
   libeigen3-dev
   nlohmann-json3-dev
   python3-pint
-  python3 python3-sympy python3-mpmath python3-shapely
+  python3 python3-sympy python3-mpmath python3-scipy python3-shapely
 )
 
 morvi_as_root() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "geometry/primitives/geometry_error.h"
 #include "topology/brep/brep_builder.h"
@@ -167,6 +168,17 @@ SplineRecord splineRecordSegment(SplineRecord record, double a, double b) {
     a = std::clamp(a, first, last);
     b = std::clamp(b, first, last);
     const std::size_t p = record.degree;
+    // A cut of no length is the curve's point there. Cutting the usual way
+    // would start the controls at the cut's knot, which at the last knot lies
+    // past the last control point.
+    if (a == b) {
+        SplineRecord point;
+        point.degree = record.degree;
+        point.knots.assign(2 * (p + 1), a);
+        point.controlPoints.assign(p + 1, evaluateSplineRecord(record, a).point);
+        if (!record.weights.empty()) point.weights.assign(p + 1, 1.0);
+        return point;
+    }
     for (const double cut : {a, b}) {
         if (!(cut > first && cut < last)) continue;
         while (static_cast<std::size_t>(std::count(record.knots.begin(), record.knots.end(), cut)) < p)
@@ -182,6 +194,9 @@ SplineRecord splineRecordSegment(SplineRecord record, double a, double b) {
         if (knot > a && knot < b) knots.push_back(knot);
     knots.insert(knots.end(), p + 1, b);
     const std::size_t controls = knots.size() - p - 1;
+    if (firstControl + controls > record.controlPoints.size() ||
+        (!record.weights.empty() && firstControl + controls > record.weights.size()))
+        throw std::invalid_argument("Spline record knots do not fit its control points");
     SplineRecord cut;
     cut.degree = record.degree;
     cut.knots = std::move(knots);

@@ -44,7 +44,10 @@ struct SplineRecordSample {
 // record changes only once every new point is computed).
 void insertSplineRecordKnot(SplineRecord& record, double x);
 
-// The record cut to [a, b], a <= b, with clamped ends.
+// The record cut to [a, b], a <= b, with clamped ends; a cut of no length
+// (at an end knot too) is degree + 1 copies of the curve's point there.
+// Throws "Spline record knots do not fit its control points" rather than
+// read past the controls of an inconsistent record.
 [[nodiscard]] SplineRecord splineRecordSegment(SplineRecord record, double a, double b);
 
 // The same curve traversed backwards over the same knot range.

@@ -215,9 +215,16 @@ void joinOffsetCorner(OffsetCornerContext& context, std::size_t previous, std::s
     const ParameterPoint2 corner = offsetCurveEnd(context.sources[previous]);
     if (offsetGap(corner, offsetCurveStart(context.sources[next])) > tolerance)
         refuseOffset("disconnected_offset_input");
+    if (offsetGap(offsetCurveEnd(context.offsets[previous]), offsetCurveStart(context.offsets[next])) <= tolerance)
+        return;
+    meetOffsetCorner(context, previous, next);
+}
+
+void meetOffsetCorner(OffsetCornerContext& context, std::size_t previous, std::size_t next) {
+    const double tolerance = context.tolerance;
+    const ParameterPoint2 corner = offsetCurveEnd(context.sources[previous]);
     SketchEntity& before = context.offsets[previous];
     SketchEntity& after = context.offsets[next];
-    if (offsetGap(offsetCurveEnd(before), offsetCurveStart(after)) <= tolerance) return;
     std::vector<ParameterPoint2> candidates = closedFormIntersections(before, after, tolerance, false, false);
     if (candidates.empty()) refuseOffset("unjoinable_offset");
     std::sort(candidates.begin(), candidates.end(), [&](const ParameterPoint2& a, const ParameterPoint2& b) {

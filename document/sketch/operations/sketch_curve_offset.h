@@ -69,4 +69,9 @@ struct OffsetCornerContext {
 // nearest the sources' shared corner.
 void joinOffsetCorner(OffsetCornerContext& context, std::size_t previous, std::size_t next);
 
+// The same cut made even when the offsets already meet within the tolerance,
+// for callers that need the corner exact (tapered walls put a vertex there
+// that must lie on both neighbours). Throws "unjoinable_offset".
+void meetOffsetCorner(OffsetCornerContext& context, std::size_t previous, std::size_t next);
+
 }  // namespace morvi::document

@@ -8,6 +8,7 @@
 
 #include "document/sketch/joined_endpoints.h"
 #include "document/sketch/sketch_reference_points.h"
+#include "document/sketch/spatial/spatial_variables.h"
 #include "document/sketch/spatial_equations.h"
 
 namespace morvi::document::sketch_solver {
@@ -410,7 +411,17 @@ SketchFeature Problem::sketchAt(const std::vector<double>& x) const {
 
 const SketchFeature& Problem::evaluatedAt(const std::vector<double>& x) const {
     if (sketch.isSpatial()) {
-        evaluated_ = spatialSketchAt(sketch, x);
+        // Written back into the last evaluation restored to the stored
+        // sketch: assigning keeps every list's room, where a fresh copy per
+        // difference taken allocates them all again.
+        if (evaluated_) {
+            evaluated_->entities = sketch.entities;
+            evaluated_->spatialPlacements = sketch.spatialPlacements;
+            evaluated_->constraints = sketch.constraints;
+        } else {
+            evaluated_ = sketch;
+        }
+        writeSpatialVariables(sketch, x, *evaluated_);
         return *evaluated_;
     }
     // Only entities and curve parameters differ between evaluations, and

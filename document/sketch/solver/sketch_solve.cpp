@@ -9,6 +9,7 @@
 #include "document/sketch/joined_endpoints.h"
 #include "document/sketch/sketch_entity_checks.h"
 #include "document/sketch/sketch_reference_points.h"
+#include "document/sketch/solver/cleanup/tied_coordinates.h"
 #include "document/sketch/solver/dense_system.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_equations.h"
@@ -39,12 +40,6 @@ constexpr double sparseDifferenceStep = 1e-6;
 constexpr double smallestLineSearchStep = 1.0 / 1024.0;
 constexpr double softDragWeight = 1e-4;
 constexpr double trivialTolerance = 1e-9;
-
-// Whether the shared-endpoint form of line-circle tangency decides
-// acceptance. The solve minimises that form; accepting by the distance and
-// span form instead refused short arcs whose span residual magnifies the
-// last rounding of the angle by the inverse of the sweep.
-constexpr bool acceptTangencyAsMinimised = true;
 
 struct SolveFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -235,6 +230,8 @@ public:
         SketchFeature copy = problem.sketchAt(x);
         if (dragMode_) {
             if (!solveSketch(copy, std::nullopt, error_, false)) return false;
+        } else {
+            cleanUpTiedCoordinates(copy);
         }
         tidy(copy);
         if (!sketchConstraintsSatisfied(copy)) fail("conflicting_constraints");

@@ -30,6 +30,13 @@ bool solve(SketchFeature& sketch, std::optional<sketch_solver::EndpointTarget> d
 
 namespace sketch_solver {
 
+// Whether the shared-endpoint form of line-circle tangency decides
+// acceptance (and the constraint analysis's satisfaction). The solve
+// minimises that form; accepting by the distance and span form instead
+// refused short arcs whose span residual magnifies the last rounding of the
+// angle by the inverse of the sweep.
+inline constexpr bool acceptTangencyAsMinimised = true;
+
 // Which linear algebra computes the steps: chosen by size, or forced.
 enum class LinearAlgebra { bySize, dense, sparse };
 

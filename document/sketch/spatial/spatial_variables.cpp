@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "document/sketch/sketch_feature.h"
 #include "document/sketch/spatial/spatial_queries.h"
@@ -159,6 +162,25 @@ SpatialEntityCurve writtenBack(const SpatialEntityCurve& curve, Reader& reader) 
     return result;
 }
 
+// The first placement of each identity, found without a linear search per
+// entity: writing the unknowns back runs once per difference taken.
+class PlacementIndex {
+public:
+    explicit PlacementIndex(const SketchFeature& sketch) : placements_(sketch.spatialPlacements) {
+        order_.reserve(placements_.size());
+        for (std::size_t k = 0; k < placements_.size(); ++k) order_.emplace_back(placements_[k].entity, k);
+        std::sort(order_.begin(), order_.end());
+    }
+    [[nodiscard]] const SpatialPlacement* find(const SketchEntityId& id) const {
+        const auto at = std::lower_bound(order_.begin(), order_.end(), std::pair<SketchEntityId, std::size_t>(id, 0));
+        return at == order_.end() || at->first != id ? nullptr : &placements_[at->second];
+    }
+
+private:
+    const std::vector<SpatialPlacement>& placements_;
+    std::vector<std::pair<SketchEntityId, std::size_t>> order_;
+};
+
 }  // namespace
 
 std::vector<double> collectSpatialVariables(const SketchFeature& sketch, std::vector<std::size_t>* entityStarts) {
@@ -176,12 +198,32 @@ std::vector<double> collectSpatialVariables(const SketchFeature& sketch, std::ve
 
 SketchFeature applySpatialVariables(const SketchFeature& source, const std::vector<double>& values) {
     SketchFeature sketch = source;
+    writeSpatialVariables(source, values, sketch);
+    return sketch;
+}
+
+void writeSpatialVariables(const SketchFeature& source, const std::vector<double>& values, SketchFeature& sketch) {
     Reader reader(values);
+    const PlacementIndex placements(source);
+    std::vector<double> current;
+    // Assigned rather than built afresh, so that its lists keep their room.
+    std::optional<SpatialEntityCurve> placed;
     for (std::size_t i = 0; i < source.entities.size(); ++i) {
-        const SpatialEntityCurve curve = placedSpatialEntity(source, source.entities[i]);
+        const SketchEntity& entity = source.entities[i];
+        const SpatialPlacement* placement = placements.find(sketchEntityId(entity));
+        if (placement == nullptr) throw std::invalid_argument("spatial_entity_placement_missing");
+        if (!placed) {
+            placed.emplace(SpatialEntityCurve{entity, placement->frame, placement->offsets, placement->lineEnds});
+        } else {
+            placed->entity = entity;
+            placed->frame = placement->frame;
+            placed->normalControls = placement->offsets;
+            placed->lineEnds = placement->lineEnds;
+        }
+        const SpatialEntityCurve& curve = *placed;
         // Unchanged unknowns keep the stored record: rebuilding a frame from
         // the same values need not give back the same bits.
-        std::vector<double> current;
+        current.clear();
         entityVariables(curve, current);
         const std::size_t first = reader.index();
         if (first + current.size() <= values.size() &&
@@ -196,7 +238,6 @@ SketchFeature applySpatialVariables(const SketchFeature& source, const std::vect
         if (relation != nullptr && holdsCurveParameter(source, *relation)) relation->parameter = reader.next();
     }
     if (!reader.exhausted()) throw std::invalid_argument("spatial_parameter_count");
-    return sketch;
 }
 
 Vector3 rotateAboutAxis(const Vector3& v, const Vector3& k, double angle) {

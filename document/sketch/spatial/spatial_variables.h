@@ -26,6 +26,9 @@ class SketchFeature;
 // point must be finite", "spatial_parameter_count" (values left over),
 // std::out_of_range (too few values) and "spatial_entity_placement_missing".
 [[nodiscard]] SketchFeature applySpatialVariables(const SketchFeature& source, const std::vector<double>& values);
+// The same written into `sketch`, which must equal `source` in its entities,
+// placements and relations (a copy of it, or one restored since).
+void writeSpatialVariables(const SketchFeature& source, const std::vector<double>& values, SketchFeature& sketch);
 
 // v turned about the axis rho / |rho| by the angle |rho| (unchanged for a
 // rotation vector shorter than 1e-15).

@@ -63,7 +63,7 @@ bool hasBalancedPlaceholders(std::string_view message) {
 
 TEST(MessageCatalogueTable, RowsAreSortedUniqueAndWellFormed) {
   const auto records = catalogueRecords();
-  ASSERT_EQ(records.size(), 1099u);
+  ASSERT_EQ(records.size(), 1102u);
   EXPECT_EQ(records.front().number, 1);
   EXPECT_EQ(records.back().number, 8026);
 
@@ -95,7 +95,7 @@ TEST(MessageCatalogueTable, SeveritiesAndCodesHaveTheirTotals) {
     transactionActive += record.code == "transaction_active";
     operationCancelled += record.code == "operation_cancelled";
   }
-  EXPECT_EQ(errors, 939);
+  EXPECT_EQ(errors, 942);
   EXPECT_EQ(warnings, 88);
   EXPECT_EQ(information, 72);
   EXPECT_EQ(withoutCode, 297);

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "document/drawing/drawing_template.h"
-#include "document/sketch/sketch_entity_bounds.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "tests/document/fixtures/failure_text.h"
 
@@ -118,21 +116,6 @@ TEST(DrawingTemplateTest, EqualitySizesAndAnonymousCurves) {
     const std::vector<SketchEntity> named = {SketchLineEntity{SketchEntityId(5, 1), {0, 0}, {1, 1}},
                                              SketchCircleEntity{SketchEntityId(5, 2), {0, 0}, 1}};
     for (const SketchEntity& curve : anonymousCurves(named)) EXPECT_EQ(sketchEntityId(curve), SketchEntityId());
-}
-
-TEST(SketchEntityBoundsTest, ArcsTakeTheQuadrantPointsTheyPass) {
-    SketchEntityBounds bounds;
-    bounds.add(SketchArcEntity{{}, {0, 0}, 2, -0.5, 1.0});  // through angle 0
-    EXPECT_EQ(bounds.maxU, 2.0);
-    EXPECT_NEAR(bounds.minV, -2 * std::sin(0.5), 1e-15);
-    SketchEntityBounds clockwise;
-    clockwise.add(SketchArcEntity{{}, {0, 0}, 1, std::numbers::pi, -std::numbers::pi});  // the upper half, backwards
-    EXPECT_EQ(clockwise.maxV, 1.0);
-    EXPECT_NEAR(clockwise.minV, 0.0, 1e-15);
-    SketchEntityBounds ellipse;
-    ellipse.add(SketchEllipseEntity{{}, {0, 0}, {0, 1}, 3, 1, false, 0, 2 * std::numbers::pi});
-    EXPECT_NEAR(ellipse.maxV, 3.0, 1e-12);
-    EXPECT_NEAR(ellipse.minU, -1.0, 1e-3);
 }
 
 }  // namespace

@@ -300,12 +300,6 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
             if (!seen.insert(dimension.id).second) throw std::invalid_argument("duplicate_dimension_id");
         }
     };
-    services.validateSketchSpecialCurves = [](const SketchFeature& sketch) {
-        for (const SketchEquationCurve& curve : sketch.equationCurves) {
-            if (curve.equations.empty())
-                throw std::invalid_argument("equation_curve_invalid: a driven curve has no equations");
-        }
-    };
     services.sketchConstraintsSatisfied = lineRelationsHold;
 
     services.validateDocumentType = checkDocumentType;

@@ -66,9 +66,8 @@ struct FakeGateSetup {
 //   placements throws "planar_sketch_has_spatial_placements", a 3-D sketch
 //   whose placements do not match its entities one to one
 //   "spatial_placement_count_mismatch"; validateSketchDimensions (dimension
-//   measurement): "duplicate_dimension_id" for a repeated identity;
-//   validateSketchSpecialCurves: "equation_curve_invalid: a driven curve has
-//   no equations".
+//   measurement): "duplicate_dimension_id" for a repeated identity (the
+//   special-curve checks are the real ones, see fake_state_services.h).
 // - sketchConstraintsSatisfied (solver) and refreshConstraints (refresh
 //   services): a horizontal or vertical relation on one line holds when the
 //   line's ends agree in v (horizontal) or u (vertical) within 1e-8; the

@@ -4,9 +4,6 @@
 #include <stdexcept>
 
 #include "document/features/feature_predicates.h"
-#include "document/parameters/curve_equation_evaluator.h"
-#include "document/parameters/parameter_evaluation.h"
-#include "document/parameters/quantity_format.h"
 #include "document/state/document_state.h"
 
 namespace morvi::document::testing {
@@ -135,15 +132,17 @@ bool insidePolygon(const std::vector<ParameterPoint2>& polygon, const ParameterP
 }
 
 bool insideRegion(const SketchRegion& region, const ParameterPoint2& point) {
-    if (!insidePolygon(region.outer, point)) return false;
-    return std::none_of(region.holes.begin(), region.holes.end(),
-                        [&](const auto& hole) { return hole.size() >= 3 && insidePolygon(hole, point); });
+    if (!insidePolygon(region.outer.polygon, point)) return false;
+    return std::none_of(region.holes.begin(), region.holes.end(), [&](const SketchRegionLoop& hole) {
+        return hole.polygon.size() >= 3 && insidePolygon(hole.polygon, point);
+    });
 }
 
 std::vector<ParameterPoint2> interiorPoints(const SketchRegion& region) {
-    if (region.outer.size() < 3) return {};
-    double lowU = region.outer[0].u, highU = lowU, lowV = region.outer[0].v, highV = lowV;
-    for (const ParameterPoint2& p : region.outer) {
+    const std::vector<ParameterPoint2>& outer = region.outer.polygon;
+    if (outer.size() < 3) return {};
+    double lowU = outer[0].u, highU = lowU, lowV = outer[0].v, highV = lowV;
+    for (const ParameterPoint2& p : outer) {
         lowU = std::min(lowU, p.u);
         highU = std::max(highU, p.u);
         lowV = std::min(lowV, p.v);
@@ -160,27 +159,30 @@ std::vector<ParameterPoint2> interiorPoints(const SketchRegion& region) {
 }
 
 bool shareACorner(const SketchRegion& a, const SketchRegion& b) {
-    return std::any_of(a.outer.begin(), a.outer.end(), [&](const ParameterPoint2& p) {
-        return std::find(b.outer.begin(), b.outer.end(), p) != b.outer.end();
+    const std::vector<ParameterPoint2>& corners = b.outer.polygon;
+    return std::any_of(a.outer.polygon.begin(), a.outer.polygon.end(), [&](const ParameterPoint2& p) {
+        return std::find(corners.begin(), corners.end(), p) != corners.end();
     });
 }
 
-std::vector<std::vector<std::size_t>> regionGroups(const SketchRegionResult& result,
-                                                   const std::vector<std::size_t>& selected) {
-    std::vector<std::vector<std::size_t>> groups;
+std::vector<SketchRegionGroup> regionGroups(const SketchRegionResult& result, const std::vector<std::size_t>& selected) {
+    std::vector<SketchRegionGroup> groups;
     std::vector<bool> placed(selected.size(), false);
     for (std::size_t start = 0; start < selected.size(); ++start) {
         if (placed[start]) continue;
-        std::vector<std::size_t> group{selected[start]};
+        SketchRegionGroup group;
+        group.regionIndexes = {selected[start]};
         placed[start] = true;
-        for (std::size_t k = 0; k < group.size(); ++k) {
+        for (std::size_t k = 0; k < group.regionIndexes.size(); ++k) {
             for (std::size_t other = 0; other < selected.size(); ++other) {
-                if (placed[other] || !shareACorner(result.regions[group[k]], result.regions[selected[other]])) continue;
+                if (placed[other] ||
+                    !shareACorner(result.regions[group.regionIndexes[k]], result.regions[selected[other]]))
+                    continue;
                 placed[other] = true;
-                group.push_back(selected[other]);
+                group.regionIndexes.push_back(selected[other]);
             }
         }
-        groups.push_back(group);
+        groups.push_back(std::move(group));
     }
     return groups;
 }
@@ -192,59 +194,6 @@ void checkBodyOperation(FeatureKind kind, const BodyOperationParameters& p) {
         throw std::invalid_argument("body_pattern_angle_invalid: use a total angle from 1 to 360 degrees");
     if (kind == FeatureKind::scaleBodies && !(p.scaleFactor > 0.0))
         throw std::invalid_argument("body_scale_invalid: use a positive factor");
-}
-
-void checkHelicalCurve(const SketchFeature& sketch) {
-    if (!sketch.helicalCurve) throw std::invalid_argument("helical_curve_invalid: the sketch holds no Helical Curve");
-    const HelicalCurveDefinition& h = *sketch.helicalCurve;
-    if (!(h.diameter > 0.0)) throw std::invalid_argument("helical_curve_value_invalid: the diameter must be positive");
-    if (h.pitchMode == 1 ? !(h.pitch > 0.0) : !(h.helixAngle > 0.0 && h.helixAngle < 90.0))
-        throw std::invalid_argument("helical_curve_value_invalid: the pitch must be positive");
-    if (h.extentMode == 1 ? !(h.extent > 0.0) : !(h.revolutions > 0.0))
-        throw std::invalid_argument("helical_curve_value_invalid: the extent must be positive");
-}
-
-double rangeValue(const std::string& text, const std::vector<DocumentVariable>& variables) {
-    ExpressionContext context;
-    const ExpressionResult result = evaluateExpression(text, context, variableValues(variables));
-    if (!result.ok) throw std::invalid_argument("equation_curve_invalid: " + result.error);
-    return result.value;
-}
-
-bool refitCurves(SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
-                 const CoordinateFrameLookup& frames) {
-    bool changed = false;
-    for (SketchEquationCurve& curve : sketch.equationCurves) {
-        if (curve.equations.empty())
-            throw std::invalid_argument("equation_curve_invalid: a driven curve has no equations");
-        if (curve.coordinateSystem) {
-            try {
-                (void)frames(*curve.coordinateSystem);
-            } catch (const std::invalid_argument&) {
-                throw std::invalid_argument("equation_curve_system: the curve's coordinate system is not valid");
-            }
-        }
-        CurveEquationEvaluator evaluator(variables, curve.equations,
-                                         std::vector<QuantityKind>(curve.equations.size(), QuantityKind::length));
-        std::string key;
-        for (const std::string& text : curve.equations) key += text + ";";
-        key += curve.start + ";" + curve.end;
-        for (const std::string& input : evaluator.inputSignature) key += ";" + input;
-        if (key == curve.inputKey) continue;
-        const double start = rangeValue(curve.start, variables);
-        const double end = rangeValue(curve.end, variables);
-        std::vector<double> point;
-        for (const double t : {start, (start + end) / 2.0, end}) {
-            try {
-                evaluator.evaluate(t, point);
-            } catch (const std::invalid_argument&) {
-                throw std::invalid_argument("equation_curve_undefined: at t = " + formatNumber(t));
-            }
-        }
-        curve.inputKey = key;
-        changed = true;
-    }
-    return changed;
 }
 
 }  // namespace
@@ -276,7 +225,7 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
             if (at == result.regions.end()) {
                 match.missing.push_back(key);
             } else {
-                match.regions.push_back(static_cast<std::size_t>(at - result.regions.begin()));
+                match.indexes.push_back(static_cast<std::size_t>(at - result.regions.begin()));
             }
         }
         return match;
@@ -295,17 +244,10 @@ std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& set
         return setup.currentSweepVersion;
     };
     services->checkBodyOperationParameters = checkBodyOperation;
-    services->rebuildHelicalCurve = [&setup](SketchFeature& sketch, geometry::LengthUnit, double) {
-        checkHelicalCurve(sketch);
-        setup.rebuiltHelicalCurves.push_back(sketch.header.id);
-    };
-    services->refitEquationCurves = [&setup](SketchFeature& sketch, const std::vector<DocumentVariable>& variables,
-                                             geometry::LengthUnit, double, const CoordinateFrameLookup& frames) {
-        const bool changed = refitCurves(sketch, variables, frames);
-        if (changed) setup.refittedSketches.push_back(sketch.header.id);
-        return changed;
-    };
     addFakeGateServices(*services, setup.gate);
+    // The special curves are cheap and exact: the real rebuild, refit and
+    // checks.
+    addSpecialCurveServices(*services);
     return services;
 }
 

@@ -28,11 +28,6 @@ struct FakeServiceSetup {
 
     // The current Sweep row of the feature version table.
     FeatureVersionTuple currentSweepVersion{4, 5, 1};
-    // Helical Curves rebuilt and sketches whose equation curves were
-    // refitted, in call order.
-    std::vector<FeatureId> rebuiltHelicalCurves;
-    std::vector<FeatureId> refittedSketches;
-
     // The stand-ins of the invariant gate, reconcile, restore, masses and
     // checkpoints (fake_gate_services.h).
     FakeGateSetup gate;
@@ -60,14 +55,8 @@ struct FakeServiceSetup {
 // - checkBodyOperationParameters (body-operation evaluation): a linear
 //   pattern needs a positive spacing, a circular one a total angle of 1 to
 //   360 degrees, a scale a positive factor.
-// - rebuildHelicalCurve (special curves): checks the inputs in use (positive
-//   diameter, pitch or helix angle below 90, extent or revolutions) and
-//   records the call; it makes no curve.
-// - refitEquationCurves (the curve fitter): evaluates each curve's equations
-//   with the real CurveEquationEvaluator at its start, middle and end of t
-//   (the range texts are evaluated against the parameters) and stores the
-//   input key; true when a key changed. A curve's coordinate system must be
-//   found by the frame lookup. Records the sketches it refitted.
+// - rebuildHelicalCurve, refitEquationCurves and validateSketchSpecialCurves:
+//   the real ones (addSpecialCurveServices).
 // - the services of the gate, reconcile, restore, masses and checkpoints:
 //   addFakeGateServices over `gate`.
 [[nodiscard]] std::shared_ptr<const StateServices> makeFakeStateServices(FakeServiceSetup& setup);

@@ -88,7 +88,7 @@ TEST(DocumentVariablesTest, UsesAndTheirDescriptions) {
     b.feature(extrude).header().name = "Extrude1";
     b.sketch(sketch).header.name = "Sketch1";
     SketchEquationCurve curve;
-    curve.entity = SketchEntityId(5, 700);
+    curve.id = SketchEntityId(5, 700);
     curve.equations = {"t * Wall", "0"};
     curve.start = "0";
     curve.end = "1";

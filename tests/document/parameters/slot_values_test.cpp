@@ -149,10 +149,10 @@ TEST_F(SlotValuesTest, ValuesLandInTheirFields) {
     SketchFeature helical;
     helical.header.kind = FeatureKind::sketch;
     helical.helicalCurve.emplace();
-    helical.helicalCurve->pitchMode = 2;
+    helical.helicalCurve->pitchInput = 2;
     FeatureRecord helix(helical);
     ASSERT_EQ(apply(helix, 62, 12.5), "ok");
-    EXPECT_EQ(helix.as<SketchFeature>()->helicalCurve->helixAngle, 12.5);
+    EXPECT_EQ(helix.as<SketchFeature>()->helicalCurve->angle, 12.5);
     EXPECT_EQ(apply(helix, 61, 2), "the feature has no such value");
 }
 

@@ -1,11 +1,13 @@
 #include "document/parameters/value_link_upkeep.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "document/sketch/sketch_entity.h"
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_sketch_services.h"
 #include "tests/document/fakes/fake_state_services.h"
@@ -104,40 +106,58 @@ TEST_F(ValueLinkUpkeepTest, ALinkedTaperCannotReachZero) {
     EXPECT_EQ(p.taper, 2.0);
 }
 
-TEST_F(ValueLinkUpkeepTest, HelicalCurvesAreRebuiltWithoutEquationCurves) {
+TEST_F(ValueLinkUpkeepTest, ALinkedPitchRebuildsTheHelix) {
     const FeatureId helix = b.addSketch();
-    b.sketch(helix).header.name = "Helix1";
-    HelicalCurveDefinition definition;
+    SketchFeature& helixSketch = b.sketch(helix);
+    helixSketch.header.name = "Helix1";
+    helixSketch.sketchKind = SketchKind::spatial;
+    helixSketch.entities.clear();
+    HelicalCurveParameters definition;
     definition.diameter = 20;
     definition.pitch = 5;
     definition.extent = 50;
-    b.sketch(helix).helicalCurve = definition;
+    const SketchEntityId curve(documentNamespace, 500);
+    helixSketch.buildHelicalCurve(definition, curve, geometry::LengthUnit::millimetres, 1e-5);
     state().variables.push_back({"pitch", "5 mm", ""});
     state().valueLinks[helix] = {{61, 0, "pitch"}};
 
     state().variables[1].expression = "8 mm";
     const Ids changed = applyValueLinks(state());
     EXPECT_NE(std::find(changed.begin(), changed.end(), helix), changed.end());
-    EXPECT_EQ(b.sketch(helix).helicalCurve->pitch, 8.0);
-    EXPECT_EQ(services.setup.rebuiltHelicalCurves, Ids{helix});
-    EXPECT_TRUE(services.setup.refittedSketches.empty());
+    EXPECT_EQ(helixSketch.helicalCurve->pitch, 8.0);
+    EXPECT_EQ(helixSketch.helicalCurve->revolutions, 6.25);
+    // Half a turn in (u = 0.5 / 6.25) the new helix stands opposite its
+    // start, 4 mm up.
+    const SketchEntity& spline = helixSketch.entities.front();
+    const geometry::ParameterPoint2 halfTurn = sketchEntityPoint(spline, 0.08);
+    EXPECT_NEAR(halfTurn.u, -10.0, 1e-5);
+    EXPECT_NEAR(halfTurn.v, 0.0, 1e-5);
+    EXPECT_NEAR(*splineScalarAt(std::get<SketchSplineEntity>(spline), helixSketch.spatialPlacements.front().offsets,
+                                0.08),
+                4.0, 1e-5);
 
     // An unchanged pitch rebuilds nothing.
-    (void)applyValueLinks(state());
-    EXPECT_EQ(services.setup.rebuiltHelicalCurves.size(), 1U);
+    const SketchFeature rebuilt = helixSketch;
+    EXPECT_TRUE(applyValueLinks(state()).empty());
+    EXPECT_EQ(helixSketch, rebuilt);
     state().variables[1].expression = "3 mm";
     state().valueLinks[helix] = {{61, 0, "pitch - 3 mm"}};
     EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
-              "value_link_failed: Helix1: helical_curve_value_invalid: the pitch must be positive");
+              "value_link_failed: Helix1: helical_curve_value_invalid: the pitch must be greater than 0");
 }
 
 TEST_F(ValueLinkUpkeepTest, EquationCurvesAreRefittedWhenTheirInputsChange) {
     SketchEquationCurve curve;
-    curve.entity = SketchEntityId(documentNamespace, 777);
+    curve.id = SketchEntityId(documentNamespace, 777);
     curve.equations = {"t * wall", "r"};
+    curve.axes = {1, 2};
     curve.start = "0";
     curve.end = "1";
     b.sketch(sketch).equationCurves.push_back(curve);
+    SketchSplineEntity spline;
+    spline.id = curve.id;
+    spline.drivenByEquations = true;
+    b.sketch(sketch).entities.emplace_back(spline);
     state().valueLinks.clear();
     state().variables = {{"wall", "5 mm", ""}, {"r", "2 mm / (t - w)", ""}, {"w", "3", ""}};
     EXPECT_EQ(applyValueLinks(state()), Ids{sketch});
@@ -145,13 +165,13 @@ TEST_F(ValueLinkUpkeepTest, EquationCurvesAreRefittedWhenTheirInputsChange) {
     EXPECT_TRUE(applyValueLinks(state()).empty());
 
     state().variables[2].expression = "0.5";  // r divides by zero at the middle of t
-    EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
-              "equation_curve_failed: Sketch1: equation_curve_undefined: at t = 0.5");
+    EXPECT_THAT(failureText([&] { (void)applyValueLinks(state()); }),
+                ::testing::StartsWith("equation_curve_failed: Sketch1: equation_curve_undefined: at t = 0.5: r: "));
     state().variables[2].expression = "4";
-    b.sketch(sketch).equationCurves.front().coordinateSystem = extrude;
+    b.sketch(sketch).equationCurves.front().system = extrude;
     EXPECT_EQ(failureText([&] { (void)applyValueLinks(state()); }),
-              "equation_curve_failed: Sketch1: equation_curve_system: the curve's coordinate system is not valid");
-    b.sketch(sketch).equationCurves.front().coordinateSystem = state().features.front().id();
+              "equation_curve_failed: Sketch1: equation_curve_system: the curve's coordinate system is not available");
+    b.sketch(sketch).equationCurves.front().system = state().features.front().id();
     EXPECT_EQ(applyValueLinks(state()), Ids{sketch});
 }
 

@@ -21,15 +21,15 @@ using quantity_test::L;
 using quantity_test::A;
 using quantity_test::N;
 
-FeatureRecord helicalSketch(std::uint8_t pitchMode, std::uint8_t extentMode) {
+FeatureRecord helicalSketch(std::uint8_t pitchInput, std::uint8_t extentInput) {
     SketchFeature sketch;
     sketch.header.kind = FeatureKind::sketch;
-    HelicalCurveDefinition helical;
+    HelicalCurveParameters helical;
     helical.diameter = 20;
-    helical.pitchMode = pitchMode;
+    helical.pitchInput = pitchInput;
     helical.pitch = 5;
-    helical.helixAngle = 10;
-    helical.extentMode = extentMode;
+    helical.angle = 10;
+    helical.extentInput = extentInput;
     helical.extent = 40;
     helical.revolutions = 8;
     sketch.helicalCurve = helical;

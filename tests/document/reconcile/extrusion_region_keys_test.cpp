@@ -18,7 +18,10 @@ using testing::StateBuilder;
 using Keys = std::vector<std::string>;
 
 SketchRegion rectangle(const char* key, double u0, double v0, double u1, double v1) {
-    return {key, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, {}};
+    SketchRegion region;
+    region.key = key;
+    region.outer.polygon = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    return region;
 }
 
 // A profile sketch, and an Extrude of it whose keys the passes keep; each
@@ -35,7 +38,9 @@ protected:
 
     void setVersion(int version, std::vector<SketchRegion> regions) {
         std::get<SketchLineEntity>(b.sketch(sketch).entities.front()).end = ParameterPoint2(10.0 + version, 0);
-        services.setup.regions.push_back({b.sketch(sketch), SketchRegionResult{std::move(regions), {}}});
+        SketchRegionResult result;
+        result.regions = std::move(regions);
+        services.setup.regions.push_back({b.sketch(sketch), std::move(result)});
     }
 
     Keys& keys() { return b.extrusion(extrude).parameters.regionKeys; }

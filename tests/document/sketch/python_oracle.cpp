@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_data.h"
 
 namespace morvi::document::testing {
 
@@ -28,5 +32,14 @@ std::optional<std::string> runPythonScript(const std::string& python, const std:
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return output;
 }
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream stored(path);
+    std::stringstream text;
+    text << stored.rdbuf();
+    return text.str();
+}
+
+std::string documentTestFolder() { return ::morvi::test::testDataFolder().string() + "/../document/"; }
 
 }  // namespace morvi::document::testing

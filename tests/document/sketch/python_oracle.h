@@ -17,4 +17,11 @@ namespace morvi::document::testing {
 // What the script prints, or empty when it fails.
 [[nodiscard]] std::optional<std::string> runPythonScript(const std::string& python, const std::string& script);
 
+// The whole text of a checked-in file (a generator's stored table); empty
+// when it cannot be read.
+[[nodiscard]] std::string readTextFile(const std::string& path);
+
+// The folder of the document tests' sources, ending in "/".
+[[nodiscard]] std::string documentTestFolder();
+
 }  // namespace morvi::document::testing

@@ -16,12 +16,11 @@ namespace {
 
 using geometry::ParameterPoint2;
 using testing::drawnSpline;
+using testing::failureText;
 using std::numbers::pi;
 
-using testing::refusal;
-
 std::string validation(const SketchEntity& entity, double tolerance = 1e-6) {
-    return refusal([&] { validateSketchEntity(entity, tolerance); });
+    return failureText([&] { validateSketchEntity(entity, tolerance); });
 }
 
 TEST(SketchEntityValidation, EveryKindByItsRules) {
@@ -42,19 +41,19 @@ TEST(SketchEntityValidation, EveryKindByItsRules) {
         SketchEntity entity;
         std::string expected;
     } cases[] = {
-        {"line", SketchLineEntity{{}, {0, 0}, {1, 0}, false}, "accepted"},
+        {"line", SketchLineEntity{{}, {0, 0}, {1, 0}, false}, "ok"},
         {"short line", SketchLineEntity{{}, {0, 0}, {1e-7, 0}, false},
          prefix + "a line would be shorter than the modelling tolerance"},
-        {"clockwise arc", SketchArcEntity{{}, {0, 0}, 1, 1, -2, false}, "accepted"},
+        {"clockwise arc", SketchArcEntity{{}, {0, 0}, 1, 1, -2, false}, "ok"},
         {"whole-turn arc", SketchArcEntity{{}, {0, 0}, 1, 0, 2 * pi, false},
          prefix + "an arc would be empty, a whole turn or shorter than the modelling tolerance"},
-        {"whole ellipse", SketchEllipseEntity{{}, {0, 0}, {1, 0}, 2, 1, false, 0, 2 * pi}, "accepted"},
-        {"ellipse running backwards", SketchEllipseEntity{{}, {0, 0}, {0, 1}, 2, 1, false, 1, -1}, "accepted"},
+        {"whole ellipse", SketchEllipseEntity{{}, {0, 0}, {1, 0}, 2, 1, false, 0, 2 * pi}, "ok"},
+        {"ellipse running backwards", SketchEllipseEntity{{}, {0, 0}, {0, 1}, 2, 1, false, 1, -1}, "ok"},
         {"ellipse direction not unit", SketchEllipseEntity{{}, {0, 0}, {1.0000001, 0}, 2, 1, false, 0, 1},
          prefix + "an ellipse needs a minor radius above the modelling tolerance and no larger than its major radius"},
         {"ellipse minor above major", SketchEllipseEntity{{}, {0, 0}, {1, 0}, 1, 2, false, 0, 1},
          prefix + "an ellipse needs a minor radius above the modelling tolerance and no larger than its major radius"},
-        {"drawn spline", drawnSpline({{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}), "accepted"},
+        {"drawn spline", drawnSpline({{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}), "ok"},
         {"knots off by one ulp", offKnots, prefix + "a spline's knots are not its clamped uniform knots"},
         {"two controls of degree 3", badDegree, prefix + "a spline needs 2 to 256 controls"},
         {"range backwards", reversedRange, prefix + "a spline's parameter range is not within 0 to 1"},
@@ -78,7 +77,7 @@ TEST(SketchPrimitive, ArcsInTheirThreeForms) {
     EXPECT_NEAR(clockwise.radius, 1, 1e-15);
     EXPECT_NEAR(clockwise.sweep, -pi, 1e-12);
     EXPECT_EQ(
-        refusal([&] {
+        failureText([&] {
             (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {1, 1}, {2, 2}}, 0, false, 1e-9, threePoint);
         }),
         "invalid_sketch_geometry: the three arc points are in line or coincide");
@@ -89,12 +88,12 @@ TEST(SketchPrimitive, ArcsInTheirThreeForms) {
     EXPECT_NEAR(half.sweep, pi, 1e-12);
     SketchArcOptions given;
     given.sweep = 2 * pi;
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {2, 0}, {2, 0}}, 0, false, 1e-9, given);
               }),
               "invalid_sketch_geometry: the arc would be empty or a whole turn");
     EXPECT_EQ(
-        refusal([&] {
+        failureText([&] {
             (void)buildSketchPrimitive(SketchPrimitiveKind::arc, {{0, 0}, {10, 0}, {10.5, 0}}, 0, false, 0.000001);
         }),
         "invalid_sketch_geometry: the arc's end point is 0.5 mm off the circle of radius 10 mm through its start "
@@ -130,7 +129,7 @@ TEST(SketchPrimitive, ShapesMadeOfSeveralEntities) {
     const auto triangle = buildSketchPrimitive(SketchPrimitiveKind::polygon, {{0, 0}, {1, 0}}, 3, false, 1e-9);
     ASSERT_EQ(triangle.size(), 3u);
     EXPECT_EQ(std::get<SketchLineEntity>(triangle[0]).start, ParameterPoint2(1, 0));
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(failureText([] {
                   (void)buildSketchPrimitive(SketchPrimitiveKind::polygon, {{0, 0}, {1, 0}}, 129, false, 1e-9);
               }),
               "invalid_sketch_geometry: a polygon needs 3 to 128 sides");
@@ -139,16 +138,16 @@ TEST(SketchPrimitive, ShapesMadeOfSeveralEntities) {
         buildSketchPrimitive(SketchPrimitiveKind::spline, {{0, 0}, {1, 1}}, 0, false, 1e-9).at(0));
     EXPECT_EQ(segment.degree, 1);
     EXPECT_EQ(segment.knots, (std::vector<double>{0, 0, 1, 1}));
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(failureText([] {
                   (void)buildSketchPrimitive(SketchPrimitiveKind::bezier, {{0, 0}, {1, 1}, {2, 0}}, 0, false, 1e-9);
               }),
               "invalid_sketch_geometry: the primitive was given the wrong number of points");
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(failureText([] {
                   (void)buildSketchPrimitive(SketchPrimitiveKind::ellipse, {{0, 0}, {3, 0}, {5, 0}}, 0, false, 1e-9);
               }),
               "invalid_sketch_geometry: an ellipse needs a minor radius above the modelling tolerance and no larger "
               "than its major radius");
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(failureText([] {
                   (void)buildSketchPrimitive(static_cast<SketchPrimitiveKind>(10), {{0, 0}}, 0, false, 1e-9);
               }),
               "invalid_sketch_geometry: this primitive kind cannot be constructed");

@@ -32,7 +32,7 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr std::uint64_t kNamespace = 77;
 
 // The first region of the sketch's profile as builder loops.

@@ -139,6 +139,29 @@ TEST(SplineRecord, CuttingKeepsThePieceWithClampedEnds) {
     expectSameCurve(quarterCircle(), arc, 0.2, 0.9, 1e-12);
 }
 
+TEST(SplineRecord, ACutOfNoLengthIsThePointThereAtEitherEndAndInside) {
+    for (const SplineRecord& record : {wavyCubic(), quarterCircle()}) {
+        for (const double at : {0.0, 0.4, 1.0}) {
+            const SplineRecord cut = splineRecordSegment(record, at, at);
+            SCOPED_TRACE(at);
+            ASSERT_EQ(cut.controlPoints.size(), record.degree + 1u);
+            EXPECT_EQ(cut.knots, std::vector<double>(2 * (record.degree + 1u), at));
+            EXPECT_TRUE(cut.weights.empty() || cut.weights.size() == cut.controlPoints.size());
+            for (const Point3& c : cut.controlPoints)
+                EXPECT_LT(distance(c, evaluateSplineRecord(record, at).point), 1e-12);
+        }
+    }
+    // A range past the last knot clamps onto it: the same point.
+    EXPECT_EQ(splineRecordSegment(wavyCubic(), 1.0, 3.0).controlPoints.front(), wavyCubic().controlPoints.back());
+}
+
+TEST(SplineRecord, ACutOfARecordWhoseKnotsOutrunItsControlsIsRefused) {
+    SplineRecord shortOfControls = wavyCubic();
+    shortOfControls.controlPoints.erase(shortOfControls.controlPoints.begin() + 4, shortOfControls.controlPoints.end());
+    EXPECT_EQ(refusalOf([&] { (void)splineRecordSegment(shortOfControls, 0.6, 1.0); }),
+              "Spline record knots do not fit its control points");
+}
+
 TEST(SplineRecord, ReversalRunsBackwardsAndTwiceGivesTheRecordBack) {
     for (const SplineRecord& record : {wavyCubic(), quarterCircle()}) {
         const SplineRecord reversed = reversedSplineRecord(record);

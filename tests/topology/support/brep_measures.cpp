@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -44,22 +45,23 @@ std::vector<double> surfaceKnotValuesU(const geometry::AnalyticSurface& surface)
 }
 
 // [lower, upper] cut at the knots inside it, each span cut further evenly.
-std::vector<double> quadratureBreaks(double lower, double upper, const std::vector<double>& knots) {
+std::vector<double> quadratureBreaks(double lower, double upper, const std::vector<double>& knots, int piecesPerSpan) {
     std::vector<double> spans{lower};
     for (double knot : knots)
         if (knot > lower && knot < upper) spans.push_back(knot);
     spans.push_back(upper);
     std::vector<double> breaks;
     for (std::size_t i = 0; i + 1 < spans.size(); ++i)
-        for (int k = 0; k < kMeasurePiecesPerSpan; ++k)
-            breaks.push_back(spans[i] + (spans[i + 1] - spans[i]) * k / kMeasurePiecesPerSpan);
+        for (int k = 0; k < piecesPerSpan; ++k)
+            breaks.push_back(spans[i] + (spans[i + 1] - spans[i]) * k / piecesPerSpan);
     breaks.push_back(upper);
     return breaks;
 }
 
 template <class Integrand>
-double integrate(double lower, double upper, const std::vector<double>& knots, Integrand&& f) {
-    const std::vector<double> breaks = quadratureBreaks(lower, upper, knots);
+double integrate(double lower, double upper, const std::vector<double>& knots, Integrand&& f,
+                 int piecesPerSpan = kMeasurePiecesPerSpan) {
+    const std::vector<double> breaks = quadratureBreaks(lower, upper, knots, piecesPerSpan);
     double sum = 0.0;
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
         const double half = (breaks[i + 1] - breaks[i]) * 0.5;
@@ -100,6 +102,33 @@ double planarFaceArea(const Brep& brep, const Face& face, const geometry::Planar
     return std::fabs(twiceArea) * 0.5;
 }
 
+std::vector<double> surfaceKnotValuesV(const geometry::AnalyticSurface& surface) {
+    const auto& value = surface.value();
+    if (const auto* spline = std::get_if<geometry::BSplineSurface>(&value)) return spline->knotValuesV();
+    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&value))
+        return rational->base().knotValuesV();
+    return {};
+}
+
+// The integral of `f(point, S_u x S_v)` over [u] x [v].
+template <class Integrand>
+double overRectangle(const geometry::AnalyticSurface& surface, const geometry::ParameterDomain& u,
+                     const geometry::ParameterDomain& v, const std::vector<double>& knotsV, Integrand&& f,
+                     int piecesPerSpan = kMeasurePiecesPerSpan) {
+    return integrate(
+        u.lower, u.upper, surfaceKnotValuesU(surface),
+        [&](double s) {
+            return integrate(
+                v.lower, v.upper, knotsV,
+                [&](double t) {
+                    const geometry::SurfaceDerivatives d = geometry::surfaceDerivativesAt(surface, s, t);
+                    return f(d.point, geometry::cross(d.derivativeU, d.derivativeV));
+                },
+                piecesPerSpan);
+        },
+        piecesPerSpan);
+}
+
 // The integral of `f(point, S_u x S_v)` over the face's parameter rectangle.
 template <class Integrand>
 double overParameterRectangle(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
@@ -111,14 +140,22 @@ double overParameterRectangle(const Brep& brep, const Face& face, const geometry
     const geometry::AnalyticCurve* curve = edge == nullptr ? nullptr : brep.findCurve(edge->curve);
     const auto domain = geometry::surfaceDomainOf(surface);
     if (curve == nullptr || !domain) return std::numeric_limits<double>::quiet_NaN();
-    const geometry::ParameterDomain u = curve->domain();
-    return integrate(u.lower, u.upper, surfaceKnotValuesU(surface), [&](double s) {
-        return integrate(domain->v.lower, domain->v.upper, {}, [&](double t) {
-            const geometry::SurfaceDerivatives d = geometry::surfaceDerivativesAt(surface, s, t);
-            return f(d.point, geometry::cross(d.derivativeU, d.derivativeV));
-        });
-    });
+    return overRectangle(surface, curve->domain(), domain->v, {}, f);
 }
+
+// The same over the surface's whole domain.
+template <class Integrand>
+double overSurfaceDomain(const geometry::AnalyticSurface& surface, Integrand&& f) {
+    const auto domain = geometry::surfaceDomainOf(surface);
+    if (!domain) return std::numeric_limits<double>::quiet_NaN();
+    // Cut at the knots in both directions, every span is smooth: a few
+    // Gauss pieces per span already integrate it to rounding.
+    constexpr int kDomainPiecesPerSpan = 4;
+    return overRectangle(surface, domain->u, domain->v, surfaceKnotValuesV(surface), f, kDomainPiecesPerSpan);
+}
+
+double pointFlux(const geometry::Point3& p, const geometry::Vector3& n) { return geometry::dot(geometry::toVector(p), n); }
+double normalLength(const geometry::Point3&, const geometry::Vector3& n) { return n.length(); }
 
 }  // namespace
 
@@ -154,6 +191,97 @@ double enclosedVolume(const Brep& brep) {
                                                [](const geometry::Point3& p, const geometry::Vector3& n) {
                                                    return geometry::dot(geometry::toVector(p), n);
                                                });
+    }
+    return flux / 3.0;
+}
+
+namespace {
+
+// Half the loop integral of r x dr over the face's bounds, in the direction
+// the bounds run.
+std::optional<geometry::Vector3> faceVectorArea(const Brep& brep, const Face& face) {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    for (const FaceBoundId& boundId : face.bounds) {
+        const FaceBound* bound = brep.findFaceBound(boundId);
+        const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
+        if (loop == nullptr) return std::nullopt;
+        for (const EdgeUseId& useId : loop->edgeUses) {
+            const EdgeUse* use = brep.findEdgeUse(useId);
+            const Edge* edge = use == nullptr ? nullptr : brep.findEdge(use->edge);
+            const geometry::AnalyticCurve* curve = edge == nullptr ? nullptr : brep.findCurve(edge->curve);
+            if (curve == nullptr) return std::nullopt;
+            const geometry::ParameterDomain domain = curve->domain();
+            const double sign = ((edge->sameSense == use->orientation) == bound->orientation) ? 0.5 : -0.5;
+            const std::vector<double> knots = curveKnotValues(*curve);
+            const auto component = [&](int axis) {
+                return integrate(domain.lower, domain.upper, knots, [&](double t) {
+                    const geometry::CurveEvaluation e = curve->evaluate(t);
+                    const geometry::Vector3 m = geometry::cross(geometry::toVector(e.point), e.derivative);
+                    return axis == 0 ? m.x() : axis == 1 ? m.y() : m.z();
+                });
+            };
+            x += sign * component(0);
+            y += sign * component(1);
+            z += sign * component(2);
+        }
+    }
+    return geometry::Vector3(x, y, z);
+}
+
+}  // namespace
+
+double planeAndConeVolume(const Brep& brep) {
+    double flux = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        std::optional<geometry::Point3> anchor;
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value())) {
+            anchor = plane->placement().origin();
+        } else if (const auto* cone = std::get_if<geometry::ConicalSurface>(&surface->value())) {
+            const geometry::AxisPlacement3& frame = cone->placement();
+            anchor = frame.origin() - frame.axis().vector() * (cone->referenceRadius() / std::tan(cone->semiAngle()));
+        }
+        const std::optional<geometry::Vector3> area = faceVectorArea(brep, face);
+        if (!anchor || !area) return std::numeric_limits<double>::quiet_NaN();
+        flux += geometry::dot(geometry::toVector(*anchor), *area);
+    }
+    return flux / 3.0;
+}
+
+}  // namespace morvi::topology::testing
+
+namespace morvi::topology::testing {
+
+double surfaceAreaOverDomains(const Brep& brep) {
+    double area = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value())) {
+            area += planarFaceArea(brep, face, *plane);
+            continue;
+        }
+        area += overSurfaceDomain(*surface, normalLength);
+    }
+    return area;
+}
+
+double enclosedVolumeOverDomains(const Brep& brep) {
+    double flux = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        const double sense = face.sameSense ? 1.0 : -1.0;
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value())) {
+            const geometry::AxisPlacement3& frame = plane->placement();
+            flux += sense * geometry::dot(geometry::toVector(frame.origin()), frame.axis().vector()) *
+                    planarFaceArea(brep, face, *plane);
+            continue;
+        }
+        flux += sense * overSurfaceDomain(*surface, pointFlux);
     }
     return flux / 3.0;
 }

@@ -22,4 +22,19 @@ namespace morvi::topology::testing {
 // compare with formulas.
 [[nodiscard]] double enclosedVolume(const Brep& brep);
 
+// The volume of a solid whose faces lie on planes and cones, from its edges
+// alone, so faces may have any outline (tapered walls with conic corners):
+// on such a face r . n equals a . n for a fixed point a (any point of a
+// plane, a cone's apex), and the face's vector area is half the loop integral
+// of r x dr, so the flux of r through it is a . (1/2) closed-integral r x dr.
+// NaN for a face on any other surface.
+[[nodiscard]] double planeAndConeVolume(const Brep& brep);
+
+// The same measures for B-reps whose curved faces each cover their surface's
+// whole parameter domain (the faces of revolved solids): those faces are
+// integrated over the domain, between the knots of spline surfaces in both
+// directions.
+[[nodiscard]] double surfaceAreaOverDomains(const Brep& brep);
+[[nodiscard]] double enclosedVolumeOverDomains(const Brep& brep);
+
 }  // namespace morvi::topology::testing

@@ -27,13 +27,6 @@ Point3 extrusionModelPoint(const geometry::Transform3& toModel, const ParameterP
     return toModel.applyToPoint(Point3(p.u, p.v, level));
 }
 
-void requireExtrusionLevels(double startLevel, double endLevel, double linearTolerance) {
-    const bool finite = std::isfinite(startLevel) && std::isfinite(endLevel);
-    if (!finite || !(endLevel - startLevel > linearTolerance) || std::fabs(startLevel) > kExtrusionLevelCap ||
-        std::fabs(endLevel) > kExtrusionLevelCap)
-        throw std::invalid_argument("Extrusion depth must be positive and at most 1000000 mm");
-}
-
 bool isSingleCircleLoop(const ExtrusionSegmentLoop& loop, double angularTolerance) {
     if (loop.segments.size() != 1 || !loop.closed) return false;
     const ExtrusionSegment& only = loop.segments.front();
@@ -244,6 +237,13 @@ private:
 };
 
 }  // namespace
+
+void requireExtrusionLevels(double startLevel, double endLevel, double linearTolerance) {
+    const bool finite = std::isfinite(startLevel) && std::isfinite(endLevel);
+    if (!finite || !(endLevel - startLevel > linearTolerance) || std::fabs(startLevel) > kExtrusionLevelCap ||
+        std::fabs(endLevel) > kExtrusionLevelCap)
+        throw std::invalid_argument("Extrusion depth must be positive and at most 1000000 mm");
+}
 
 BrepLimits extrusionBrepLimits() noexcept {
     BrepLimits limits{};

@@ -27,6 +27,11 @@ class Brep;
 [[nodiscard]] BrepLimits extrusionBrepLimits() noexcept;
 [[nodiscard]] BrepValidationPolicy extrusionValidationPolicy(const geometry::GeometryTolerance& tolerance);
 
+// Levels out of order, too close, not finite or beyond 1000000 mm from the
+// sketch plane would make a flat or inside-out solid: "Extrusion depth must be
+// positive and at most 1000000 mm".
+void requireExtrusionLevels(double startLevel, double endLevel, double linearTolerance);
+
 // Adds one body: the side faces of loop 0 (the outer boundary,
 // counter-clockwise seen from the normal), then of each hole (clockwise);
 // in solid mode the bottom cap at `startLevel` and the top cap at

@@ -22,9 +22,6 @@ using namespace testing;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-
-using testing::refusal;
-
 // A part state with sketches and imported bodies whose every face and edge
 // has a document identity.
 class ConversionState {
@@ -126,20 +123,20 @@ TEST(SketchConversion, ExactlyOneSourceKindBeforeAnythingIsLookedUp) {
     contextAndSketch.entities = {SketchPointEntity{{}, {0, 0}, false}};
     contextAndSketch.sourceSketch = nowhere;
     for (const SketchGeometryOperation* operation : {&both, &neither, &contextAndSketch})
-        EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, *operation, tolerance); }),
+        EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, *operation, tolerance); }),
                   "conversion_requires_one_source_kind");
 
     // The sketch itself as source is refused even with nothing picked.
     SketchGeometryOperation self = convertEdges({});
     self.sourceSketch = target;
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, self, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, self, tolerance); }),
               "self_source_conversion");
     SketchGeometryOperation empty = convertEdges({});
     empty.sourceSketch = nowhere;
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
               "empty_geometry_selection");
     empty.targets = {SketchEntityId(99, 1)};
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, empty, tolerance); }),
               "conversion_source_not_found");
 }
 
@@ -157,7 +154,7 @@ TEST(SketchConversion, ContextEntitiesComeBackInOrderWithTheRoleAndValidated) {
         EXPECT_TRUE(isConstruction(copy));
     }
     operation.entities.push_back(SketchLineEntity{{}, {0, 0}, {1e-9, 0}, false});
-    EXPECT_EQ(refusal([&] { (void)convertToSketchGeometry(fixture.state, sketch, operation, tolerance); }),
+    EXPECT_EQ(failureText([&] { (void)convertToSketchGeometry(fixture.state, sketch, operation, tolerance); }),
               "invalid_sketch_geometry: a line would be shorter than the modelling tolerance");
 }
 
@@ -195,7 +192,7 @@ TEST(SketchConversion, BoxEdgesSeenFromAboveKeepOneCopyOfEachShape) {
     EXPECT_EQ(points, 4);
 
     // The same edge twice fails at its second occurrence.
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)convertToSketchGeometry(fixture.state, fixture.sketch(target),
                                                 convertEdges({edges[0], edges[1], edges[0]}), tolerance);
               }),
@@ -225,7 +222,7 @@ TEST(SketchConversion, FacesGiveTheirEdgesBoundByBoundSeamsOnce) {
                             [](const SketchEntity& e) { return std::holds_alternative<SketchArcEntity>(e); }),
               2);
 
-    EXPECT_EQ(refusal([&] { (void)resolveConversionSource(fixture.state, FaceId(1, 1)); }),
+    EXPECT_EQ(failureText([&] { (void)resolveConversionSource(fixture.state, FaceId(1, 1)); }),
               "conversion_source_not_found");
 }
 
@@ -234,7 +231,7 @@ TEST(SketchConversion, EdgesOfBodiesWithoutABodyFeatureAreNotFound) {
     const auto box = topology::testing::makeBox(7);
     const auto orphan = fixture.addImported(box.brep, geometry::Transform3::identity(),
                                             geometry::Transform3::identity(), FeatureKind::sketch);
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)findConversionEdge(fixture.state, orphan.edges.begin()->second,
                                            geometry::Transform3::identity());
               }),

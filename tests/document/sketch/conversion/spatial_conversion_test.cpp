@@ -20,9 +20,6 @@ using namespace testing;
 using geometry::AxisPlacement3;
 using geometry::Point3;
 
-
-using testing::refusal;
-
 // A state whose single imported feature holds one free-standing edge per
 // curve given, so that each curve converts through the document's lookup.
 class EdgeState {
@@ -199,13 +196,13 @@ TEST(SpatialConversion, RefusalsAndRoles) {
                                         true, false);
     EdgeState fixture({geometry::AnalyticCurve(closed), lineCurve({0, 0, 0}, {1, 0, 0}, 2)});
     const FeatureId target = fixture.addSketch(spatialFrame, SketchKind::spatial);
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({fixture.edges[0]}), target); }),
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(edgesOperation({fixture.edges[0]}), target); }),
               "unsupported_conversion_curve");
 
     SketchGeometryOperation context = edgesOperation({fixture.edges[1]});
     context.entities = {SketchPointEntity{{}, {0, 0}, false}};
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(context, target); }), "context_conversion_requires_2d_sketch");
-    EXPECT_EQ(refusal([&] { (void)fixture.convert(edgesOperation({}), target); }),
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(context, target); }), "context_conversion_requires_2d_sketch");
+    EXPECT_EQ(failureText([&] { (void)fixture.convert(edgesOperation({}), target); }),
               "conversion_requires_one_source_kind");
 
     SketchGeometryOperation construction = edgesOperation({fixture.edges[1]});

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "document/sketch/intersection/sketch_curve_intersection.h"
-#include "tests/support/test_data.h"
 #include "tests/document/sketch/python_oracle.h"
 
 namespace morvi::document {
@@ -102,15 +101,12 @@ TEST(SketchCurveIntersectionTable, SwappedPairsGiveTheSameCrossings) {
 }
 
 TEST(SketchCurveIntersectionTable, TableMatchesItsGenerator) {
-    const std::string folder = ::morvi::test::testDataFolder().string() + "/../document/sketch/intersection/";
+    const std::string folder = testing::documentTestFolder() + "sketch/intersection/";
     const std::optional<std::string> python = testing::pythonWithModules({"mpmath"});
     if (!python) GTEST_SKIP() << "python3-mpmath is not installed";
     const std::optional<std::string> generated = testing::runPythonScript(*python, folder + "intersection_table.py");
     ASSERT_TRUE(generated.has_value());
-    std::ifstream stored(folder + "intersection_table.inc");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_EQ(*generated, text.str());
+    EXPECT_EQ(*generated, testing::readTextFile(folder + "intersection_table.inc"));
 }
 
 }  // namespace

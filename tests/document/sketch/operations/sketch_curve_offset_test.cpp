@@ -16,7 +16,6 @@
 #include "document/sketch/operations/sketch_curve_offset.h"
 #include "document/sketch/operations/sketch_geometry_edit.h"
 #include "document/sketch/sketch_feature.h"
-#include "tests/support/test_data.h"
 #include "tests/document/sketch/python_oracle.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
@@ -149,15 +148,12 @@ TEST(SketchCurveOffsetTable, MatchesShapelyMitredOffsets) {
 }
 
 TEST(SketchCurveOffsetTable, TableMatchesItsGenerator) {
-    const std::string folder = ::morvi::test::testDataFolder().string() + "/../document/sketch/operations/";
+    const std::string folder = testing::documentTestFolder() + "sketch/operations/";
     const std::optional<std::string> python = testing::pythonWithModules({"shapely"});
     if (!python) GTEST_SKIP() << "python3-shapely is not installed";
     const std::optional<std::string> generated = testing::runPythonScript(*python, folder + "offset_table.py");
     ASSERT_TRUE(generated.has_value());
-    std::ifstream stored(folder + "offset_table.inc");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_EQ(*generated, text.str());
+    EXPECT_EQ(*generated, testing::readTextFile(folder + "offset_table.inc"));
 }
 
 TEST(SketchCurveOffset, SingleCurvesMoveToTheirLeft) {

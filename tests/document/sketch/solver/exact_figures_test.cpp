@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <numbers>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "document/sketch/sketch_entity.h"
 #include "document/sketch/solver/sketch_continuation.h"
 #include "document/sketch/solver/sketch_problem.h"
 #include "document/sketch/solver/sketch_solve.h"
-#include "tests/support/test_data.h"
+#include "tests/document/sketch/solver/generated_tables.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
 namespace morvi::document {
@@ -45,14 +43,7 @@ double v(const geometry::ParameterPoint2& p) { return p.v; }
 
 std::pair<SketchFeature, std::vector<Expected>> rectangle() {
     SketchBuilder b;
-    const auto sides = b.polygon({{1, 2}, {8, 2.3}, {8.5, 6}, {0.8, 5}});
-    b.relate(Kind::horizontal, {whole(sides[0])});
-    b.relate(Kind::vertical, {whole(sides[1])});
-    b.relate(Kind::horizontal, {whole(sides[2])});
-    b.relate(Kind::vertical, {whole(sides[3])});
-    b.fix(startOf(sides[0]));
-    b.dimension({whole(sides[0])}, 7.25);
-    b.dimension({whole(sides[1])}, 3.5);
+    const auto sides = b.heldRectangle();
     const SketchEntityId far = sides[1];
     const SketchEntityId last = sides[3];
     return {
@@ -220,20 +211,10 @@ TEST(ExactFigures, SolveToTheirClosedFormsWithinABillionthOfScale) {
 // The constants above are what the closed forms give: regenerated and
 // compared whenever sympy is at hand.
 TEST(ExactFigures, TableMatchesItsGenerator) {
-    const std::string folder = ::morvi::test::testDataFolder().string() + "/../document/sketch/solver/";
-    if (std::system("python3 -c 'import sympy' > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3-sympy is not installed";
-    const std::string command = "python3 " + folder + "exact_figures.py";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string generated;
-    char buffer[4096];
-    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) generated.append(buffer, read);
-    ASSERT_EQ(pclose(pipe), 0);
-    std::ifstream stored(folder + "exact_figures.inc");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_EQ(generated, text.str());
+    const std::optional<GeneratedTable> table = regenerateTable("exact_figures.py", "exact_figures.inc");
+    if (!table) GTEST_SKIP() << "python3-sympy is not installed";
+    ASSERT_EQ(table->exitStatus, 0);
+    EXPECT_EQ(table->generated, table->stored);
 }
 
 }  // namespace

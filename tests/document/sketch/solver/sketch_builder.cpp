@@ -92,6 +92,18 @@ std::vector<SketchEntityId> SketchBuilder::polygon(std::initializer_list<Paramet
     return lines;
 }
 
+std::vector<SketchEntityId> SketchBuilder::heldRectangle() {
+    const std::vector<SketchEntityId> sides = polygon({{1, 2}, {8, 2.3}, {8.5, 6}, {0.8, 5}});
+    relate(SketchConstraintKind::horizontal, {whole(sides[0])});
+    relate(SketchConstraintKind::vertical, {whole(sides[1])});
+    relate(SketchConstraintKind::horizontal, {whole(sides[2])});
+    relate(SketchConstraintKind::vertical, {whole(sides[3])});
+    fix(startOf(sides[0]));
+    dimension({whole(sides[0])}, 7.25);
+    dimension({whole(sides[1])}, 3.5);
+    return sides;
+}
+
 SketchConstraintId SketchBuilder::relate(SketchConstraintKind kind, std::vector<SketchSelectionReference> members,
                                          double parameter, bool internal) {
     SketchConstraint relation;

@@ -36,6 +36,10 @@ public:
     void join(SketchEndpointReference a, SketchEndpointReference b);
     // A closed chain of lines through the corners, each corner joined.
     std::vector<SketchEntityId> polygon(std::initializer_list<ParameterPoint2> corners);
+    // A skewed quadrilateral that its relations make a 7.25 by 3.5 rectangle:
+    // sides horizontal and vertical in turn, the first side's start fixed at
+    // (1, 2), the first two sides dimensioned. Its sides in order.
+    std::vector<SketchEntityId> heldRectangle();
 
     SketchConstraintId relate(SketchConstraintKind kind, std::vector<SketchSelectionReference> members,
                               double parameter = 0.0, bool internal = false);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/document/fakes/fake_sketch_services.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
@@ -25,15 +26,6 @@ SketchDimension dimensionOf(std::vector<SketchSelectionReference> members, std::
     dimension.references = std::move(members);
     dimension.kind = std::move(kind);
     return dimension;
-}
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "accepted";
 }
 
 TEST(SpatialDimensions, DistancesInThePlaneTheirMembersSpan) {
@@ -63,7 +55,7 @@ TEST(SpatialDimensions, DistancesInThePlaneTheirMembersSpan) {
               s.placed(line).frame);
 
     const SketchEntityId same = s.point({1, 2, 3});
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(failureText([&] {
                   (void)measureSpatialDimension(s.sketch, dimensionOf({member(a), member(same)}), 1e-12);
               }),
               "zero_length_spatial_line");
@@ -123,7 +115,7 @@ TEST(SpatialDimensions, RadiiAndRefusals) {
         {dimensionOf({member(circle), member(other)}), "unsupported_spatial_dimension_pair"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(refusal([&] { (void)measureSpatialDimension(s.sketch, c.dimension, 1e-12); }), c.code);
+        EXPECT_EQ(failureText([&] { (void)measureSpatialDimension(s.sketch, c.dimension, 1e-12); }), c.code);
 }
 
 }  // namespace

@@ -102,4 +102,16 @@ inline SketchSelectionReference coordinate(std::uint8_t kind) {
     return reference;
 }
 
+// A relation of the kind between the members, with an identity of its own.
+inline SketchConstraint spatialRelation(SketchConstraintKind kind, std::vector<SketchSelectionReference> members,
+                                        double parameter = 0.0) {
+    static std::uint64_t next = 700;
+    SketchConstraint relation;
+    relation.id = SketchConstraintId(5, next++);
+    relation.kind = kind;
+    relation.members = std::move(members);
+    relation.parameter = parameter;
+    return relation;
+}
+
 }  // namespace morvi::document::testing

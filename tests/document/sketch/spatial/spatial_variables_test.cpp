@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "document/sketch/solver/sketch_problem.h"
 #include "tests/document/sketch/conversion/conversion_fixtures.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
@@ -55,6 +56,27 @@ TEST(SpatialVariables, CollectThenApplyIsBitIdenticalForEveryKind) {
     EXPECT_EQ(x[55], 0.4);
     EXPECT_EQ(x[56], 2.5);
     EXPECT_EQ(applySpatialVariables(s.sketch, x), s.sketch);
+}
+
+// The solver and the analysis evaluate one problem many times over, into
+// one sketch restored each time: nothing of an earlier evaluation may stay.
+TEST(SpatialVariables, RepeatedEvaluationsCarryNothingOver) {
+    const SpatialSketch s = everyKind();
+    const sketch_solver::Problem problem(s.sketch);
+    const std::vector<double> x = problem.initialParameters();
+    std::vector<double> moved = x;
+    for (double& value : moved) value += 0.01;
+    EXPECT_EQ(problem.evaluatedAt(moved), applySpatialVariables(s.sketch, moved));
+    EXPECT_EQ(problem.evaluatedAt(x), s.sketch);
+    std::vector<double> tooShort = x;
+    tooShort.pop_back();
+    EXPECT_THROW((void)problem.evaluatedAt(tooShort), std::out_of_range);
+    for (std::size_t j = 0; j < x.size(); j += 5) {
+        std::vector<double> one = x;
+        one[j] -= 0.02;
+        EXPECT_EQ(problem.evaluatedAt(one), applySpatialVariables(s.sketch, one)) << j;
+    }
+    EXPECT_EQ(problem.evaluatedAt(x), s.sketch);
 }
 
 TEST(SpatialVariables, WrittenValuesReadBack) {
