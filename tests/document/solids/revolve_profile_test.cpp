@@ -23,6 +23,7 @@
 #include "tests/document/fixtures/revolve_requests.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/revolve/revolve_profile_checks.h"
 #include "topology/features/revolve/revolved_body.h"
 

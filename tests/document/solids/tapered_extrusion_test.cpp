@@ -20,6 +20,7 @@
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::document {
 namespace tapered_extrusion_test {
