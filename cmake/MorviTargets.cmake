@@ -6,9 +6,40 @@
 # generated files that include them by their path from the source root, so
 # that the generated text is the same in every clone and ccache can share it.
 # Files of one folder are batched together; a source whose file-local names
-# clash with a neighbour's must be renamed, not excluded.
+# clash with a neighbour's must be renamed, not excluded. The dev preset turns
+# it on. A clash is reported in a source "included from"
+# <build>/unity/<target>/batch_<n>.cpp, which lists the neighbours; configure
+# a second binary folder with -DMORVI_UNITY=OFF to build each source alone
+# (README.md, "Unity builds").
 option(MORVI_UNITY "Compile sources in unity batches" OFF)
-set(MORVI_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(MORVI_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
+
+# Precompiled headers: the standard headers most sources include, for every
+# library, and GoogleTest with them for the tests (one header shared by every
+# test executable). Presets without it still compile each source on its own
+# includes, which keeps those honest.
+option(MORVI_PCH "Precompile common standard library and GoogleTest headers" OFF)
+set(MORVI_PCH_STD_HEADERS
+    <algorithm> <array> <cmath> <cstdint> <functional> <limits> <map> <memory> <numbers> <optional> <set> <span>
+    <stdexcept> <string> <string_view> <utility> <variant> <vector>)
+
+# morvi_precompile_std(<target>): the standard headers, precompiled once for
+# the first library and reused by the others (they share every flag; GCC's
+# -Winvalid-pch would say if one stopped matching). C++ sources only: a
+# library with C sources would need the headers wrapped in
+# $<COMPILE_LANGUAGE:CXX>.
+function(morvi_precompile_std target)
+  if(NOT MORVI_PCH)
+    return()
+  endif()
+  get_property(_donor GLOBAL PROPERTY MORVI_STD_PCH_TARGET)
+  if(_donor)
+    target_precompile_headers(${target} REUSE_FROM ${_donor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${MORVI_PCH_STD_HEADERS})
+    set_property(GLOBAL PROPERTY MORVI_STD_PCH_TARGET ${target})
+  endif()
+endfunction()
 
 # morvi_unity_sources(<target> <out_var> <sources...>): the sources to compile.
 function(morvi_unity_sources target out_var)
@@ -90,6 +121,7 @@ function(morvi_library folder)
   if(_sources)
     morvi_unity_sources(${_target} _sources ${_sources})
     add_library(${_target} STATIC ${_sources})
+    morvi_precompile_std(${_target})
     target_include_directories(${_target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${_target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} Threads::Threads)
     target_link_libraries(${_target} PRIVATE ${ARG_PRIVATE_LIBS})
@@ -97,6 +129,15 @@ function(morvi_library folder)
     add_library(${_target} INTERFACE)
     target_include_directories(${_target} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${_target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_LIBS} Threads::Threads)
+  endif()
+endfunction()
+
+set(MORVI_TEST_OPTIMIZATION "" CACHE STRING "Optimisation option for test sources in optimised builds (empty: as the libraries)")
+
+# morvi_test_compile_options(<target>): what every test source compiles with.
+function(morvi_test_compile_options target)
+  if(MORVI_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${MORVI_TEST_OPTIMIZATION}>)
   endif()
 endfunction()
 
@@ -111,6 +152,10 @@ function(morvi_tests folder)
   if(_support)
     list(REMOVE_ITEM _sources ${_support})
     add_library(${folder}_test_fixtures STATIC ${_support})
+    morvi_test_compile_options(${folder}_test_fixtures)
+    if(MORVI_PCH)
+      target_precompile_headers(${folder}_test_fixtures REUSE_FROM morvi_test_support)
+    endif()
     target_link_libraries(${folder}_test_fixtures PUBLIC morvi_test_support ${ARG_DEPS})
     list(APPEND ARG_EXTRA_LIBS ${folder}_test_fixtures)
   endif()
@@ -120,9 +165,11 @@ function(morvi_tests folder)
   set(_target ${folder}_tests)
   morvi_unity_sources(${_target} _sources ${_sources})
   add_executable(${_target} ${_sources})
+  morvi_test_compile_options(${_target})
+  if(MORVI_PCH)
+    target_precompile_headers(${_target} REUSE_FROM morvi_test_support)
+  endif()
   target_link_libraries(${_target} PRIVATE morvi_test_support ${ARG_DEPS} ${ARG_EXTRA_LIBS})
-  target_compile_definitions(${_target} PRIVATE
-      MORVI_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

@@ -11,14 +11,13 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/errno_error.h"
 #include "platform/file_lock.h"
 
 namespace morvi::platform {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 16;
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   auto folder = path.parent_path();
@@ -104,7 +103,7 @@ UniqueFd createFileExclusive(const std::filesystem::path& path, std::error_code&
                              unsigned mode) {
   error.clear();
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (!fd) error = lastError();
+  if (!fd) error = errnoError();
   return fd;
 }
 
@@ -113,7 +112,7 @@ std::error_code writeAll(int fd, std::string_view bytes) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return lastError();
+      return errnoError();
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -121,16 +120,16 @@ std::error_code writeAll(int fd, std::string_view bytes) {
 }
 
 std::error_code syncFile(int fd) {
-  if (::fsync(fd) != 0) return lastError();
+  if (::fsync(fd) != 0) return errnoError();
   return {};
 }
 
 std::error_code syncFolder(const std::filesystem::path& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return lastError();
+  if (!fd) return errnoError();
   // Some file systems cannot flush a folder and say so with EINVAL; their
   // renames are as durable as they get.
-  if (::fsync(fd.get()) != 0 && errno != EINVAL) return lastError();
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) return errnoError();
   return {};
 }
 
@@ -139,11 +138,11 @@ std::error_code renameNoReplace(const std::filesystem::path& source,
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
     return {};
   }
-  if (errno != EINVAL && errno != ENOSYS) return lastError();
+  if (errno != EINVAL && errno != ENOSYS) return errnoError();
   // link() also refuses an existing name, so the pair never replaces.
-  if (::link(source.c_str(), target.c_str()) != 0) return lastError();
+  if (::link(source.c_str(), target.c_str()) != 0) return errnoError();
   if (::unlink(source.c_str()) != 0) {
-    const auto error = lastError();
+    const auto error = errnoError();
     ::unlink(target.c_str());
     return error;
   }
@@ -183,7 +182,7 @@ std::error_code writeFileAtomically(const std::filesystem::path& target, std::st
   // clean-up takes the temporary in between.
   if (!error) {
     if (options.replaceExisting) {
-      if (::rename(temporary.c_str(), target.c_str()) != 0) error = lastError();
+      if (::rename(temporary.c_str(), target.c_str()) != 0) error = errnoError();
     } else {
       error = renameNoReplace(temporary, target);
     }
@@ -204,14 +203,14 @@ std::error_code replaceFile(const std::filesystem::path& source,
   };
   {
     UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd) return fail(lastError());
+    if (!fd) return fail(errnoError());
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) return fail(lastError());
+    if (::fstat(fd.get(), &status) != 0) return fail(errnoError());
     if (!S_ISREG(status.st_mode)) return fail(std::make_error_code(std::errc::invalid_argument));
     if (auto error = syncFile(fd.get())) return fail(error);
   }
   if (targetIsLocked(target)) return fail(std::make_error_code(std::errc::device_or_resource_busy));
-  if (::rename(source.c_str(), target.c_str()) != 0) return fail(lastError());
+  if (::rename(source.c_str(), target.c_str()) != 0) return fail(errnoError());
   // The move has happened; flushing the folders only makes it durable sooner,
   // so a failure there does not turn the replacement into a failure.
   const auto targetFolder = folderOf(target);

@@ -7,13 +7,12 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/errno_error.h"
 
 namespace morvi::platform {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
+constexpr auto kRangeLockPollInterval = std::chrono::milliseconds(5);
 
 bool describe(RangeLockKind kind, ByteRange range, short type, struct flock& out) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
@@ -40,7 +39,7 @@ std::error_code setLock(int fd, int command, RangeLockKind kind, ByteRange range
     if (errno == EACCES || errno == EAGAIN) {
       return std::make_error_code(std::errc::resource_unavailable_try_again);
     }
-    return lastError();
+    return errnoError();
   }
 }
 
@@ -66,7 +65,7 @@ std::error_code lockRange(int fd, RangeLockKind kind, ByteRange range,
     const auto now = tickCount64();
     if (now >= deadline) return std::make_error_code(std::errc::timed_out);
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-        kPollInterval, std::chrono::milliseconds(deadline - now)));
+        kRangeLockPollInterval, std::chrono::milliseconds(deadline - now)));
   }
 }
 
@@ -83,7 +82,7 @@ bool rangeHasConflictingLock(int fd, RangeLockKind kind, ByteRange range,
     return false;
   }
   if (::fcntl(fd, F_OFD_GETLK, &query) != 0) {
-    error = lastError();
+    error = errnoError();
     return false;
   }
   return query.l_type != F_UNLCK;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/errno_error.h"
 #include "platform/kernel_object_folder.h"
 #include "platform/unique_fd.h"
 
@@ -23,8 +24,6 @@ constexpr std::size_t kHeaderBytes = 16;  // magic, tag, length
 constexpr int kListenBacklog = 16;
 constexpr std::uint8_t kAccepted = 1;
 constexpr std::uint8_t kRefused = 0;
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
 
 std::uint64_t deadlineAfter(std::chrono::milliseconds timeout) {
   return tickCount64() + static_cast<std::uint64_t>(timeout.count() < 0 ? 0 : timeout.count());
@@ -187,13 +186,13 @@ std::unique_ptr<InstanceChannelServer> InstanceChannelServer::listenIn(
   }
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener) {
-    error = lastError();
+    error = errnoError();
     return nullptr;
   }
   const auto* raw = reinterpret_cast<const sockaddr*>(&address);
   if (::bind(listener.get(), raw, sizeof address) != 0) {
     if (errno != EADDRINUSE) {
-      error = lastError();
+      error = errnoError();
       return nullptr;
     }
     struct stat status {};
@@ -205,18 +204,18 @@ std::unique_ptr<InstanceChannelServer> InstanceChannelServer::listenIn(
     // Left behind by an instance that ended without cleaning up.
     ::unlink(path.c_str());
     if (::bind(listener.get(), raw, sizeof address) != 0) {
-      error = lastError();
+      error = errnoError();
       return nullptr;
     }
   }
   if (::listen(listener.get(), kListenBacklog) != 0) {
-    error = lastError();
+    error = errnoError();
     ::unlink(path.c_str());
     return nullptr;
   }
   UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) {
-    error = lastError();
+    error = errnoError();
     ::unlink(path.c_str());
     return nullptr;
   }

@@ -7,14 +7,13 @@
 #include <cerrno>
 
 #include "platform/environment.h"
+#include "platform/errno_error.h"
 
 namespace morvi::platform {
 namespace {
 
 constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
 
 bool isPlainNameByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -24,10 +23,10 @@ bool isPlainNameByte(unsigned char c) {
 }  // namespace
 
 std::error_code ensurePrivateFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errnoError();
   struct stat status {};
   // lstat: a symbolic link planted in place of the folder is refused, not followed.
-  if (::lstat(folder.c_str(), &status) != 0) return lastError();
+  if (::lstat(folder.c_str(), &status) != 0) return errnoError();
   if (!S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::not_a_directory);
   if (status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return std::make_error_code(std::errc::permission_denied);

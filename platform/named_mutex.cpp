@@ -9,14 +9,13 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/errno_error.h"
 #include "platform/kernel_object_folder.h"
 
 namespace morvi::platform {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
+constexpr auto kMutexPollInterval = std::chrono::milliseconds(5);
 
 enum class LockAttempt { taken, busy, failed };
 
@@ -89,12 +88,12 @@ NamedMutex NamedMutex::createIn(const std::filesystem::path& folder, std::string
   mutex.fd_.reset(::open(mutex.lockFile_.c_str(),
                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!mutex.fd_) {
-    mutex.error_ = lastError();
+    mutex.error_ = errnoError();
     return mutex;
   }
   const auto attempt = tryFlock(mutex.fd_.get());
   if (attempt == LockAttempt::failed) {
-    mutex.error_ = lastError();
+    mutex.error_ = errnoError();
     mutex.fd_.reset();
     return mutex;
   }
@@ -144,7 +143,7 @@ bool NamedMutex::wait(std::chrono::milliseconds timeout) {
     const auto now = tickCount64();
     if (now >= deadline) return false;
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-        kPollInterval, std::chrono::milliseconds(deadline - now)));
+        kMutexPollInterval, std::chrono::milliseconds(deadline - now)));
   }
 }
 

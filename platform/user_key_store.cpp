@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/errno_error.h"
 #include "platform/folders.h"
 #include "platform/kernel_object_folder.h"
 #include "platform/unique_fd.h"
@@ -25,8 +26,6 @@ constexpr const char* kFileName = "user-environment";
 // A key store is a handful of short lines; anything this large is not one.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr std::uint64_t kLockTimeoutMs = 10000;
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
 
 // One line of the file: an entry, or a line kept as it is (the header, a
 // comment, or a line this version cannot read).
@@ -121,9 +120,9 @@ std::string serialize(const std::vector<Line>& lines) {
 // The file's text, or empty when it does not exist.
 std::error_code readFileText(const std::filesystem::path& file, SecretValue& out) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd) return errno == ENOENT ? std::error_code{} : lastError();
+  if (!fd) return errno == ENOENT ? std::error_code{} : errnoError();
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return lastError();
+  if (::fstat(fd.get(), &status) != 0) return errnoError();
   if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
   if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > kMaxFileBytes) {
     return std::make_error_code(std::errc::file_too_large);
@@ -135,7 +134,7 @@ std::error_code readFileText(const std::filesystem::path& file, SecretValue& out
     const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      const auto error = lastError();
+      const auto error = errnoError();
       ::explicit_bzero(text.data(), text.size());
       return error;
     }
@@ -160,13 +159,13 @@ class StoreFileLock {
     lockPath += ".lock";
     fd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd_) {
-      error_ = lastError();
+      error_ = errnoError();
       return;
     }
     const auto deadline = tickCount64() + kLockTimeoutMs;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
-        error_ = lastError();
+        error_ = errnoError();
         return;
       }
       if (tickCount64() >= deadline) {
@@ -195,7 +194,7 @@ std::error_code ensureStoreFolder(const std::filesystem::path& file) {
   // tightened rather than refused; a folder of another user stays refused.
   struct stat status {};
   if (::lstat(folder.c_str(), &status) != 0 || status.st_uid != ::geteuid()) return error;
-  if (::chmod(folder.c_str(), 0700) != 0) return lastError();
+  if (::chmod(folder.c_str(), 0700) != 0) return errnoError();
   return ensurePrivateFolder(folder);
 }
 

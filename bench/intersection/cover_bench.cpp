@@ -22,9 +22,9 @@ namespace {
 
 using namespace geometry;
 
-bool missesABranch(const SurfaceIntersectionCover& cover, const std::vector<testing::Root>& truth) {
+bool missesABranch(const SurfaceIntersectionCover& cover, const std::vector<test::Root>& truth) {
   if (!cover.complete()) return true;
-  for (const testing::Root& x : truth) {
+  for (const test::Root& x : truth) {
     bool held = false;
     const auto inBox = [&](const ParameterBox& box) {
       for (int k = 0; k < 4; ++k) {

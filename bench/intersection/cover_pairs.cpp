@@ -64,7 +64,7 @@ const BuiltPair& builtPair(std::size_t index) {
     const BenchPair pair = benchmarkPairs()[index];
     slot = std::make_unique<BuiltPair>(BuiltPair{buildSurface(pair.first), rectangleOf(pair.first),
                                                  buildSurface(pair.second), rectangleOf(pair.second), {}});
-    slot->truth = testing::sampledIntersection(slot->first, slot->firstRectangle, slot->second,
+    slot->truth = test::sampledIntersection(slot->first, slot->firstRectangle, slot->second,
                                                slot->secondRectangle);
   }
   return *slot;

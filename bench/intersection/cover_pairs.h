@@ -16,7 +16,7 @@ struct BuiltPair {
   geometry::SurfaceParameterDomain firstRectangle;
   geometry::AnalyticSurface second;
   geometry::SurfaceParameterDomain secondRectangle;
-  std::vector<geometry::testing::Root> truth;
+  std::vector<geometry::test::Root> truth;
 };
 
 const BuiltPair& builtPair(std::size_t index);

@@ -83,8 +83,8 @@ Handle(Geom_Surface) trimmed(const BenchSurface& s) {
 
 bool referenceMissesABranch(const GeomAPI_IntSS& inter, const BuiltPair& pair) {
   if (!inter.IsDone()) return true;
-  for (const geometry::testing::Root& x : pair.truth) {
-    const auto p = geometry::testing::evaluateAt(pair.first, x[0], x[1]);
+  for (const geometry::test::Root& x : pair.truth) {
+    const auto p = geometry::test::evaluateAt(pair.first, x[0], x[1]);
     if (!p) continue;
     const gp_Pnt point(p->point.x(), p->point.y(), p->point.z());
     bool near = false;

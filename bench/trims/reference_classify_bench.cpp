@@ -30,6 +30,7 @@
 #include <gp_Ax3.hxx>
 
 #include "bench/trims/trim_bench_faces.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/trims/trim_point_classification.h"
 
 namespace morvi::bench {

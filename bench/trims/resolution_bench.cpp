@@ -8,6 +8,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/trims/face_trim_resolution.h"
 
 namespace morvi::bench {

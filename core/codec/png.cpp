@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/codec/deflate.h"
+#include "core/codec/paeth_predictor.h"
 #include "core/codec/rgb_image.h"
 
 namespace morvi::codec {
@@ -34,16 +35,6 @@ void appendChunk(std::vector<std::uint8_t>& out, const char type[4], std::span<c
     appendBe32(out, crc32(std::span<const std::uint8_t>(out).subspan(typeStart)));
 }
 
-inline std::uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    if (pb <= pc) return static_cast<std::uint8_t>(b);
-    return static_cast<std::uint8_t>(c);
-}
-
 inline unsigned score(std::uint8_t b) { return static_cast<unsigned>(std::abs(static_cast<int>(static_cast<std::int8_t>(b)))); }
 
 // Filters one row with each of the five filters and appends the cheapest
@@ -59,7 +50,7 @@ void appendFilteredRow(const std::uint8_t* row, const std::uint8_t* above, std::
         const int c = i >= kPixel ? above[i - kPixel] : 0;
         const std::uint8_t filtered[5] = {
             static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x - a), static_cast<std::uint8_t>(x - b),
-            static_cast<std::uint8_t>(x - ((a + b) >> 1)), static_cast<std::uint8_t>(x - paeth(a, b, c))};
+            static_cast<std::uint8_t>(x - ((a + b) >> 1)), static_cast<std::uint8_t>(x - paethPredictor(a, b, c))};
         for (int f = 0; f < 5; ++f) {
             candidates[static_cast<std::size_t>(f)][i] = filtered[f];
             scores[static_cast<std::size_t>(f)] += score(filtered[f]);

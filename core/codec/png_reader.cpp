@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/codec/deflate.h"
+#include "core/codec/paeth_predictor.h"
 #include "core/codec/png.h"
 
 namespace morvi::codec {
@@ -182,16 +183,6 @@ bool inflateZlib(std::span<const std::uint8_t> stream, std::size_t expected,
     return true;
 }
 
-std::uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    if (pb <= pc) return static_cast<std::uint8_t>(b);
-    return static_cast<std::uint8_t>(c);
-}
-
 // Undoes the per-row filters in place; the filter bytes stay where they are.
 bool unfilter(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::size_t rows,
               std::size_t pixelBytes, std::string& error) {
@@ -209,7 +200,7 @@ bool unfilter(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::size_t
                 case 1: row[x] = static_cast<std::uint8_t>(row[x] + left); break;
                 case 2: row[x] = static_cast<std::uint8_t>(row[x] + up); break;
                 case 3: row[x] = static_cast<std::uint8_t>(row[x] + ((left + up) >> 1)); break;
-                case 4: row[x] = static_cast<std::uint8_t>(row[x] + paeth(left, up, upLeft)); break;
+                case 4: row[x] = static_cast<std::uint8_t>(row[x] + paethPredictor(left, up, upLeft)); break;
                 default: return fail(error, "PNG row filter is invalid");
             }
         }

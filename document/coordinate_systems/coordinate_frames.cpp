@@ -8,6 +8,7 @@
 #include "document/sketch/spatial_placement.h"
 #include "document/state/document_state.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::document {
 

@@ -4,16 +4,14 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
+#include "document/parameters/argument_refusal.h"
 #include "document/parameters/expression_names.h"
 
 namespace morvi::document {
 
 namespace {
-
-[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
 
 // For each parameter, whether an earlier one has the same lowered name: an
 // open-addressing table of first occurrences, with no allocation per name
@@ -42,23 +40,23 @@ std::vector<bool> repeatedNames(const std::vector<DocumentVariable>& variables) 
 }  // namespace
 
 void validateDocumentVariables(const std::vector<DocumentVariable>& variables) {
-    if (variables.size() > kParameterLimit) refuse("parameter_limit: a model holds at most 512 parameters");
+    if (variables.size() > kParameterLimit) refuseArgument("parameter_limit: a model holds at most 512 parameters");
     const std::vector<bool> repeated = repeatedNames(variables);
     for (std::size_t i = 0; i < variables.size(); ++i) {
         const DocumentVariable& variable = variables[i];
         const std::string& name = variable.name;
         if (!isValidExpressionName(name))
-            refuse("parameter_name_invalid: '" + name +
+            refuseArgument("parameter_name_invalid: '" + name +
                    "' is not a name: start with a letter or underscore, then letters, digits and underscores");
         if (name == "t" || name == "T")
-            refuse("parameter_name_reserved: t is the curve variable and cannot name a parameter");
+            refuseArgument("parameter_name_reserved: t is the curve variable and cannot name a parameter");
         if (isReservedExpressionName(name))
-            refuse("parameter_name_reserved: '" + name + "' is a constant, function or unit");
-        if (repeated[i]) refuse("parameter_exists: " + name + " is defined twice");
+            refuseArgument("parameter_name_reserved: '" + name + "' is a constant, function or unit");
+        if (repeated[i]) refuseArgument("parameter_exists: " + name + " is defined twice");
         if (variable.expression.empty() || variable.expression.size() > kParameterExpressionLimit)
-            refuse("parameter_invalid: " + name + " needs an expression of 1 to 512 bytes");
+            refuseArgument("parameter_invalid: " + name + " needs an expression of 1 to 512 bytes");
         if (variable.comment.size() > kParameterCommentLimit)
-            refuse("parameter_comment_too_long: " + name + "'s comment is longer than 240 bytes");
+            refuseArgument("parameter_comment_too_long: " + name + "'s comment is longer than 240 bytes");
     }
 }
 
@@ -76,7 +74,7 @@ std::vector<DocumentVariable> mergeNewVariables(std::vector<DocumentVariable> va
         if (!existing) {
             variables.push_back(variable);
         } else if (variables[*existing].expression != variable.expression) {
-            refuse("parameter_exists: " + variable.name + " already exists");
+            refuseArgument("parameter_exists: " + variable.name + " already exists");
         }
     }
     return variables;

@@ -79,4 +79,10 @@ bool isValidExpressionName(std::string_view name) noexcept {
     return std::all_of(name.begin(), name.end(), [](char c) { return isNameByte(c); });
 }
 
+std::string_view trimSpaces(std::string_view text) noexcept {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace morvi::document

@@ -33,4 +33,12 @@ namespace morvi::document {
 // and "_". Reserved names are not looked at.
 [[nodiscard]] bool isValidExpressionName(std::string_view name) noexcept;
 
+// How the evaluator's message for a name it does not know begins; the name
+// follows, closed by a quote.
+inline constexpr std::string_view kUnknownNamePrefix = "Unknown name '";
+
+// The text without the spaces before and after it (typed entries may pad
+// either side of a name or an expression).
+[[nodiscard]] std::string_view trimSpaces(std::string_view text) noexcept;
+
 }  // namespace morvi::document

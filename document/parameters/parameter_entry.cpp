@@ -11,19 +11,12 @@ namespace morvi::document {
 
 namespace {
 
-constexpr std::string_view kUnknownNamePrefix = "Unknown name '";
-
 struct EntryFailure {
     std::string message;
 };
 
-[[noreturn]] void refuse(std::string message) { throw EntryFailure{std::move(message)}; }
+[[noreturn]] void refuseEntry(std::string message) { throw EntryFailure{std::move(message)}; }
 
-std::string_view trimSpaces(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // A typed text split at its first "=" into a proposed name and its
 // expression; without "=" the name is empty.
@@ -40,20 +33,20 @@ SplitEntry splitEntry(std::string_view text) {
 }
 
 void checkNameIsT(const std::string& name) {
-    if (asciiLower(name) == "t") refuse("t is the curve variable and cannot name a parameter");
+    if (asciiLower(name) == "t") refuseEntry("t is the curve variable and cannot name a parameter");
 }
 
 void checkNameRule(const std::string& name) {
-    if (!isValidExpressionName(name)) refuse("'" + name + "' is not a parameter name");
+    if (!isValidExpressionName(name)) refuseEntry("'" + name + "' is not a parameter name");
 }
 
 void checkNewName(const std::string& name, const std::vector<DocumentVariable>& variables) {
-    if (isReservedExpressionName(name)) refuse("'" + name + "' is a constant, function or unit");
+    if (isReservedExpressionName(name)) refuseEntry("'" + name + "' is a constant, function or unit");
     if (const std::optional<std::size_t> index = findVariableIndex(variables, name)) {
         const std::string& stored = variables[*index].name;
-        refuse(stored + " already exists; type " + stored + " to use it");
+        refuseEntry(stored + " already exists; type " + stored + " to use it");
     }
-    if (variables.size() >= kParameterLimit) refuse("A model holds at most 512 parameters");
+    if (variables.size() >= kParameterLimit) refuseEntry("A model holds at most 512 parameters");
 }
 
 // The name inside an unknown-name message, when it is one.
@@ -78,10 +71,10 @@ ParameterEntry parseParameterEntry(std::string_view text, QuantityKind kind, geo
     ParameterEntry entry;
     try {
         const std::string_view trimmed = trimSpaces(text);
-        if (trimmed.empty()) refuse("Type a value");
+        if (trimmed.empty()) refuseEntry("Type a value");
         const SplitEntry split = splitEntry(trimmed);
         if (split.named) {
-            if (!allowCreation) refuse("A parameter cannot be created here; use the Parameters panel");
+            if (!allowCreation) refuseEntry("A parameter cannot be created here; use the Parameters panel");
             checkNameRule(split.name);
             checkNameIsT(split.name);
             checkNewName(split.name, variables);
@@ -95,7 +88,7 @@ ParameterEntry parseParameterEntry(std::string_view text, QuantityKind kind, geo
                 if (const std::optional<std::string> unknown = unknownNameOf(message))
                     message += "; type " + *unknown + " = value to create it";
             }
-            refuse(std::move(message));
+            refuseEntry(std::move(message));
         }
         entry.value = result.value;
         entry.ok = true;
@@ -120,7 +113,7 @@ EquationEntry parseEquationEntry(std::string_view text, QuantityKind kind, bool 
     EquationEntry entry;
     try {
         const std::string_view trimmed = trimSpaces(text);
-        if (trimmed.empty()) refuse(equationMode ? "Type an equation of t" : "Type a value");
+        if (trimmed.empty()) refuseEntry(equationMode ? "Type an equation of t" : "Type a value");
         const SplitEntry split = splitEntry(trimmed);
         if (split.named) {
             checkNameIsT(split.name);
@@ -143,7 +136,7 @@ EquationEntry parseEquationEntry(std::string_view text, QuantityKind kind, bool 
                 if (const std::optional<std::string> unknown = unknownNameOf(message))
                     message += "; type " + *unknown + (equationMode ? " = equation" : " = value") + " to create it";
             }
-            refuse(std::move(message));
+            refuseEntry(std::move(message));
         }
         if (split.named) {
             entry.newVariable = DocumentVariable{split.name, result.normalizedText, {}};

@@ -12,8 +12,6 @@ namespace morvi::document {
 
 namespace {
 
-constexpr std::string_view kUnknownNamePrefix = "Unknown name '";
-
 [[noreturn]] void throwVariableFailure(std::string_view name, const std::string& message) {
     const char* code = message.starts_with("Unknown name")         ? "parameter_unknown"
                        : message.starts_with("The result must be") ? "parameter_kind_unsupported"
@@ -21,11 +19,6 @@ constexpr std::string_view kUnknownNamePrefix = "Unknown name '";
     throw std::invalid_argument(std::string(code) + ": " + std::string(name) + ": " + message);
 }
 
-std::string trimSpaces(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 // The working state of one evaluation of a parameter list.
 class VariableEvaluation {
@@ -156,7 +149,7 @@ std::string normalizeParameterExpression(const std::vector<DocumentVariable>& va
         return values;
     };
     const std::vector<ExpressionVariable> values = othersOf(variableValues(variables));
-    const std::string text = trimSpaces(typed);
+    const std::string text(trimSpaces(typed));
     ExpressionContext context;
     context.lengthUnit = lengthUnit;
     context.bareNumbersUseLengthUnit = true;

@@ -1,10 +1,10 @@
 #include "document/parameters/slot_values.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "document/features/feature_record.h"
+#include "document/parameters/argument_refusal.h"
 #include "document/parameters/value_slots.h"
 #include "document/state/state_services.h"
 
@@ -15,16 +15,14 @@ namespace {
 constexpr double kLargestLength = 1000000.0;
 constexpr std::uint8_t kPathStartOtherEnd = 2;
 
-[[noreturn]] void refuse(const std::string& reason) { throw std::invalid_argument(reason); }
-
 void requirePositiveLength(double value) {
-    if (!(value > 0.0 && value <= kLargestLength)) refuse("a length greater than 0 is needed");
+    if (!(value > 0.0 && value <= kLargestLength)) refuseArgument("a length greater than 0 is needed");
 }
 
 bool isZero(double value) { return value == 0.0; }
 
 void requireSameZeroness(double current, double value, const char* reason) {
-    if (isZero(current) != isZero(value)) refuse(reason);
+    if (isZero(current) != isZero(value)) refuseArgument(reason);
 }
 
 void setTwist(ExtrusionFeature& feature, double value) {
@@ -58,24 +56,24 @@ void applyExtrusionValue(ExtrusionFeature& feature, ValueSlot slot, double value
             (slot == 1 ? p.depth : p.oppositeDepth) = value;
             return;
         case 3:
-            if (!(std::fabs(value) < 89.0)) refuse("a taper under 89 degrees is needed");
+            if (!(std::fabs(value) < 89.0)) refuseArgument("a taper under 89 degrees is needed");
             requireSameZeroness(p.taper, value,
                                 "a taper cannot change between zero and non-zero through a value; edit the feature");
             p.taper = value;
             return;
         case 4:
-            if (!(std::fabs(value) <= kLargestLength)) refuse("the offset is too large");
+            if (!(std::fabs(value) <= kLargestLength)) refuseArgument("the offset is too large");
             requireSameZeroness(
                 p.startOffset, value,
                 "a start offset cannot change between zero and non-zero through a value; edit the feature");
             p.startOffset = value;
             return;
         case 5:
-            if (!(value > 0.0 && value <= 360.0)) refuse("an angle from 0 to 360 degrees is needed");
+            if (!(value > 0.0 && value <= 360.0)) refuseArgument("an angle from 0 to 360 degrees is needed");
             p.revolve->angle = value;
             return;
         case 6:
-            if (!(std::fabs(value) <= 3600.0)) refuse("a twist from -3600 to 3600 degrees is needed");
+            if (!(std::fabs(value) <= 3600.0)) refuseArgument("a twist from -3600 to 3600 degrees is needed");
             setTwist(feature, value);
             return;
         case 17:
@@ -87,7 +85,7 @@ void applyExtrusionValue(ExtrusionFeature& feature, ValueSlot slot, double value
             p.splitLine->depth = value;
             return;
         case 19:
-            if (!(value > 0.0 && value <= 1000.0)) refuse("a height greater than 0 and at most 1000 mm is needed");
+            if (!(value > 0.0 && value <= 1000.0)) refuseArgument("a height greater than 0 and at most 1000 mm is needed");
             p.emboss->height = value;
             return;
         case 23:
@@ -96,7 +94,7 @@ void applyExtrusionValue(ExtrusionFeature& feature, ValueSlot slot, double value
             (slot == 23 ? p.sheetMetal->thickness : p.sheetMetal->bendRadius) = value;
             return;
         case 24:
-            if (!(value >= 0.0 && value <= 1.0)) refuse("a K-factor from 0 to 1 is needed");
+            if (!(value >= 0.0 && value <= 1.0)) refuseArgument("a K-factor from 0 to 1 is needed");
             p.sheetMetal->kFactor = value;
             return;
         default:
@@ -105,14 +103,14 @@ void applyExtrusionValue(ExtrusionFeature& feature, ValueSlot slot, double value
     // Hole values, checked as a whole specification.
     HoleSpecification hole = *p.hole;
     (void)hole.setDimension(static_cast<HoleDimension>(slot - 10), value);
-    if (const std::optional<HoleProblem> problem = resolveHoleSize(hole)) refuse(problem->message);
+    if (const std::optional<HoleProblem> problem = resolveHoleSize(hole)) refuseArgument(problem->message);
     p.hole = std::move(hole);
 }
 
 void applyEdgeFinishValue(EdgeFinishFeature& feature, ValueSlot slot, double value) {
     EdgeFinishParameters& p = feature.parameters;
     if (slot == 21) {
-        if (!(value > 0.0 && value < 90.0)) refuse("an angle between 0 and 90 degrees is needed");
+        if (!(value > 0.0 && value < 90.0)) refuseArgument("an angle between 0 and 90 degrees is needed");
         p.chamferAngle = value;
         return;
     }
@@ -128,8 +126,8 @@ void applyBodyOperationValue(BodyInstanceFeature& feature, ValueSlot slot, doubl
             break;
         case 30: {
             const double whole = std::round(value);
-            if (std::fabs(value - whole) > 1e-9) refuse("a whole number is needed");
-            if (whole < 2.0 || whole > 256.0) refuse("a count from 2 to 256 is needed");
+            if (std::fabs(value - whole) > 1e-9) refuseArgument("a whole number is needed");
+            if (whole < 2.0 || whole > 256.0) refuseArgument("a count from 2 to 256 is needed");
             p.patternCount = static_cast<std::uint32_t>(whole);
             break;
         }
@@ -167,8 +165,8 @@ void applySketchValue(SketchFeature& sketch, ValueSlot slot, std::uint64_t owner
     }
     for (const SketchDimension& dimension : sketch.dimensions) {
         if (dimension.id.value() != owner) continue;
-        if (!(value > 0.0)) refuse("a value greater than 0 is needed");
-        if (dimension.kind == "angle" && !(value < 180.0)) refuse("an angle under 180 degrees is needed");
+        if (!(value > 0.0)) refuseArgument("a value greater than 0 is needed");
+        if (dimension.kind == "angle" && !(value < 180.0)) refuseArgument("an angle under 180 degrees is needed");
     }
     for (SketchDimension& dimension : sketch.dimensions) {
         if (dimension.id.value() == owner) dimension.value = value;
@@ -187,15 +185,15 @@ double evaluateValueLink(std::span<const ExpressionVariable> values, std::string
     context.expectedKind = kind;
     context.maxLength = 512;
     const ExpressionResult result = evaluateExpression(expression, context, values);
-    if (!result.ok) refuse(result.error);
-    if (result.names.empty()) refuse("a linked value must name a parameter");
-    if (slot == 30 && std::fabs(result.value - std::round(result.value)) > 1e-9) refuse("a whole number is needed");
+    if (!result.ok) refuseArgument(result.error);
+    if (result.names.empty()) refuseArgument("a linked value must name a parameter");
+    if (slot == 30 && std::fabs(result.value - std::round(result.value)) > 1e-9) refuseArgument("a whole number is needed");
     return result.value;
 }
 
 void applySlotValue(FeatureRecord& record, ValueSlot slot, std::uint64_t owner, double value) {
-    if (!describeValueSlot(&record, slot, owner)) refuse("the feature has no such value");
-    if (!std::isfinite(value)) refuse("the value is not finite");
+    if (!describeValueSlot(&record, slot, owner)) refuseArgument("the feature has no such value");
+    if (!std::isfinite(value)) refuseArgument("the value is not finite");
     if (auto* extrusion = record.as<ExtrusionFeature>()) {
         applyExtrusionValue(*extrusion, slot, value);
     } else if (auto* finish = record.as<EdgeFinishFeature>()) {
@@ -203,7 +201,7 @@ void applySlotValue(FeatureRecord& record, ValueSlot slot, std::uint64_t owner, 
     } else if (auto* operation = record.as<BodyInstanceFeature>()) {
         applyBodyOperationValue(*operation, slot, value);
     } else if (auto* system = record.as<SecondaryCoordinateFeature>()) {
-        if (!(std::fabs(value) <= kLargestLength)) refuse("the offset is too large");
+        if (!(std::fabs(value) <= kLargestLength)) refuseArgument("the offset is too large");
         system->offset = value;
     } else if (auto* sketch = record.as<SketchFeature>()) {
         applySketchValue(*sketch, slot, owner, value);
@@ -216,7 +214,7 @@ void solveChangedSketch(SketchFeature& sketch) {
     if (requireService(services->solveSketch, "Sketch solver")(sketch, &message)) return;
     std::string text = "sketch_unsolvable: " + sketch.header.name + " cannot be solved with its new dimensions";
     if (!message.empty()) text += " (" + message + ")";
-    refuse(text);
+    refuseArgument(text);
 }
 
 }  // namespace morvi::document

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "document/coordinate_systems/coordinate_frames.h"
+#include "document/parameters/argument_refusal.h"
 #include "document/parameters/document_variables.h"
 #include "document/parameters/parameter_evaluation.h"
 #include "document/parameters/slot_values.h"
@@ -14,8 +15,6 @@
 namespace morvi::document {
 
 namespace {
-
-[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
 
 std::string lowerFirst(std::string_view label) {
     std::string text(label);
@@ -29,7 +28,7 @@ void addOnce(std::vector<FeatureId>& list, const FeatureId& id) {
 
 geometry::LengthUnit storageUnitOf(const DocumentState& state) {
     const std::uint32_t unit = state.properties.lengthStorageUnit;
-    if (unit > 2) refuse("Unknown length unit");
+    if (unit > 2) refuseArgument("Unknown length unit");
     return static_cast<geometry::LengthUnit>(unit);
 }
 
@@ -50,7 +49,7 @@ std::vector<FeatureId> writeLinkedValues(DocumentState& state, std::vector<Featu
                 if (current && *current == value) continue;
                 applySlotValue(*feature, link.slot, link.owner, value);
             } catch (const std::invalid_argument& error) {
-                refuse("value_link_failed: " + feature->header().name + " " + lowerFirst(valueSlotLabel(link.slot)) +
+                refuseArgument("value_link_failed: " + feature->header().name + " " + lowerFirst(valueSlotLabel(link.slot)) +
                        ": " + curveVariableMessage(state.variables, error.what()));
             }
             addOnce(changed, featureId);
@@ -78,7 +77,7 @@ void refreshSpecialCurves(DocumentState& state, std::vector<FeatureId>& changed,
                 refitted = requireService(services->refitEquationCurves, "Equation curve fitter")(
                     *sketch, state.variables, unit, tolerance, frames);
             } catch (const std::invalid_argument& error) {
-                refuse("equation_curve_failed: " + sketch->header.name + ": " + error.what());
+                refuseArgument("equation_curve_failed: " + sketch->header.name + ": " + error.what());
             }
         }
         const bool linked = std::find(changed.begin(), changed.end(), feature.id()) != changed.end();
@@ -86,7 +85,7 @@ void refreshSpecialCurves(DocumentState& state, std::vector<FeatureId>& changed,
             try {
                 requireService(services->rebuildHelicalCurve, "Helical curve rebuild")(*sketch, unit, tolerance);
             } catch (const std::invalid_argument& error) {
-                refuse("value_link_failed: " + sketch->header.name + ": " + error.what());
+                refuseArgument("value_link_failed: " + sketch->header.name + ": " + error.what());
             }
             continue;
         }
@@ -124,10 +123,10 @@ void setDimensionValueLink(DocumentState& state, const FeatureId& sketchId, cons
         try {
             value = evaluateValueLink(variableValues(variables), expression, kind, kSketchDimensionSlot);
         } catch (const std::invalid_argument& error) {
-            refuse(curveVariableMessage(variables, error.what()));
+            refuseArgument(curveVariableMessage(variables, error.what()));
         }
         if (!linkedValuesAgree(value, dimension.value))
-            refuse("value_link_mismatch: the dimension differs from its expression");
+            refuseArgument("value_link_mismatch: the dimension differs from its expression");
         links.push_back({kSketchDimensionSlot, owner, expression});
     }
     state.variables = std::move(variables);
@@ -146,19 +145,19 @@ void checkPreviewValueLinks(const std::vector<DocumentVariable>& documentVariabl
         const auto earlier = block.links.begin() + static_cast<std::ptrdiff_t>(i);
         if (std::any_of(block.links.begin(), earlier,
                         [&](const ValueLink& other) { return other.slot == link.slot && other.owner == link.owner; }))
-            refuse("value_link_invalid: a value is linked twice");
+            refuseArgument("value_link_invalid: a value is linked twice");
         const std::optional<double> current =
             isValueSlot(link.slot) && link.slot != kSketchDimensionSlot ? currentValue(link) : std::nullopt;
-        if (!current) refuse("value_link_invalid: the feature has no such value");
+        if (!current) refuseArgument("value_link_invalid: the feature has no such value");
         const std::string label(valueSlotLabel(link.slot));
         double value = 0.0;
         try {
             value = evaluateValueLink(values, link.expression, valueSlotKind(link.slot), link.slot);
         } catch (const std::invalid_argument& error) {
-            refuse("value_link_invalid: " + label + ": " + curveVariableMessage(variables, error.what()));
+            refuseArgument("value_link_invalid: " + label + ": " + curveVariableMessage(variables, error.what()));
         }
         if (!linkedValuesAgree(value, *current))
-            refuse("value_link_mismatch: " + label + " differs from its expression");
+            refuseArgument("value_link_mismatch: " + label + " differs from its expression");
     }
 }
 

@@ -30,11 +30,11 @@ Vec finite(Vec a) {
     return a;
 }
 
-[[noreturn]] void refuse(const char* code) { throw std::invalid_argument(code); }
+[[noreturn]] void refuseMeasurement(const char* code) { throw std::invalid_argument(code); }
 
 Vec unit(Vec a) {
     const double length = norm(a);
-    if (!(length > 1e-15)) refuse("degenerate_dimension");
+    if (!(length > 1e-15)) refuseMeasurement("degenerate_dimension");
     return a * (1.0 / length);
 }
 
@@ -58,7 +58,7 @@ Resolved resolveExternal(const SketchSelectionReference& reference) {
     const ExternalSketchReference& outside = *reference.external;
     if (outside.entity.namespaceWord() == 0 || outside.entity.value() == 0 || !std::isfinite(outside.parameter) ||
         !std::isfinite(outside.u) || !std::isfinite(outside.v))
-        refuse("invalid_external_dimension_reference");
+        refuseMeasurement("invalid_external_dimension_reference");
     Resolved result;
     if (!outside.secondPoint) {
         result.isPoint = true;
@@ -66,7 +66,7 @@ Resolved resolveExternal(const SketchSelectionReference& reference) {
         return result;
     }
     if (!std::isfinite(outside.secondPoint->first) || !std::isfinite(outside.secondPoint->second))
-        refuse("invalid_external_dimension_reference");
+        refuseMeasurement("invalid_external_dimension_reference");
     result.straight = Line{{outside.u, outside.v}, {outside.secondPoint->first, outside.secondPoint->second}};
     return result;
 }
@@ -74,7 +74,7 @@ Resolved resolveExternal(const SketchSelectionReference& reference) {
 Resolved resolveReference(const SketchEntityLookup& find, const SketchSelectionReference& reference) {
     if (reference.external) return resolveExternal(reference);
     const SketchEntity* entity = find(reference.entity);
-    if (entity == nullptr) refuse("dimension_entity_not_in_sketch");
+    if (entity == nullptr) refuseMeasurement("dimension_entity_not_in_sketch");
     Resolved result;
     result.entity = entity;
     switch (reference.part) {
@@ -82,7 +82,7 @@ Resolved resolveReference(const SketchEntityLookup& find, const SketchSelectionR
         case SketchReferencePart::end: {
             const std::optional<ParameterPoint2> position =
                 sketchEntityEndPosition(*entity, reference.part == SketchReferencePart::start ? 1 : 2);
-            if (!position) refuse("invalid_dimension_reference");
+            if (!position) refuseMeasurement("invalid_dimension_reference");
             result.isPoint = true;
             result.point = vec(*position);
             return result;
@@ -93,7 +93,7 @@ Resolved resolveReference(const SketchEntityLookup& find, const SketchSelectionR
             } else if (const auto* arc = std::get_if<SketchArcEntity>(entity)) {
                 result.point = vec(arc->centre);
             } else {
-                refuse("invalid_dimension_reference");
+                refuseMeasurement("invalid_dimension_reference");
             }
             result.isPoint = true;
             return result;
@@ -106,7 +106,7 @@ Resolved resolveReference(const SketchEntityLookup& find, const SketchSelectionR
             }
             return result;
         default:
-            refuse("invalid_dimension_reference");
+            refuseMeasurement("invalid_dimension_reference");
     }
 }
 
@@ -138,7 +138,7 @@ constexpr const char* zeroDimension =
 
 SketchDimensionMeasurement linearCore(Vec a, Vec b, std::optional<double> value, bool centreLine, double tolerance) {
     const double measured = value ? *value : norm(b - a);
-    if (!(measured > tolerance)) refuse(zeroDimension);
+    if (!(measured > tolerance)) refuseMeasurement(zeroDimension);
     (void)unit(b - a);
     return {centreLine ? "centerline_diameter" : "linear", measured};
 }
@@ -151,7 +151,7 @@ public:
     SketchDimensionMeasurement measure(const Resolved& first) {
         const SketchSelectionReference& r0 = dimension_.references[0];
         const SketchSelectionReference& r1 = dimension_.references[1];
-        if (sameReference(r0, r1)) refuse("duplicate_dimension_reference");
+        if (sameReference(r0, r1)) refuseMeasurement("duplicate_dimension_reference");
         const Resolved second = resolveReference(find_, r1);
         if (namesCentreLine(find_, r1)) {
             centreLineIndex_ = 1;
@@ -161,19 +161,19 @@ public:
         const std::optional<Line> l0 = first.line();
         const std::optional<Line> l1 = second.line();
         if (first.isPoint && second.isPoint) {
-            if (dimension_.kind == "centerline_diameter") refuse("centerline_diameter_requires_centerline");
+            if (dimension_.kind == "centerline_diameter") refuseMeasurement("centerline_diameter_requires_centerline");
             return linearCore(first.point, second.point, std::nullopt, false, tolerance_);
         }
         if (first.isPoint && l1) return pointAndLine(first.point, *l1, 1);
         if (second.isPoint && l0) return pointAndLine(second.point, *l0, 0);
         if (l0 && l1) return twoLines(*l0, *l1);
-        refuse("unsupported_dimension_pair");
+        refuseMeasurement("unsupported_dimension_pair");
     }
 
 private:
     bool centreLineAt(int index) const {
         if (dimension_.kind == "centerline_diameter") {
-            if (centreLineIndex_ != index) refuse("centerline_diameter_requires_centerline");
+            if (centreLineIndex_ != index) refuseMeasurement("centerline_diameter_requires_centerline");
             return true;
         }
         if (!dimension_.kind.empty()) return false;
@@ -196,7 +196,7 @@ private:
         const bool parallel = std::fabs(c) <= 1e-9;
         const std::string& kind = dimension_.kind;
         if (kind == "centerline_diameter" || (kind.empty() && centreLineIndex_ && parallel)) {
-            if (!centreLineIndex_) refuse("centerline_diameter_requires_centerline");
+            if (!centreLineIndex_) refuseMeasurement("centerline_diameter_requires_centerline");
             (void)centreLineAt(*centreLineIndex_);
             const Line& centre = *centreLineIndex_ == 0 ? l0 : l1;
             const Line& profile = *centreLineIndex_ == 0 ? l1 : l0;
@@ -213,7 +213,7 @@ private:
             const Vec b = finite(l1.start + d1 * dot(a - l1.start, d1));
             return linearCore(a, b, value, false, tolerance_);
         }
-        if (kind.empty() && std::fabs(s) <= 1e-9) refuse("perpendicular_angle_not_supported");
+        if (kind.empty() && std::fabs(s) <= 1e-9) refuseMeasurement("perpendicular_angle_not_supported");
         return angle(l0, d0, l1, d1, c);
     }
 
@@ -242,7 +242,7 @@ private:
 SketchDimensionMeasurement measureOne(const Resolved& resolved, const SketchDimension& dimension, double tolerance) {
     if (const std::optional<Line> line = resolved.line())
         return linearCore(line->start, line->end, std::nullopt, false, tolerance);
-    if (resolved.isPoint) refuse("dimension_requires_second_entity");
+    if (resolved.isPoint) refuseMeasurement("dimension_requires_second_entity");
     const SketchEntity& entity = *resolved.entity;  // outside geometry is a point or a line
     if (const auto* ellipse = std::get_if<SketchEllipseEntity>(&entity)) {
         const Vec u = unit({ellipse->majorDirection.u, ellipse->majorDirection.v});
@@ -256,7 +256,7 @@ SketchDimensionMeasurement measureOne(const Resolved& resolved, const SketchDime
     }
     if (const auto* circle = std::get_if<SketchCircleEntity>(&entity)) return {"diameter", 2.0 * circle->radius};
     if (const auto* arc = std::get_if<SketchArcEntity>(&entity)) return {"radius", arc->radius};
-    refuse("unsupported_dimension_entity");
+    refuseMeasurement("unsupported_dimension_entity");
 }
 
 }  // namespace
@@ -271,7 +271,7 @@ SketchDimensionMeasurement measureSketchDimension(const SketchFeature& sketch, c
     if (sketch.isSpatial()) return measureSpatialDimension(sketch, dimension, tolerance);
     if (dimension.references.empty() || dimension.references.size() > 2 || !std::isfinite(dimension.labelX) ||
         !std::isfinite(dimension.labelY))
-        refuse("invalid_dimension");
+        refuseMeasurement("invalid_dimension");
     const Resolved first = resolveReference(lookup, dimension.references[0]);
     if (dimension.references.size() == 1) return measureOne(first, dimension, tolerance);
     return TwoReferenceMeasurement(lookup, dimension, tolerance).measure(first);

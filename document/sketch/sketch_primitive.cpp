@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "document/sketch/sketch_entity_checks.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "geometry/primitives/two_pi.h"
 
@@ -16,18 +17,12 @@ namespace {
 using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 
-[[noreturn]] void refuse(const std::string& reason) {
-    throw std::invalid_argument("invalid_sketch_geometry: " + reason);
-}
-
-double distance(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
-
 double angleOf(const ParameterPoint2& p, const ParameterPoint2& about) {
     return std::atan2(p.v - about.v, p.u - about.u);
 }
 
 void requireCount(const std::vector<ParameterPoint2>& points, std::size_t count) {
-    if (points.size() != count) refuse("the primitive was given the wrong number of points");
+    if (points.size() != count) refuseSketchGeometry("the primitive was given the wrong number of points");
 }
 
 SketchEntity lineOf(const ParameterPoint2& a, const ParameterPoint2& b, bool construction) {
@@ -40,9 +35,9 @@ SketchArcEntity arcOf(const ParameterPoint2& centre, double radius, double start
 
 SketchArcEntity centreArc(const std::vector<ParameterPoint2>& p, double tolerance, const SketchArcOptions& options,
                           bool construction) {
-    const double radius = distance(p[0], p[1]);
-    if (!(radius > tolerance)) refuse("the arc radius would not exceed the modelling tolerance");
-    if (std::fabs(distance(p[0], p[2]) - radius) > tolerance) refuse(arcEndPointMessage(p[0], p[2], radius, tolerance));
+    const double radius = geometry::distance2d(p[0], p[1]);
+    if (!(radius > tolerance)) refuseSketchGeometry("the arc radius would not exceed the modelling tolerance");
+    if (std::fabs(geometry::distance2d(p[0], p[2]) - radius) > tolerance) refuseSketchGeometry(arcEndPointMessage(p[0], p[2], radius, tolerance));
     const double start = angleOf(p[1], p[0]);
     double sweep = 0.0;
     if (options.sweep) {
@@ -53,9 +48,9 @@ SketchArcEntity centreArc(const std::vector<ParameterPoint2>& p, double toleranc
         if (sweep > std::numbers::pi) sweep -= geometry::twoPi;
     }
     if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi))
-        refuse("the arc would be empty or a whole turn");
+        refuseSketchGeometry("the arc would be empty or a whole turn");
     const ParameterPoint2 reached(p[0].u + radius * std::cos(start + sweep), p[0].v + radius * std::sin(start + sweep));
-    if (distance(reached, p[2]) > tolerance) refuse("the arc's end point does not match its sweep");
+    if (geometry::distance2d(reached, p[2]) > tolerance) refuseSketchGeometry("the arc's end point does not match its sweep");
     return arcOf(p[0], radius, start, sweep, construction);
 }
 
@@ -66,34 +61,34 @@ SketchArcEntity threePointArc(const std::vector<ParameterPoint2>& p, double tole
     const double cc = c.u * c.u + c.v * c.v;
     const double d = 2.0 * (b.u * c.v - c.u * b.v);
     if (!(std::fabs(d) > tolerance * std::max({tolerance, std::sqrt(bb), std::sqrt(cc)})))
-        refuse("the three arc points are in line or coincide");
+        refuseSketchGeometry("the three arc points are in line or coincide");
     const ParameterPoint2 centre(p[0].u + (c.v * bb - b.v * cc) / d, p[0].v + (b.u * cc - c.u * bb) / d);
     const double start = angleOf(p[0], centre);
     const double toEnd = normalizeAngle(angleOf(p[2], centre) - start);
     const double toMiddle = normalizeAngle(angleOf(p[1], centre) - start);
     const double sweep = toEnd < toMiddle ? toEnd - geometry::twoPi : toEnd;
-    return arcOf(centre, distance(centre, p[0]), start, sweep, construction);
+    return arcOf(centre, geometry::distance2d(centre, p[0]), start, sweep, construction);
 }
 
 SketchArcEntity tangentArc(const std::vector<ParameterPoint2>& p, double tolerance, const SketchArcOptions& options,
                            bool construction) {
-    if (!options.tangent) refuse("a tangent arc needs a tangent direction");
+    if (!options.tangent) refuseSketchGeometry("a tangent arc needs a tangent direction");
     const ParameterVector2 t = *options.tangent;
-    if (!(std::fabs(std::hypot(t.u, t.v) - 1.0) <= 1e-10)) refuse("the tangent direction is not a unit vector");
+    if (!(std::fabs(std::hypot(t.u, t.v) - 1.0) <= 1e-10)) refuseSketchGeometry("the tangent direction is not a unit vector");
     const ParameterVector2 chord = geometry::difference2d(p[1], p[0]);
     const ParameterVector2 normal{t.v, -t.u};
     const double h = normal.u * chord.u + normal.v * chord.v;
     const double chordLength = std::hypot(chord.u, chord.v);
     if (!(std::fabs(h) > tolerance * std::max(tolerance, chordLength)))
-        refuse("the tangent arc's end point lies on its tangent line");
+        refuseSketchGeometry("the tangent arc's end point lies on its tangent line");
     const double rho = chordLength * chordLength / (2.0 * h);
     const ParameterPoint2 centre(p[0].u + rho * normal.u, p[0].v + rho * normal.v);
-    if (!(std::fabs(rho) > tolerance)) refuse("the arc radius would not exceed the modelling tolerance");
+    if (!(std::fabs(rho) > tolerance)) refuseSketchGeometry("the arc radius would not exceed the modelling tolerance");
     const double start = angleOf(p[0], centre);
     double sweep = normalizeAngle(angleOf(p[1], centre) - start);
     if (t.u * -std::sin(start) + t.v * std::cos(start) < 0.0) sweep -= geometry::twoPi;
     if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi))
-        refuse("the arc would be empty or a whole turn");
+        refuseSketchGeometry("the arc would be empty or a whole turn");
     return arcOf(centre, std::fabs(rho), start, sweep, construction);
 }
 
@@ -103,12 +98,12 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
     std::vector<SketchEntity> out;
     switch (kind) {
         case SketchPrimitiveKind::line:
-            if (p.size() < 2 || p.size() > 256) refuse("a line needs 2 to 256 points");
+            if (p.size() < 2 || p.size() > 256) refuseSketchGeometry("a line needs 2 to 256 points");
             for (std::size_t i = 1; i < p.size(); ++i) out.push_back(lineOf(p[i - 1], p[i], construction));
             return out;
         case SketchPrimitiveKind::circle:
             requireCount(p, 2);
-            out.push_back(SketchCircleEntity{{}, p[0], distance(p[0], p[1]), construction});
+            out.push_back(SketchCircleEntity{{}, p[0], geometry::distance2d(p[0], p[1]), construction});
             return out;
         case SketchPrimitiveKind::rectangle: {
             requireCount(p, 2);
@@ -127,11 +122,11 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
             else if (options.mode == SketchArcMode::tangent)
                 out.push_back(tangentArc(p, tolerance, options, construction));
             else
-                refuse("this primitive kind cannot be constructed");
+                refuseSketchGeometry("this primitive kind cannot be constructed");
             return out;
         case SketchPrimitiveKind::spline:
         case SketchPrimitiveKind::bezier: {
-            if (p.size() < 2 || p.size() > 256) refuse("a spline needs 2 to 256 points");
+            if (p.size() < 2 || p.size() > 256) refuseSketchGeometry("a spline needs 2 to 256 points");
             const bool bezier = kind == SketchPrimitiveKind::bezier;
             if (bezier) requireCount(p, 4);
             const std::size_t degree = std::min<std::size_t>(p.size() - 1, 3);
@@ -148,8 +143,8 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
         }
         case SketchPrimitiveKind::ellipse: {
             requireCount(p, 3);
-            const double major = distance(p[0], p[1]);
-            if (!(major > tolerance)) refuse("the ellipse's major axis would be shorter than the modelling tolerance");
+            const double major = geometry::distance2d(p[0], p[1]);
+            if (!(major > tolerance)) refuseSketchGeometry("the ellipse's major axis would be shorter than the modelling tolerance");
             const ParameterVector2 u{(p[1].u - p[0].u) / major, (p[1].v - p[0].v) / major};
             const double minor = std::fabs(u.u * (p[2].v - p[0].v) - u.v * (p[2].u - p[0].u));
             out.push_back(SketchEllipseEntity{{}, p[0], u, major, minor, construction, 0.0, geometry::twoPi});
@@ -157,8 +152,8 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
         }
         case SketchPrimitiveKind::slot: {
             requireCount(p, 3);
-            const double width = distance(p[0], p[1]);
-            if (!(width > tolerance)) refuse("the slot would be shorter than the modelling tolerance");
+            const double width = geometry::distance2d(p[0], p[1]);
+            if (!(width > tolerance)) refuseSketchGeometry("the slot would be shorter than the modelling tolerance");
             const ParameterVector2 n{-(p[1].v - p[0].v) / width, (p[1].u - p[0].u) / width};
             const double half = std::fabs((p[2].u - p[0].u) * n.u + (p[2].v - p[0].v) * n.v);
             const ParameterVector2 o = geometry::scaled2d(n, half);
@@ -176,8 +171,8 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
             return out;
         case SketchPrimitiveKind::polygon: {
             requireCount(p, 2);
-            if (sides < 3 || sides > 128) refuse("a polygon needs 3 to 128 sides");
-            const double radius = distance(p[0], p[1]);
+            if (sides < 3 || sides > 128) refuseSketchGeometry("a polygon needs 3 to 128 sides");
+            const double radius = geometry::distance2d(p[0], p[1]);
             const double a0 = angleOf(p[1], p[0]);
             std::vector<ParameterPoint2> vertices{p[1]};
             for (std::uint32_t i = 1; i < sides; ++i) {
@@ -189,7 +184,7 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
             return out;
         }
     }
-    refuse("this primitive kind cannot be constructed");
+    refuseSketchGeometry("this primitive kind cannot be constructed");
 }
 
 }  // namespace
@@ -206,7 +201,7 @@ std::vector<SketchEntity> buildSketchPrimitive(SketchPrimitiveKind kind, const s
                                                const SketchArcOptions& options) {
     // ParameterPoint2 cannot hold a non-finite coordinate, so every point given is finite.
     const auto index = static_cast<std::int32_t>(kind);
-    if (index < 0 || index > 9) refuse("this primitive kind cannot be constructed");
+    if (index < 0 || index > 9) refuseSketchGeometry("this primitive kind cannot be constructed");
     std::vector<SketchEntity> entities = entitiesOf(kind, points, sides, construction, tolerance, options);
     for (const SketchEntity& entity : entities) validateSketchEntity(entity, tolerance);
     return entities;
@@ -226,7 +221,7 @@ std::string formatTrimmedDecimal(double value, int decimals) {
 
 std::string arcEndPointMessage(const ParameterPoint2& centre, const ParameterPoint2& end, double radius,
                                double tolerance) {
-    const double delta = distance(centre, end);
+    const double delta = geometry::distance2d(centre, end);
     const int decimals = static_cast<int>(std::clamp(std::ceil(-std::log10(tolerance)) + 1.0, 0.0, 12.0));
     std::string text = "the arc's end point is " + formatTrimmedDecimal(std::fabs(delta - radius), decimals) +
                        " mm off the circle of radius " + formatTrimmedDecimal(radius, decimals) +

@@ -2,6 +2,17 @@
 
 namespace morvi::geometry {
 
+static_assert(std::is_nothrow_move_constructible_v<AnalyticCurveVariant>, "AnalyticCurve moves are declared noexcept");
+static_assert(std::is_nothrow_move_assignable_v<AnalyticCurveVariant>, "AnalyticCurve moves are declared noexcept");
+
+AnalyticCurve::AnalyticCurve(const AnalyticCurve& other) = default;
+AnalyticCurve::AnalyticCurve(AnalyticCurve&& other) noexcept = default;
+AnalyticCurve& AnalyticCurve::operator=(const AnalyticCurve& other) = default;
+AnalyticCurve& AnalyticCurve::operator=(AnalyticCurve&& other) noexcept = default;
+AnalyticCurve::~AnalyticCurve() = default;
+
+bool operator==(const AnalyticCurve& a, const AnalyticCurve& b) { return a.value_ == b.value_; }
+
 namespace {
 
 struct DomainOf {

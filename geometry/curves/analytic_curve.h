@@ -28,6 +28,14 @@ public:
         requires std::is_constructible_v<AnalyticCurveVariant, Kind&&>
     AnalyticCurve(Kind&& curve) : value_(std::forward<Kind>(curve)) {}  // NOLINT: every kind is a curve
 
+    // Out of line, so that the variant's copies, moves and destruction are
+    // generated once rather than in every source that holds or copies one.
+    AnalyticCurve(const AnalyticCurve& other);
+    AnalyticCurve(AnalyticCurve&& other) noexcept;
+    AnalyticCurve& operator=(const AnalyticCurve& other);
+    AnalyticCurve& operator=(AnalyticCurve&& other) noexcept;
+    ~AnalyticCurve();
+
     [[nodiscard]] const AnalyticCurveVariant& value() const noexcept { return value_; }
 
     [[nodiscard]] CurveId id() const;
@@ -36,7 +44,7 @@ public:
     [[nodiscard]] CurveEvaluation evaluate(double t) const;
     [[nodiscard]] Point3 pointAt(double t) const;
 
-    friend bool operator==(const AnalyticCurve&, const AnalyticCurve&) = default;
+    friend bool operator==(const AnalyticCurve& a, const AnalyticCurve& b);
 
 private:
     AnalyticCurveVariant value_;

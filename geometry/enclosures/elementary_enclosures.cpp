@@ -32,10 +32,6 @@ Frame frameOf(const AxisPlacement3& p) {
   return {{o.x(), o.y(), o.z()}, {x.x(), x.y(), x.z()}, {y.x(), y.y(), y.z()}, {a.x(), a.y(), a.z()}};
 }
 
-bool inside(const ParameterDomain& domain, const PatchInterval& range) {
-  return domain.lower <= range.lo && range.hi <= domain.upper;
-}
-
 void throwOutsideDomain() { throw std::invalid_argument("Intersection rectangle is outside surface domain"); }
 
 // The radial direction cos u X + sin u Y over the u range, as y·S + x·C.
@@ -52,8 +48,8 @@ PatchInterval tangentOf(const Frame& f, int i, const PatchCosSin& u) {
 
 void requireRectangleInAngularDomain(const SurfaceParameterDomain& domain, const PatchRectangle& rectangle) {
   const bool anyAngle = storedGeometryRevisionAtLeast(kRevisionFullTurnAnyAngle) && domain.u.width() >= kFullTurn;
-  if (!anyAngle && !inside(domain.u, rectangle.u)) throwOutsideDomain();
-  if (!inside(domain.v, rectangle.v)) throwOutsideDomain();
+  if (!anyAngle && !insideDomain(domain.u, rectangle.u)) throwOutsideDomain();
+  if (!insideDomain(domain.v, rectangle.v)) throwOutsideDomain();
 }
 
 SurfaceEnclosure planeEnclosure(const PlanarSurface& plane, const PatchRectangle& r) {
@@ -120,8 +116,8 @@ SurfaceEnclosure sphereEnclosure(const SphericalSurface& sphere, const PatchRect
 SurfaceEnclosure torusEnclosure(const ToroidalSurface& torus, const PatchRectangle& r) {
   const SurfaceParameterDomain& domain = torus.domain();
   const bool anyAngle = storedGeometryRevisionAtLeast(kRevisionFullTurnAnyAngle) && domain.u.width() >= kFullTurn;
-  if (!anyAngle && !inside(domain.u, r.u)) throwOutsideDomain();
-  if (!inside(domain.v, r.v)) throwOutsideDomain();
+  if (!anyAngle && !insideDomain(domain.u, r.u)) throwOutsideDomain();
+  if (!insideDomain(domain.v, r.v)) throwOutsideDomain();
 
   const Frame f = frameOf(torus.placement());
   const PatchCosSin u = angleCosSin(r.u);

@@ -11,6 +11,12 @@
 
 namespace morvi::geometry {
 
+// What a spline or profile enclosure takes on: the degree in each direction,
+// and the knot spans of one parameter range. Past them it refuses with
+// std::length_error.
+inline constexpr std::size_t kEnclosureDegreeBudget = 32;
+inline constexpr std::size_t kEnclosureSpanBudget = 64;
+
 // The knot span k with knots[k] <= t0 and t1 <= knots[k + 1] for a spline of
 // the given degree and control count. Refuses intervals outside the domain,
 // crossing a knot, or ending inside the domain at a discontinuity.

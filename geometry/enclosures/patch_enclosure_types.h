@@ -3,6 +3,7 @@
 // The value types of surface and profile enclosures over parameter rectangles.
 
 #include "geometry/interval/patch_interval.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
 
@@ -11,6 +12,11 @@ struct PatchRectangle {
   PatchInterval u;
   PatchInterval v;
 };
+
+// Whether the parameter range lies in the closed domain.
+inline bool insideDomain(const ParameterDomain& domain, const PatchInterval& range) {
+  return domain.lower <= range.lo && range.hi <= domain.upper;
+}
 
 // Nine intervals holding, for every (u, v) of a rectangle, the surface point
 // and its two first partial derivatives, coordinate by coordinate.

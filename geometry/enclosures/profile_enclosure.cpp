@@ -13,11 +13,8 @@
 namespace morvi::geometry {
 namespace {
 
-constexpr std::size_t kDegreeBudget = 32;
-constexpr std::size_t kSpanBudget = 64;
-
 void requireProfileDegree(std::size_t degree) {
-  if (degree > kDegreeBudget) throw std::length_error("Profile degree budget exceeded (maximum 32)");
+  if (degree > kEnclosureDegreeBudget) throw std::length_error("Profile degree budget exceeded (maximum 32)");
 }
 
 struct ProfileBox {
@@ -64,7 +61,7 @@ template <typename Curve, typename EncloseSpan>
 ProfileEnclosure splineProfile(const Curve& curve, const std::vector<double>& knotValues,
                                const std::vector<double>& knots, std::size_t degree, const PatchInterval& v,
                                EncloseSpan encloseSpan) {
-  const std::vector<PatchInterval> spans = knotSpansOf(v, knotValues, kSpanBudget);
+  const std::vector<PatchInterval> spans = knotSpansOf(v, knotValues, kEnclosureSpanBudget);
   if (spans.size() == 1) return encloseSpan(curve, v);
   if (!knotCrossingModeOn()) throw std::invalid_argument("Patch crosses an interior knot");
   for (std::size_t i = 1; i < spans.size(); ++i) {

@@ -12,9 +12,6 @@
 namespace morvi::geometry {
 namespace {
 
-constexpr std::size_t kDegreeBudget = 32;
-constexpr std::size_t kSpanBudget = 64;
-
 // The box of the raw control points of a patch; the surface never leaves it.
 class ControlBox {
 public:
@@ -59,7 +56,7 @@ SplinePatch locatePatch(std::size_t p, std::size_t q, const ControlNet& net, con
 }
 
 void requireDegreeBudget(std::size_t p, std::size_t q) {
-  if (p > kDegreeBudget || q > kDegreeBudget) {
+  if (p > kEnclosureDegreeBudget || q > kEnclosureDegreeBudget) {
     throw std::length_error("Surface patch degree budget exceeded (maximum 32)");
   }
 }
@@ -163,8 +160,8 @@ double largestPatchWeight(const std::vector<std::vector<double>>& weights, const
 template <typename Enclose>
 SurfaceEnclosure splitEnclosure(const BSplineSurface& base, const PatchRectangle& r, bool withDerivatives,
                                 Enclose enclose) {
-  const std::vector<PatchInterval> uPieces = knotSpansOf(r.u, base.knotValuesU(), kSpanBudget);
-  const std::vector<PatchInterval> vPieces = knotSpansOf(r.v, base.knotValuesV(), kSpanBudget);
+  const std::vector<PatchInterval> uPieces = knotSpansOf(r.u, base.knotValuesU(), kEnclosureSpanBudget);
+  const std::vector<PatchInterval> vPieces = knotSpansOf(r.v, base.knotValuesV(), kEnclosureSpanBudget);
   if (uPieces.size() == 1 && vPieces.size() == 1) return enclose(r);
   for (std::size_t i = 1; i < uPieces.size(); ++i) {
     if (knotMultiplicity(base.knotsU(), uPieces[i].lo) > base.degreeU()) {

@@ -15,10 +15,6 @@
 namespace morvi::geometry {
 namespace {
 
-bool inside(const ParameterDomain& domain, const PatchInterval& range) {
-  return domain.lower <= range.lo && range.hi <= domain.upper;
-}
-
 // The surface point uses max(r, 0) as its distance from the axis, so a profile
 // that dips a rounding error below the axis at a pole still sweeps the axis.
 PatchInterval nonNegative(const PatchInterval& radius) {
@@ -95,10 +91,7 @@ SurfaceEnclosure evaluateSurfaceEnclosure(const AnalyticSurface& surface, const 
 
 // Only the spline kinds read the derivative request; the others answer both
 // requests alike and share one memo entry.
-bool readsDerivativeRequest(const AnalyticSurface& surface) {
-  return std::holds_alternative<BSplineSurface>(surface.value()) ||
-         std::holds_alternative<RationalBSplineSurface>(surface.value());
-}
+bool readsDerivativeRequest(const AnalyticSurface& surface) { return isSplineSurface(surface); }
 
 }  // namespace
 
@@ -129,7 +122,7 @@ std::vector<double> revolutionProfileKnots(const RevolutionSurface& surface) {
 std::vector<PatchRectangle> splineIntersectionPatches(const BSplineSurface& surface, const PatchRectangle& r,
                                                       std::size_t budget) {
   const SurfaceParameterDomain& domain = surface.domain();
-  if (!inside(domain.u, r.u) || !inside(domain.v, r.v)) {
+  if (!insideDomain(domain.u, r.u) || !insideDomain(domain.v, r.v)) {
     throw std::invalid_argument("Intersection rectangle is outside surface domain");
   }
   const std::vector<PatchInterval> uPieces = knotSpansOf(r.u, surface.knotValuesU(), budget);

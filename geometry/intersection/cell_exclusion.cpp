@@ -25,10 +25,6 @@ IntervalVector3 differenceVector(const Point3& a, const Point3& b) {
   return {differenceOf(a.x(), b.x()), differenceOf(a.y(), b.y()), differenceOf(a.z(), b.z())};
 }
 
-bool isSpline(const AnalyticSurface& s) {
-  return std::holds_alternative<BSplineSurface>(s.value()) || std::holds_alternative<RationalBSplineSurface>(s.value());
-}
-
 struct Candidate {
   Point3 origin;
   PatchInterval direction[3];
@@ -40,7 +36,7 @@ std::optional<Candidate> candidateDirection(const AnalyticSurface& surface, cons
   if (const auto* plane = std::get_if<PlanarSurface>(&surface.value())) {
     origin = plane->placement().origin();
     normal = cross(plane->placement().xDirection().vector(), plane->placement().yDirection().vector());
-  } else if (isSpline(surface)) {
+  } else if (isSplineSurface(surface)) {
     const double u = intervalMidpoint(r.u);
     const double v = intervalMidpoint(r.v);
     const SurfaceDerivatives d = std::holds_alternative<BSplineSurface>(surface.value())
@@ -116,8 +112,6 @@ Vector3 checkedVector(double x, double y, double z) {
   return Vector3(x, y, z);
 }
 
-double magnitude(const PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
-
 }  // namespace
 
 bool contractPlaneRectangle(const AnalyticSurface& planeSurface, const AnalyticSurface& other,
@@ -173,7 +167,7 @@ PatchInterval patchHeightRange(const AnalyticSurface& surface, const PatchRectan
 
 bool patchesSeparated(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2,
                       const PatchRectangle& r2, int depth) {
-  if (!isSpline(s1) && !isSpline(s2)) return false;
+  if (!isSplineSurface(s1) && !isSplineSurface(s2)) return false;
   try {
     if (separatedByDirections(s1, r1, s2, r2)) return true;
   } catch (...) {

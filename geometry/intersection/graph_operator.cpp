@@ -19,8 +19,6 @@ constexpr const char* kUnresolvedReason = "Local branch uniqueness unresolved; s
 
 using Jacobian = PatchInterval[3][4];
 
-double magnitude(const PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
-
 double raised(double sum) { return topology::nextAbove(sum); }
 
 double determinant3(const double (&m)[3][3]) {

@@ -27,13 +27,13 @@
 namespace morvi::geometry {
 namespace {
 
-using Status = IntersectionCoverStatus;
+using CoverStatus = IntersectionCoverStatus;
 
 constexpr double kProbeFactors[] = {2, 4, 8, 16, 32, 64, 128};
 
 // Leaves the cover with a final status; thrown only inside this file.
 struct CoverEnded {
-  Status status;
+  CoverStatus status;
   std::string message;
 };
 
@@ -50,10 +50,6 @@ bool boxInside(const ParameterBox& inner, const ParameterBox& outer) {
     if (inner[k].lo < outer[k].lo || inner[k].hi > outer[k].hi) return false;
   }
   return true;
-}
-
-bool isSpline(const AnalyticSurface& s) {
-  return s.kind() == SurfaceKind::bspline || s.kind() == SurfaceKind::rationalBSpline;
 }
 
 const CylindricalSurface* asCylinder(const AnalyticSurface& s) {
@@ -95,7 +91,7 @@ public:
     pushInitialCells();
     appendSeedCharts();
     while (!stack_.empty()) processTopCell();
-    cover_.status = cover_.charts.empty() ? Status::empty : Status::covered;
+    cover_.status = cover_.charts.empty() ? CoverStatus::empty : CoverStatus::covered;
     cover_.message = "Every parameter cell was excluded or covered by a certified graph";
   }
 
@@ -104,16 +100,16 @@ private:
     bool seamConflict = false;
     OptionalCharts closed = closedFormMeetingCharts(s1_, rectangle(input_, 0), s2_, rectangle(input_, 1), seamConflict);
     if (closed) {
-      if (closed->size() > limits_.chartBudget) end(Status::budgetExceeded, "Intersection chart budget exceeded");
+      if (closed->size() > limits_.chartBudget) end(CoverStatus::budgetExceeded, "Intersection chart budget exceeded");
       cover_.charts = std::move(*closed);
       cover_.closedForm = true;
       cover_.workUsed = cover_.charts.size() + 1;
       cover_.message = "The surfaces meet only in the straight lines of their closed form";
-      cover_.status = cover_.charts.empty() ? Status::empty : Status::covered;
+      cover_.status = cover_.charts.empty() ? CoverStatus::empty : CoverStatus::covered;
       return true;
     }
     if (seamConflict) {
-      end(Status::unresolved,
+      end(CoverStatus::unresolved,
           "Intersection regularity or a domain event remains unresolved: two seams meet on the circle the "
           "surfaces share");
     }
@@ -135,7 +131,7 @@ private:
     const std::vector<PatchRectangle> a = initialIntersectionPatches(s1_, rectangle(input_, 0), limits_.cellBudget);
     const std::vector<PatchRectangle> b = initialIntersectionPatches(s2_, rectangle(input_, 1), limits_.cellBudget);
     if (b.empty() || limits_.cellBudget / b.size() < a.size()) {
-      end(Status::budgetExceeded, "Initial intersection patch budget exceeded");
+      end(CoverStatus::budgetExceeded, "Initial intersection patch budget exceeded");
     }
     stack_.reserve(a.size() * b.size() + 2);
     for (const PatchRectangle& ra : a) {
@@ -147,7 +143,7 @@ private:
   }
 
   void appendChart(SurfaceIntersectionChart chart) {
-    if (cover_.charts.size() >= limits_.chartBudget) end(Status::budgetExceeded, "Intersection chart budget exceeded");
+    if (cover_.charts.size() >= limits_.chartBudget) end(CoverStatus::budgetExceeded, "Intersection chart budget exceeded");
     cover_.charts.push_back(std::move(chart));
   }
 
@@ -170,7 +166,7 @@ private:
     std::vector<SurfaceIntersectionChart> branchCharts;
     cover_.nodes = seedIntersectionNodes(s1_, r1, s2_, r2, branchCharts, seedCancel);
     if (cover_.charts.size() + branchCharts.size() > limits_.chartBudget) {
-      end(Status::budgetExceeded, "Intersection chart budget exceeded");
+      end(CoverStatus::budgetExceeded, "Intersection chart budget exceeded");
     }
     for (SurfaceIntersectionChart& c : branchCharts) cover_.charts.push_back(std::move(c));
   }
@@ -180,13 +176,13 @@ private:
   bool cancelRequested() { return cancel_(); }
 
   void pollCancel() {
-    if (cancelRequested()) end(Status::cancelled, "Intersection cover cancelled");
+    if (cancelRequested()) end(CoverStatus::cancelled, "Intersection cover cancelled");
   }
 
   // A refused unit is not counted: the reported work never passes the budget.
   void spendWork(const ParameterBox& box) {
     if (work_.charge() == WorkStop::exhausted) {
-      end(Status::budgetExceeded, "Intersection cover work budget exceeded after " +
+      end(CoverStatus::budgetExceeded, "Intersection cover work budget exceeded after " +
                                       std::to_string(cover_.charts.size()) + " charts at" +
                                       describeParameterBox(box));
     }
@@ -261,7 +257,7 @@ private:
     SurfaceIntersectionChart r = strict(probe, axis);
     if (r.excluded) return true;
     if (!r.certified) return false;
-    if (cover_.charts.size() >= limits_.chartBudget) end(Status::budgetExceeded, "Intersection chart budget exceeded");
+    if (cover_.charts.size() >= limits_.chartBudget) end(CoverStatus::budgetExceeded, "Intersection chart budget exceeded");
     r.box = probe;
     cover_.charts.push_back(std::move(r));
     if (beyondCell) cover_.reachesBeyondCell = true;
@@ -367,7 +363,7 @@ private:
   int splitAxis(const Cell& cell, const ParameterBox& box, const double (&ratio)[4]) const {
     int axis = largestRatioAxis(ratio);
     const double largest = ratio[axis];
-    if (revision_ >= kRevisionSplineSplitAxis && largest <= 0.25 && (isSpline(s1_) || isSpline(s2_))) {
+    if (revision_ >= kRevisionSplineSplitAxis && largest <= 0.25 && (isSplineSurface(s1_) || isSplineSurface(s2_))) {
       const SurfaceEnclosure e1 = surfacePatchEnclosure(s1_, rectangle(box, 0));
       const SurfaceEnclosure e2 = surfacePatchEnclosure(s2_, rectangle(box, 1));
       const PatchInterval* derivative[4] = {e1.derivativeU, e1.derivativeV, e2.derivativeU, e2.derivativeV};
@@ -430,15 +426,15 @@ private:
 
     const int axis = splitAxis(cell, box, ratio);
     if (cell.depth >= limits_.depthLimit) {
-      end(Status::unresolved,
+      end(CoverStatus::unresolved,
           "Intersection regularity or a domain event remains unresolved at" + describeParameterBox(box));
     }
     if (stack_.size() + 2 > limits_.cellBudget) {
-      end(Status::budgetExceeded, "Intersection cover subdivision budget exceeded");
+      end(CoverStatus::budgetExceeded, "Intersection cover subdivision budget exceeded");
     }
     const double mid = intervalMidpoint(box[axis]);
     if (mid == box[axis].lo || mid == box[axis].hi) {
-      end(Status::numericalBreakdown, "Intersection cover reached parameter resolution");
+      end(CoverStatus::numericalBreakdown, "Intersection cover reached parameter resolution");
     }
     Cell upper = cell;
     upper.box[axis].lo = mid;
@@ -450,7 +446,7 @@ private:
     stack_.push_back(lower);
   }
 
-  [[noreturn]] static void end(Status status, std::string message) { throw CoverEnded{status, std::move(message)}; }
+  [[noreturn]] static void end(CoverStatus status, std::string message) { throw CoverEnded{status, std::move(message)}; }
 
   const AnalyticSurface& s1_;
   const AnalyticSurface& s2_;
@@ -468,7 +464,7 @@ private:
   bool hullCertified_ = false;
 };
 
-void finishWithFailure(SurfaceIntersectionCover& cover, Status status, std::string message) {
+void finishWithFailure(SurfaceIntersectionCover& cover, CoverStatus status, std::string message) {
   cover.status = status;
   cover.message = std::move(message);
   cover.charts.clear();
@@ -519,15 +515,15 @@ SurfaceIntersectionCover coverSurfaceIntersection(const AnalyticSurface& surface
     requirePatchRange(r2);
     if (limits.workBudget == 0 || limits.chartBudget == 0 || limits.cellBudget == 0 || limits.depthLimit < 1 ||
         limits.depthLimit > 128) {
-      finishWithFailure(cover, Status::invalidInput, "Invalid automatic intersection cover limits");
+      finishWithFailure(cover, CoverStatus::invalidInput, "Invalid automatic intersection cover limits");
       return cover;
     }
     if (cancel && cancel()) {
-      finishWithFailure(cover, Status::cancelled, "Intersection cover cancelled");
+      finishWithFailure(cover, CoverStatus::cancelled, "Intersection cover cancelled");
       return cover;
     }
     if (!hasConservativePatchAdapter(surface1) || !hasConservativePatchAdapter(surface2)) {
-      finishWithFailure(cover, Status::noPatchAdapter, "Surface family requires a conservative patch adapter");
+      finishWithFailure(cover, CoverStatus::noPatchAdapter, "Surface family requires a conservative patch adapter");
       return cover;
     }
     const SurfaceEnclosureCacheScope memo(surface1, surface2);
@@ -535,11 +531,11 @@ SurfaceIntersectionCover coverSurfaceIntersection(const AnalyticSurface& surface
   } catch (const CoverEnded& ended) {
     finishWithFailure(cover, ended.status, ended.message);
   } catch (const std::invalid_argument& error) {
-    finishWithFailure(cover, Status::invalidInput, error.what());
+    finishWithFailure(cover, CoverStatus::invalidInput, error.what());
   } catch (const std::length_error& error) {
-    finishWithFailure(cover, Status::budgetExceeded, error.what());
+    finishWithFailure(cover, CoverStatus::budgetExceeded, error.what());
   } catch (const std::runtime_error& error) {
-    finishWithFailure(cover, Status::numericalBreakdown, error.what());
+    finishWithFailure(cover, CoverStatus::numericalBreakdown, error.what());
   }
   return cover;
 }

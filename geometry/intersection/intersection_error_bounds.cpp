@@ -25,8 +25,6 @@ PatchInterval oneMinus(const PatchInterval& tau) { return {nextBelow(1.0 - tau.h
 PatchInterval third() { return {nextBelow(0.3333333333333333), nextAbove(0.3333333333333333)}; }
 PatchInterval sixteenth() { return {nextBelow(0.0625), nextAbove(0.0625)}; }
 
-double magnitude(const PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
-
 // |I − F| over the interval, rounded outward.
 double distanceFrom(const PatchInterval& x, double f) {
   return std::max(std::fabs(nextBelow(x.lo - f)), std::fabs(nextAbove(x.hi - f)));

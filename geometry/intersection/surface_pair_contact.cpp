@@ -11,10 +11,10 @@
 namespace morvi::geometry {
 namespace {
 
-using Status = SurfacePairStatus;
+using PairStatus = SurfacePairStatus;
 
 struct ContactEnded {
-  Status status;
+  PairStatus status;
   const char* message;
 };
 
@@ -23,7 +23,7 @@ struct ContactCell {
   std::uint32_t depth = 0;
 };
 
-[[noreturn]] void endContact(Status status, const char* message) { throw ContactEnded{status, message}; }
+[[noreturn]] void endContact(PairStatus status, const char* message) { throw ContactEnded{status, message}; }
 
 bool validLimits(const SurfacePairLimits& limits) {
   const double r = limits.resolutionRatio;
@@ -38,7 +38,7 @@ void searchContacts(const AnalyticSurface& s1, const AnalyticSurface& s2, const 
   const std::vector<PatchRectangle> b =
       initialIntersectionPatches(s2, {input[2], input[3]}, static_cast<std::size_t>(limits.candidateBudget));
   if (b.empty() || limits.candidateBudget / b.size() < a.size()) {
-    endContact(Status::budgetExceeded, "Initial surface-pair budget exceeded");
+    endContact(PairStatus::budgetExceeded, "Initial surface-pair budget exceeded");
   }
   std::vector<ContactCell> stack;
   stack.reserve(a.size() * b.size() + 2);
@@ -50,8 +50,8 @@ void searchContacts(const AnalyticSurface& s1, const AnalyticSurface& s2, const 
   while (!stack.empty()) {
     const WorkStop stop = work.charge();
     out.workUsed = work.used();
-    if (stop == WorkStop::cancelled) endContact(Status::cancelled, "Intersection cancelled");
-    if (stop == WorkStop::exhausted) endContact(Status::budgetExceeded, "Intersection work budget exceeded");
+    if (stop == WorkStop::cancelled) endContact(PairStatus::cancelled, "Intersection cancelled");
+    if (stop == WorkStop::exhausted) endContact(PairStatus::budgetExceeded, "Intersection work budget exceeded");
     const ContactCell cell = stack.back();
     stack.pop_back();
     BoundingBox3 bounds1 = surfaceBounds(s1, {cell.box[0], cell.box[1]});
@@ -69,17 +69,17 @@ void searchContacts(const AnalyticSurface& s1, const AnalyticSurface& s2, const 
     }
     if (largest <= limits.resolutionRatio) {
       if (out.candidates.size() >= limits.candidateBudget) {
-        endContact(Status::budgetExceeded, "Intersection candidate budget exceeded");
+        endContact(PairStatus::budgetExceeded, "Intersection candidate budget exceeded");
       }
       out.candidates.push_back({cell.box, std::move(bounds1), std::move(bounds2)});
       continue;
     }
     if (cell.depth >= limits.depthLimit || limits.candidateBudget < out.candidates.size() + stack.size() + 2) {
-      endContact(Status::budgetExceeded, "Intersection subdivision budget exceeded");
+      endContact(PairStatus::budgetExceeded, "Intersection subdivision budget exceeded");
     }
     const double mid = intervalMidpoint(cell.box[axis]);
     if (mid == cell.box[axis].lo || mid == cell.box[axis].hi) {
-      endContact(Status::numericalBreakdown, "Parameter subdivision reached floating-point resolution");
+      endContact(PairStatus::numericalBreakdown, "Parameter subdivision reached floating-point resolution");
     }
     ContactCell upper{cell.box, cell.depth + 1};
     upper.box[axis].lo = mid;
@@ -88,10 +88,10 @@ void searchContacts(const AnalyticSurface& s1, const AnalyticSurface& s2, const 
     stack.push_back(upper);
     stack.push_back(lower);
   }
-  out.status = out.candidates.empty() ? Status::noContact : Status::candidatesFound;
+  out.status = out.candidates.empty() ? PairStatus::noContact : PairStatus::candidatesFound;
 }
 
-void finishContact(SurfacePairIntersection& out, Status status, std::string message) {
+void finishContact(SurfacePairIntersection& out, PairStatus status, std::string message) {
   out.status = status;
   out.message = std::move(message);
   out.candidates.clear();
@@ -108,20 +108,20 @@ SurfacePairIntersection intersectSurfacePair(const AnalyticSurface& surface1, co
     const PatchRectangle r2 = patchRectangleOf(rectangle2);
     requirePatchRange(r1);
     requirePatchRange(r2);
-    if (!validLimits(limits)) endContact(Status::invalidInput, "Invalid intersection limits");
-    if (cancel && cancel()) endContact(Status::cancelled, "Intersection cancelled");
+    if (!validLimits(limits)) endContact(PairStatus::invalidInput, "Invalid intersection limits");
+    if (cancel && cancel()) endContact(PairStatus::cancelled, "Intersection cancelled");
     if (!hasConservativePatchAdapter(surface1) || !hasConservativePatchAdapter(surface2)) {
-      endContact(Status::noPatchAdapter, "Surface family requires a conservative patch adapter");
+      endContact(PairStatus::noPatchAdapter, "Surface family requires a conservative patch adapter");
     }
     searchContacts(surface1, surface2, parameterBoxOf(r1, r2), limits, cancel, out);
   } catch (const ContactEnded& ended) {
     finishContact(out, ended.status, ended.message);
   } catch (const std::invalid_argument& error) {
-    finishContact(out, Status::invalidInput, error.what());
+    finishContact(out, PairStatus::invalidInput, error.what());
   } catch (const std::length_error& error) {
-    finishContact(out, Status::budgetExceeded, error.what());
+    finishContact(out, PairStatus::budgetExceeded, error.what());
   } catch (const std::runtime_error& error) {
-    finishContact(out, Status::numericalBreakdown, error.what());
+    finishContact(out, PairStatus::numericalBreakdown, error.what());
   }
   return out;
 }

@@ -32,6 +32,9 @@ struct PatchPoint {
 
 inline PatchInterval pointInterval(double x) { return {x, x}; }
 
+// The largest absolute value the interval holds.
+inline double magnitude(const PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
+
 inline PatchInterval operator+(const PatchInterval& a, const PatchInterval& b) {
   return {topology::nextBelow(a.lo + b.lo), topology::nextAbove(a.hi + b.hi)};
 }

@@ -91,14 +91,14 @@ IntersectionBranchConnection failed(std::string code, std::string message) {
   return result;
 }
 
-const char* const kCancelledMessage = "Branch connection cancelled";
+const char* const kConnectionCancelledMessage = "Branch connection cancelled";
 
 IntersectionBranchConnection connect(const AnalyticSurface& first, const AnalyticSurface& second,
                                      std::span<const SurfaceIntersectionChart> inputCharts, CancelLatch& latch) {
   std::vector<SurfaceIntersectionChart> charts;
   charts.reserve(inputCharts.size());
   for (const SurfaceIntersectionChart& input : inputCharts) {
-    if (latch()) return failed("intersection_cancelled", kCancelledMessage);
+    if (latch()) return failed("intersection_cancelled", kConnectionCancelledMessage);
     SurfaceIntersectionChart recertified = certifyAnyGraphChart(first, input.rectangle1(), second, input.rectangle2());
     if (!recertified.certified) {
       return failed("intersection_uncertified_chart", "A local intersection chart could not be certified");
@@ -115,7 +115,7 @@ IntersectionBranchConnection connect(const AnalyticSurface& first, const Analyti
   std::vector<std::pair<std::uint64_t, std::uint64_t>> unresolved;
   for (std::uint64_t i = 0; i < n; ++i) {
     for (std::uint64_t j = i + 1; j < n; ++j) {
-      if (latch()) return failed("intersection_cancelled", kCancelledMessage);
+      if (latch()) return failed("intersection_cancelled", kConnectionCancelledMessage);
       if (sets.find(i) == sets.find(j)) continue;
       ParameterBox overlap{};
       bool meet = true;
@@ -145,7 +145,7 @@ IntersectionBranchConnection connect(const AnalyticSurface& first, const Analyti
         candidate = searchChartConnection(first, second, charts[i], charts[j], latchCallback);
         if (!candidate.certified) candidate = searchChartConnection(first, second, charts[j], charts[i], latchCallback);
       }
-      if (latch()) return failed("intersection_cancelled", kCancelledMessage);
+      if (latch()) return failed("intersection_cancelled", kConnectionCancelledMessage);
       if (candidate.certified) {
         sets.unite(i, j);
         contacts.push_back({i, j, std::move(candidate)});

@@ -30,7 +30,7 @@ public:
   using CodedFailure::CodedFailure;
 };
 
-const char* const kCancelledMessage = "Path reconstruction cancelled";
+const char* const kReconstructionCancelledMessage = "Path reconstruction cancelled";
 
 IntersectionPaths failedPaths(std::string code, std::string message) {
   IntersectionPaths result;
@@ -40,7 +40,7 @@ IntersectionPaths failedPaths(std::string code, std::string message) {
 }
 
 void requireNotCancelled(CancelLatch& latch) {
-  if (latch()) throw PathFailure{"intersection_cancelled", kCancelledMessage};
+  if (latch()) throw PathFailure{"intersection_cancelled", kReconstructionCancelledMessage};
 }
 
 // The charts re-certified as graphs over one common axis, or none.
@@ -264,12 +264,12 @@ IntersectionPaths reconstructIntersectionPaths(const AnalyticSurface& firstSurfa
   }
   CancelLatch latch(std::move(cancel));
   try {
-    if (latch()) return failedPaths("intersection_cancelled", kCancelledMessage);
+    if (latch()) return failedPaths("intersection_cancelled", kReconstructionCancelledMessage);
     return reconstruct(firstSurface, secondSurface, cover, tolerance, curveIds, limits, latch);
   } catch (const PathFailure& failure) {
     return failedPaths(failure.code, failure.what());
   } catch (const std::exception& error) {
-    if (latch.isSet()) return failedPaths("intersection_cancelled", kCancelledMessage);
+    if (latch.isSet()) return failedPaths("intersection_cancelled", kReconstructionCancelledMessage);
     return failedPaths("intersection_path_failure", error.what());
   }
 }

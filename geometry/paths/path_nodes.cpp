@@ -32,8 +32,6 @@ double snapCoordinate(double x, const ParameterDomain& domain) {
 
 bool holds(const PatchInterval& interval, double x) { return interval.lo <= x && x <= interval.hi; }
 
-double largerMagnitude(const PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
-
 // Exact at both ends and monotone between: the plain blend where the ends
 // straddle zero, otherwise a step from x that never passes y.
 double interpolateMonotone(double x, double y, double t) {
@@ -107,8 +105,8 @@ double parameterDisplacementBound(const AnalyticSurface& surface, const Paramete
   topology::kernelContext().intersectionFlag = savedKnotSpan;
   double bound = 0.0;
   for (int c = 0; c < 3; ++c) {
-    const double alongU = nextAbove(largerMagnitude(enclosure.derivativeU[c]) * du);
-    const double alongV = nextAbove(largerMagnitude(enclosure.derivativeV[c]) * dv);
+    const double alongU = nextAbove(magnitude(enclosure.derivativeU[c]) * du);
+    const double alongV = nextAbove(magnitude(enclosure.derivativeV[c]) * dv);
     bound = nextAbove(bound + nextAbove(alongU + alongV));
   }
   return bound;

@@ -2,6 +2,17 @@
 
 namespace morvi::geometry {
 
+static_assert(std::is_nothrow_move_constructible_v<ParametricCurveVariant>, "ParametricCurve moves are declared noexcept");
+static_assert(std::is_nothrow_move_assignable_v<ParametricCurveVariant>, "ParametricCurve moves are declared noexcept");
+
+ParametricCurve::ParametricCurve(const ParametricCurve& other) = default;
+ParametricCurve::ParametricCurve(ParametricCurve&& other) noexcept = default;
+ParametricCurve& ParametricCurve::operator=(const ParametricCurve& other) = default;
+ParametricCurve& ParametricCurve::operator=(ParametricCurve&& other) noexcept = default;
+ParametricCurve::~ParametricCurve() = default;
+
+bool operator==(const ParametricCurve& a, const ParametricCurve& b) { return a.value_ == b.value_; }
+
 namespace {
 
 // A map of the parameter plane applied to points and to vectors; both maps

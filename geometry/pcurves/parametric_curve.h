@@ -21,6 +21,14 @@ public:
         requires std::is_constructible_v<ParametricCurveVariant, Kind&&>
     ParametricCurve(Kind&& curve) : value_(std::forward<Kind>(curve)) {}  // NOLINT: every kind is a p-curve
 
+    // Out of line, so that the variant's copies, moves and destruction are
+    // generated once rather than in every source that holds or copies one.
+    ParametricCurve(const ParametricCurve& other);
+    ParametricCurve(ParametricCurve&& other) noexcept;
+    ParametricCurve& operator=(const ParametricCurve& other);
+    ParametricCurve& operator=(ParametricCurve&& other) noexcept;
+    ~ParametricCurve();
+
     [[nodiscard]] const ParametricCurveVariant& value() const noexcept { return value_; }
     [[nodiscard]] std::size_t kind() const noexcept { return value_.index(); }
 
@@ -32,7 +40,7 @@ public:
     // u and v exchanged.
     [[nodiscard]] ParametricCurve transposed() const;
 
-    friend bool operator==(const ParametricCurve&, const ParametricCurve&) = default;
+    friend bool operator==(const ParametricCurve& a, const ParametricCurve& b);
 
 private:
     ParametricCurveVariant value_;

@@ -25,4 +25,8 @@ Transform3 AxisPlacement3::toTransform() const {
     return Transform3::fromAxes(xDirection_.vector(), yDirection_.vector(), axis_.vector(), origin_);
 }
 
+Point3 AxisPlacement3::pointAt(double u, double v, double w) const noexcept {
+    return origin_ + xDirection_.vector() * u + yDirection_.vector() * v + axis_.vector() * w;
+}
+
 }  // namespace morvi::geometry

@@ -22,6 +22,9 @@ public:
     // Maps local coordinates of the placement to model coordinates.
     [[nodiscard]] Transform3 toTransform() const;
 
+    // The model point at local coordinates (u, v, w), summed in that order.
+    [[nodiscard]] Point3 pointAt(double u, double v, double w) const noexcept;
+
     friend bool operator==(const AxisPlacement3&, const AxisPlacement3&) = default;
 
 private:

@@ -35,6 +35,9 @@ struct ParameterPoint2 {
     return {d.u * s, d.v * s};
 }
 
+// The Euclidean distance between two points of one parameter plane.
+[[nodiscard]] double distance2d(const ParameterPoint2& a, const ParameterPoint2& b) noexcept;
+
 inline ParameterPoint2 operator+(const ParameterPoint2& p, const ParameterVector2& d) {
     return ParameterPoint2(p.u + d.u, p.v + d.v);
 }

@@ -130,4 +130,8 @@ std::vector<double> expandSurfaceKnots(const std::vector<double>& knotValues,
     return expandKnots(knotValues, multiplicities, degree, controlCount, surfaceKnotMessages);
 }
 
+std::vector<double> derivativeKnotVector(const std::vector<double>& knots) {
+    return std::vector<double>(knots.begin() + 1, knots.end() - 1);
+}
+
 }  // namespace morvi::geometry

@@ -54,6 +54,10 @@ struct BasisPair {
 [[nodiscard]] BasisPair bsplineBasisWithLowerDegree(std::size_t span, std::uint32_t degree,
                                                     std::span<const double> knots, double t);
 
+// The knot vector of a spline's derivative (one degree lower): the expanded
+// knots without their first and last entries.
+[[nodiscard]] std::vector<double> derivativeKnotVector(const std::vector<double>& knots);
+
 // Messages of the knot expansion, one set per kind of spline.
 struct KnotExpansionMessages {
     const char* inconsistent;  // counts of values and multiplicities

@@ -10,21 +10,10 @@
 #include "geometry/surfaces/rational_bspline_surface.h"
 #include "geometry/surfaces/revolution_surface.h"
 #include "geometry/surfaces/spherical_surface.h"
+#include "geometry/surfaces/surface_kind.h"
 #include "geometry/surfaces/toroidal_surface.h"
 
 namespace morvi::geometry {
-
-// The variant order is the kind value.
-enum class SurfaceKind : std::uint8_t {
-    planar = 0,
-    cylindrical = 1,
-    conical = 2,
-    spherical = 3,
-    toroidal = 4,
-    bspline = 5,
-    rationalBSpline = 6,
-    revolution = 7,
-};
 
 using AnalyticSurfaceVariant =
     std::variant<PlanarSurface, CylindricalSurface, ConicalSurface, SphericalSurface, ToroidalSurface, BSplineSurface,
@@ -37,6 +26,14 @@ public:
         requires std::is_constructible_v<AnalyticSurfaceVariant, Kind&&>
     AnalyticSurface(Kind&& surface) : value_(std::forward<Kind>(surface)) {}  // NOLINT: every kind is a surface
 
+    // Out of line, so that the variant's copies, moves and destruction are
+    // generated once rather than in every source that holds or copies one.
+    AnalyticSurface(const AnalyticSurface& other);
+    AnalyticSurface(AnalyticSurface&& other) noexcept;
+    AnalyticSurface& operator=(const AnalyticSurface& other);
+    AnalyticSurface& operator=(AnalyticSurface&& other) noexcept;
+    ~AnalyticSurface();
+
     [[nodiscard]] const AnalyticSurfaceVariant& value() const noexcept { return value_; }
 
     [[nodiscard]] SurfaceId id() const;
@@ -48,5 +45,8 @@ public:
 private:
     AnalyticSurfaceVariant value_;
 };
+
+// Whether the surface is one of the two spline kinds.
+[[nodiscard]] bool isSplineSurface(const AnalyticSurface& surface);
 
 }  // namespace morvi::geometry

@@ -19,10 +19,6 @@ double netScale(const ControlNet& net) {
     return scale;
 }
 
-std::vector<double> withoutEnds(const std::vector<double>& knots) {
-    return std::vector<double>(knots.begin() + 1, knots.end() - 1);
-}
-
 const Point3 origin3(0.0, 0.0, 0.0);
 
 Point3 scaledDifference(const Point3& a, const Point3& b, double factor) {
@@ -131,8 +127,8 @@ BSplineSurface::BSplineSurface(SurfaceId id, std::uint32_t degreeU, std::uint32_
             row.push_back(delta > 0.0 ? scaledDifference(controlNet_[i][j + 1], controlNet_[i][j], q / delta) : origin3);
         }
     }
-    nets->derivativeKnotsU = withoutEnds(knotsU_);
-    nets->derivativeKnotsV = withoutEnds(knotsV_);
+    nets->derivativeKnotsU = derivativeKnotVector(knotsU_);
+    nets->derivativeKnotsV = derivativeKnotVector(knotsV_);
     nets_ = std::move(nets);
 }
 

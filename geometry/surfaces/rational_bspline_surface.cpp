@@ -12,10 +12,6 @@ namespace {
 // 2^-1012: a smaller denominator would make the quotient lose its meaning.
 constexpr double minimumDenominator = 2.2784756311113742e-305;
 
-std::vector<double> withoutEnds(const std::vector<double>& knots) {
-    return std::vector<double>(knots.begin() + 1, knots.end() - 1);
-}
-
 HomogeneousPoint scaledDifference(const HomogeneousPoint& a, const HomogeneousPoint& b, double factor) {
     HomogeneousPoint d{(a.x - b.x) * factor, (a.y - b.y) * factor, (a.z - b.z) * factor, (a.w - b.w) * factor};
     requireFinite(a.x - b.x, a.y - b.y, a.z - b.z);
@@ -109,8 +105,8 @@ RationalBSplineSurface::RationalBSplineSurface(SurfaceId id, std::uint32_t degre
                                                           : HomogeneousPoint{});
         }
     }
-    nets->derivativeKnotsU = withoutEnds(knotsU);
-    nets->derivativeKnotsV = withoutEnds(knotsV);
+    nets->derivativeKnotsU = derivativeKnotVector(knotsU);
+    nets->derivativeKnotsV = derivativeKnotVector(knotsV);
     rationalNets_ = std::move(nets);
 }
 

@@ -29,8 +29,6 @@ bool hasFiniteInteriors(const TripletBox& box) {
 
 bool excludesZero(const PatchInterval& x) { return x.lo > 0.0 || x.hi < 0.0; }
 
-double magnitude(const PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
-
 // nextAbove throws on a non-finite sum, so an overflow cannot pass as a bound.
 double raisedSum(double sum, double term) { return nextAbove(sum + term); }
 

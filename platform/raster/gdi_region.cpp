@@ -10,10 +10,10 @@ namespace {
 const std::vector<Span> kNoSpans;
 constexpr int kMaxCurvedExtent = 1 << 16;
 // Region coordinates stay well inside int so that offsets cannot overflow.
-constexpr long long kCoordinateLimit = 1LL << 30;
+constexpr long long kRegionCoordinateLimit = 1LL << 30;
 
 int clampedAdd(int v, int d) {
-  return static_cast<int>(std::clamp(static_cast<long long>(v) + d, -kCoordinateLimit, kCoordinateLimit));
+  return static_cast<int>(std::clamp(static_cast<long long>(v) + d, -kRegionCoordinateLimit, kRegionCoordinateLimit));
 }
 
 std::vector<Span> combineSpans(const std::vector<Span>& a, const std::vector<Span>& b, RegionOp op) {

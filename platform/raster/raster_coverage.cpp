@@ -9,7 +9,7 @@ namespace {
 constexpr int kSubScanlines = 16;
 // Coordinates are clamped here before any integer conversion so that huge
 // or hostile values cannot overflow.
-constexpr double kCoordinateLimit = 1 << 24;
+constexpr double kContourCoordinateLimit = 1 << 24;
 
 struct Crossing {
   double x;
@@ -26,10 +26,10 @@ void CoverageRasterizer::addContour(const RasterPoint* points, std::size_t count
   for (std::size_t i = 0; i < count; ++i) {
     RasterPoint a = points[i];
     RasterPoint b = points[(i + 1) % count];
-    a.x = std::clamp(a.x, -kCoordinateLimit, kCoordinateLimit);
-    a.y = std::clamp(a.y, -kCoordinateLimit, kCoordinateLimit);
-    b.x = std::clamp(b.x, -kCoordinateLimit, kCoordinateLimit);
-    b.y = std::clamp(b.y, -kCoordinateLimit, kCoordinateLimit);
+    a.x = std::clamp(a.x, -kContourCoordinateLimit, kContourCoordinateLimit);
+    a.y = std::clamp(a.y, -kContourCoordinateLimit, kContourCoordinateLimit);
+    b.x = std::clamp(b.x, -kContourCoordinateLimit, kContourCoordinateLimit);
+    b.y = std::clamp(b.y, -kContourCoordinateLimit, kContourCoordinateLimit);
     if (a.y == b.y) continue;
     if (a.y < b.y) edges_.push_back({a.x, a.y, b.x, b.y, 1});
     else edges_.push_back({b.x, b.y, a.x, a.y, -1});

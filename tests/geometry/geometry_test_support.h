@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "geometry/primitives/point3.h"
@@ -25,7 +26,9 @@
         if (!morviThrew) ADD_FAILURE() << #statement << " did not throw";                     \
     } while (false)
 
-namespace morvi::geometry::testing {
+namespace morvi::geometry::test {
+
+inline constexpr double kPi = std::numbers::pi;
 
 inline void expectNear(const Vector3& actual, double x, double y, double z, double tolerance) {
     EXPECT_NEAR(actual.x(), x, tolerance);
@@ -41,4 +44,4 @@ inline void expectNear(const Point3& actual, double x, double y, double z, doubl
 
 inline double distance(const Point3& a, const Point3& b) { return (a - b).length(); }
 
-}  // namespace morvi::geometry::testing
+}  // namespace morvi::geometry::test

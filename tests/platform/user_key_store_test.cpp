@@ -10,6 +10,7 @@
 #include "tests/platform/platform_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace morvi::platform {
 namespace {
@@ -114,7 +115,7 @@ TEST(UserKeyStoreTest, HandEditedFileIsReadLeniently) {
   TempDir folder;
   const auto file = storeFileIn(folder);
   std::filesystem::create_directories(file.parent_path());
-  std::filesystem::copy_file(std::filesystem::path(MORVI_TEST_DATA_DIR) / "platform" /
+  std::filesystem::copy_file(test::testDataFolder() / "platform" /
                                  "user-environment-damaged",
                              file);
   ::chmod(file.c_str(), 0644);

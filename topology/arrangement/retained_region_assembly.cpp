@@ -8,6 +8,7 @@
 #include "geometry/kernel/coded_failure.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 

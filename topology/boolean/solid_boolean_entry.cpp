@@ -15,6 +15,7 @@
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 

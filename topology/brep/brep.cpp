@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "topology/brep/brep_entities.h"
+
 namespace morvi::topology {
 
 StepInstanceId::StepInstanceId(std::uint64_t value) : value_(value) {
@@ -55,6 +57,9 @@ const Record* lookup(bool indexed, const std::vector<BrepIndexEntry>& index, con
 constexpr std::size_t slot(BrepEntityKind kind) { return static_cast<std::size_t>(kind) - 1; }
 
 }  // namespace
+
+Brep::Brep() = default;
+Brep::~Brep() = default;
 
 Brep::Brep(const Brep& other) : storage(other.storage), indexed_(other.indexed_), indexes_(other.indexes_) {}
 
@@ -150,31 +155,6 @@ std::shared_ptr<const Brep> makeBrep(BrepStorage storage) {
     brep->storage = std::move(storage);
     brep->rebuildIndexes();
     return brep;
-}
-
-std::uint64_t referenceCount(const Edge&) noexcept { return 3; }
-std::uint64_t referenceCount(const EdgeUse&) noexcept { return 1; }
-std::uint64_t referenceCount(const PCurve&) noexcept { return 2; }
-std::uint64_t referenceCount(const Loop& loop) noexcept { return loop.edgeUses.size(); }
-std::uint64_t referenceCount(const FaceBound&) noexcept { return 1; }
-std::uint64_t referenceCount(const Face& face) noexcept { return face.bounds.size() + 1; }
-std::uint64_t referenceCount(const Shell& shell) noexcept { return shell.faces.size(); }
-std::uint64_t referenceCount(const Body& body) noexcept { return body.shells.size(); }
-
-std::uint64_t referenceCount(const BrepStorage& storage) noexcept {
-    std::uint64_t total = 0;
-    auto addAll = [&total](const auto& table) {
-        for (const auto& record : table) total += referenceCount(record);
-    };
-    addAll(storage.edges);
-    addAll(storage.edgeUses);
-    addAll(storage.pCurves);
-    addAll(storage.loops);
-    addAll(storage.faceBounds);
-    addAll(storage.faces);
-    addAll(storage.shells);
-    addAll(storage.bodies);
-    return total;
 }
 
 }  // namespace morvi::topology

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "topology/brep/brep_entities.h"
+#include "topology/brep/brep_storage.h"
 
 namespace morvi::topology {
 
@@ -28,12 +28,12 @@ struct BrepIndexEntry {
 // memo, which lives under its own mutex.
 class Brep {
 public:
-    Brep() = default;
+    Brep();
     Brep(const Brep& other);
     Brep(Brep&& other) noexcept;
     Brep& operator=(const Brep& other);
     Brep& operator=(Brep&& other) = delete;
-    ~Brep() = default;
+    ~Brep();
 
     // The tables are the public reading interface; only a Brep that no other
     // thread can see (a builder's working Brep) is ever written through it.

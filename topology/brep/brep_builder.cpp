@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/brep/spline_sizes.h"
 
@@ -13,8 +14,6 @@ namespace morvi::topology {
 namespace {
 
 std::atomic<BrepSeamNormaliser> seamNormaliser{nullptr};
-
-constexpr auto limitCode = BrepDiagnosticCode::limitExceeded;
 
 }  // namespace
 
@@ -97,7 +96,7 @@ BrepBuilder BrepBuilder::editBrep(const Brep& source, BrepValidationPolicy polic
 bool BrepBuilder::reserveReferences(std::uint64_t n) {
     const std::uint64_t room = limits_.maxReferences - std::min(limits_.maxReferences, referencesUsed_);
     if (room < n) {
-        reportIssue(limitCode, "B-rep reference limit exceeded");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "B-rep reference limit exceeded");
         return false;
     }
     referencesUsed_ += n;
@@ -129,7 +128,7 @@ namespace {
 template <class Table>
 bool countFits(BrepBuilder& builder, const Table& table, std::uint64_t limit, const char* refusal) {
     if (table.size() < limit) return true;
-    builder.reportIssue(limitCode, refusal);
+    builder.reportIssue(BrepDiagnosticCode::limitExceeded, refusal);
     return false;
 }
 
@@ -168,7 +167,7 @@ PCurveId BrepBuilder::addPCurve(EdgeId edge, SurfaceId surface, geometry::Parame
     if (!countFits(*this, brep_.storage.pCurves, limits_.maxPCurves, "B-rep p-curve limit exceeded")) return {};
     const SplineSizes sizes = splineSizes(curve);
     if (!splineSizesFit(sizes.controlPoints, sizes.knots, sizes.weights)) {
-        reportIssue(limitCode, "P-curve resource limit exceeded");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "P-curve resource limit exceeded");
         return {};
     }
     if (!reserveReferences(2)) return {};
@@ -240,7 +239,7 @@ bool candidateExceedsLimits(const BrepStorage& s, const BrepLimits& l) {
 
 BrepBuildResult BrepBuilder::build() {
     if (candidateExceedsLimits(brep_.storage, limits_))
-        reportIssue(limitCode, "B-rep candidate exceeds its configured limits");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "B-rep candidate exceeds its configured limits");
     if (!diagnostics_.empty()) {
         BrepBuildResult refused;
         refused.report.diagnostics = std::move(diagnostics_);

@@ -8,11 +8,16 @@
 
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/direction3.h"
+#include "geometry/curves/trimmed_curve.h"
 #include "geometry/primitives/parameter_domain.h"
 #include "geometry/surfaces/surface_evaluation.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/validation/brep_validation_report.h"
+
+namespace morvi::geometry {
+class ParametricCurve;
+}  // namespace morvi::geometry
 
 namespace morvi::topology {
 

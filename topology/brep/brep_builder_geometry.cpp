@@ -5,6 +5,7 @@
 
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/brep/spline_sizes.h"
 #include "geometry/primitives/two_pi.h"
 
@@ -12,7 +13,6 @@ namespace morvi::topology {
 
 namespace {
 
-constexpr auto limitCode = BrepDiagnosticCode::limitExceeded;
 using geometry::twoPi;
 
 // Sums counts into an expanded total; false when a step would overflow.
@@ -39,13 +39,13 @@ bool checkedNetSize(const Net& net, std::uint64_t& total) {
 
 bool BrepBuilder::curveTableFull() {
     if (brep_.storage.curves.size() < limits_.maxCurves) return false;
-    reportIssue(limitCode, "B-rep curve limit exceeded");
+    reportIssue(BrepDiagnosticCode::limitExceeded, "B-rep curve limit exceeded");
     return true;
 }
 
 bool BrepBuilder::surfaceTableFull() {
     if (brep_.storage.surfaces.size() < limits_.maxSurfaces) return false;
-    reportIssue(limitCode, "B-rep surface limit exceeded");
+    reportIssue(BrepDiagnosticCode::limitExceeded, "B-rep surface limit exceeded");
     return true;
 }
 
@@ -103,11 +103,11 @@ CurveId BrepBuilder::addBSplineCurve(std::uint32_t degree, std::vector<geometry:
                                      bool closed, bool periodic) {
     std::uint64_t knots = 0;
     if (!checkedSum(multiplicities, knots)) {
-        reportIssue(limitCode, "B-spline expanded knot count overflows");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "B-spline expanded knot count overflows");
         return {};
     }
     if (brep_.storage.curves.size() >= limits_.maxCurves || !splineSizesFit(controlPoints.size(), knots, 0)) {
-        reportIssue(limitCode, "B-spline curve resource limit exceeded");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "B-spline curve resource limit exceeded");
         return {};
     }
     const auto id = takeIdentity<CurveId>();
@@ -130,12 +130,12 @@ CurveId BrepBuilder::addRationalBSplineCurve(std::uint32_t degree, std::vector<g
                                              bool closed, bool periodic) {
     std::uint64_t knots = 0;
     if (!checkedSum(multiplicities, knots)) {
-        reportIssue(limitCode, "Rational B-spline expanded knot count overflows");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "Rational B-spline expanded knot count overflows");
         return {};
     }
     if (brep_.storage.curves.size() >= limits_.maxCurves ||
         !splineSizesFit(controlPoints.size(), knots, weights.size())) {
-        reportIssue(limitCode, "Rational B-spline curve resource limit exceeded");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "Rational B-spline curve resource limit exceeded");
         return {};
     }
     const auto id = takeIdentity<CurveId>();
@@ -225,16 +225,16 @@ SurfaceId BrepBuilder::addBSplineSurface(std::uint32_t degreeU, std::uint32_t de
                                          bool closedU, bool closedV, bool periodicU, bool periodicV) {
     std::uint64_t controls = 0;
     if (!checkedNetSize(controlNet, controls)) {
-        reportIssue(limitCode, "B-spline surface control count overflows");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "B-spline surface control count overflows");
         return {};
     }
     std::uint64_t knots = 0;
     if (!checkedSum(multiplicitiesU, knots) || !checkedSum(multiplicitiesV, knots)) {
-        reportIssue(limitCode, "B-spline surface knot count overflows");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "B-spline surface knot count overflows");
         return {};
     }
     if (brep_.storage.surfaces.size() >= limits_.maxSurfaces || !splineSizesFit(controls, knots, 0)) {
-        reportIssue(limitCode, "B-spline surface resource limit exceeded");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "B-spline surface resource limit exceeded");
         return {};
     }
     const auto id = takeIdentity<SurfaceId>();
@@ -257,21 +257,21 @@ SurfaceId BrepBuilder::addRationalBSplineSurface(
     bool periodicU, bool periodicV) {
     std::uint64_t controls = 0;
     if (!checkedNetSize(controlNet, controls)) {
-        reportIssue(limitCode, "Rational B-spline surface control count overflows");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "Rational B-spline surface control count overflows");
         return {};
     }
     std::uint64_t weightCount = 0;
     if (!checkedNetSize(weights, weightCount)) {
-        reportIssue(limitCode, "Rational B-spline surface weight count overflows");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "Rational B-spline surface weight count overflows");
         return {};
     }
     std::uint64_t knots = 0;
     if (!checkedSum(multiplicitiesU, knots) || !checkedSum(multiplicitiesV, knots)) {
-        reportIssue(limitCode, "Rational B-spline surface knot count overflows");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "Rational B-spline surface knot count overflows");
         return {};
     }
     if (brep_.storage.surfaces.size() >= limits_.maxSurfaces || !splineSizesFit(controls, knots, weightCount)) {
-        reportIssue(limitCode, "Rational B-spline surface resource limit exceeded");
+        reportIssue(BrepDiagnosticCode::limitExceeded, "Rational B-spline surface resource limit exceeded");
         return {};
     }
     const auto id = takeIdentity<SurfaceId>();

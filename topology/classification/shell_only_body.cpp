@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

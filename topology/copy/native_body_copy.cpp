@@ -9,6 +9,7 @@
 #include "geometry/kernel/work_budget.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/copy/native_body_substitution.h"
 #include "topology/copy/native_seam_rejoin.h"
 

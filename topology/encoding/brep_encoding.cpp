@@ -4,6 +4,7 @@
 #include <string>
 
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/encoding/geometry_records.h"
 
 namespace morvi::topology {

@@ -9,6 +9,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/vector3.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/seams/seam_analysis.h"

@@ -13,11 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/primitives/direction3.h"
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/point3.h"
-#include "topology/brep/brep_entities.h"
+#include "geometry/surfaces/surface_kind.h"
+#include "topology/brep/brep_storage.h"
+
+namespace morvi::geometry {
+class AnalyticSurface;
+}  // namespace morvi::geometry
 
 namespace morvi::topology {
 

@@ -16,6 +16,7 @@
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
 #include "geometry/primitives/two_pi.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "geometry/pcurves/parametric_curve.h"
-#include "topology/brep/brep_entities.h"
+#include "topology/brep/brep_storage.h"
 #include "topology/boolean/solid_union_operand.h"
 
 namespace morvi::topology {

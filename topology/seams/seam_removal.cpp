@@ -5,8 +5,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"

@@ -13,6 +13,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/work_budget.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/trims/edge_pcurves.h"
 #include "topology/trims/face_trim_resolution_state.h"
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "geometry/kernel/kernel_context.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "geometry/surfaces/face_parameters.h"

@@ -8,6 +8,10 @@
 #include "topology/validation/bound_polygons.h"
 #include "topology/validation/validation_support.h"
 
+namespace morvi::geometry {
+class PlanarSurface;
+}  // namespace morvi::geometry
+
 namespace morvi::topology {
 
 using LiftedBoundPolygons = std::map<FaceBoundId, BoundPolygon>;

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <variant>
 
+#include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/validation/brep_validation.h"

@@ -2,6 +2,12 @@
 
 #include "topology/validation/final_checks.h"
 
+namespace morvi::geometry {
+class AnalyticCurve;
+class AnalyticSurface;
+class ToroidalSurface;
+}  // namespace morvi::geometry
+
 namespace morvi::topology {
 
 // Vertices, edges and (planar faces) the outer bound's turning against the

@@ -8,6 +8,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/kernel/kernel_context.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_geometry_checks.h"
 #include "topology/validation/kernel_stages.h"

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/surface_axis_functions.h"
@@ -15,6 +17,7 @@
 #include "geometry/surfaces/face_parameters.h"
 #include "topology/validation/bound_polygons.h"
 #include "topology/validation/kernel_stages.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/surface_near.h"
 #include "geometry/primitives/two_pi.h"
 

@@ -6,6 +6,11 @@
 #include "topology/validation/brep_validation_report.h"
 #include "topology/validation/validation_support.h"
 
+namespace morvi::geometry {
+class AnalyticCurve;
+class ParametricCurve;
+}  // namespace morvi::geometry
+
 namespace morvi::topology {
 
 struct ShellVolume {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geometry/primitives/point3.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/validation_support.h"

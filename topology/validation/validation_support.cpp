@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/point3.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

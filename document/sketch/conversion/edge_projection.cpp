@@ -18,10 +18,6 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr const char* unsupportedCurve = "unsupported_conversion_curve";
-constexpr const char* offPlane = "conversion_source_off_sketch_plane";
-constexpr const char* unsupportedOrOffPlane = "unsupported_or_off_plane_conversion";
-
 // The kind a curve is converted as: a trimmed curve counts as its basis.
 using BasisView =
     std::variant<const geometry::StraightLineCurve*, const geometry::CircularCurve*, const geometry::EllipticalCurve*,
@@ -73,7 +69,7 @@ ConicAxes axesOf(const geometry::EllipticalCurve& ellipse) {
 
 Projection conicProjection(const MappedCurve& mapped, const ConicAxes& axes) {
     const double w = mapped.span();
-    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, unsupportedCurve);
+    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, kUnsupportedConversionCurve);
     Projection projection;
     projection.kind = ProjectionKind::conic;
     projection.start = mapped.map(axes.centre);
@@ -93,7 +89,7 @@ Projection conicProjection(const MappedCurve& mapped, const ConicAxes& axes) {
 }
 
 Projection splineProjection(const MappedCurve& mapped, const geometry::BSplineCurve& curve, double tolerance) {
-    requireCondition(!curve.closed() && !curve.periodic(), unsupportedCurve);
+    requireCondition(!curve.closed() && !curve.periodic(), kUnsupportedConversionCurve);
     Projection projection;
     projection.kind = ProjectionKind::controlPolygon;
     projection.degree = curve.degree();
@@ -109,11 +105,6 @@ Projection splineProjection(const MappedCurve& mapped, const geometry::BSplineCu
 }
 
 // A point of the exact copy: on the plane within the tolerance.
-ParameterPoint2 inPlane(const Point3& p, double tolerance) {
-    requireCondition(std::fabs(p.z()) <= tolerance, offPlane);
-    return ParameterPoint2(p.x(), p.y());
-}
-
 double planarDot(const ParameterPoint2& a, const ParameterPoint2& b, const ParameterPoint2& about) {
     return (a.u - about.u) * (b.u - about.u) + (a.v - about.v) * (b.v - about.v);
 }
@@ -126,21 +117,21 @@ double planarDistance(const ParameterPoint2& a, const ParameterPoint2& b) { retu
 
 SketchEntity exactLine(const MappedCurve& mapped, double tolerance) {
     return SketchLineEntity{
-        {}, inPlane(mapped.at(mapped.t0), tolerance), inPlane(mapped.at(mapped.t1), tolerance), false};
+        {}, pointInSketchPlane(mapped.at(mapped.t0), tolerance), pointInSketchPlane(mapped.at(mapped.t1), tolerance), false};
 }
 
 SketchEntity exactCircle(const MappedCurve& mapped, const ConicAxes& axes, double tolerance) {
-    const ParameterPoint2 c = inPlane(mapped.map(axes.centre), tolerance);
-    const ParameterPoint2 x = inPlane(mapped.map(axes.centre + axes.first), tolerance);
-    const ParameterPoint2 y = inPlane(mapped.map(axes.centre + axes.second), tolerance);
+    const ParameterPoint2 c = pointInSketchPlane(mapped.map(axes.centre), tolerance);
+    const ParameterPoint2 x = pointInSketchPlane(mapped.map(axes.centre + axes.first), tolerance);
+    const ParameterPoint2 y = pointInSketchPlane(mapped.map(axes.centre + axes.second), tolerance);
     const double g = planarDistance(x, c);
     const double h = planarDistance(y, c);
     requireCondition(std::fabs(g - h) <= tolerance && g > tolerance && std::fabs(planarDot(x, y, c)) <= tolerance * g,
-                     unsupportedOrOffPlane);
+                     kUnsupportedOrOffPlaneConversion);
     if (std::fabs(mapped.span() - geometry::twoPi) < 1e-9) return SketchCircleEntity{{}, c, g, false};
-    const std::vector<ParameterPoint2> points{inPlane(mapped.at(mapped.t0), tolerance),
-                                              inPlane(mapped.at((mapped.t0 + mapped.t1) / 2.0), tolerance),
-                                              inPlane(mapped.at(mapped.t1), tolerance)};
+    const std::vector<ParameterPoint2> points{pointInSketchPlane(mapped.at(mapped.t0), tolerance),
+                                              pointInSketchPlane(mapped.at((mapped.t0 + mapped.t1) / 2.0), tolerance),
+                                              pointInSketchPlane(mapped.at(mapped.t1), tolerance)};
     SketchArcOptions options;
     options.mode = SketchArcMode::threePoint;
     return buildSketchPrimitive(SketchPrimitiveKind::arc, points, 0, false, tolerance, options).front();
@@ -148,19 +139,19 @@ SketchEntity exactCircle(const MappedCurve& mapped, const ConicAxes& axes, doubl
 
 SketchEntity exactEllipse(const MappedCurve& mapped, const ConicAxes& axes, double tolerance) {
     const double w = mapped.span();
-    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, unsupportedOrOffPlane);
-    const ParameterPoint2 c = inPlane(mapped.map(axes.centre), tolerance);
-    const ParameterPoint2 x = inPlane(mapped.map(axes.centre + axes.first), tolerance);
-    const ParameterPoint2 y = inPlane(mapped.map(axes.centre + axes.second), tolerance);
+    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, kUnsupportedOrOffPlaneConversion);
+    const ParameterPoint2 c = pointInSketchPlane(mapped.map(axes.centre), tolerance);
+    const ParameterPoint2 x = pointInSketchPlane(mapped.map(axes.centre + axes.first), tolerance);
+    const ParameterPoint2 y = pointInSketchPlane(mapped.map(axes.centre + axes.second), tolerance);
     const double a = planarDistance(x, c);
     const double b = planarDistance(y, c);
     requireCondition(a > tolerance && b > tolerance && std::fabs(planarDot(x, y, c)) <= tolerance * std::max(a, b),
-                     unsupportedOrOffPlane);
+                     kUnsupportedOrOffPlaneConversion);
     const bool xMajor = a >= b;
     const std::vector<ParameterPoint2> points{c, xMajor ? x : y, xMajor ? y : x};
     SketchEntity entity = buildSketchPrimitive(SketchPrimitiveKind::ellipse, points, 0, false, tolerance).front();
     auto& ellipse = std::get<SketchEllipseEntity>(entity);
-    const ParameterPoint2 p = inPlane(mapped.at(mapped.t0), tolerance);
+    const ParameterPoint2 p = pointInSketchPlane(mapped.at(mapped.t0), tolerance);
     const geometry::ParameterVector2 m = ellipse.majorDirection;
     const double du = p.u - c.u;
     const double dv = p.v - c.v;
@@ -174,9 +165,9 @@ SketchEntity exactEllipse(const MappedCurve& mapped, const ConicAxes& axes, doub
 }
 
 SketchEntity exactSpline(const MappedCurve& mapped, const geometry::BSplineCurve& curve, double tolerance) {
-    requireCondition(!curve.closed() && !curve.periodic(), unsupportedCurve);
+    requireCondition(!curve.closed() && !curve.periodic(), kUnsupportedConversionCurve);
     std::vector<ParameterPoint2> controls;
-    for (const Point3& control : curve.controlPoints()) controls.push_back(inPlane(mapped.map(control), tolerance));
+    for (const Point3& control : curve.controlPoints()) controls.push_back(pointInSketchPlane(mapped.map(control), tolerance));
     return splineEntityFromControls(curve, controls, mapped.t0, mapped.t1, tolerance);
 }
 
@@ -298,9 +289,9 @@ bool isStraightControlPolygon(const geometry::RationalBSplineCurve& curve, const
 geometry::BSplineCurve uniformWeightSpline(const geometry::RationalBSplineCurve& curve) {
     const geometry::BSplineCurve& base = curve.base();
     const std::vector<double>& weights = curve.weights();
-    requireCondition(!base.closed() && !base.periodic() && !weights.empty(), unsupportedCurve);
+    requireCondition(!base.closed() && !base.periodic() && !weights.empty(), kUnsupportedConversionCurve);
     for (double weight : weights)
-        requireCondition(std::fabs(weight - weights.front()) <= 1e-12 * std::fabs(weights.front()), unsupportedCurve);
+        requireCondition(std::fabs(weight - weights.front()) <= 1e-12 * std::fabs(weights.front()), kUnsupportedConversionCurve);
     return base;
 }
 
@@ -308,14 +299,14 @@ SketchEntity splineEntityFromControls(const geometry::BSplineCurve& curve, const
                                       double rangeStart, double rangeEnd, double tolerance) {
     const double a = curve.domain().lower;
     const double b = curve.domain().upper;
-    requireCondition(a <= rangeStart && rangeEnd <= b && rangeStart < rangeEnd, unsupportedCurve);
+    requireCondition(a <= rangeStart && rangeEnd <= b && rangeStart < rangeEnd, kUnsupportedConversionCurve);
     SketchEntity entity = buildSketchPrimitive(SketchPrimitiveKind::spline, controls, 0, false, tolerance).front();
     auto& spline = std::get<SketchSplineEntity>(entity);
     const std::vector<double>& knots = curve.knots();
     requireCondition(static_cast<std::int64_t>(curve.degree()) == spline.degree && knots.size() == spline.knots.size(),
-                     unsupportedCurve);
+                     kUnsupportedConversionCurve);
     for (std::size_t i = 0; i < knots.size(); ++i)
-        requireCondition(std::fabs((knots[i] - a) / (b - a) - spline.knots[i]) < 1e-12, unsupportedCurve);
+        requireCondition(std::fabs((knots[i] - a) / (b - a) - spline.knots[i]) < 1e-12, kUnsupportedConversionCurve);
     spline.startParameter = (rangeStart - a) / (b - a);
     spline.endParameter = (rangeEnd - a) / (b - a);
     validateSketchEntity(entity, tolerance);

@@ -14,7 +14,6 @@ using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 using geometry::Point3;
 
-constexpr const char* unsupportedOrOffPlane = "unsupported_or_off_plane_conversion";
 
 struct Mapper {
     const geometry::Transform3& transform;
@@ -41,13 +40,6 @@ Projection conicOf(const Mapper& map, const ParameterPoint2& centre, const Param
     return projection;
 }
 
-ParameterPoint2 inPlane(const Point3& p, double tolerance) {
-    requireCondition(std::fabs(p.z()) <= tolerance, "conversion_source_off_sketch_plane");
-    return ParameterPoint2(p.x(), p.y());
-}
-
-double distance(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
-
 // The image of a circle's centre and of its two radius ends, which must stay
 // equal and perpendicular in the plane; the radius.
 struct CircleImage {
@@ -57,14 +49,14 @@ struct CircleImage {
 };
 
 CircleImage circleImage(const Mapper& map, const ParameterPoint2& centre, double radius, double tolerance) {
-    const ParameterPoint2 c = inPlane(map(centre), tolerance);
-    const ParameterPoint2 x = inPlane(map.offset(centre, radius, 0.0), tolerance);
-    const ParameterPoint2 y = inPlane(map.offset(centre, 0.0, radius), tolerance);
-    const double g = distance(x, c);
-    const double h = distance(y, c);
+    const ParameterPoint2 c = pointInSketchPlane(map(centre), tolerance);
+    const ParameterPoint2 x = pointInSketchPlane(map.offset(centre, radius, 0.0), tolerance);
+    const ParameterPoint2 y = pointInSketchPlane(map.offset(centre, 0.0, radius), tolerance);
+    const double g = geometry::distance2d(x, c);
+    const double h = geometry::distance2d(y, c);
     const double dot = (x.u - c.u) * (y.u - c.u) + (x.v - c.v) * (y.v - c.v);
     requireCondition(std::fabs(g - h) <= tolerance && g > tolerance && std::fabs(dot) <= tolerance * g,
-                     unsupportedOrOffPlane);
+                     kUnsupportedOrOffPlaneConversion);
     const double cross = (x.u - c.u) * (y.v - c.v) - (x.v - c.v) * (y.u - c.u);
     return {c, g, cross < 0.0};
 }
@@ -129,10 +121,10 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
             Kind result = source;
             result.id = {};
             if constexpr (std::is_same_v<Kind, SketchLineEntity>) {
-                result.start = inPlane(map(source.start), tolerance);
-                result.end = inPlane(map(source.end), tolerance);
+                result.start = pointInSketchPlane(map(source.start), tolerance);
+                result.end = pointInSketchPlane(map(source.end), tolerance);
             } else if constexpr (std::is_same_v<Kind, SketchPointEntity>) {
-                result.position = inPlane(map(source.position), tolerance);
+                result.position = pointInSketchPlane(map(source.position), tolerance);
             } else if constexpr (std::is_same_v<Kind, SketchCircleEntity>) {
                 const CircleImage image = circleImage(map, source.centre, source.radius, tolerance);
                 result.centre = image.centre;
@@ -140,7 +132,7 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
             } else if constexpr (std::is_same_v<Kind, SketchArcEntity>) {
                 const CircleImage image = circleImage(map, source.centre, source.radius, tolerance);
                 const ParameterPoint2 start =
-                    inPlane(map.offset(source.centre, source.radius * std::cos(source.startAngle),
+                    pointInSketchPlane(map.offset(source.centre, source.radius * std::cos(source.startAngle),
                                        source.radius * std::sin(source.startAngle)),
                             tolerance);
                 result.centre = image.centre;
@@ -150,11 +142,11 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
             } else if constexpr (std::is_same_v<Kind, SketchEllipseEntity>) {
                 const ParameterVector2 m = source.majorDirection;
                 const ParameterVector2 mPerp{-m.v, m.u};
-                const ParameterPoint2 c = inPlane(map(source.centre), tolerance);
-                const ParameterPoint2 s = inPlane(map(sketchEntityPoint(entity, source.startParameter)), tolerance);
+                const ParameterPoint2 c = pointInSketchPlane(map(source.centre), tolerance);
+                const ParameterPoint2 s = pointInSketchPlane(map(sketchEntityPoint(entity, source.startParameter)), tolerance);
                 const ParameterPoint2 p =
-                    inPlane(map.offset(source.centre, source.majorRadius * m.u, source.majorRadius * m.v), tolerance);
-                const ParameterPoint2 q = inPlane(
+                    pointInSketchPlane(map.offset(source.centre, source.majorRadius * m.u, source.majorRadius * m.v), tolerance);
+                const ParameterPoint2 q = pointInSketchPlane(
                     map.offset(source.centre, source.minorRadius * mPerp.u, source.minorRadius * mPerp.v), tolerance);
                 const ParameterVector2 pc = geometry::difference2d(p, c);
                 const ParameterVector2 qc = geometry::difference2d(q, c);
@@ -162,7 +154,7 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
                 const double qLength = std::hypot(qc.u, qc.v);
                 requireCondition(pLength > tolerance && qLength > tolerance &&
                                      std::fabs(pc.u * qc.u + pc.v * qc.v) <= tolerance * std::max(pLength, qLength),
-                                 unsupportedOrOffPlane);
+                                 kUnsupportedOrOffPlaneConversion);
                 const bool pMajor = pLength >= qLength;
                 const ParameterVector2 major = pMajor ? pc / pLength : qc / qLength;
                 result.centre = c;
@@ -179,7 +171,7 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
                 result.endParameter = startAt + (source.endParameter - source.startParameter) * sense;
             } else {
                 for (std::size_t i = 0; i < source.controls.size(); ++i)
-                    result.controls[i] = inPlane(map(source.controls[i], heightOf(normalControls, i)), tolerance);
+                    result.controls[i] = pointInSketchPlane(map(source.controls[i], heightOf(normalControls, i)), tolerance);
             }
             return result;
         },

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/records/world_frame.h"
 #include "document/sketch/conversion/entity_projection.h"
 #include "document/sketch/conversion/projection_rebuild.h"
 #include "document/sketch/conversion/require_condition.h"
@@ -20,9 +21,6 @@ using geometry::ParameterPoint2;
 constexpr const char* notFound = "conversion_source_not_found";
 constexpr const char* oneSourceKind = "conversion_requires_one_source_kind";
 constexpr const char* duplicateSource = "duplicate_conversion_source";
-
-const geometry::AxisPlacement3 identityPlacement(geometry::Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
-                                                 geometry::Direction3(1, 0, 0));
 
 // The body record holding a face or an edge, and the B-rep of its producing
 // body-carrying feature.
@@ -43,12 +41,10 @@ HoldingBody findHoldingBody(const DocumentState& state, const Holds& holds) {
     return {};
 }
 
-double distance(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
-
 bool endsMatch(const ParameterPoint2& a0, const ParameterPoint2& a1, const ParameterPoint2& b0,
                const ParameterPoint2& b1, double tolerance) {
-    return (distance(a0, b0) <= tolerance && distance(a1, b1) <= tolerance) ||
-           (distance(a0, b1) <= tolerance && distance(a1, b0) <= tolerance);
+    return (geometry::distance2d(a0, b0) <= tolerance && geometry::distance2d(a1, b1) <= tolerance) ||
+           (geometry::distance2d(a0, b1) <= tolerance && geometry::distance2d(a1, b0) <= tolerance);
 }
 
 bool closedRange(const SketchEllipseEntity& ellipse) {
@@ -61,14 +57,14 @@ bool sameSpline(const SketchSplineEntity& c, const SketchSplineEntity& k, double
     if (c.degree != k.degree || c.controls.size() != n || c.knots.size() != m) return false;
     const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12; };
     bool forward = near(k.startParameter, c.startParameter) && near(k.endParameter, c.endParameter);
-    for (std::size_t i = 0; forward && i < n; ++i) forward = distance(k.controls[i], c.controls[i]) <= tolerance;
+    for (std::size_t i = 0; forward && i < n; ++i) forward = geometry::distance2d(k.controls[i], c.controls[i]) <= tolerance;
     for (std::size_t i = 0; forward && i < m; ++i) forward = near(k.knots[i], c.knots[i]);
     if (forward) return true;
     if (m == 0) return false;
     const double a = k.knots.front() + k.knots.back();
     bool reversed = near(k.startParameter, a - c.endParameter) && near(k.endParameter, a - c.startParameter);
     for (std::size_t i = 0; reversed && i < n; ++i)
-        reversed = distance(k.controls[i], c.controls[n - 1 - i]) <= tolerance;
+        reversed = geometry::distance2d(k.controls[i], c.controls[n - 1 - i]) <= tolerance;
     for (std::size_t i = 0; reversed && i < m; ++i) reversed = near(k.knots[i], a - c.knots[m - 1 - i]);
     return reversed;
 }
@@ -77,7 +73,7 @@ bool sameSpline(const SketchSplineEntity& c, const SketchSplineEntity& k, double
 
 SpatialEntityCurve conversionSourceEntity(const SketchFeature& sourceSketch, const SketchEntity& entity) {
     if (sourceSketch.isSpatial()) return placedSpatialEntity(sourceSketch, entity);
-    return SpatialEntityCurve{entity, identityPlacement, {}, {}};
+    return SpatialEntityCurve{entity, worldFrame(), {}, {}};
 }
 
 const FeatureRecord& resolveSourceSketch(const DocumentState& state, const SketchFeature& sketch,
@@ -217,18 +213,18 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
         case 1: {
             const auto& c = std::get<SketchCircleEntity>(candidate);
             const auto& k = std::get<SketchCircleEntity>(kept);
-            return distance(k.centre, c.centre) <= tolerance && std::fabs(k.radius - c.radius) <= tolerance;
+            return geometry::distance2d(k.centre, c.centre) <= tolerance && std::fabs(k.radius - c.radius) <= tolerance;
         }
         case 2:
-            return distance(std::get<SketchPointEntity>(kept).position,
+            return geometry::distance2d(std::get<SketchPointEntity>(kept).position,
                             std::get<SketchPointEntity>(candidate).position) <= tolerance;
         case 3: {
             const auto& c = std::get<SketchArcEntity>(candidate);
             const auto& k = std::get<SketchArcEntity>(kept);
-            if (distance(k.centre, c.centre) > tolerance || std::fabs(k.radius - c.radius) > tolerance ||
+            if (geometry::distance2d(k.centre, c.centre) > tolerance || std::fabs(k.radius - c.radius) > tolerance ||
                 std::fabs(std::fabs(k.sweep) - std::fabs(c.sweep)) * k.radius > tolerance)
                 return false;
-            if (distance(sketchEntityPoint(kept, k.startAngle + k.sweep / 2.0),
+            if (geometry::distance2d(sketchEntityPoint(kept, k.startAngle + k.sweep / 2.0),
                          sketchEntityPoint(candidate, c.startAngle + c.sweep / 2.0)) > tolerance)
                 return false;
             return endsMatch(sketchEntityPoint(kept, k.startAngle), sketchEntityPoint(kept, k.startAngle + k.sweep),
@@ -238,7 +234,7 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
         case 4: {
             const auto& c = std::get<SketchEllipseEntity>(candidate);
             const auto& k = std::get<SketchEllipseEntity>(kept);
-            if (distance(k.centre, c.centre) > tolerance || std::fabs(k.majorRadius - c.majorRadius) > tolerance ||
+            if (geometry::distance2d(k.centre, c.centre) > tolerance || std::fabs(k.majorRadius - c.majorRadius) > tolerance ||
                 std::fabs(k.minorRadius - c.minorRadius) > tolerance)
                 return false;
             const double turn =
@@ -247,7 +243,7 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
             const bool keptClosed = closedRange(k);
             if (keptClosed != closedRange(c)) return false;
             if (keptClosed) return true;
-            if (distance(sketchEntityPoint(kept, (k.startParameter + k.endParameter) / 2.0),
+            if (geometry::distance2d(sketchEntityPoint(kept, (k.startParameter + k.endParameter) / 2.0),
                          sketchEntityPoint(candidate, (c.startParameter + c.endParameter) / 2.0)) > tolerance)
                 return false;
             return endsMatch(sketchEntityPoint(kept, k.startParameter), sketchEntityPoint(kept, k.endParameter),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "document/records/world_frame.h"
 #include "document/sketch/conversion/edge_projection.h"
 #include "document/sketch/conversion/require_condition.h"
 #include "document/sketch/conversion/sketch_conversion.h"
@@ -19,10 +20,6 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr const char* unsupportedCurve = "unsupported_conversion_curve";
-
-const geometry::AxisPlacement3 identityPlacement(Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
-                                                 geometry::Direction3(1, 0, 0));
 
 // An edge's curve as the conversion reads it: its basis kind, the trim
 // interval for the domain, points through the edge's transform.
@@ -48,12 +45,12 @@ struct ConicInPlane {
 ConicInPlane conicInPlane(const PlacedEdge& edge, const geometry::AxisPlacement3& curvePlacement, double a, double b,
                           double tolerance) {
     const double w = edge.span();
-    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, unsupportedCurve);
+    requireCondition(w > 0.0 && w <= geometry::twoPi + 1e-12, kUnsupportedConversionCurve);
     const geometry::AxisPlacement3 frame = transformedPlacement(edge.source.toSketch, curvePlacement);
     const geometry::Transform3 toLocal = frame.toTransform().inverse();
     const Point3 start = toLocal.applyToPoint(edge.at(edge.t0));
     const Point3 mid = toLocal.applyToPoint(edge.at(edge.t0 + w / 2.0));
-    requireCondition(std::fabs(start.z()) <= tolerance && std::fabs(mid.z()) <= tolerance, unsupportedCurve);
+    requireCondition(std::fabs(start.z()) <= tolerance && std::fabs(mid.z()) <= tolerance, kUnsupportedConversionCurve);
     const Point3& o = curvePlacement.origin();
     const double alongX =
         (edge.source.toSketch.applyToPoint(o + curvePlacement.xDirection().vector() * a) - frame.origin()).length();
@@ -64,7 +61,7 @@ ConicInPlane conicInPlane(const PlacedEdge& edge, const geometry::AxisPlacement3
 
 SpatialEntityCurve circleEdge(const PlacedEdge& edge, const geometry::CircularCurve& circle, double tolerance) {
     const ConicInPlane conic = conicInPlane(edge, circle.placement(), circle.radius(), circle.radius(), tolerance);
-    requireCondition(std::fabs(conic.alongX - conic.alongY) <= tolerance, unsupportedCurve);
+    requireCondition(std::fabs(conic.alongX - conic.alongY) <= tolerance, kUnsupportedConversionCurve);
     const geometry::ParameterPoint2 centre(0.0, 0.0);
     if (std::fabs(edge.span() - geometry::twoPi) < 1e-9)
         return {SketchCircleEntity{{}, centre, conic.alongX, false}, conic.frame, {}, {}};
@@ -94,7 +91,7 @@ SpatialEntityCurve ellipseEdge(const PlacedEdge& edge, const geometry::Elliptica
 }
 
 SpatialEntityCurve splineEdge(const PlacedEdge& edge, const geometry::BSplineCurve& curve, double tolerance) {
-    requireCondition(!curve.closed() && !curve.periodic(), unsupportedCurve);
+    requireCondition(!curve.closed() && !curve.periodic(), kUnsupportedConversionCurve);
     std::vector<Point3> mapped;
     for (const Point3& control : curve.controlPoints()) mapped.push_back(edge.source.toSketch.applyToPoint(control));
     const geometry::AxisPlacement3 plane = bestFitPlane(mapped);
@@ -117,7 +114,7 @@ SpatialEntityCurve edgeCurve(const EdgeSource& source, double tolerance) {
         using Kind = std::decay_t<decltype(basis)>;
         if constexpr (std::is_same_v<Kind, geometry::StraightLineCurve>) {
             return constructSpatialPrimitive(SketchPrimitiveKind::line, {edge.at(edge.t0), edge.at(edge.t1)},
-                                             identityPlacement, 0, false, tolerance)
+                                             worldFrame(), 0, false, tolerance)
                 .front();
         } else if constexpr (std::is_same_v<Kind, geometry::CircularCurve>) {
             return circleEdge(edge, basis, tolerance);

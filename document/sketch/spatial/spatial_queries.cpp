@@ -16,11 +16,6 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-Point3 framePoint(const geometry::AxisPlacement3& frame, double u, double v, double w) {
-    return frame.origin() + frame.xDirection().vector() * u + frame.yDirection().vector() * v +
-           frame.axis().vector() * w;
-}
-
 std::optional<std::size_t> entityIndex(const SketchFeature& sketch, const SketchEntityId& id) {
     for (std::size_t i = 0; i < sketch.entities.size(); ++i) {
         if (sketchEntityId(sketch.entities[i]) == id) return i;
@@ -97,7 +92,7 @@ Point3 spatialEntityCentre(const SpatialEntityCurve& curve) {
     if (const auto* arc = std::get_if<SketchArcEntity>(&curve.entity)) centre = &arc->centre;
     if (const auto* ellipse = std::get_if<SketchEllipseEntity>(&curve.entity)) centre = &ellipse->centre;
     if (centre == nullptr) throw std::invalid_argument("spatial_entity_has_no_center");
-    return framePoint(curve.frame, centre->u, centre->v, 0.0);
+    return curve.frame.pointAt(centre->u, centre->v, 0.0);
 }
 
 double spatialEntityRadius(const SpatialEntityCurve& curve) {
@@ -143,7 +138,7 @@ std::optional<Point3> spatialEndpointPosition(const SketchFeature& sketch, const
                 const auto& spline = std::get<SketchSplineEntity>(curve.entity);
                 const geometry::ParameterPoint2& control = spline.controls.at(member.controlIndex);
                 const double w = curve.normalControls.empty() ? 0.0 : curve.normalControls.at(member.controlIndex);
-                return framePoint(curve.frame, control.u, control.v, w);
+                return curve.frame.pointAt(control.u, control.v, w);
             }
             case SketchReferencePart::whole:
                 if (!std::holds_alternative<SketchPointEntity>(curve.entity)) return std::nullopt;

@@ -25,11 +25,6 @@ void push(std::vector<double>& out, const Point3& p) {
     out.push_back(p.z());
 }
 
-Point3 framePoint(const geometry::AxisPlacement3& frame, double u, double v, double w) {
-    return frame.origin() + frame.xDirection().vector() * u + frame.yDirection().vector() * v +
-           frame.axis().vector() * w;
-}
-
 // The unknowns of one placed entity, in the order they are written back.
 void entityVariables(const SpatialEntityCurve& curve, std::vector<double>& out) {
     std::visit(
@@ -39,12 +34,12 @@ void entityVariables(const SpatialEntityCurve& curve, std::vector<double>& out) 
                 push(out, curve.pointAt(0.0));
                 push(out, curve.pointAt(1.0));
             } else if constexpr (std::is_same_v<Kind, SketchPointEntity>) {
-                push(out, framePoint(curve.frame, entity.position.u, entity.position.v, 0.0));
+                push(out, curve.frame.pointAt(entity.position.u, entity.position.v, 0.0));
             } else if constexpr (std::is_same_v<Kind, SketchSplineEntity>) {
                 if (entity.drivenByEquations) return;
                 for (std::size_t i = 0; i < entity.controls.size(); ++i) {
                     const double w = curve.normalControls.empty() ? 0.0 : curve.normalControls.at(i);
-                    push(out, framePoint(curve.frame, entity.controls[i].u, entity.controls[i].v, w));
+                    push(out, curve.frame.pointAt(entity.controls[i].u, entity.controls[i].v, w));
                 }
             } else {
                 push(out, spatialEntityCentre(curve));

@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/test_data.h"
+
 namespace morvi::codec::test {
 
 inline std::vector<std::uint8_t> readFixture(const std::string& relative) {
-    std::ifstream in(std::string(MORVI_TEST_DATA_DIR) + "/" + relative, std::ios::binary);
+    std::ifstream in(morvi::test::testDataFolder() / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

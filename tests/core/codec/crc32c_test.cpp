@@ -3,24 +3,18 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/codec/crc32c.h"
+#include "tests/core/codec/codec_test_util.h"
 
 namespace morvi::codec {
 namespace {
 
-std::span<const std::uint8_t> bytesOf(std::string_view s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> out(n);
-    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
-    return out;
-}
+using test::bytesOf;
+using test::randomBytes;
 
 // The plain bit-at-a-time definition, written independently of the tables.
 std::uint32_t referenceCrc(std::span<const std::uint8_t> bytes) {
@@ -96,7 +90,8 @@ TEST(Crc32cTest, MatchesBitwiseDefinitionForEveryLengthAndAlignment) {
 }
 
 TEST(Crc32cTest, UpdateAndCombineJoinPieces) {
-    const auto check = bytesOf("123456789");
+    const auto checkBytes = bytesOf("123456789");
+    const std::span<const std::uint8_t> check(checkBytes);
     for (std::size_t cut = 0; cut <= check.size(); ++cut) {
         const auto a = check.first(cut);
         const auto b = check.subspan(cut);

@@ -13,6 +13,7 @@
 #include "tests/document/fixtures/id_printer.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::document {
 namespace {

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "document/features/extrusion_parameters.h"
+#include "tests/support/special_values.h"
 
 namespace morvi::document {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+using test::nan;
+using test::inf;
 
 std::string codeOf(const std::optional<ParameterProblem>& problem) { return problem ? problem->code : "none"; }
 

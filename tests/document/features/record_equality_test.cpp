@@ -8,12 +8,13 @@
 #include "document/features/feature_record.h"
 #include "document/state/document_state.h"
 #include "document/state/feature_dependency_graph.h"
+#include "tests/support/special_values.h"
 #include "tests/topology/support/brep_fixtures.h"
 
 namespace morvi::document {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 
 ViewEntityReference viewReference(std::uint8_t kind, EntityId entity, std::uint8_t pointKind,
                                   std::vector<double> cache) {

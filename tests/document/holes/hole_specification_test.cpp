@@ -6,12 +6,14 @@
 #include <functional>
 #include <limits>
 
+#include "tests/document/holes/hole_standard_names.h"
+
 namespace morvi::document {
 namespace {
 
-constexpr auto iso = HoleStandard::isoMetric;
-constexpr auto inch = HoleStandard::unifiedInch;
-constexpr auto custom = HoleStandard::custom;
+using hole_test::custom;
+using hole_test::inch;
+using hole_test::iso;
 
 HoleSpecification isoHole(HoleKind type, const char* size = "M6", HoleFit fit = HoleFit::normal) {
     HoleSpecification s = HoleSpecification::forStandard(iso);

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "document/holes/hole_names.h"
+#include "tests/document/holes/hole_standard_names.h"
 
 namespace morvi::document {
 namespace {
 
-constexpr auto iso = HoleStandard::isoMetric;
-constexpr auto inch = HoleStandard::unifiedInch;
-constexpr auto custom = HoleStandard::custom;
+using hole_test::custom;
+using hole_test::inch;
+using hole_test::iso;
 
 TEST(HoleNamesTest, TextsAndParsing) {
     EXPECT_FALSE(parseHoleKind(""));

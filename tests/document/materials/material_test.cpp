@@ -8,11 +8,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/special_values.h"
+
 namespace morvi::document {
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::inf;
+using test::nan;
 
 Material steel() {
     Material m;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "tests/document/fixtures/failure_text.h"
+#include "tests/document/parameters/quantity_kind_letters.h"
 
 namespace morvi::document {
 namespace {
 
 using Strings = std::vector<std::string>;
-constexpr auto L = QuantityKind::length;
+using quantity_test::L;
 
 TEST(CurveEquationEvaluatorTest, FormulasWithoutParameters) {
     CurveEquationEvaluator evaluator({{"unused", "1", ""}}, {"t * 10 mm", "t^2 * 1 mm"}, {L, L});

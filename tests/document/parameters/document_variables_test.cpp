@@ -16,7 +16,7 @@ namespace {
 
 using Variables = std::vector<DocumentVariable>;
 
-std::string failureOf(const Variables& variables) {
+std::string validationFailure(const Variables& variables) {
     try {
         validateDocumentVariables(variables);
     } catch (const std::invalid_argument& error) {
@@ -54,15 +54,15 @@ TEST(DocumentVariablesTest, ListRulesInOrder) {
          "parameter_name_invalid: '2a' is not a name: start with a letter or "
          "underscore, then letters, digits and underscores"},
     };
-    for (const Case& c : cases) EXPECT_EQ(failureOf(c.variables), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(validationFailure(c.variables), c.expected);
 }
 
 TEST(DocumentVariablesTest, TheLimitComesBeforeAnyName) {
     Variables variables;
     for (int i = 0; i < 512; ++i) variables.push_back({"p" + std::to_string(i), "1", ""});
-    EXPECT_EQ(failureOf(variables), "valid");
+    EXPECT_EQ(validationFailure(variables), "valid");
     variables.push_back({"", "", ""});
-    EXPECT_EQ(failureOf(variables), "parameter_limit: a model holds at most 512 parameters");
+    EXPECT_EQ(validationFailure(variables), "parameter_limit: a model holds at most 512 parameters");
 }
 
 TEST(DocumentVariablesTest, LookupAndMerge) {

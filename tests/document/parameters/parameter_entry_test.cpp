@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/document/parameters/quantity_kind_letters.h"
+
 namespace morvi::document {
 namespace {
 
 using geometry::LengthUnit;
-constexpr auto L = QuantityKind::length;
-constexpr auto A = QuantityKind::angle;
-constexpr auto N = QuantityKind::number;
+using quantity_test::L;
+using quantity_test::A;
+using quantity_test::N;
 
 const std::vector<DocumentVariable> kModel{{"Wall", "2 mm", ""}, {"x", "t * 2", ""}, {"n", "4", ""}};
 

@@ -11,7 +11,7 @@ namespace {
 
 using Variables = std::vector<DocumentVariable>;
 
-std::string failureOf(const Variables& variables) {
+std::string evaluationFailure(const Variables& variables) {
     try {
         (void)evaluateDocumentVariables(variables);
     } catch (const std::invalid_argument& error) {
@@ -46,7 +46,7 @@ TEST(ParameterEvaluationTest, FailuresWithTheirCodes) {
         {{{"a", "5 / 0", ""}}, "parameter_invalid: a: Division by zero"},
         {{{"a", "1", ""}, {"A", "2", ""}}, "parameter_exists: A is defined twice"},
     };
-    for (const Case& c : cases) EXPECT_EQ(failureOf(c.variables), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(evaluationFailure(c.variables), c.expected);
 }
 
 TEST(ParameterEvaluationTest, ParametersOfTheCurveVariable) {

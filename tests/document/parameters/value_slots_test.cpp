@@ -8,6 +8,7 @@
 
 #include "document/features/feature_record.h"
 #include "tests/document/fixtures/feature_records.h"
+#include "tests/document/parameters/quantity_kind_letters.h"
 
 namespace morvi::document {
 namespace {
@@ -16,9 +17,9 @@ using testing::bodyOperationRecord;
 using testing::extrusionRecord;
 
 using Slots = std::vector<ValueSlot>;
-constexpr auto L = QuantityKind::length;
-constexpr auto A = QuantityKind::angle;
-constexpr auto N = QuantityKind::number;
+using quantity_test::L;
+using quantity_test::A;
+using quantity_test::N;
 
 FeatureRecord helicalSketch(std::uint8_t pitchInput, std::uint8_t extentInput) {
     SketchFeature sketch;

@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/special_values.h"
+
 namespace morvi::document::persistence {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 
 std::string failureOf(const DocumentPresentation& presentation) {
     try {

@@ -21,7 +21,7 @@ using testing::curveId;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double kTolerance = 1e-5;
 
 std::vector<SketchEntityId> ids(std::initializer_list<std::uint64_t> values) {

@@ -23,7 +23,7 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 SketchProfileResult profileOf(const std::vector<SketchEntity>& entities, SketchProfileOptions options = {}) {
     return sketchProfile(planarSketch(entities), options);

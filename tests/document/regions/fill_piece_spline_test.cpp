@@ -18,7 +18,7 @@ namespace fill_piece_spline_test {
 using geometry::ParameterPoint2;
 using testing::curveId;
 using topology::SplineRecord;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 SketchRegionPiece pieceOf(std::uint64_t id) {

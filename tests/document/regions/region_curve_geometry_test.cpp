@@ -18,7 +18,7 @@ using testing::circleCurve;
 using testing::ellipseCurve;
 using testing::lineCurve;
 using testing::splineCurve;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 std::vector<ParameterPoint2> zigzag(std::size_t count) {

@@ -24,7 +24,7 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using Indexes = std::vector<std::uint64_t>;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 SketchRegionResult regionsOf(std::vector<SketchEntity> entities) {

@@ -24,7 +24,7 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using Keys = std::vector<std::string>;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 // A square with a circle inside: the ring (index 0) and the disc (1).

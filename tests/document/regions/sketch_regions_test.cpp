@@ -19,6 +19,7 @@
 #include "tests/document/fixtures/id_printer.h"
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/document/sketch/python_oracle.h"
+#include "tests/support/test_data.h"
 
 namespace morvi::document {
 namespace sketch_regions_test {
@@ -32,7 +33,7 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 SketchEntity pointAt(std::uint64_t id, double x, double y) { return SketchPointEntity{curveId(id), {x, y}, false}; }
@@ -417,7 +418,7 @@ void expectSameAreas(const std::vector<double>& ours, const std::vector<double>&
 TEST(SketchRegions, RandomLineSketchesAgreeWithPolygonize) {
     const std::optional<std::string> python = testing::pythonWithModules({"shapely"});
     if (!python) GTEST_SKIP() << "python3-shapely is not installed";
-    const std::string script = std::string(MORVI_TEST_DATA_DIR) + "/../document/regions/region_polygonize.py";
+    const std::string script = ::morvi::test::testDataFolder().string() + "/../document/regions/region_polygonize.py";
     std::string seeds;
     for (int seed = 1; seed <= 24; ++seed) seeds += " " + std::to_string(seed);
     const std::optional<std::string> output = testing::runPythonScript(*python, script + seeds);
@@ -466,7 +467,7 @@ TEST(SketchRegions, HostileTolerancesAndCoordinates) {
 TEST(SketchRegions, RandomCircleSketchesAgreeWithPolygonize) {
     const std::optional<std::string> python = testing::pythonWithModules({"shapely"});
     if (!python) GTEST_SKIP() << "python3-shapely is not installed";
-    const std::string script = std::string(MORVI_TEST_DATA_DIR) + "/../document/regions/region_polygonize_circles.py";
+    const std::string script = ::morvi::test::testDataFolder().string() + "/../document/regions/region_polygonize_circles.py";
     std::string seeds;
     for (int seed = 1; seed <= 12; ++seed) seeds += " " + std::to_string(seed);
     const std::optional<std::string> output = testing::runPythonScript(*python, script + seeds);

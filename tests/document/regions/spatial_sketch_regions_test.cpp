@@ -20,7 +20,7 @@ namespace spatial_sketch_regions_test {
 
 using geometry::Point3;
 using testing::SpatialSketch;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 // The twelve edges of an a x b x c box from the origin.

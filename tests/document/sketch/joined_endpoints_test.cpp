@@ -13,7 +13,7 @@ namespace morvi::document {
 namespace {
 
 using geometry::ParameterPoint2;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 SketchEntityId entity(std::uint64_t value) { return SketchEntityId(1, value); }
 SketchEndpointReference startOf(std::uint64_t value) { return {entity(value), 1}; }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/test_data.h"
+
 namespace morvi::document::testing {
 
 std::optional<std::string> pythonWithModules(std::initializer_list<const char*> modules) {
@@ -38,6 +40,6 @@ std::string readTextFile(const std::string& path) {
     return text.str();
 }
 
-std::string documentTestFolder() { return std::string(MORVI_TEST_DATA_DIR) + "/../document/"; }
+std::string documentTestFolder() { return ::morvi::test::testDataFolder().string() + "/../document/"; }
 
 }  // namespace morvi::document::testing

@@ -11,7 +11,7 @@
 namespace morvi::document {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 const SketchEntityId id(1, 1);
 
 std::string refusal(const SketchEntity& entity, double tolerance) {

@@ -17,7 +17,7 @@ namespace {
 using geometry::ParameterPoint2;
 using testing::drawnSpline;
 using testing::failureText;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 std::string validation(const SketchEntity& entity, double tolerance = 1e-6) {
     return failureText([&] { validateSketchEntity(entity, tolerance); });

@@ -17,6 +17,7 @@
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/extrude/extruded_body.h"
 
 namespace morvi::document {
@@ -31,7 +32,7 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr std::uint64_t kNamespace = 77;
 
 // The first region of the sketch's profile as builder loops.

@@ -36,7 +36,7 @@ namespace morvi::document {
 namespace extrude_reference_test {
 
 using geometry::ParameterPoint2;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 struct ReferenceMeasures {
     double volume;

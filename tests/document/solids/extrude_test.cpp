@@ -29,7 +29,7 @@ using testing::failureText;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr std::uint64_t kNamespace = 43;
 const geometry::GeometryTolerance kTolerance{};
 

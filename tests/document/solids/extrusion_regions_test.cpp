@@ -30,7 +30,7 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 const geometry::GeometryTolerance kTolerance{};
 
 // A 10 x 10 square around a circle of radius 2: a ring and a disc.

@@ -22,7 +22,7 @@ using geometry::Point3;
 using testing::curveId;
 using testing::planarSketch;
 using topology::SplineRecord;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 double distance(const Point3& a, const Point3& b) { return (a - b).length(); }
 

@@ -23,6 +23,7 @@
 #include "tests/document/fixtures/revolve_requests.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/revolve/revolve_profile_checks.h"
 #include "topology/features/revolve/revolved_body.h"
 
@@ -40,7 +41,7 @@ using testing::pappusMeasures;
 using testing::planarSketch;
 using testing::revolveParameters;
 using testing::splineCurve;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr std::uint64_t kNamespace = 70;
 
 // The profiles, about the sketch's u axis (u the height, v the radius).

@@ -40,7 +40,7 @@ using geometry::ParameterPoint2;
 using testing::arcCurve;
 using testing::lineCurve;
 using testing::planarSketch;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 struct ReferenceMeasures {
     double volume;

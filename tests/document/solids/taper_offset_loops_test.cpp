@@ -25,7 +25,7 @@ using testing::profileRegionLoops;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 
 std::string taperRefusal(const SketchFeature& sketch, double start, double end, double degrees) {

@@ -38,7 +38,7 @@
 namespace morvi::document {
 namespace tapered_extrusion_reference_test {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // The profile as the reference's edges: lines, and arcs through three points.
 class ReferenceWire {

@@ -20,6 +20,7 @@
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::document {
 namespace tapered_extrusion_test {
@@ -34,7 +35,7 @@ using testing::profileRegionLoops;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr std::uint64_t kTaperNamespace = 41;
 
 

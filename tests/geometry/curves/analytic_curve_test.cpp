@@ -11,8 +11,8 @@
 namespace morvi::geometry {
 namespace {
 
-using testing::expectNear;
-constexpr double pi = std::numbers::pi;
+using test::expectNear;
+using std::numbers::pi;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 const CurveId curveId(1, 1);
@@ -32,7 +32,7 @@ TEST(CircularCurveTest, PointAndDerivativeAtAnglesMatchTheParametricFormula) {
         expectNear(e.point, expected.x(), expected.y(), expected.z(), 1e-14);
         const Vector3 tangent = x * (-2.5 * std::sin(t)) + y * (2.5 * std::cos(t));
         expectNear(e.derivative, tangent.x(), tangent.y(), tangent.z(), 1e-14);
-        EXPECT_NEAR(testing::distance(e.point, frame.origin()), 2.5, 1e-14);
+        EXPECT_NEAR(test::distance(e.point, frame.origin()), 2.5, 1e-14);
     }
     const CurveEvaluation quarter = CircularCurve(curveId, standardFrame(), 2, {0, 2 * pi}).evaluate(pi / 2);
     expectNear(quarter.point, 0, 2, 0, 1e-15);

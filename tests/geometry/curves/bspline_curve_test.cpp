@@ -12,7 +12,7 @@
 namespace morvi::geometry {
 namespace {
 
-using testing::expectNear;
+using test::expectNear;
 const CurveId cid(2, 1);
 
 std::vector<Point3> wavyPolygon(std::size_t count) {
@@ -49,7 +49,7 @@ TEST(BSplineCurveTest, MultiSpanPointsMatchTheRecursionAndDerivativesTheDifferen
     for (double t : {0.05, 0.3, 0.5, 0.51, 0.77, 0.95}) {
         double x = 0, y = 0, z = 0;
         for (std::size_t i = 0; i < polygon.size(); ++i) {
-            const double b = testing::recursiveBasis(curve.knots(), i, 3, t);
+            const double b = test::recursiveBasis(curve.knots(), i, 3, t);
             x += b * polygon[i].x();
             y += b * polygon[i].y();
             z += b * polygon[i].z();

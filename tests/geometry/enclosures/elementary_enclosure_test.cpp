@@ -16,6 +16,7 @@
 #include "geometry/surfaces/spherical_surface.h"
 #include "geometry/surfaces/toroidal_surface.h"
 #include "tests/geometry/enclosures/enclosure_sampling.h"
+#include "tests/geometry/geometry_test_support.h"
 
 namespace morvi::geometry {
 namespace {
@@ -23,8 +24,9 @@ namespace {
 using test::enclosureHoldsSamples;
 using test::sampleRectangles;
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(1, 1);
+using test::kPi;
+
+const SurfaceId kElementaryId(1, 1);
 
 AxisPlacement3 tiltedPlacement() {
   return AxisPlacement3(Point3(3.5, -2.0, 10.25), Direction3(0.3, -0.4, 0.87), Direction3(1.0, 0.2, 0.1));
@@ -44,7 +46,7 @@ void expectSoundOverRectangles(const Surface& surface, const PatchRectangle& dom
 }
 
 TEST(PatchElementaryEnclosure, PlaneIsSoundWithExactDerivatives) {
-  const PlanarSurface plane(kId, Point3(1.0, 2.0, 3.0), Direction3(0.2, 0.3, 0.9), Direction3(1.0, 0.0, 0.0));
+  const PlanarSurface plane(kElementaryId, Point3(1.0, 2.0, 3.0), Direction3(0.2, 0.3, 0.9), Direction3(1.0, 0.0, 0.0));
   const PatchRectangle domain{{-1e3, 2e3}, {-50.0, 75.5}};
   for (const PatchRectangle& r : sampleRectangles(domain, 36, 3)) {
     const SurfaceEnclosure e = planeEnclosure(plane, r);
@@ -60,25 +62,25 @@ TEST(PatchElementaryEnclosure, PlaneIsSoundWithExactDerivatives) {
 }
 
 TEST(PatchElementaryEnclosure, CylinderConeSphereAndTorusAreSound) {
-  const CylindricalSurface cylinder(kId, tiltedPlacement(), 4.5, {{0.0, 2 * kPi}, {-3.0, 12.0}});
+  const CylindricalSurface cylinder(kElementaryId, tiltedPlacement(), 4.5, {{0.0, 2 * kPi}, {-3.0, 12.0}});
   expectSoundOverRectangles(cylinder, {{0.0, 2 * kPi}, {-3.0, 12.0}}, cylinderEnclosure, 30.0);
 
-  const ConicalSurface cone(kId, tiltedPlacement(), 2.0, kPi / 7, {{0.5, 5.0}, {-3.0, 9.0}});
+  const ConicalSurface cone(kElementaryId, tiltedPlacement(), 2.0, kPi / 7, {{0.5, 5.0}, {-3.0, 9.0}});
   expectSoundOverRectangles(cone, {{0.5, 5.0}, {-3.0, 9.0}}, coneEnclosure, 30.0);
 
-  const SphericalSurface sphere(kId, tiltedPlacement(), 7.0, {{0.0, 2 * kPi}, {-kPi / 2, kPi / 2}});
+  const SphericalSurface sphere(kElementaryId, tiltedPlacement(), 7.0, {{0.0, 2 * kPi}, {-kPi / 2, kPi / 2}});
   expectSoundOverRectangles(sphere, {{0.0, 2 * kPi}, {-kPi / 2, kPi / 2}}, sphereEnclosure, 30.0);
 
-  const ToroidalSurface torus(kId, tiltedPlacement(), 6.0, 1.5, {{0.0, 2 * kPi}, {0.0, 2 * kPi}});
+  const ToroidalSurface torus(kElementaryId, tiltedPlacement(), 6.0, 1.5, {{0.0, 2 * kPi}, {0.0, 2 * kPi}});
   expectSoundOverRectangles(torus, {{0.0, 2 * kPi}, {0.0, 2 * kPi}}, torusEnclosure, 30.0);
 
   // A spindle torus whose tube passes the axis.
-  const ToroidalSurface spindle(kId, tiltedPlacement(), 1.0, 2.0, {{0.0, 2 * kPi}, {-2.0, 2.0}});
+  const ToroidalSurface spindle(kElementaryId, tiltedPlacement(), 1.0, 2.0, {{0.0, 2 * kPi}, {-2.0, 2.0}});
   expectSoundOverRectangles(spindle, {{0.0, 2 * kPi}, {-2.0, 2.0}}, torusEnclosure, 30.0);
 }
 
 TEST(PatchElementaryEnclosure, WholeTorusStaysNearItsTrueExtent) {
-  const ToroidalSurface torus(kId, AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 5.0,
+  const ToroidalSurface torus(kElementaryId, AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 5.0,
                               2.0, {{0.0, 2 * kPi}, {0.0, 2 * kPi}});
   const SurfaceEnclosure e = torusEnclosure(torus, {{0.0, 2 * kPi}, {0.0, 2 * kPi}});
   EXPECT_LE(e.point[0].lo, -7.0);
@@ -91,7 +93,7 @@ TEST(PatchElementaryEnclosure, WholeTorusStaysNearItsTrueExtent) {
 }
 
 TEST(PatchElementaryEnclosure, SpherePoleAndPointRectangles) {
-  const SphericalSurface sphere(kId, tiltedPlacement(), 3.0, {{0.0, 2 * kPi}, {-kPi / 2, kPi / 2}});
+  const SphericalSurface sphere(kElementaryId, tiltedPlacement(), 3.0, {{0.0, 2 * kPi}, {-kPi / 2, kPi / 2}});
   const SurfaceEnclosure pole = sphereEnclosure(sphere, {{0.5, 1.0}, {1.2, kPi / 2}});
   for (const PatchInterval& c : pole.derivativeU) {
     EXPECT_LE(c.lo, 0.0);
@@ -109,9 +111,9 @@ TEST(PatchElementaryEnclosure, SpherePoleAndPointRectangles) {
 }
 
 TEST(PatchElementaryEnclosure, AngularDomainRulesFollowTheRevision) {
-  const CylindricalSurface full(kId, tiltedPlacement(), 2.0, {{0.0, 2 * kPi}, {0.0, 10.0}});
-  const CylindricalSurface half(kId, tiltedPlacement(), 2.0, {{0.0, kPi}, {0.0, 10.0}});
-  const ToroidalSurface torus(kId, tiltedPlacement(), 5.0, 1.0, {{0.0, 2 * kPi}, {0.0, 2 * kPi}});
+  const CylindricalSurface full(kElementaryId, tiltedPlacement(), 2.0, {{0.0, 2 * kPi}, {0.0, 10.0}});
+  const CylindricalSurface half(kElementaryId, tiltedPlacement(), 2.0, {{0.0, kPi}, {0.0, 10.0}});
+  const ToroidalSurface torus(kElementaryId, tiltedPlacement(), 5.0, 1.0, {{0.0, 2 * kPi}, {0.0, 2 * kPi}});
   const PatchRectangle beyondTurn{{-1.0, 7.0}, {1.0, 2.0}};
   const std::string outside = "Intersection rectangle is outside surface domain";
   struct Case {
@@ -145,7 +147,7 @@ TEST(PatchElementaryEnclosure, AngularDomainRulesFollowTheRevision) {
 
 TEST(PatchElementaryEnclosure, HugeCoordinatesFailWithPatchOverflow) {
   const CylindricalSurface cylinder(
-      kId, AxisPlacement3(Point3(1e308, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 1.7e308,
+      kElementaryId, AxisPlacement3(Point3(1e308, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 1.7e308,
       {{0.0, 2 * kPi}, {0.0, 1.0}});
   try {
     (void)cylinderEnclosure(cylinder, {{0.0, 1.0}, {0.0, 1.0}});

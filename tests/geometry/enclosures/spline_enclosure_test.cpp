@@ -17,14 +17,16 @@
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/enclosures/enclosure_sampling.h"
+#include "tests/geometry/geometry_test_support.h"
 
 namespace morvi::geometry {
 namespace {
 
 using test::enclosureHoldsSamples;
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(1, 7);
+using test::kPi;
+
+const SurfaceId kSplineId(1, 7);
 
 template <typename Exception, typename F>
 void expectThrowWithText(F&& f, const std::string& text) {
@@ -61,12 +63,12 @@ std::vector<std::vector<double>> randomWeights(std::size_t rows, std::size_t col
 // Bicubic in u over knots 0, 1, 2.5, 3 (simple interior knots), quadratic in v
 // over 0, 0.5, 1.
 BSplineSurface multiSpanSurface(double offset) {
-  return BSplineSurface(kId, 3, 2, randomNet(6, 4, offset, 41), {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1}, {3, 1, 3},
+  return BSplineSurface(kSplineId, 3, 2, randomNet(6, 4, offset, 41), {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1}, {3, 1, 3},
                         false, false, false, false);
 }
 
 RationalBSplineSurface multiSpanRational(double offset) {
-  return RationalBSplineSurface(kId, 3, 2, randomNet(6, 4, offset, 41), {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1},
+  return RationalBSplineSurface(kSplineId, 3, 2, randomNet(6, 4, offset, 41), {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1},
                                 {3, 1, 3}, randomWeights(6, 4, 9), false, false, false, false);
 }
 
@@ -137,7 +139,7 @@ TEST(PatchSplineEnclosure, OneSpanEnclosuresOfSplineKindsAreSound) {
 }
 
 TEST(PatchSplineEnclosure, PointsStayInsideTheControlBoxAndPointRectanglesAreTight) {
-  const BSplineSurface surface(kId, 3, 3, randomNet(4, 4, 0.0, 3), {0, 1}, {4, 4}, {0, 1}, {4, 4}, false, false,
+  const BSplineSurface surface(kSplineId, 3, 3, randomNet(4, 4, 0.0, 3), {0, 1}, {4, 4}, {0, 1}, {4, 4}, false, false,
                                false, false);
   const SurfaceEnclosure whole = splineSurfaceEnclosure(surface, {{0, 1}, {0, 1}}, true);
   for (int i = 0; i < 3; ++i) {
@@ -163,9 +165,9 @@ TEST(PatchSplineEnclosure, PointsStayInsideTheControlBoxAndPointRectanglesAreTig
 
 TEST(PatchSplineEnclosure, EqualWeightsMatchTheNonRationalEnclosure) {
   const ControlNet net = randomNet(6, 4, 0.0, 41);
-  const BSplineSurface plain(kId, 3, 2, net, {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1}, {3, 1, 3}, false, false,
+  const BSplineSurface plain(kSplineId, 3, 2, net, {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1}, {3, 1, 3}, false, false,
                              false, false);
-  const RationalBSplineSurface rational(kId, 3, 2, net, {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1}, {3, 1, 3},
+  const RationalBSplineSurface rational(kSplineId, 3, 2, net, {0, 1, 2.5, 3}, {4, 1, 1, 4}, {0, 0.5, 1}, {3, 1, 3},
                                         std::vector<std::vector<double>>(6, std::vector<double>(4, 2.5)), false, false,
                                         false, false);
   const PatchRectangle r{{1.2, 2.0}, {0.1, 0.4}};
@@ -197,7 +199,7 @@ TEST(PatchSplineEnclosure, KnotCrossingRectanglesNeedTheSplitForm) {
   EXPECT_FALSE(knotCrossingModeOn());
 
   // An interior knot of full multiplicity is a discontinuity the split refuses.
-  const BSplineSurface broken(kId, 2, 1, randomNet(6, 2, 0.0, 2), {0, 1, 2}, {3, 3, 3}, {0, 1}, {2, 2}, false, false,
+  const BSplineSurface broken(kSplineId, 2, 1, randomNet(6, 2, 0.0, 2), {0, 1, 2}, {3, 3, 3}, {0, 1}, {2, 2}, false, false,
                               false, false);
   expectThrowWithText<std::invalid_argument>(
       [&] { (void)splitSplineSurfaceEnclosure(broken, {{0.5, 1.5}, {0, 1}}, true); },
@@ -223,7 +225,7 @@ TEST(PatchSplineEnclosure, ModeScopesRaiseNeverLowerAndRestoreOnExceptions) {
 }
 
 TEST(PatchSplineEnclosure, DegreeBudgetsAreCheckedBeforeArithmetic) {
-  const BSplineSurface high(kId, 33, 1, randomNet(34, 2, 0.0, 5), {0, 1}, {34, 34}, {0, 1}, {2, 2}, false, false,
+  const BSplineSurface high(kSplineId, 33, 1, randomNet(34, 2, 0.0, 5), {0, 1}, {34, 34}, {0, 1}, {2, 2}, false, false,
                             false, false);
   expectThrowWithText<std::length_error>([&] { (void)splineSurfaceEnclosure(high, {{0, 1}, {0, 1}}, false); },
                                          "Surface patch degree budget exceeded (maximum 32)");
@@ -290,7 +292,7 @@ TEST(PatchSplineEnclosure, RevolutionSurfacesOfEveryProfileKindAreSound) {
   KnotCrossingModeScope mode(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RevolutionSurface surface(kId, axisPlacement(), c.profile, {{0.0, 2 * kPi}, c.v});
+    const RevolutionSurface surface(kSplineId, axisPlacement(), c.profile, {{0.0, 2 * kPi}, c.v});
     const AnalyticSurface any = surface;
     for (const PatchRectangle& r : test::sampleRectangles({{0.0, 2 * kPi}, {c.v.lower, c.v.upper}}, 42, 3)) {
       SCOPED_TRACE(testing::Message() << "u [" << r.u.lo << ", " << r.u.hi << "] v [" << r.v.lo << ", " << r.v.hi
@@ -370,7 +372,7 @@ TEST(PatchSplineEnclosure, InitialIntersectionSplits) {
       "Intersection rectangle is outside surface domain");
 
   const RevolutionSurface revolution(
-      kId, axisPlacement(),
+      kSplineId, axisPlacement(),
       ParameterBSplineCurve(2, {ParameterPoint2(1, 0), ParameterPoint2(2, 1), ParameterPoint2(2, 2), ParameterPoint2(1, 3)},
                             {0.0, 0.5, 1.0}, {3, 1, 3}, false, false),
       {{0.0, kPi}, {0.0, 1.0}});
@@ -381,7 +383,7 @@ TEST(PatchSplineEnclosure, InitialIntersectionSplits) {
   EXPECT_EQ(bands[0].v.hi, 0.5);
   EXPECT_EQ(revolutionProfileKnots(revolution).size(), 7u);
   const RevolutionSurface lineRevolution(
-      kId, axisPlacement(), ParameterLine(ParameterPoint2(1, 0), ParameterVector2{0, 1}, {0, 2}), {{0, kPi}, {0, 2}});
+      kSplineId, axisPlacement(), ParameterLine(ParameterPoint2(1, 0), ParameterVector2{0, 1}, {0, 2}), {{0, kPi}, {0, 2}});
   EXPECT_TRUE(revolutionProfileKnots(lineRevolution).empty());
   EXPECT_EQ(revolutionIntersectionPatches(lineRevolution, {{0, 1}, {0, 2}}, 64).size(), 1u);
 }

@@ -19,7 +19,7 @@
 namespace morvi::geometry {
 namespace {
 
-const SurfaceId kId(2, 3);
+const SurfaceId kChartSurfaceId(2, 3);
 
 template <typename Exception, typename F>
 void expectThrowWithText(F&& f, const std::string& text) {
@@ -89,8 +89,8 @@ TEST(IntersectionChart, DefaultValueAndMoveLeavesNoReason) {
 
 TEST(IntersectionChart, BoundsOfChartsAndBoxes) {
   // Two planes z = 0 and z = 0 seen from different frames: boxes meet in a flat box.
-  const AnalyticSurface ground = PlanarSurface(kId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
-  const AnalyticSurface wall = PlanarSurface(kId, Point3(0, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
+  const AnalyticSurface ground = PlanarSurface(kChartSurfaceId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+  const AnalyticSurface wall = PlanarSurface(kChartSurfaceId, Point3(0, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
   SurfaceIntersectionChart chart;
   chart.box = {PatchInterval{0, 1}, PatchInterval{0, 1}, PatchInterval{0, 1}, PatchInterval{0, 1}};
   // ground: x in [0, 1], y in [0, 1], z = 0; wall (0, u, v): x = 0, y in [0, 1], z in [0, 1].
@@ -132,16 +132,16 @@ std::vector<AnalyticSurface> oneOfEachKind() {
     for (int j = 0; j < 3; ++j) net[i].emplace_back(i, j, (i + j) % 2);
   }
   return {
-      PlanarSurface(kId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
-      CylindricalSurface(kId, frame, 2.0, {{0, 2 * pi}, {-1, 1}}),
-      ConicalSurface(kId, frame, 2.0, 0.3, {{0, 2 * pi}, {-1, 1}}),
-      SphericalSurface(kId, frame, 2.0, {{0, 2 * pi}, {-pi / 2, pi / 2}}),
-      ToroidalSurface(kId, frame, 3.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}}),
-      BSplineSurface(kId, 2, 2, net, {0, 1}, {3, 3}, {0, 1}, {3, 3}, false, false, false, false),
-      RationalBSplineSurface(kId, 2, 2, net, {0, 1}, {3, 3}, {0, 1}, {3, 3},
+      PlanarSurface(kChartSurfaceId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
+      CylindricalSurface(kChartSurfaceId, frame, 2.0, {{0, 2 * pi}, {-1, 1}}),
+      ConicalSurface(kChartSurfaceId, frame, 2.0, 0.3, {{0, 2 * pi}, {-1, 1}}),
+      SphericalSurface(kChartSurfaceId, frame, 2.0, {{0, 2 * pi}, {-pi / 2, pi / 2}}),
+      ToroidalSurface(kChartSurfaceId, frame, 3.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}}),
+      BSplineSurface(kChartSurfaceId, 2, 2, net, {0, 1}, {3, 3}, {0, 1}, {3, 3}, false, false, false, false),
+      RationalBSplineSurface(kChartSurfaceId, 2, 2, net, {0, 1}, {3, 3}, {0, 1}, {3, 3},
                              std::vector<std::vector<double>>(3, std::vector<double>(3, 2.0)), false, false, false,
                              false),
-      RevolutionSurface(kId, frame, ParameterLine(ParameterPoint2(1, 0), ParameterVector2{0.5, 1}, {0, 1}),
+      RevolutionSurface(kChartSurfaceId, frame, ParameterLine(ParameterPoint2(1, 0), ParameterVector2{0.5, 1}, {0, 1}),
                         {{0, 2 * pi}, {0, 1}}),
   };
 }

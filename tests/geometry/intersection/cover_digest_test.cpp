@@ -17,12 +17,15 @@
 #include "geometry/intersection/intersection_cover.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(7, 7);
+using test::frame;
+using test::kPi;
+
+const SurfaceId kDigestSurfaceId(7, 7);
 
 class Digest {
  public:
@@ -71,11 +74,7 @@ std::uint64_t digestOf(const SurfaceIntersectionCover& cover) {
   return d.value();
 }
 
-AxisPlacement3 frame(const Point3& o, const Direction3& axis, const Direction3& reference) {
-  return AxisPlacement3(o, axis, reference);
-}
-
-AnalyticSurface bicubic(bool wave) {
+AnalyticSurface bicubicSheet(bool wave) {
   ControlNet net(5);
   for (int i = 0; i < 5; ++i) {
     for (int j = 0; j < 5; ++j) {
@@ -84,15 +83,15 @@ AnalyticSurface bicubic(bool wave) {
       if (!wave) net[i].emplace_back(1.4 + 0.3 * std::sin(2 * t), 3 * s - 0.2, 2 * t - 1);
     }
   }
-  return BSplineSurface(kId, 3, 3, net, {0, 0.5, 1}, {4, 1, 4}, {0, 0.5, 1}, {4, 1, 4}, false, false, false, false);
+  return BSplineSurface(kDigestSurfaceId, 3, 3, net, {0, 0.5, 1}, {4, 1, 4}, {0, 0.5, 1}, {4, 1, 4}, false, false, false, false);
 }
 
-AnalyticSurface vase(const SurfaceParameterDomain& r) {
+AnalyticSurface vaseOver(const SurfaceParameterDomain& r) {
   const ParameterBSplineCurve profile(3,
                                       {ParameterPoint2(2, 0), ParameterPoint2(3, 1), ParameterPoint2(1, 2),
                                        ParameterPoint2(1.5, 3), ParameterPoint2(2.5, 4)},
                                       {0, 0.5, 1}, {4, 1, 4}, false, false);
-  return RevolutionSurface(kId, frame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), profile, r);
+  return RevolutionSurface(kDigestSurfaceId, frame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), profile, r);
 }
 
 struct DigestPair {
@@ -123,38 +122,38 @@ std::vector<DigestPair> digestPairs() {
   const SurfaceParameterDomain ball{{0, turn}, {-kPi / 2, kPi / 2}};
   const SurfaceParameterDomain ring{{0, turn}, {0, turn}};
   const SurfaceParameterDomain unit{{0, 1}, {0, 1}};
-  const AnalyticSurface cylinderZ = CylindricalSurface(kId, frame(o, z, x), 1, cyl);
-  const AnalyticSurface sphere = SphericalSurface(kId, frame(o, z, x), 1, ball);
-  const AnalyticSurface torus = ToroidalSurface(kId, frame(o, z, x), 2, 0.5, ring);
+  const AnalyticSurface cylinderZ = CylindricalSurface(kDigestSurfaceId, frame(o, z, x), 1, cyl);
+  const AnalyticSurface sphere = SphericalSurface(kDigestSurfaceId, frame(o, z, x), 1, ball);
+  const AnalyticSurface torus = ToroidalSurface(kDigestSurfaceId, frame(o, z, x), 2, 0.5, ring);
   const IntersectionCoverLimits roomy = withBudgets(200000, 4096, 20000);
   std::vector<DigestPair> pairs;
-  pairs.push_back({"plane_cylinder", PlanarSurface(kId, Point3(0, 0, 0.2), Direction3(0, 1, 2), x), {{-3, 3}, {-3, 3}},
+  pairs.push_back({"plane_cylinder", PlanarSurface(kDigestSurfaceId, Point3(0, 0, 0.2), Direction3(0, 1, 2), x), {{-3, 3}, {-3, 3}},
                    cylinderZ, cyl, roomy});
   pairs.push_back({"crossed_cylinders_unequal", cylinderZ, cyl,
-                   CylindricalSurface(kId, frame(o, x, y), 0.6, cyl), cyl, roomy});
-  pairs.push_back({"crossed_cylinders_equal", CylindricalSurface(kId, frame(o, z, y), 1, cut), cut,
-                   CylindricalSurface(kId, frame(o, x, z), 1, cut), cut, roomy});
-  pairs.push_back({"cone_cylinder", ConicalSurface(kId, frame(o, z, x), 1, 0.3, {{0, turn}, {-1, 2}}),
-                   {{0, turn}, {-1, 2}}, CylindricalSurface(kId, frame(Point3(0.8, 0, 0), z, x), 1, {{0, turn}, {-2, 3}}),
+                   CylindricalSurface(kDigestSurfaceId, frame(o, x, y), 0.6, cyl), cyl, roomy});
+  pairs.push_back({"crossed_cylinders_equal", CylindricalSurface(kDigestSurfaceId, frame(o, z, y), 1, cut), cut,
+                   CylindricalSurface(kDigestSurfaceId, frame(o, x, z), 1, cut), cut, roomy});
+  pairs.push_back({"cone_cylinder", ConicalSurface(kDigestSurfaceId, frame(o, z, x), 1, 0.3, {{0, turn}, {-1, 2}}),
+                   {{0, turn}, {-1, 2}}, CylindricalSurface(kDigestSurfaceId, frame(Point3(0.8, 0, 0), z, x), 1, {{0, turn}, {-2, 3}}),
                    {{0, turn}, {-2, 3}}, roomy});
-  pairs.push_back({"torus_plane_tangent", PlanarSurface(kId, Point3(1.5, 0, 0), x, y), {{-4, 4}, {-4, 4}}, torus, ring,
+  pairs.push_back({"torus_plane_tangent", PlanarSurface(kDigestSurfaceId, Point3(1.5, 0, 0), x, y), {{-4, 4}, {-4, 4}}, torus, ring,
                    roomy});
   pairs.push_back({"sphere_sphere", sphere, ball,
-                   SphericalSurface(kId, frame(Point3(1.2, 0.3, 0.1), z, x), 1, ball), ball, roomy});
-  pairs.push_back({"coaxial_sphere_cylinder", SphericalSurface(kId, frame(o, z, x), 5, ball), ball,
-                   CylindricalSurface(kId, frame(o, z, y), 3, {{0, turn}, {-6, 6}}), {{0, turn}, {-6, 6}}, roomy});
-  pairs.push_back({"bspline_bspline", bicubic(true), unit, bicubic(false), unit, roomy});
-  pairs.push_back({"revolution_plane", PlanarSurface(kId, Point3(1.2, 0, 0), x, y), {{-4, 4}, {-1, 5}},
-                   vase({{0, turn}, {0, 1}}), {{0, turn}, {0, 1}}, roomy});
-  pairs.push_back({"sphere_far_from_plane", sphere, ball, PlanarSurface(kId, Point3(0, 0, 5), z, x),
+                   SphericalSurface(kDigestSurfaceId, frame(Point3(1.2, 0.3, 0.1), z, x), 1, ball), ball, roomy});
+  pairs.push_back({"coaxial_sphere_cylinder", SphericalSurface(kDigestSurfaceId, frame(o, z, x), 5, ball), ball,
+                   CylindricalSurface(kDigestSurfaceId, frame(o, z, y), 3, {{0, turn}, {-6, 6}}), {{0, turn}, {-6, 6}}, roomy});
+  pairs.push_back({"bspline_bspline", bicubicSheet(true), unit, bicubicSheet(false), unit, roomy});
+  pairs.push_back({"revolution_plane", PlanarSurface(kDigestSurfaceId, Point3(1.2, 0, 0), x, y), {{-4, 4}, {-1, 5}},
+                   vaseOver({{0, turn}, {0, 1}}), {{0, turn}, {0, 1}}, roomy});
+  pairs.push_back({"sphere_far_from_plane", sphere, ball, PlanarSurface(kDigestSurfaceId, Point3(0, 0, 5), z, x),
                    {{-3, 3}, {-3, 3}}, roomy});
   pairs.push_back({"sphere_sphere_short_of_work", sphere, ball,
-                   SphericalSurface(kId, frame(Point3(1.2, 0.3, 0.1), z, x), 1, ball), ball,
+                   SphericalSurface(kDigestSurfaceId, frame(Point3(1.2, 0.3, 0.1), z, x), 1, ball), ball,
                    withBudgets(1500, 4096, 20000)});
-  pairs.push_back({"bspline_bspline_short_of_charts", bicubic(true), unit, bicubic(false), unit,
+  pairs.push_back({"bspline_bspline_short_of_charts", bicubicSheet(true), unit, bicubicSheet(false), unit,
                    withBudgets(200000, 9, 20000)});
-  pairs.push_back({"revolution_plane_short_of_cells", PlanarSurface(kId, Point3(1.2, 0, 0), x, y), {{-4, 4}, {-1, 5}},
-                   vase({{0, turn}, {0, 1}}), {{0, turn}, {0, 1}}, withBudgets(200000, 4096, 12)});
+  pairs.push_back({"revolution_plane_short_of_cells", PlanarSurface(kDigestSurfaceId, Point3(1.2, 0, 0), x, y), {{-4, 4}, {-1, 5}},
+                   vaseOver({{0, turn}, {0, 1}}), {{0, turn}, {0, 1}}, withBudgets(200000, 4096, 12)});
   pairs.push_back({"rectangle_beyond_the_surface", sphere, {{0, turn}, {-2, 2}}, cylinderZ, cyl, roomy});
   pairs.push_back({"reversed_rectangle", cylinderZ, {{1, 0}, {-2, 2}}, sphere, ball, roomy});
   return pairs;

@@ -20,15 +20,16 @@
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const Direction3 kX(1, 0, 0);
-const Direction3 kY(0, 1, 0);
-const Direction3 kZ(0, 0, 1);
+using test::kId;
+using test::kPi;
+using test::kX;
+using test::kY;
+using test::kZ;
 const AxisPlacement3 kTilted(Point3(0.3, -0.2, 0.5), Direction3(0.2, 0.1, 1), Direction3(1, 0.3, 0));
 
 using Series = IntervalTaylorSeries;
@@ -94,7 +95,7 @@ TEST(SurfaceTaylorModel, SeriesOfEveryKindFollowTheSurface) {
     const Series v = pointSeries({c.v0, -0.4, 0.3});
     const SurfaceTaylorModel m = nativeSurfaceTaylorModel(c.surface, u, v);
     const auto at = [&](double s) {
-      return testing::evaluateAt(c.surface, c.u0 + 0.7 * s - 0.2 * s * s, c.v0 - 0.4 * s + 0.3 * s * s);
+      return test::evaluateAt(c.surface, c.u0 + 0.7 * s - 0.2 * s * s, c.v0 - 0.4 * s + 0.3 * s * s);
     };
     const auto base = at(0);
     ASSERT_TRUE(base);
@@ -182,13 +183,13 @@ struct CrossedPair {
   double b = 0.5;
 
   // The true point at thin angle w: thin (x, cos w, sin w) with x² + cos² w = 4.
-  testing::Root rootAt(double w) const {
+  test::Root rootAt(double w) const {
     const double x = std::sqrt(4 - std::cos(w) * std::cos(w));
     return {std::atan2(std::cos(w), x), std::sin(w), w, x};
   }
   SurfaceIntersectionChart chart() const {
-    const testing::Root lo = rootAt(0.25);
-    const testing::Root hi = rootAt(0.55);
+    const test::Root lo = rootAt(0.25);
+    const test::Root hi = rootAt(0.55);
     const auto around = [](double x, double y) { return PatchInterval{std::min(x, y) - 0.02, std::max(x, y) + 0.02}; };
     return certifyGraphChart(thick, {around(lo[0], hi[0]), around(lo[1], hi[1])}, thin,
                              {{0.25, 0.55}, around(lo[3], hi[3])}, 2);
@@ -230,7 +231,7 @@ double deviation(const CrossedPair& p, const SpaceCubic& cubic, const ParameterC
     const double t = i / 64.0;
     const double w = p.a + t * (p.b - p.a);
     const Point3 fitted = bezier(cubic, t);
-    worst = std::max(worst, testing::distance(fitted, p.pointAt(w)));
+    worst = std::max(worst, test::distance(fitted, p.pointAt(w)));
     ParameterPoint2 q(0, 0);
     {
       double u = 0, v = 0;
@@ -242,8 +243,8 @@ double deviation(const CrossedPair& p, const SpaceCubic& cubic, const ParameterC
       }
       q = ParameterPoint2(u, v);
     }
-    const auto onSurface = testing::evaluateAt(p.thick, q.u, q.v);
-    worst = std::max(worst, testing::distance(fitted, onSurface->point));
+    const auto onSurface = test::evaluateAt(p.thick, q.u, q.v);
+    worst = std::max(worst, test::distance(fitted, onSurface->point));
   }
   return worst;
 }
@@ -255,8 +256,8 @@ TEST(IntersectionErrorBounds, HermiteAndQuinticBoundsHoldTheTrueCurve) {
   ASSERT_TRUE(chart.certified) << chart.reason;
   const double h = p.b - p.a;
   const SpaceCubic cubic = hermiteOf(p);
-  const testing::Root ra = p.rootAt(p.a);
-  const testing::Root rb = p.rootAt(p.b);
+  const test::Root ra = p.rootAt(p.a);
+  const test::Root rb = p.rootAt(p.b);
   // Parameter rates along the branch, by finite differences of the closed form.
   const auto rate = [&](double w, int k) { return (p.rootAt(w + 1e-6)[k] - p.rootAt(w - 1e-6)[k]) / 2e-6; };
   const ParameterCubic onThick =
@@ -320,8 +321,8 @@ TEST(IntersectionErrorBounds, FallbackAndMemo) {
   ASSERT_TRUE(chart.certified);
   const double h = p.b - p.a;
   const SpaceCubic cubic = hermiteOf(p);
-  const testing::Root ra = p.rootAt(p.a);
-  const testing::Root rb = p.rootAt(p.b);
+  const test::Root ra = p.rootAt(p.a);
+  const test::Root rb = p.rootAt(p.b);
   const ParameterCubic onThick = parameterHermite(ra[0], 0, rb[0], 0, ra[1], 0, rb[1], 0, h);
   // The mean value bound also holds the curve.
   CubicBoundContext context{{h, h}, {0.5, 0.5}, {}, h / 2};

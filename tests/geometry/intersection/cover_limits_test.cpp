@@ -20,21 +20,17 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using test::kId;
+using test::kPi;
+using test::kZAxis;
+using test::sphereAt;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const SurfaceId kId(4, 4);
-using Status = IntersectionCoverStatus;
-
-const AxisPlacement3 kZAxis(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
-
-AnalyticSurface sphereAt(const Point3& centre, double radius) {
-  return SphericalSurface(kId, AxisPlacement3(centre, Direction3(0, 0, 1), Direction3(1, 0, 0)), radius,
-                          {{0, 2 * kPi}, {-kPi / 2, kPi / 2}});
-}
+using CoverStatus = IntersectionCoverStatus;
 
 const SurfaceParameterDomain kSphereRectangle{{0, 2 * kPi}, {-kPi / 2, kPi / 2}};
 
@@ -85,7 +81,7 @@ TEST(IntersectionCoverLimits, InvalidLimitsAreRefusedBeforeCancelIsAsked) {
           asked = true;
           return true;
         });
-    EXPECT_EQ(cover.status, Status::invalidInput) << c.name;
+    EXPECT_EQ(cover.status, CoverStatus::invalidInput) << c.name;
     EXPECT_EQ(cover.message, "Invalid automatic intersection cover limits") << c.name;
     EXPECT_FALSE(asked) << c.name;
   }
@@ -93,7 +89,7 @@ TEST(IntersectionCoverLimits, InvalidLimitsAreRefusedBeforeCancelIsAsked) {
   for (const IntersectionCoverLimits& limits : edges) {
     const SurfaceIntersectionCover cover =
         coverSurfaceIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle, limits, {});
-    EXPECT_NE(cover.status, Status::invalidInput) << cover.message;
+    EXPECT_NE(cover.status, CoverStatus::invalidInput) << cover.message;
   }
 }
 
@@ -105,22 +101,22 @@ TEST(IntersectionCoverLimits, HostileRectanglesAreInvalidInput) {
   };
   for (const SurfaceParameterDomain& r : bad) {
     const SurfaceIntersectionCover first = coverSurfaceIntersection(s.a, r, s.b, kSphereRectangle, {}, {});
-    EXPECT_EQ(first.status, Status::invalidInput);
+    EXPECT_EQ(first.status, CoverStatus::invalidInput);
     EXPECT_EQ(first.message, "Curve parameter domain must be finite and increasing");
     const SurfaceIntersectionCover second = coverSurfaceIntersection(s.a, kSphereRectangle, s.b, r, {}, {});
-    EXPECT_EQ(second.status, Status::invalidInput);
+    EXPECT_EQ(second.status, CoverStatus::invalidInput);
     EXPECT_TRUE(second.charts.empty());
   }
   // Finite ends whose difference overflows.
   const SurfaceIntersectionCover wide = coverSurfaceIntersection(
       s.a, {{-1.5e308, 1.5e308}, {0, 1}}, s.b, kSphereRectangle, {}, {});
-  EXPECT_EQ(wide.status, Status::invalidInput);
+  EXPECT_EQ(wide.status, CoverStatus::invalidInput);
   EXPECT_EQ(wide.message, "Patch parameter range overflow");
   // A spline rectangle outside the spline's own domain.
   const AnalyticSurface sheet = flatSheet(0, 2, 2);
   const SurfaceIntersectionCover outside =
       coverSurfaceIntersection(sheet, {{0, 1.5}, {0, 1}}, s.a, kSphereRectangle, {}, {});
-  EXPECT_EQ(outside.status, Status::invalidInput);
+  EXPECT_EQ(outside.status, CoverStatus::invalidInput);
   EXPECT_EQ(outside.message, "Intersection rectangle is outside surface domain");
 }
 
@@ -128,7 +124,7 @@ TEST(IntersectionCoverLimits, CancelIsHonouredAtStartAndInsideTheLoop) {
   MeetingSpheres s;
   const SurfaceIntersectionCover atStart =
       coverSurfaceIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle, {}, [] { return true; });
-  EXPECT_EQ(atStart.status, Status::cancelled);
+  EXPECT_EQ(atStart.status, CoverStatus::cancelled);
   EXPECT_EQ(atStart.message, "Intersection cover cancelled");
   EXPECT_EQ(atStart.workUsed, 0u);
 
@@ -136,7 +132,7 @@ TEST(IntersectionCoverLimits, CancelIsHonouredAtStartAndInsideTheLoop) {
     int polls = 0;
     const SurfaceIntersectionCover later = coverSurfaceIntersection(
         s.a, kSphereRectangle, s.b, kSphereRectangle, {}, [&] { return ++polls > pollsBeforeCancel; });
-    EXPECT_EQ(later.status, Status::cancelled) << pollsBeforeCancel;
+    EXPECT_EQ(later.status, CoverStatus::cancelled) << pollsBeforeCancel;
     EXPECT_TRUE(later.charts.empty());
     EXPECT_TRUE(later.nodes.empty());
     if (pollsBeforeCancel > 1) {
@@ -156,7 +152,7 @@ TEST(IntersectionCoverLimits, CancelReachesIntoTheSeeds) {
   int polls = 0;
   const SurfaceIntersectionCover cover = coverSurfaceIntersection(
       tangent, {{-4, 4}, {-4, 4}}, torus, {{0, 2 * kPi}, {0, 2 * kPi}}, {}, [&] { return ++polls >= 3; });
-  EXPECT_EQ(cover.status, Status::cancelled);
+  EXPECT_EQ(cover.status, CoverStatus::cancelled);
   EXPECT_EQ(cover.workUsed, 0u) << "a cell was processed after the cancel";
   EXPECT_EQ(polls, 3);
 }
@@ -166,7 +162,7 @@ TEST(IntersectionCoverLimits, SeparatedSplinesAreDroppedByTheSpaceTestAlone) {
   const AnalyticSurface low = flatSheet(0, 2, 3);
   const AnalyticSurface high = flatSheet(1, 3, 1);
   const SurfaceIntersectionCover cover = coverSurfaceIntersection(low, kUnit, high, kUnit, {}, {});
-  EXPECT_EQ(cover.status, Status::empty);
+  EXPECT_EQ(cover.status, CoverStatus::empty);
   EXPECT_EQ(cover.message, "Every parameter cell was excluded or covered by a certified graph");
   EXPECT_EQ(cover.workUsed, 18u);
   EXPECT_FALSE(cover.closedForm);
@@ -178,11 +174,11 @@ TEST(IntersectionCoverLimits, InitialPatchBudgetCountsEveryPair) {
   IntersectionCoverLimits limits;
   limits.cellBudget = 14;
   const SurfaceIntersectionCover refused = coverSurfaceIntersection(three, kUnit, five, kUnit, limits, {});
-  EXPECT_EQ(refused.status, Status::budgetExceeded);
+  EXPECT_EQ(refused.status, CoverStatus::budgetExceeded);
   EXPECT_EQ(refused.message, "Initial intersection patch budget exceeded");
   limits.cellBudget = 15;
   const SurfaceIntersectionCover started = coverSurfaceIntersection(three, kUnit, five, kUnit, limits, {});
-  EXPECT_EQ(started.status, Status::empty) << started.message;
+  EXPECT_EQ(started.status, CoverStatus::empty) << started.message;
   EXPECT_EQ(started.workUsed, 15u);
 }
 
@@ -198,15 +194,15 @@ TEST(IntersectionCoverLimits, WorkBudgetNamesTheCellWhereItRanOut) {
   IntersectionCoverLimits limits;
   limits.workBudget = 1;
   const SurfaceIntersectionCover cover = coverSurfaceIntersection(flat, kUnit, tilted, kUnit, limits, {});
-  EXPECT_EQ(cover.status, Status::budgetExceeded);
+  EXPECT_EQ(cover.status, CoverStatus::budgetExceeded);
   EXPECT_EQ(cover.message,
             "Intersection cover work budget exceeded after 0 charts at [0,1] [0,1] [0,1] [0,1]");
   EXPECT_EQ(cover.workUsed, 1u);
   // With room to work the same pair is covered.
   const SurfaceIntersectionCover full = coverSurfaceIntersection(flat, kUnit, tilted, kUnit, {}, {});
-  EXPECT_EQ(full.status, Status::covered) << full.message;
-  testing::expectCoverHoldsEveryRoot(full, testing::sampledIntersection(flat, kUnit, tilted, kUnit));
-  for (const SurfaceIntersectionChart& chart : full.charts) testing::expectChartIsSound(flat, tilted, chart);
+  EXPECT_EQ(full.status, CoverStatus::covered) << full.message;
+  test::expectCoverHoldsEveryRoot(full, test::sampledIntersection(flat, kUnit, tilted, kUnit));
+  for (const SurfaceIntersectionChart& chart : full.charts) test::expectChartIsSound(flat, tilted, chart);
 }
 
 // A line that leaves both rectangles through the same corner at once is no
@@ -216,7 +212,7 @@ TEST(IntersectionCoverLimits, BranchLeavingBothRectanglesAtOneCornerIsUnresolved
   const AnalyticSurface flat = flatSheet(0.5, 1, 1);
   const AnalyticSurface tilted = tiltedSheet(0.0);
   const SurfaceIntersectionCover cover = coverSurfaceIntersection(flat, kUnit, tilted, kUnit, {}, {});
-  EXPECT_EQ(cover.status, Status::unresolved) << cover.message;
+  EXPECT_EQ(cover.status, CoverStatus::unresolved) << cover.message;
   EXPECT_TRUE(cover.charts.empty());
 }
 
@@ -226,7 +222,7 @@ TEST(IntersectionCoverLimits, ChartAndDepthLimitsEndTheCover) {
   oneChart.chartBudget = 1;
   const SurfaceIntersectionCover charts =
       coverSurfaceIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle, oneChart, {});
-  EXPECT_EQ(charts.status, Status::budgetExceeded);
+  EXPECT_EQ(charts.status, CoverStatus::budgetExceeded);
   EXPECT_EQ(charts.message, "Intersection chart budget exceeded");
   EXPECT_TRUE(charts.charts.empty());
 
@@ -234,7 +230,7 @@ TEST(IntersectionCoverLimits, ChartAndDepthLimitsEndTheCover) {
   shallow.depthLimit = 1;
   const SurfaceIntersectionCover depth =
       coverSurfaceIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle, shallow, {});
-  EXPECT_EQ(depth.status, Status::unresolved);
+  EXPECT_EQ(depth.status, CoverStatus::unresolved);
   EXPECT_EQ(depth.message.rfind("Intersection regularity or a domain event remains unresolved at [", 0), 0u)
       << depth.message;
 
@@ -242,7 +238,7 @@ TEST(IntersectionCoverLimits, ChartAndDepthLimitsEndTheCover) {
   fewCells.cellBudget = 2;
   const SurfaceIntersectionCover cells =
       coverSurfaceIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle, fewCells, {});
-  EXPECT_EQ(cells.status, Status::budgetExceeded);
+  EXPECT_EQ(cells.status, CoverStatus::budgetExceeded);
   EXPECT_EQ(cells.message, "Intersection cover subdivision budget exceeded");
 }
 
@@ -253,7 +249,7 @@ TEST(IntersectionCoverLimits, SplitWithoutAMidpointIsParameterResolution) {
   const AnalyticSurface b = PlanarSurface(kId, Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
   const SurfaceIntersectionCover cover =
       coverSurfaceIntersection(a, {{0.5, std::nextafter(0.5, 1.0)}, {0, 1}}, b, {{0, 1}, {0, 1}}, {}, {});
-  EXPECT_EQ(cover.status, Status::numericalBreakdown);
+  EXPECT_EQ(cover.status, CoverStatus::numericalBreakdown);
   EXPECT_EQ(cover.message, "Intersection cover reached parameter resolution");
   EXPECT_TRUE(cover.charts.empty());
 }
@@ -267,20 +263,20 @@ TEST(IntersectionCoverLimits, ClosedFormAnswersCountTheirCharts) {
   const SurfaceParameterDomain p{{-3, 3}, {-3, 3}};
   const AnalyticSurface along = PlanarSurface(kId, Point3(0.5, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
   const SurfaceIntersectionCover lines = coverSurfaceIntersection(along, p, cylinder, c, {}, {});
-  EXPECT_EQ(lines.status, Status::covered);
+  EXPECT_EQ(lines.status, CoverStatus::covered);
   EXPECT_TRUE(lines.closedForm);
   EXPECT_EQ(lines.workUsed, lines.charts.size() + 1);
   EXPECT_EQ(lines.message, "The surfaces meet only in the straight lines of their closed form");
-  testing::expectCoverHoldsEveryRoot(lines, testing::sampledIntersection(along, p, cylinder, c));
+  test::expectCoverHoldsEveryRoot(lines, test::sampledIntersection(along, p, cylinder, c));
   const AnalyticSurface away = PlanarSurface(kId, Point3(1.1, 0, 0), Direction3(1, 0, 0), Direction3(0, 1, 0));
   const SurfaceIntersectionCover none = coverSurfaceIntersection(away, p, cylinder, c, {}, {});
-  EXPECT_EQ(none.status, Status::empty);
+  EXPECT_EQ(none.status, CoverStatus::empty);
   EXPECT_TRUE(none.closedForm);
   EXPECT_EQ(none.workUsed, 1u);
   IntersectionCoverLimits oneChart;
   oneChart.chartBudget = 1;
   const SurfaceIntersectionCover crowded = coverSurfaceIntersection(along, p, cylinder, c, oneChart, {});
-  EXPECT_EQ(crowded.status, Status::budgetExceeded);
+  EXPECT_EQ(crowded.status, CoverStatus::budgetExceeded);
   EXPECT_EQ(crowded.message, "Intersection chart budget exceeded");
   const topology::GeometryRevisionScope old(15);
   EXPECT_FALSE(coverSurfaceIntersection(along, p, cylinder, c, {}, {}).closedForm);
@@ -319,7 +315,7 @@ TEST(BudgetedIntersectionCover, SpentCounterStopsTheCoverAndMarksExhaustion) {
                                                                      asked = true;
                                                                      return false;
                                                                    });
-  EXPECT_EQ(cover.status, Status::budgetExceeded);
+  EXPECT_EQ(cover.status, CoverStatus::budgetExceeded);
   EXPECT_EQ(cover.message, "Boolean work budget exceeded");
   EXPECT_EQ(cover.workUsed, 0u);
   EXPECT_FALSE(asked) << "the cover ran";
@@ -337,7 +333,7 @@ TEST(BudgetedIntersectionCover, CounterCapsTheCoverAndIsChargedWhatItSpent) {
   limits.workBudget = 50;
   const SurfaceIntersectionCover cover =
       budgetedIntersectionCover(s.a, kSphereRectangle, s.b, kSphereRectangle, limits, {});
-  EXPECT_EQ(cover.status, Status::budgetExceeded);
+  EXPECT_EQ(cover.status, CoverStatus::budgetExceeded);
   EXPECT_EQ(cover.workUsed, 10u);
   EXPECT_EQ(counter.consumed.load(), 100u);
   EXPECT_TRUE(counter.exhausted.load());
@@ -354,7 +350,7 @@ TEST(BudgetedIntersectionCover, CounterCapsTheCoverAndIsChargedWhatItSpent) {
   const SurfaceIntersectionCover plain =
       coverSurfaceIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle, {}, {});
   topology::kernelContext().sharedBudget = &roomy;
-  EXPECT_EQ(budgeted.status, Status::covered);
+  EXPECT_EQ(budgeted.status, CoverStatus::covered);
   EXPECT_EQ(budgeted.workUsed, plain.workUsed);
   EXPECT_EQ(budgeted.charts.size(), plain.charts.size());
   EXPECT_EQ(roomy.consumed.load(), budgeted.workUsed);
@@ -381,7 +377,7 @@ TEST(BudgetedIntersectionCover, ParallelWorkersNeverShareOneRemainder) {
         const SurfaceIntersectionCover cover =
             budgetedIntersectionCover(a, kSphereRectangle, b, kSphereRectangle, limits, {});
         spent += cover.workUsed;
-        if (cover.status == Status::budgetExceeded) ++exhaustedCovers;
+        if (cover.status == CoverStatus::budgetExceeded) ++exhaustedCovers;
       }
     });
   }
@@ -527,12 +523,12 @@ TEST(SurfacePairContact, CandidatesHoldEveryContactPoint) {
   limits.resolutionRatio = 0.125;
   const SurfacePairIntersection r = intersectSurfacePair(s.a, kSphereRectangle, s.b, kSphereRectangle, limits, {});
   ASSERT_EQ(r.status, SurfacePairStatus::candidatesFound) << r.message;
-  const std::vector<testing::Root> roots = testing::sampledIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle);
+  const std::vector<test::Root> roots = test::sampledIntersection(s.a, kSphereRectangle, s.b, kSphereRectangle);
   ASSERT_FALSE(roots.empty());
-  for (const testing::Root& x : roots) {
+  for (const test::Root& x : roots) {
     bool held = false;
-    for (const SurfacePairCandidate& c : r.candidates) held = held || testing::rootInBox(x, c.box);
-    ASSERT_TRUE(held) << testing::describeRoot(x);
+    for (const SurfacePairCandidate& c : r.candidates) held = held || test::rootInBox(x, c.box);
+    ASSERT_TRUE(held) << test::describeRoot(x);
   }
   for (const SurfacePairCandidate& c : r.candidates) {
     for (int k = 0; k < 4; ++k) EXPECT_FALSE(c.bounds1.isEmpty() || c.bounds2.isEmpty());

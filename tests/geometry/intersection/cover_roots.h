@@ -15,7 +15,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 
-namespace morvi::geometry::testing {
+namespace morvi::geometry::test {
 
 using Root = std::array<double, 4>;
 
@@ -126,4 +126,4 @@ inline std::vector<Root> sampledIntersection(const AnalyticSurface& s1, const Su
   return roots;
 }
 
-}  // namespace morvi::geometry::testing
+}  // namespace morvi::geometry::test

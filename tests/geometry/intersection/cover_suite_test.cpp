@@ -18,47 +18,19 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-using testing::Root;
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-
-AxisPlacement3 frame(const Point3& origin, const Direction3& axis, const Direction3& reference) {
-  return AxisPlacement3(origin, axis, reference);
-}
-
-AnalyticSurface plane(const Point3& o, const Direction3& n, const Direction3& x) { return PlanarSurface(kId, o, n, x); }
-
-AnalyticSurface cylinder(const AxisPlacement3& f, double r, double v0, double v1) {
-  return CylindricalSurface(kId, f, r, {{0, 2 * kPi}, {v0, v1}});
-}
-
-ControlNet sheet(const std::function<Point3(double, double)>& at) {
-  ControlNet net(5);
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 5; ++j) net[i].push_back(at(i / 4.0, j / 4.0));
-  }
-  return net;
-}
-
-// Degree 3 with one interior knot in each direction, so the cover starts
-// from four cells per surface.
-AnalyticSurface bicubic(const std::function<Point3(double, double)>& at) {
-  return BSplineSurface(kId, 3, 3, sheet(at), {0, 0.5, 1}, {4, 1, 4}, {0, 0.5, 1}, {4, 1, 4}, false, false, false,
-                        false);
-}
-
-AnalyticSurface vase() {
-  const ParameterBSplineCurve profile(3,
-                                      {ParameterPoint2(2, 0), ParameterPoint2(3, 1), ParameterPoint2(1, 2),
-                                       ParameterPoint2(1.5, 3), ParameterPoint2(2.5, 4)},
-                                      {0, 0.5, 1}, {4, 1, 4}, false, false);
-  return RevolutionSurface(kId, frame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), profile,
-                           {{0, 2 * kPi}, {0, 1}});
-}
+using test::bicubic;
+using test::cylinder;
+using test::frame;
+using test::kId;
+using test::kPi;
+using test::plane;
+using test::Root;
+using test::vase;
 
 struct KnownPair {
   std::string name;
@@ -132,12 +104,12 @@ TEST_P(KnownIntersectionCover, IsCompleteAndEveryChartHoldsItsBranch) {
     const SurfaceIntersectionCover cover =
         coverSurfaceIntersection(pair.s1, pair.r1, pair.s2, pair.r2, roomyLimits(), {});
     ASSERT_TRUE(cover.complete()) << static_cast<int>(cover.status) << " " << cover.message;
-    const std::vector<Root> roots = testing::sampledIntersection(pair.s1, pair.r1, pair.s2, pair.r2);
+    const std::vector<Root> roots = test::sampledIntersection(pair.s1, pair.r1, pair.s2, pair.r2);
     EXPECT_EQ(pair.meets, !roots.empty()) << "the independent sampling disagrees with the fixture";
     EXPECT_EQ(cover.status, pair.meets ? IntersectionCoverStatus::covered : IntersectionCoverStatus::empty);
     EXPECT_GT(cover.workUsed, 0u);
-    testing::expectCoverHoldsEveryRoot(cover, roots);
-    for (const SurfaceIntersectionChart& chart : cover.charts) testing::expectChartIsSound(pair.s1, pair.s2, chart);
+    test::expectCoverHoldsEveryRoot(cover, roots);
+    for (const SurfaceIntersectionChart& chart : cover.charts) test::expectChartIsSound(pair.s1, pair.s2, chart);
   }
 }
 
@@ -154,8 +126,8 @@ TEST(IntersectionCoverSeam, BranchAcrossACylinderSeam) {
     const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
     const SurfaceIntersectionCover cover = coverSurfaceIntersection(big, full, small, full, {}, {});
     ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
-    testing::expectCoverHoldsEveryRoot(cover, testing::sampledIntersection(big, full, small, full));
-    for (const SurfaceIntersectionChart& chart : cover.charts) testing::expectChartIsSound(big, small, chart);
+    test::expectCoverHoldsEveryRoot(cover, test::sampledIntersection(big, full, small, full));
+    for (const SurfaceIntersectionChart& chart : cover.charts) test::expectChartIsSound(big, small, chart);
   }
   for (std::uint32_t r : {1u, 16u}) {
     const topology::GeometryRevisionScope revision(r);
@@ -185,9 +157,9 @@ TEST(IntersectionCoverKnots, BranchAlongAnInteriorKnotIsChartedAcrossIt) {
     const SurfaceIntersectionCover cover = coverSurfaceIntersection(floor, unit, wall, unit, {}, {});
     ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
     EXPECT_TRUE(cover.reachesBeyondCell);
-    testing::expectCoverHoldsEveryRoot(cover, testing::sampledIntersection(floor, unit, wall, unit));
+    test::expectCoverHoldsEveryRoot(cover, test::sampledIntersection(floor, unit, wall, unit));
     for (const SurfaceIntersectionChart& chart : cover.charts) {
-      testing::expectChartIsSound(floor, wall, chart);
+      test::expectChartIsSound(floor, wall, chart);
       // Such charts can be pinned to one graph value like any other.
       const PatchInterval& g = chart.box[chart.graphAxis];
       const double w = (g.lo + g.hi) / 2;
@@ -237,15 +209,15 @@ TEST(IntersectionCoverNodes, CrossingBranchesAreCoveredFromRevision18) {
     const SurfaceIntersectionCover cover = coverSurfaceIntersection(c.s1, c.r1, c.s2, c.r2, roomyLimits(), {});
     ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
     EXPECT_EQ(cover.nodes.size(), c.nodes);
-    const std::vector<Root> roots = testing::sampledIntersection(c.s1, c.r1, c.s2, c.r2);
-    testing::expectCoverHoldsEveryRoot(cover, roots);
-    for (const SurfaceIntersectionChart& chart : cover.charts) testing::expectChartIsSound(c.s1, c.s2, chart);
+    const std::vector<Root> roots = test::sampledIntersection(c.s1, c.r1, c.s2, c.r2);
+    test::expectCoverHoldsEveryRoot(cover, roots);
+    for (const SurfaceIntersectionChart& chart : cover.charts) test::expectChartIsSound(c.s1, c.s2, chart);
     for (const SurfaceIntersectionNode& node : cover.nodes) {
       const Root at{node.u1, node.v1, node.u2, node.v2};
-      EXPECT_TRUE(testing::rootInBox(at, node.coreBox));
-      EXPECT_TRUE(testing::rootInBox(at, node.coveredBox));
-      const auto p1 = testing::evaluateAt(c.s1, node.u1, node.v1);
-      const auto p2 = testing::evaluateAt(c.s2, node.u2, node.v2);
+      EXPECT_TRUE(test::rootInBox(at, node.coreBox));
+      EXPECT_TRUE(test::rootInBox(at, node.coveredBox));
+      const auto p1 = test::evaluateAt(c.s1, node.u1, node.v1);
+      const auto p2 = test::evaluateAt(c.s2, node.u2, node.v2);
       ASSERT_TRUE(p1 && p2);
       EXPECT_LT((p1->point - p2->point).length(), 1e-12);
       EXPECT_LT((p1->point - Point3(node.x, node.y, node.z)).length(), 1e-12);
@@ -284,11 +256,11 @@ ChartFit fitChart(const AnalyticSurface& s1, const AnalyticSurface& s2, const Su
       Root x{};
       for (int k = 0; k < 4; ++k) x[k] = middle(chart.box[k]);
       x[chart.graphAxis] = at;
-      const std::optional<Root> r = testing::newtonRoot(s1, s2, x, static_cast<int>(chart.graphAxis));
+      const std::optional<Root> r = test::newtonRoot(s1, s2, x, static_cast<int>(chart.graphAxis));
       ParameterTaylorSet& set = at == fit.a ? start : end;
       CurveTaylorEnclosure& point = at == fit.a ? p0 : p1;
       if (!r) return fit;
-      const auto e = testing::evaluateAt(s1, (*r)[0], (*r)[1]);
+      const auto e = test::evaluateAt(s1, (*r)[0], (*r)[1]);
       const double xyz[3] = {e->point.x(), e->point.y(), e->point.z()};
       for (int c = 0; c < 3; ++c) point[c * 5] = {xyz[c], xyz[c]};
       for (int k = 0; k < 4; ++k) set[k * 5] = {(*r)[k], (*r)[k]};
@@ -358,9 +330,9 @@ TEST(KnownIntersectionCurveFits, CertifiedBoundsHoldTheTrueCurve) {
         Root x{};
         for (int k = 0; k < 4; ++k) x[k] = middle(chart.box[k]);
         x[chart.graphAxis] = fit.a + t * (fit.b - fit.a);
-        const std::optional<Root> r = testing::newtonRoot(pair.s1, pair.s2, x, static_cast<int>(chart.graphAxis));
-        if (!r || !testing::rootInBox(*r, chart.box)) continue;
-        const auto onCurve = testing::evaluateAt(pair.s1, (*r)[0], (*r)[1]);
+        const std::optional<Root> r = test::newtonRoot(pair.s1, pair.s2, x, static_cast<int>(chart.graphAxis));
+        if (!r || !test::rootInBox(*r, chart.box)) continue;
+        const auto onCurve = test::evaluateAt(pair.s1, (*r)[0], (*r)[1]);
         const Point3 fitted = cubicAt(fit.space, t);
         EXPECT_LE((onCurve->point - fitted).length(), bound + 1e-12)
             << "chart " << i << " t " << t << " bound " << bound;
@@ -395,9 +367,9 @@ TEST(IntersectionCoverKnots, FitsOfChartsAcrossAKnotAreBounded) {
       Root x{};
       for (int k = 0; k < 4; ++k) x[k] = middle(chart.box[k]);
       x[chart.graphAxis] = fit.a + t * (fit.b - fit.a);
-      const std::optional<Root> r = testing::newtonRoot(floor, wall, x, static_cast<int>(chart.graphAxis));
+      const std::optional<Root> r = test::newtonRoot(floor, wall, x, static_cast<int>(chart.graphAxis));
       ASSERT_TRUE(r);
-      const auto onCurve = testing::evaluateAt(floor, (*r)[0], (*r)[1]);
+      const auto onCurve = test::evaluateAt(floor, (*r)[0], (*r)[1]);
       EXPECT_LE((onCurve->point - cubicAt(fit.space, t)).length(), bound + 1e-12);
     }
   }

@@ -19,7 +19,7 @@
 #include "geometry/enclosures/knot_crossing_mode.h"
 #include "tests/geometry/intersection/cover_roots.h"
 
-namespace morvi::geometry::testing {
+namespace morvi::geometry::test {
 
 // A root lies in a box when it does within the accuracy of the sampled root
 // itself (it is exact only to about 1e-12 relative).
@@ -64,9 +64,9 @@ inline void expectCoverHoldsEveryRoot(const SurfaceIntersectionCover& cover, con
   }
 }
 
-}  // namespace morvi::geometry::testing
+}  // namespace morvi::geometry::test
 
-namespace morvi::geometry::testing {
+namespace morvi::geometry::test {
 
 // What a certified chart promises, checked at graph values across it: the
 // branch exists inside the box, it is the only root there for that value,
@@ -121,4 +121,4 @@ inline void expectChartIsSound(const AnalyticSurface& s1, const AnalyticSurface&
   }
 }
 
-}  // namespace morvi::geometry::testing
+}  // namespace morvi::geometry::test

@@ -14,21 +14,17 @@
 #include "geometry/enclosures/surface_enclosure.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(5, 5);
-
-AxisPlacement3 frame(const Point3& o, const Direction3& axis, const Direction3& ref) { return {o, axis, ref}; }
+using test::frame;
+using test::kId;
+using test::kPi;
+using test::sphereAt;
 
 const AxisPlacement3 kStandard = frame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
-
-AnalyticSurface sphereAt(const Point3& centre, double radius) {
-  return SphericalSurface(kId, frame(centre, Direction3(0, 0, 1), Direction3(1, 0, 0)), radius,
-                          {{0, 2 * kPi}, {-kPi / 2, kPi / 2}});
-}
 
 const PatchRectangle kWholeSphere{{0, 2 * kPi}, {-kPi / 2, kPi / 2}};
 

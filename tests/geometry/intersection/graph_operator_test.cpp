@@ -15,16 +15,18 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/kernel/kernel_context.h"
+#include "tests/geometry/intersection/cover_roots.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
+using test::kId;
+using test::kPi;
+using test::plane;
+using test::Root;
 const std::string kExcluded = "Interval intersection operator excludes all roots in this box";
 const std::string kUnresolved = "Local branch uniqueness unresolved; subdivide or classify degeneracy";
-
-using Root = std::array<double, 4>;
 
 bool inBox(const ParameterBox& box, const Root& r) {
   for (int i = 0; i < 4; ++i) {
@@ -63,10 +65,6 @@ void expectAnswerIsSound(const SurfaceIntersectionChart& chart, const ParameterB
                          << (roots.empty() ? "" : " first root ") << (roots.empty() ? 0.0 : roots[0][1]) << " "
                          << (roots.empty() ? 0.0 : roots[0][2]) << " " << (roots.empty() ? 0.0 : roots[0][3]);
   }
-}
-
-AnalyticSurface plane(const Point3& o, const Direction3& n, const Direction3& x) {
-  return PlanarSurface(kId, o, n, x);
 }
 
 TEST(IntersectionGraphOperator, PerpendicularPlanesAreCertifiedOrExcluded) {

@@ -18,15 +18,17 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const Direction3 kX(1, 0, 0);
-const Direction3 kY(0, 1, 0);
-const Direction3 kZ(0, 0, 1);
+using test::kId;
+using test::kPi;
+using test::kX;
+using test::kY;
+using test::kZ;
+using test::plane;
 const Point3 kO(0, 0, 0);
 const Vector3 kUp(0, 0, 1);
 
@@ -39,8 +41,6 @@ AnalyticSurface sphere(double r, const Direction3& ref = kX) {
   return SphericalSurface(kId, AxisPlacement3(kO, kZ, ref), r, {{0, 2 * kPi}, {-kPi / 2, kPi / 2}});
 }
 
-AnalyticSurface plane(const Point3& o, const Direction3& n, const Direction3& x) { return PlanarSurface(kId, o, n, x); }
-
 SurfaceParameterDomain domainOf(const PatchRectangle& r) { return {{r.u.lo, r.u.hi}, {r.v.lo, r.v.hi}}; }
 
 // A present answer is complete and every chart sound.
@@ -48,12 +48,12 @@ void expectCompleteAnswer(const AnalyticSurface& s1, const PatchRectangle& r1, c
                           const PatchRectangle& r2, const OptionalCharts& answer,
                           const std::array<double, 4>& periods = {0, 0, 0, 0}) {
   ASSERT_TRUE(answer);
-  for (const SurfaceIntersectionChart& c : *answer) testing::expectChartIsSound(s1, s2, c);
+  for (const SurfaceIntersectionChart& c : *answer) test::expectChartIsSound(s1, s2, c);
   SurfaceIntersectionCover cover;
   cover.charts = *answer;
-  const std::vector<testing::Root> roots = testing::sampledIntersection(s1, domainOf(r1), s2, domainOf(r2));
+  const std::vector<test::Root> roots = test::sampledIntersection(s1, domainOf(r1), s2, domainOf(r2));
   EXPECT_EQ(answer->empty(), roots.empty());
-  testing::expectCoverHoldsEveryRoot(cover, roots, periods);
+  test::expectCoverHoldsEveryRoot(cover, roots, periods);
 }
 
 TEST(CoaxialProfile, ProfilesAndMeetings) {

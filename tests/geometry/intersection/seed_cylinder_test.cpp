@@ -15,25 +15,23 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const Direction3 kX(1, 0, 0);
-const Direction3 kY(0, 1, 0);
-const Direction3 kZ(0, 0, 1);
-
-AnalyticSurface cylinder(const Point3& o, const Direction3& axis, const Direction3& ref, double radius) {
-  return CylindricalSurface(kId, AxisPlacement3(o, axis, ref), radius, {{0, 2 * kPi}, {-3, 3}});
-}
+using test::cylinderAlong;
+using test::kCylinderRect;
+using test::kId;
+using test::kPi;
+using test::kX;
+using test::kY;
+using test::kZ;
 
 AnalyticSurface cone(const Direction3& axis) {
   return ConicalSurface(kId, AxisPlacement3(Point3(0, 0, 0), axis, kX), 1, 0.3, {{0, 2 * kPi}, {-1, 2}});
 }
 
-const PatchRectangle kCylinderRect{{0, 2 * kPi}, {-3, 3}};
 const PatchRectangle kConeRect{{0, 2 * kPi}, {-1, 2}};
 
 using Seed = std::function<std::vector<SurfaceIntersectionChart>(const AnalyticSurface&, const PatchRectangle&,
@@ -42,7 +40,7 @@ using Seed = std::function<std::vector<SurfaceIntersectionChart>(const AnalyticS
 std::vector<SurfaceIntersectionChart> soundSeed(const Seed& seed, const AnalyticSurface& s1, const PatchRectangle& r1,
                                                 const AnalyticSurface& s2, const PatchRectangle& r2) {
   const std::vector<SurfaceIntersectionChart> charts = seed(s1, r1, s2, r2);
-  for (const SurfaceIntersectionChart& c : charts) testing::expectChartIsSound(s1, s2, c);
+  for (const SurfaceIntersectionChart& c : charts) test::expectChartIsSound(s1, s2, c);
   return charts;
 }
 
@@ -70,10 +68,10 @@ AnalyticSurface ruledSheet(bool rulingInU) {
 }
 
 TEST(CylinderSeeds, RevisionGatesAndUnhandledPairs) {
-  const AnalyticSurface c = cylinder(Point3(0.8, 0, 0), kZ, kX, 1);
-  const AnalyticSurface thin = cylinder(Point3(0, 0, 0), kX, kY, 0.5);
+  const AnalyticSurface c = cylinderAlong(Point3(0.8, 0, 0), kZ, kX, 1);
+  const AnalyticSurface thin = cylinderAlong(Point3(0, 0, 0), kX, kY, 0.5);
   const AnalyticSurface sheet = ruledSheet(true);
-  const AnalyticSurface along = cylinder(Point3(0, 0, 0), kY, kZ, 1);
+  const AnalyticSurface along = cylinderAlong(Point3(0, 0, 0), kY, kZ, 1);
   {
     const topology::GeometryRevisionScope revision(17);
     EXPECT_TRUE(kCone(cone(kZ), kConeRect, c, kCylinderRect).empty());
@@ -81,15 +79,15 @@ TEST(CylinderSeeds, RevisionGatesAndUnhandledPairs) {
   }
   {
     const topology::GeometryRevisionScope revision(21);
-    EXPECT_TRUE(kRuled(sheet, {{0, 1}, {0, 1}}, cylinder(Point3(0, 0, 0), kX, kY, 1), kCylinderRect).empty());
+    EXPECT_TRUE(kRuled(sheet, {{0, 1}, {0, 1}}, cylinderAlong(Point3(0, 0, 0), kX, kY, 1), kCylinderRect).empty());
   }
   const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   // Axes 1e-6 apart in direction: no cone seed.
   EXPECT_TRUE(kCone(cone(Direction3(1e-6, 0, 1)), kConeRect, c, kCylinderRect).empty());
   // Nearly parallel cylinders, and equal cylinders through one point.
-  EXPECT_TRUE(kCrossed(c, kCylinderRect, cylinder(Point3(0, 0, 0), Direction3(1e-4, 0, 1), kX, 1), kCylinderRect)
+  EXPECT_TRUE(kCrossed(c, kCylinderRect, cylinderAlong(Point3(0, 0, 0), Direction3(1e-4, 0, 1), kX, 1), kCylinderRect)
                   .empty());
-  EXPECT_TRUE(kCrossed(cylinder(Point3(0, 0, 0), kZ, kX, 1), kCylinderRect, cylinder(Point3(0, 0, 0), kX, kY, 1),
+  EXPECT_TRUE(kCrossed(cylinderAlong(Point3(0, 0, 0), kZ, kX, 1), kCylinderRect, cylinderAlong(Point3(0, 0, 0), kX, kY, 1),
                        kCylinderRect)
                   .empty());
   EXPECT_TRUE(kCrossed(cone(kZ), kConeRect, thin, kCylinderRect).empty());
@@ -99,13 +97,13 @@ TEST(CylinderSeeds, RevisionGatesAndUnhandledPairs) {
   ControlNet net{{Point3(-2, -2, 0), Point3(-2, 2, 0)}, {Point3(2, -2, 0), Point3(2, 2, 0)}};
   const AnalyticSurface rational = RationalBSplineSurface(kId, 1, 1, net, {0, 1}, {2, 2}, {0, 1}, {2, 2},
                                                           {{1, 1}, {1, 1}}, false, false, false, false);
-  EXPECT_TRUE(kRuled(rational, {{0, 1}, {0, 1}}, cylinder(Point3(0, 0, 0), kX, kY, 1), kCylinderRect).empty());
+  EXPECT_TRUE(kRuled(rational, {{0, 1}, {0, 1}}, cylinderAlong(Point3(0, 0, 0), kX, kY, 1), kCylinderRect).empty());
 }
 
 TEST(CylinderSeeds, ConeAndCylinderGraphsOverTheConeAngle) {
   const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
   // Coaxial: the circle where the cone's radius is the cylinder's.
-  const AnalyticSurface coaxial = cylinder(Point3(0, 0, 0), kZ, kX, 1.3);
+  const AnalyticSurface coaxial = cylinderAlong(Point3(0, 0, 0), kZ, kX, 1.3);
   const std::vector<SurfaceIntersectionChart> circle = soundSeed(kCone, cone(kZ), kConeRect, coaxial, kCylinderRect);
   ASSERT_FALSE(circle.empty());
   const double v = 0.3 / std::sin(0.3);
@@ -115,7 +113,7 @@ TEST(CylinderSeeds, ConeAndCylinderGraphsOverTheConeAngle) {
     EXPECT_GE(c.box[1].hi, v);
   }
   // Off axis, and with the cone second: graph axis 2, boxes swapped.
-  const AnalyticSurface offset = cylinder(Point3(0.8, 0, 0), kZ, kX, 1);
+  const AnalyticSurface offset = cylinderAlong(Point3(0.8, 0, 0), kZ, kX, 1);
   const std::vector<SurfaceIntersectionChart> first = soundSeed(kCone, cone(kZ), kConeRect, offset, kCylinderRect);
   const std::vector<SurfaceIntersectionChart> second = soundSeed(kCone, offset, kCylinderRect, cone(kZ), kConeRect);
   ASSERT_FALSE(first.empty());
@@ -125,25 +123,25 @@ TEST(CylinderSeeds, ConeAndCylinderGraphsOverTheConeAngle) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(second[i].box[k].lo, first[i].box[(k + 2) % 4].lo);
   }
   // A cylinder that misses the cone gives nothing.
-  EXPECT_TRUE(kCone(cone(kZ), kConeRect, cylinder(Point3(9, 0, 0), kZ, kX, 1), kCylinderRect).empty());
+  EXPECT_TRUE(kCone(cone(kZ), kConeRect, cylinderAlong(Point3(9, 0, 0), kZ, kX, 1), kCylinderRect).empty());
 }
 
 TEST(CylinderSeeds, CrossedCylindersGiveBothFamilies) {
   const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
-  const AnalyticSurface thick = cylinder(Point3(0, 0, 0), kZ, kX, 2);
-  const AnalyticSurface thin = cylinder(Point3(0, 0, 0), kX, kY, 1);
+  const AnalyticSurface thick = cylinderAlong(Point3(0, 0, 0), kZ, kX, 2);
+  const AnalyticSurface thin = cylinderAlong(Point3(0, 0, 0), kX, kY, 1);
   const std::vector<SurfaceIntersectionChart> charts = soundSeed(kCrossed, thick, kCylinderRect, thin, kCylinderRect);
   std::set<std::uint32_t> axes;
   for (const SurfaceIntersectionChart& c : charts) axes.insert(c.graphAxis);
   EXPECT_EQ(axes, (std::set<std::uint32_t>{0, 2}));
   // Equal radii with axes a little apart are handled.
-  const AnalyticSurface skew = cylinder(Point3(0, 0.2, 0), kX, kY, 2);
+  const AnalyticSurface skew = cylinderAlong(Point3(0, 0.2, 0), kX, kY, 2);
   EXPECT_FALSE(soundSeed(kCrossed, thick, kCylinderRect, skew, kCylinderRect).empty());
 }
 
 TEST(CylinderSeeds, RuledSplineGraphsOverTheRail) {
   const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
-  const AnalyticSurface tube = cylinder(Point3(0, 0, 0), kX, kY, 1);
+  const AnalyticSurface tube = cylinderAlong(Point3(0, 0, 0), kX, kY, 1);
   for (bool inU : {true, false}) {
     SCOPED_TRACE(inU ? "ruled in u" : "ruled in v");
     const AnalyticSurface sheet = ruledSheet(inU);

@@ -15,26 +15,24 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const Direction3 kX(1, 0, 0);
-const Direction3 kY(0, 1, 0);
-const Direction3 kZ(0, 0, 1);
+using test::cylinderAlong;
+using test::kCylinderRect;
+using test::kId;
+using test::kPi;
+using test::kX;
+using test::kY;
+using test::kZ;
 
 AnalyticSurface torusWith(const SurfaceParameterDomain& d) {
   return ToroidalSurface(kId, AxisPlacement3(Point3(0, 0, 0), kZ, kX), 2, 0.5, d);
 }
 
-AnalyticSurface cylinderAlong(const Point3& o, const Direction3& axis, const Direction3& ref, double radius) {
-  return CylindricalSurface(kId, AxisPlacement3(o, axis, ref), radius, {{0, 2 * kPi}, {-3, 3}});
-}
-
 const PatchRectangle kFull{{0, 2 * kPi}, {0, 2 * kPi}};
-const PatchRectangle kCylinderRect{{0, 2 * kPi}, {-3, 3}};
 const PatchRectangle kPlaneRect{{-4, 4}, {-4, 4}};
 
 TEST(IntersectionNodes, PairsWithoutACrossingGiveNothing) {
@@ -83,22 +81,22 @@ void expectNodesAndBranchesAreSound(const AnalyticSurface& s1, const PatchRectan
   ASSERT_EQ(nodes.size(), expectedNodes);
   EXPECT_GE(charts.size(), 4 * nodes.size()) << "every half-branch charts at least its first step";
   for (const SurfaceIntersectionNode& n : nodes) {
-    const auto p1 = testing::evaluateAt(s1, n.u1, n.v1);
-    const auto p2 = testing::evaluateAt(s2, n.u2, n.v2);
+    const auto p1 = test::evaluateAt(s1, n.u1, n.v1);
+    const auto p2 = test::evaluateAt(s2, n.u2, n.v2);
     ASSERT_TRUE(p1 && p2);
     EXPECT_LT((p1->point - p2->point).length(), 1e-12);
-    const testing::Root at{n.u1, n.v1, n.u2, n.v2};
-    EXPECT_TRUE(testing::rootInBox(at, n.coreBox));
+    const test::Root at{n.u1, n.v1, n.u2, n.v2};
+    EXPECT_TRUE(test::rootInBox(at, n.coreBox));
     for (int k = 0; k < 4; ++k) {
       EXPECT_LE(n.coveredBox[k].lo, n.coreBox[k].lo);
       EXPECT_GE(n.coveredBox[k].hi, n.coreBox[k].hi);
     }
   }
   for (const SurfaceIntersectionChart& chart : charts) {
-    testing::expectChartIsSound(s1, s2, chart);
+    test::expectChartIsSound(s1, s2, chart);
     for (const SurfaceIntersectionNode& n : nodes) {
-      const testing::Root at{n.u1, n.v1, n.u2, n.v2};
-      EXPECT_FALSE(testing::rootInBox(at, chart.box)) << "a branch chart reaches into its node";
+      const test::Root at{n.u1, n.v1, n.u2, n.v2};
+      EXPECT_FALSE(test::rootInBox(at, chart.box)) << "a branch chart reaches into its node";
     }
   }
 }
@@ -115,7 +113,7 @@ TEST(IntersectionNodes, TorusAndCylinderAlongItsCoreCircle) {
   const SurfaceParameterDomain c{{0, 2 * kPi}, {-3, 3}};
   const SurfaceIntersectionCover cover = coverSurfaceIntersection(torus, t, cylinder, c, {}, {});
   ASSERT_TRUE(cover.complete()) << cover.message;
-  testing::expectCoverHoldsEveryRoot(cover, testing::sampledIntersection(torus, t, cylinder, c));
+  test::expectCoverHoldsEveryRoot(cover, test::sampledIntersection(torus, t, cylinder, c));
 }
 
 TEST(IntersectionNodes, PlaneTangentToTheInnerEquatorAndCrossedCylinders) {

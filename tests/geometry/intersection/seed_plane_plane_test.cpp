@@ -10,13 +10,13 @@
 #include "geometry/intersection/plane_plane_charts.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-const SurfaceId kId(4, 4);
-
-AnalyticSurface plane(const Point3& o, const Direction3& n, const Direction3& x) { return PlanarSurface(kId, o, n, x); }
+using test::kId;
+using test::plane;
 
 TEST(PlanePlaneCharts, LineChartsAndRefusals) {
   const AnalyticSurface ground = plane(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
@@ -27,12 +27,12 @@ TEST(PlanePlaneCharts, LineChartsAndRefusals) {
   ASSERT_TRUE(charts);
   ASSERT_FALSE(charts->empty());
   for (const SurfaceIntersectionChart& c : *charts) {
-    testing::expectChartIsSound(ground, wall, c);
+    test::expectChartIsSound(ground, wall, c);
     EXPECT_EQ(c.graphAxis, 1u) << "the fastest coordinate, the earlier on a tie";
   }
   SurfaceIntersectionCover cover;
   cover.charts = *charts;
-  testing::expectCoverHoldsEveryRoot(cover, testing::sampledIntersection(ground, {{-1, 1}, {-2, 2}}, wall,
+  test::expectCoverHoldsEveryRoot(cover, test::sampledIntersection(ground, {{-1, 1}, {-2, 2}}, wall,
                                                                           {{-3, 3}, {-1, 1}}));
 
   // Parallel within 1e-10 rad, and not two planes: absent.

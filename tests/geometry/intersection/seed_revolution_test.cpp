@@ -18,24 +18,18 @@
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/geometry/intersection/cover_truth.h"
+#include "tests/geometry/intersection/intersection_test_surfaces.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const Direction3 kX(1, 0, 0);
-const Direction3 kY(0, 1, 0);
-const Direction3 kZ(0, 0, 1);
-const AxisPlacement3 kZAxis(Point3(0, 0, 0), kZ, kX);
-
-RevolutionSurface vase() {
-  const ParameterBSplineCurve profile(3,
-                                      {ParameterPoint2(2, 0), ParameterPoint2(3, 1), ParameterPoint2(1, 2),
-                                       ParameterPoint2(1.5, 3), ParameterPoint2(2.5, 4)},
-                                      {0, 0.5, 1}, {4, 1, 4}, false, false);
-  return RevolutionSurface(kId, kZAxis, profile, {{0, 2 * kPi}, {0, 1}});
-}
+using test::kId;
+using test::kPi;
+using test::kX;
+using test::kY;
+using test::kZ;
+using test::kZAxis;
+using test::vase;
 
 AnalyticSurface cylinder(double radius) { return CylindricalSurface(kId, kZAxis, radius, {{0, 2 * kPi}, {-2, 2}}); }
 
@@ -83,7 +77,7 @@ TEST(RevolutionForm, RadiusAndPointAgreeWithEachKind) {
 void expectSoundSeed(const AnalyticSurface& s1, const PatchRectangle& r1, const AnalyticSurface& s2,
                      const PatchRectangle& r2, const std::vector<SurfaceIntersectionChart>& charts) {
   for (const SurfaceIntersectionChart& chart : charts) {
-    testing::expectChartIsSound(s1, s2, chart);
+    test::expectChartIsSound(s1, s2, chart);
     const ParameterBox bounds = parameterBoxOf(r1, r2);
     for (int k = 0; k < 4; ++k) {
       EXPECT_GE(chart.box[k].lo, bounds[k].lo);
@@ -124,7 +118,7 @@ TEST(RevolutionPlaneSeed, RecognisesOnlyPlanesParallelToTheAxisThatCut) {
   const SurfaceParameterDomain c{{0, 2 * kPi}, {-2, 2}};
   SurfaceIntersectionCover asCover;
   asCover.charts = lines;
-  testing::expectCoverHoldsEveryRoot(asCover, testing::sampledIntersection(through, p, cylinder(1), c));
+  test::expectCoverHoldsEveryRoot(asCover, test::sampledIntersection(through, p, cylinder(1), c));
 }
 
 TEST(RevolutionPlaneSeed, SphereAndSplineProfileChartsAreSoundAndSplitAtBreaks) {

@@ -21,21 +21,17 @@
 #include "geometry/paths/chart_connection.h"
 #include "geometry/paths/intersection_curve_fit.h"
 #include "geometry/paths/intersection_paths.h"
+#include "tests/geometry/paths/plane_sphere_circle.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const double kCircleRadius = std::sqrt(0.75);
-
-AnalyticSurface cuttingPlane() {
-  return PlanarSurface(kId, Point3(0, 0, 0.5), Direction3(0, 0, 1), Direction3(1, 0, 0));
-}
-AnalyticSurface unitSphere() {
-  return SphericalSurface(kId, AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 1,
-                          {{0, 2 * kPi}, {-kPi / 2, kPi / 2}});
-}
+using test::counterIds;
+using test::cuttingPlane;
+using test::kCircleRadius;
+using test::kId;
+using test::kPi;
+using test::unitSphere;
 
 // A box round the circle over longitudes [a, b] inside the first quadrant; it
 // holds one branch, a graph over the longitude.
@@ -233,11 +229,6 @@ TEST(ChartConnection, BranchesComeInTheOrderOfTheirRepresentatives) {
 }
 
 // ---- Requests of path reconstruction ----
-
-std::function<CurveId()> counterIds() {
-  auto next = std::make_shared<std::uint64_t>(0);
-  return [next] { return CurveId(7, ++*next); };
-}
 
 SurfaceIntersectionCover coverOf(std::vector<SurfaceIntersectionChart> charts) {
   SurfaceIntersectionCover cover;

@@ -14,11 +14,12 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/curve_surface_point.h"
+#include "tests/geometry/geometry_test_support.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using test::kPi;
 const SurfaceId kSurfaceId(4, 4);
 const CurveId kCurveId(5, 5);
 

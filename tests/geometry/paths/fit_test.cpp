@@ -22,24 +22,18 @@
 #include "geometry/paths/intersection_curve_fit.h"
 #include "geometry/paths/path_nodes.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "tests/geometry/paths/plane_sphere_circle.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const CurveId kCurve(7, 1);
+using test::cuttingPlane;
+using test::kCircleRadius;
+using test::kId;
+using test::kPi;
+using test::unitSphere;
 
-// The plane z = 0.5 (u = x, v = y) meets the unit sphere at the origin in a
-// circle of radius sqrt(0.75) at latitude pi/6.
-AnalyticSurface cuttingPlane() {
-  return PlanarSurface(kId, Point3(0, 0, 0.5), Direction3(0, 0, 1), Direction3(1, 0, 0));
-}
-AnalyticSurface unitSphere() {
-  return SphericalSurface(kId, AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 1,
-                          {{0, 2 * kPi}, {-kPi / 2, kPi / 2}});
-}
-const double kCircleRadius = std::sqrt(0.75);
+const CurveId kCurve(7, 1);
 
 // A chart of the circle over longitudes [a, b] (b − a below pi / 2 inside the
 // first quadrant), a graph over the sphere's longitude.

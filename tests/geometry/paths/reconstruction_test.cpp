@@ -26,44 +26,22 @@
 #include "geometry/kernel/kernel_parallel_for.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "tests/geometry/paths/plane_sphere_circle.h"
 
 namespace morvi::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const SurfaceId kId(4, 4);
-const Direction3 kX(1, 0, 0);
-const Direction3 kY(0, 1, 0);
-const Direction3 kZ(0, 0, 1);
-
-AxisPlacement3 frame(const Point3& origin, const Direction3& axis, const Direction3& reference) {
-  return AxisPlacement3(origin, axis, reference);
-}
-
-AnalyticSurface cylinder(const AxisPlacement3& f, double r, double v0, double v1) {
-  return CylindricalSurface(kId, f, r, {{0, 2 * kPi}, {v0, v1}});
-}
-
-AnalyticSurface sphere(const Point3& centre, double r) {
-  return SphericalSurface(kId, frame(centre, kZ, kX), r, {{0, 2 * kPi}, {-kPi / 2, kPi / 2}});
-}
-
-// Degree 3 with one interior knot in each direction.
-AnalyticSurface bicubic(const std::function<Point3(double, double)>& at) {
-  ControlNet net(5);
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 5; ++j) net[i].push_back(at(i / 4.0, j / 4.0));
-  }
-  return BSplineSurface(kId, 3, 3, net, {0, 0.5, 1}, {4, 1, 4}, {0, 0.5, 1}, {4, 1, 4}, false, false, false, false);
-}
-
-AnalyticSurface vase() {
-  const ParameterBSplineCurve profile(3,
-                                      {ParameterPoint2(2, 0), ParameterPoint2(3, 1), ParameterPoint2(1, 2),
-                                       ParameterPoint2(1.5, 3), ParameterPoint2(2.5, 4)},
-                                      {0, 0.5, 1}, {4, 1, 4}, false, false);
-  return RevolutionSurface(kId, frame(Point3(0, 0, 0), kZ, kX), profile, {{0, 2 * kPi}, {0, 1}});
-}
+using test::bicubic;
+using test::counterIds;
+using test::cylinder;
+using test::frame;
+using test::kId;
+using test::kPi;
+using test::kX;
+using test::kY;
+using test::kZ;
+using test::sphereAt;
+using test::vase;
 
 const SurfaceParameterDomain kFullCylinder{{0, 2 * kPi}, {-2, 2}};
 const SurfaceParameterDomain kFullSphere{{0, 2 * kPi}, {-kPi / 2, kPi / 2}};
@@ -102,9 +80,9 @@ std::vector<KnownPair> knownPairs() {
                    kFullCylinder, cylinder(frame(Point3(0, 0, 0), kX, kY), 0.6, -2, 2),
                    {{0.3, 2 * kPi - 0.3}, {-2, 2}}});
   pairs.push_back(crossedEqualCylinders());
-  pairs.push_back({"two spheres", sphere(Point3(0, 0, 0), 1), kFullSphere, sphere(Point3(1.2, 0.3, 0.1), 1),
+  pairs.push_back({"two spheres", sphereAt(Point3(0, 0, 0), 1), kFullSphere, sphereAt(Point3(1.2, 0.3, 0.1), 1),
                    kFullSphere});
-  pairs.push_back({"sphere and cylinder", sphere(Point3(0, 0, 0), 1.5), kFullSphere,
+  pairs.push_back({"sphere and cylinder", sphereAt(Point3(0, 0, 0), 1.5), kFullSphere,
                    cylinder(frame(Point3(0.4, 0, 0), kZ, kY), 0.7, -2, 2), kFullCylinder});
   pairs.push_back({"plane parallel to a cylinder axis", PlanarSurface(kId, Point3(0.5, 0, 0), kX, kY),
                    {{-3, 3}, {-3, 3}}, cylinder(frame(Point3(0, 0, 0), kZ, kX), 1, -2, 2), kFullCylinder});
@@ -112,7 +90,7 @@ std::vector<KnownPair> knownPairs() {
                    ConicalSurface(kId, frame(Point3(0, 0, 0), kZ, kX), 1, 0.3, {{0, 2 * kPi}, {-1, 2}}),
                    {{0, 2 * kPi}, {-1, 2}}, cylinder(frame(Point3(0.8, 0, 0), kZ, kX), 1, -2, 3),
                    {{0, 2 * kPi}, {-2, 3}}});
-  pairs.push_back({"coaxial sphere and cylinder", sphere(Point3(0, 0, 0), 5), kFullSphere,
+  pairs.push_back({"coaxial sphere and cylinder", sphereAt(Point3(0, 0, 0), 5), kFullSphere,
                    cylinder(frame(Point3(0, 0, 0), kZ, kY), 3, -6, 6), {{0, 2 * kPi}, {-6, 6}}});
   pairs.push_back({"two B-spline sheets",
                    bicubic([](double s, double t) {
@@ -123,7 +101,7 @@ std::vector<KnownPair> knownPairs() {
                    {{0, 1}, {0, 1}}});
   pairs.push_back({"plane parallel to the axis of a spline revolution", PlanarSurface(kId, Point3(1.2, 0, 0), kX, kY),
                    {{-4, 4}, {-1, 5}}, vase(), {{0, 2 * kPi}, {0, 1}}});
-  pairs.push_back({"sphere far from a plane", sphere(Point3(0, 0, 0), 1), kFullSphere,
+  pairs.push_back({"sphere far from a plane", sphereAt(Point3(0, 0, 0), 1), kFullSphere,
                    PlanarSurface(kId, Point3(0, 0, 5), kZ, kX), {{-3, 3}, {-3, 3}}});
   pairs.push_back({"plane through a torus tube", PlanarSurface(kId, Point3(2.2, 0, 0), kX, kY), {{-4, 4}, {-4, 4}},
                    ToroidalSurface(kId, frame(Point3(0, 0, 0), kZ, kY), 2, 0.5, {{0, 2 * kPi}, {0, 2 * kPi}}),
@@ -135,11 +113,6 @@ SurfaceIntersectionCover coverOf(const KnownPair& pair) {
   IntersectionCoverLimits limits;
   limits.chartBudget = 4096;
   return coverSurfaceIntersection(pair.s1, pair.r1, pair.s2, pair.r2, limits, {});
-}
-
-std::function<CurveId()> counterIds() {
-  auto next = std::make_shared<std::uint64_t>(0);
-  return [next] { return CurveId(7, ++*next); };
 }
 
 // Distance of p from the surface, computed from the surface's own equation

@@ -14,7 +14,7 @@
 namespace morvi::geometry {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 std::vector<ParameterPoint2> zigzag(std::size_t count) {
     std::vector<ParameterPoint2> points;
@@ -63,7 +63,7 @@ TEST(ParametricCurveTest, KindsFollowTheirFormulas) {
     for (double t : {0.05, 0.4, 0.5, 0.99}) {
         double u = 0, v = 0;
         for (std::size_t i = 0; i < 6; ++i) {
-            const double b = testing::recursiveBasis(spline.knots(), i, 3, t);
+            const double b = test::recursiveBasis(spline.knots(), i, 3, t);
             u += b * spline.controlPoints()[i].u;
             v += b * spline.controlPoints()[i].v;
         }

@@ -16,7 +16,7 @@
 namespace morvi::geometry {
 namespace {
 
-using testing::expectNear;
+using test::expectNear;
 
 std::array<double, 16> diagonal(double a, double b, double c) {
     return {a, 0, 0, 0, 0, b, 0, 0, 0, 0, c, 0, 0, 0, 0, 1};

@@ -14,7 +14,7 @@
 namespace morvi::geometry {
 namespace {
 
-using testing::expectNear;
+using test::expectNear;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();

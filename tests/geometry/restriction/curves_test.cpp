@@ -15,7 +15,7 @@
 namespace morvi::geometry {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 const CurveId sourceId(1, 1);
 const CurveId pieceId(1, 2);
 
@@ -98,7 +98,7 @@ TEST(RestrictionSplineTest, ModelSplinePiecesFollowTheInputWithinTheirBound) {
         EXPECT_LT(piece.positionalError, 1e-13);
         for (int i = 0; i <= 200; ++i) {
             const double t = sampleOf({c.a, c.b}, i, 200);
-            EXPECT_LE(testing::distance(spline->evaluate(t).point, source.evaluate(t).point),
+            EXPECT_LE(test::distance(spline->evaluate(t).point, source.evaluate(t).point),
                       piece.positionalError + evaluationSlack)
                 << t;
         }
@@ -120,7 +120,7 @@ TEST(RestrictionSplineTest, WholeDomainKeepsEveryControlAndBezierHalfMatchesDeCa
     const std::vector<Point3> expected = {Point3(0, 0, 0), Point3(1, 2, 0), Point3(2, 1, 2), Point3(3.25, 0, 3)};
     ASSERT_EQ(left.controlPoints().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_LE(testing::distance(left.controlPoints()[i], expected[i]), half.positionalError);
+        EXPECT_LE(test::distance(left.controlPoints()[i], expected[i]), half.positionalError);
 }
 
 TEST(RestrictionSplineTest, RationalPiecesStayOnTheCircleAndKeepUnnormalisedWeights) {
@@ -140,7 +140,7 @@ TEST(RestrictionSplineTest, RationalPiecesStayOnTheCircleAndKeepUnnormalisedWeig
         for (int i = 0; i <= 100; ++i) {
             const double t = sampleOf(range, i, 100);
             const Point3 p = arc.evaluate(t).point;
-            EXPECT_LE(testing::distance(p, source.evaluate(t).point), piece.positionalError + evaluationSlack);
+            EXPECT_LE(test::distance(p, source.evaluate(t).point), piece.positionalError + evaluationSlack);
             EXPECT_NEAR(std::hypot(p.x(), p.y()), 1.0, 1e-13);
         }
     }
@@ -212,7 +212,7 @@ TEST(RestrictionExactTest, ReversedTrimmedLineBecomesALineRunningBackwards) {
         EXPECT_LT(piece.positionalError, 1e-13);
         for (int i = 0; i <= 50; ++i) {
             const double t = sampleOf(range, i, 50);
-            EXPECT_LE(testing::distance(line->evaluate(t).point, reversed.evaluate(t).point),
+            EXPECT_LE(test::distance(line->evaluate(t).point, reversed.evaluate(t).point),
                       piece.positionalError + 1e-14);
         }
         const Vector3 d = line->direction();

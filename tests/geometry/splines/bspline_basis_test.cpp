@@ -25,10 +25,13 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// Not inlined: GCC otherwise takes the free() behind an inlined delete for a
+// mismatch with the new-expression that allocated (a false warning that
+// appears once other tests share this unit).
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 // The no-throw forms must come from the same heap, or a sanitizer's own
 // no-throw allocation would be freed here (std::stable_sort's buffer, say).
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -42,10 +45,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 namespace morvi::geometry {
 namespace {
 
-using testing::clampedUniformKnots;
-using testing::recursiveBasis;
+using test::clampedUniformKnots;
+using test::recursiveBasis;
 
-std::vector<double> expanded(const testing::CompactKnots& k, std::uint32_t degree, std::size_t controls) {
+std::vector<double> expanded(const test::CompactKnots& k, std::uint32_t degree, std::size_t controls) {
     return expandSurfaceKnots(k.values, k.multiplicities, degree, controls);
 }
 
@@ -109,7 +112,7 @@ TEST(BSplineBasisTest, DegreeZeroIsTheSingleValueOne) {
 
 TEST(BSplineBasisTest, EvaluationAllocatesNothingUpToDegreeFifteen) {
     const std::uint32_t degree = 15;
-    const testing::CompactKnots compact = clampedUniformKnots(18, degree);
+    const test::CompactKnots compact = clampedUniformKnots(18, degree);
     const std::vector<double> knots = expanded(compact, degree, 18);
 
     std::size_t before = allocationsOnThisThread;
@@ -121,13 +124,13 @@ TEST(BSplineBasisTest, EvaluationAllocatesNothingUpToDegreeFifteen) {
     EXPECT_EQ(allocationsOnThisThread, before);
 
     // Degree 15 along u and v: point and both derivatives without the heap.
-    const testing::CompactKnots compactV = clampedUniformKnots(17, degree);
-    const BSplineSurface surface(SurfaceId(1, 1), degree, degree, testing::wavyNet(18, 17), compact.values,
+    const test::CompactKnots compactV = clampedUniformKnots(17, degree);
+    const BSplineSurface surface(SurfaceId(1, 1), degree, degree, test::wavyNet(18, 17), compact.values,
                                  compact.multiplicities, compactV.values, compactV.multiplicities, false, false, false,
                                  false);
     std::vector<std::vector<double>> weights(18, std::vector<double>(17, 1.0));
     weights[5][6] = 3.0;
-    const RationalBSplineSurface rational(SurfaceId(1, 2), degree, degree, testing::wavyNet(18, 17), compact.values,
+    const RationalBSplineSurface rational(SurfaceId(1, 2), degree, degree, test::wavyNet(18, 17), compact.values,
                                           compact.multiplicities, compactV.values, compactV.multiplicities, weights,
                                           false, false, false, false);
     before = allocationsOnThisThread;
@@ -159,7 +162,7 @@ TEST(BSplineBasisTest, EvaluationAllocatesNothingUpToDegreeFifteen) {
     EXPECT_EQ(allocationsOnThisThread, before);
 
     // Degree 16 needs the heap: the counter does see allocations.
-    const testing::CompactKnots compact16 = clampedUniformKnots(17, 16);
+    const test::CompactKnots compact16 = clampedUniformKnots(17, 16);
     const std::vector<double> knots16 = expanded(compact16, 16, 17);
     before = allocationsOnThisThread;
     const BasisValues wide = bsplineBasisFunctions(16, 16, knots16, 0.5);

@@ -18,7 +18,7 @@ namespace {
 const SurfaceId sid(5, 1);
 
 BSplineSurface wavySurface() {
-    return BSplineSurface(sid, 3, 3, testing::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
+    return BSplineSurface(sid, 3, 3, test::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
                           {0, 0.3, 0.6, 0.8, 1}, {4, 1, 1, 1, 4}, false, false, false, false);
 }
 
@@ -26,7 +26,7 @@ RationalBSplineSurface wavyRational() {
     std::vector<std::vector<double>> weights(8, std::vector<double>(7, 1.0));
     for (std::size_t i = 0; i < 8; ++i)
         for (std::size_t j = 0; j < 7; ++j) weights[i][j] = 0.6 + 0.25 * static_cast<double>((i + 2 * j) % 4);
-    return RationalBSplineSurface(sid, 3, 3, testing::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
+    return RationalBSplineSurface(sid, 3, 3, test::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
                                   {0, 0.3, 0.6, 0.8, 1}, {4, 1, 1, 1, 4}, weights, false, false, false, false);
 }
 
@@ -40,7 +40,7 @@ BSplineSurface bumpySheet(const Point3* pole = nullptr) {
         for (std::size_t j = 0; j < 43; ++j)
             net[i].emplace_back(0.25 * static_cast<double>(i), 0.25 * static_cast<double>(j), i == 23 && j == 23 ? 10.0 : 0.0);
     if (pole != nullptr) net[0].assign(43, *pole);
-    const testing::CompactKnots knots = testing::clampedUniformKnots(43, 3);
+    const test::CompactKnots knots = test::clampedUniformKnots(43, 3);
     return BSplineSurface(sid, 3, 3, net, knots.values, knots.multiplicities, knots.values, knots.multiplicities, false,
                           false, false, false);
 }
@@ -107,7 +107,7 @@ BSplineSurface parabolicSheet() {
 
 // A cubic sheet with bumps of several curvatures.
 BSplineSurface bumpySurface() {
-    ControlNet net = testing::wavyNet(7, 7, 9);
+    ControlNet net = test::wavyNet(7, 7, 9);
     for (auto& row : net)
         for (Point3& p : row) p = Point3(0.5 * p.x(), 0.5 * p.y(), 1.5 * p.z());
     return BSplineSurface(sid, 3, 3, net, {0, 0.25, 0.5, 0.75, 1}, {4, 1, 1, 1, 4}, {0, 0.25, 0.5, 0.75, 1},
@@ -214,7 +214,7 @@ TEST(SplinePointInversionTest, RandomTargetsNearCurvedSurfacesFindTheGlobalNeare
     check(parabolicSheet(), "parabola", 60);
     check(bumpySurface(), "bumps", 120);
     check(wavySurface(), "wavy", 40);
-    check(RationalBSplineSurface(sid, 3, 3, testing::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
+    check(RationalBSplineSurface(sid, 3, 3, test::wavyNet(8, 7, 3), {0, 0.2, 0.5, 0.7, 0.9, 1}, {4, 1, 1, 1, 1, 4},
                                  {0, 0.3, 0.6, 0.8, 1}, {4, 1, 1, 1, 4}, weights, false, false, false, false),
           "rational", 40);
 }
@@ -293,7 +293,7 @@ TEST(SplinePointInversionTest, NearestPointsAlongASkewEdgeAreExact) {
 
 TEST(SplinePointInversionTest, PoleStopsRefinementAndHasNoNormal) {
     // Row 0 collapses to an apex at (0, 0, 5), the highest point.
-    ControlNet net = testing::wavyNet(4, 4);
+    ControlNet net = test::wavyNet(4, 4);
     for (Point3& p : net[0]) p = Point3(0, 0, 5);
     for (std::size_t i = 1; i < 4; ++i)
         for (Point3& p : net[i]) p = Point3(p.x(), p.y(), 0);

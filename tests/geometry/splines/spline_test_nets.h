@@ -7,7 +7,7 @@
 
 #include "geometry/surfaces/bspline_surface.h"
 
-namespace morvi::geometry::testing {
+namespace morvi::geometry::test {
 
 // A wavy, deterministic net: rows along u, columns along v.
 inline ControlNet wavyNet(std::size_t rows, std::size_t columns, unsigned seed = 7) {
@@ -54,4 +54,4 @@ inline CompactKnots clampedUniformKnots(std::size_t controls, std::uint32_t p) {
     return k;
 }
 
-}  // namespace morvi::geometry::testing
+}  // namespace morvi::geometry::test

@@ -42,8 +42,8 @@ TEST(SplineUpperEndTest, EveryKindEvaluatesAsItsLimitFromInside) {
     ASSERT_EQ(curve.domain(), (ParameterDomain{2, 3}));
     // Worked by hand: at t = 3 only N(2, 2) = 1 remains, and the derivative is
     // 2 (P2 - P1) / (u4 - u2).
-    testing::expectNear(curve.evaluate(3).point, 2, 0, 1, 1e-15);
-    testing::expectNear(curve.evaluate(3).derivative, 2, -4, 0, 1e-14);
+    test::expectNear(curve.evaluate(3).point, 2, 0, 1, 1e-15);
+    test::expectNear(curve.evaluate(3).derivative, 2, -4, 0, 1e-14);
 
     const double end = 3.0;
     const double inside = end - 1e-9;
@@ -76,7 +76,7 @@ TEST(SplineUpperEndTest, EveryKindEvaluatesAsItsLimitFromInside) {
 
     // Surfaces unclamped along u; the normal and the rational denominator
     // both exist at the end.
-    const ControlNet net = testing::wavyNet(4, 3);
+    const ControlNet net = test::wavyNet(4, 3);
     const SurfaceId surfaceId(1, 8);
     const BSplineSurface surface(surfaceId, 2, 2, net, values, multiplicities, {0, 1}, {3, 3}, false, false, false,
                                  false);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -15,7 +16,9 @@
 
 namespace morvi::geometry::trimtest {
 
-inline constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
+// The tolerance the trim tests classify points and order events with.
+inline constexpr double tolerance = 1e-7;
 
 inline ParameterLine segment(double u0, double v0, double u1, double v1) {
     return ParameterLine(ParameterPoint2(u0, v0), ParameterVector2{u1 - u0, v1 - v0}, ParameterDomain{0.0, 1.0});

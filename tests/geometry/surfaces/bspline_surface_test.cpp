@@ -13,8 +13,8 @@
 namespace morvi::geometry {
 namespace {
 
-using testing::expectNear;
-const SurfaceId sid(3, 1);
+using test::expectNear;
+const SurfaceId bsplineId(3, 1);
 
 // A Bezier curve by repeated linear interpolation.
 Point3 deCasteljau(std::vector<Point3> points, double t) {
@@ -32,15 +32,15 @@ Point3 bezierPatch(const ControlNet& net, double u, double v) {
 
 BSplineSurface multiSpanSurface() {
     // Cubic along u over 0, 0.4, 1, 2.5 with a double knot at 1; quadratic along v.
-    return BSplineSurface(sid, 3, 2, testing::wavyNet(7, 5), {0, 0.4, 1, 2.5}, {4, 1, 2, 4}, {-1, 0, 0.5, 2},
+    return BSplineSurface(bsplineId, 3, 2, test::wavyNet(7, 5), {0, 0.4, 1, 2.5}, {4, 1, 2, 4}, {-1, 0, 0.5, 2},
                           {3, 1, 1, 3}, false, false, false, false);
 }
 
 TEST(BSplineSurfaceTest, BilinearAndBezierPatchesMatchIndependentFormulas) {
     const ControlNet quad{{Point3(0, 0, 0), Point3(0, 2, 1)}, {Point3(3, 0, 2), Point3(4, 5, -1)}};
-    const BSplineSurface bilinear(sid, 1, 1, quad, {0, 1}, {2, 2}, {0, 1}, {2, 2}, false, false, false, false);
-    const ControlNet bezierNet = testing::wavyNet(4, 3);
-    const BSplineSurface bezier(sid, 3, 2, bezierNet, {0, 1}, {4, 4}, {0, 1}, {3, 3}, false, false, false, false);
+    const BSplineSurface bilinear(bsplineId, 1, 1, quad, {0, 1}, {2, 2}, {0, 1}, {2, 2}, false, false, false, false);
+    const ControlNet bezierNet = test::wavyNet(4, 3);
+    const BSplineSurface bezier(bsplineId, 3, 2, bezierNet, {0, 1}, {4, 4}, {0, 1}, {3, 3}, false, false, false, false);
     for (double u : {0.0, 0.25, 0.6, 1.0}) {
         for (double v : {0.0, 0.1, 0.5, 1.0}) {
             const Point3 p = bilinear.derivatives(u, v).point;
@@ -64,9 +64,9 @@ TEST(BSplineSurfaceTest, MultiSpanPointsMatchTheDefiningRecursion) {
         for (double v : {-0.9, 0.0, 0.3, 1.7}) {
             double x = 0, y = 0, z = 0;
             for (std::size_t i = 0; i < net.size(); ++i) {
-                const double bu = testing::recursiveBasis(surface.knotsU(), i, 3, u);
+                const double bu = test::recursiveBasis(surface.knotsU(), i, 3, u);
                 for (std::size_t j = 0; j < net[i].size(); ++j) {
-                    const double b = bu * testing::recursiveBasis(surface.knotsV(), j, 2, v);
+                    const double b = bu * test::recursiveBasis(surface.knotsV(), j, 2, v);
                     x += b * net[i][j].x();
                     y += b * net[i][j].y();
                     z += b * net[i][j].z();
@@ -128,7 +128,7 @@ TEST(BSplineSurfaceTest, UpperEndUsesTheLastSpan) {
 }
 
 TEST(BSplineSurfaceTest, ConstructionRefusalsInOrder) {
-    const ControlNet net = testing::wavyNet(4, 4);
+    const ControlNet net = test::wavyNet(4, 4);
     ControlNet ragged = net;
     ragged[2].pop_back();
     ControlNet overflowing = net;
@@ -143,27 +143,27 @@ TEST(BSplineSurfaceTest, ConstructionRefusalsInOrder) {
     const Case cases[] = {
         {[&] { (void)BSplineSurface(SurfaceId(0, 1), 3, 3, net, k01, m44, k01, m44, false, false, false, false); },
          "Surface ID must be valid"},
-        {[&] { (void)BSplineSurface(sid, 0, 3, net, k01, {1, 1}, k01, m44, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 0, 3, net, k01, {1, 1}, k01, m44, false, false, false, false); },
          "B-spline surface degrees must be positive and below control counts"},
-        {[&] { (void)BSplineSurface(sid, 4, 3, net, k01, {5, 5}, k01, m44, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 4, 3, net, k01, {5, 5}, k01, m44, false, false, false, false); },
          "B-spline surface degrees must be positive and below control counts"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, ControlNet{}, k01, m44, k01, m44, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, ControlNet{}, k01, m44, k01, m44, false, false, false, false); },
          "B-spline surface degrees must be positive and below control counts"},
-        {[&] { (void)BSplineSurface(sid, 3, 4, net, k01, m44, k01, {5, 5}, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 4, net, k01, m44, k01, {5, 5}, false, false, false, false); },
          "B-spline surface control net must be rectangular"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, ragged, k01, m44, k01, m44, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, ragged, k01, m44, k01, m44, false, false, false, false); },
          "B-spline surface control net must be rectangular"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, net, k01, {4, 0}, k01, m44, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, {4, 0}, k01, m44, false, false, false, false); },
          "B-spline surface multiplicity exceeds its degree limit"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, net, k01, m44, {0, 0.5, 1}, {4, 5, 4}, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, {0, 0.5, 1}, {4, 5, 4}, false, false, false, false); },
          "B-spline surface multiplicity exceeds its degree limit"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, net, k01, m44, {0, 0.5}, m44, true, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, {0, 0.5}, m44, true, false, false, false); },
          "Closed B-spline surface boundaries must coincide"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, net, k01, m44, k01, m44, false, false, true, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, k01, m44, false, false, true, false); },
          "Periodic surface directions must also be closed"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, net, k01, m44, k01, m44, false, false, false, true); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, k01, m44, false, false, false, true); },
          "Periodic surface directions must also be closed"},
-        {[&] { (void)BSplineSurface(sid, 3, 3, overflowing, k01, m44, k01, m44, false, false, false, false); },
+        {[&] { (void)BSplineSurface(bsplineId, 3, 3, overflowing, k01, m44, k01, m44, false, false, false, false); },
          "Geometry coordinates must be finite"},
     };
     for (const Case& c : cases) EXPECT_THROW_TEXT(c.build(), std::invalid_argument, c.message);
@@ -181,17 +181,17 @@ TEST(BSplineSurfaceTest, ClosedBoundariesAcceptExactlyTheTolerance) {
                           {Point3(0.5, 0, scale), Point3(0.5, 1, 0)},
                           {Point3(offset, 0, 0), Point3(offset, 1, 0)}};
     };
-    EXPECT_NO_THROW(BSplineSurface(sid, 2, 1, net(d), {0, 1}, {3, 3}, {0, 1}, {2, 2}, true, false, true, false));
-    EXPECT_THROW_TEXT(BSplineSurface(sid, 2, 1, net(std::nextafter(d, 1.0)), {0, 1}, {3, 3}, {0, 1}, {2, 2}, true, false,
+    EXPECT_NO_THROW(BSplineSurface(bsplineId, 2, 1, net(d), {0, 1}, {3, 3}, {0, 1}, {2, 2}, true, false, true, false));
+    EXPECT_THROW_TEXT(BSplineSurface(bsplineId, 2, 1, net(std::nextafter(d, 1.0)), {0, 1}, {3, 3}, {0, 1}, {2, 2}, true, false,
                                      false, false),
                       std::invalid_argument, "Closed B-spline surface boundaries must coincide");
     // Coinciding boundaries without the flag are simply an open surface.
-    EXPECT_NO_THROW(BSplineSurface(sid, 2, 1, net(0), {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false));
+    EXPECT_NO_THROW(BSplineSurface(bsplineId, 2, 1, net(0), {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false));
 }
 
 TEST(BSplineSurfaceTest, FullMultiplicityKnotGivesZeroDerivativeRows) {
     // Degree 2 along u with an interior knot of multiplicity 3: a break.
-    const BSplineSurface surface(sid, 2, 1, testing::wavyNet(6, 2), {0, 1, 2}, {3, 3, 3}, {0, 1}, {2, 2}, false, false,
+    const BSplineSurface surface(bsplineId, 2, 1, test::wavyNet(6, 2), {0, 1, 2}, {3, 3, 3}, {0, 1}, {2, 2}, false, false,
                                  false, false);
     const auto& derivativeRows = surface.nets()->derivativeNetU;
     ASSERT_EQ(derivativeRows.size(), 5U);
@@ -203,9 +203,9 @@ TEST(BSplineSurfaceTest, FullMultiplicityKnotGivesZeroDerivativeRows) {
 }
 
 TEST(BSplineSurfaceTest, PoleHasDerivativesButNoNormal) {
-    ControlNet net = testing::wavyNet(4, 4);
+    ControlNet net = test::wavyNet(4, 4);
     for (Point3& p : net[0]) p = Point3(1, 2, 3);
-    const BSplineSurface surface(sid, 3, 3, net, {0, 1}, {4, 4}, {0, 1}, {4, 4}, false, false, false, false);
+    const BSplineSurface surface(bsplineId, 3, 3, net, {0, 1}, {4, 4}, {0, 1}, {4, 4}, false, false, false, false);
     EXPECT_THROW_TEXT(surface.evaluate(0, 0.5), std::runtime_error,
                       "B-spline surface derivative singularity has no normal");
     const SurfaceDerivatives d = surface.derivatives(0, 0.5);
@@ -216,13 +216,13 @@ TEST(BSplineSurfaceTest, PoleHasDerivativesButNoNormal) {
 TEST(BSplineSurfaceTest, HighDegreeSurfaceEvaluatesThroughTheHeapBuffer) {
     // Degree 17 along u: the basis leaves its inline buffer but the result
     // still matches the defining recursion.
-    const testing::CompactKnots u = testing::clampedUniformKnots(20, 17);
-    const BSplineSurface surface(sid, 17, 1, testing::wavyNet(20, 2), u.values, u.multiplicities, {0, 1}, {2, 2}, false,
+    const test::CompactKnots u = test::clampedUniformKnots(20, 17);
+    const BSplineSurface surface(bsplineId, 17, 1, test::wavyNet(20, 2), u.values, u.multiplicities, {0, 1}, {2, 2}, false,
                                  false, false, false);
     const double s = 0.37;
     double x = 0;
     for (std::size_t i = 0; i < 20; ++i) {
-        const double b = testing::recursiveBasis(surface.knotsU(), i, 17, s);
+        const double b = test::recursiveBasis(surface.knotsU(), i, 17, s);
         x += b * (surface.controlNet()[i][0].x() * 0.5 + surface.controlNet()[i][1].x() * 0.5);
     }
     EXPECT_NEAR(surface.derivatives(s, 0.5).point.x(), x, 1e-12);

@@ -14,11 +14,11 @@
 namespace morvi::geometry {
 namespace {
 
-const SurfaceId sid(4, 1);
+const SurfaceId rationalId(4, 1);
 using Weights = std::vector<std::vector<double>>;
 
-RationalBSplineSurface rationalOf(const Weights& weights, ControlNet net = testing::wavyNet(5, 4)) {
-    return RationalBSplineSurface(sid, 2, 2, std::move(net), {0, 0.5, 1}, {3, 2, 3}, {0, 1, 3}, {3, 1, 3}, weights, false,
+RationalBSplineSurface rationalOf(const Weights& weights, ControlNet net = test::wavyNet(5, 4)) {
+    return RationalBSplineSurface(rationalId, 2, 2, std::move(net), {0, 0.5, 1}, {3, 2, 3}, {0, 1, 3}, {3, 1, 3}, weights, false,
                                   false, false, false);
 }
 
@@ -97,7 +97,7 @@ TEST(RationalBSplineSurfaceTest, QuarterCylinderIsExact) {
     const double w = std::sqrt(0.5);
     const ControlNet net{{Point3(2, 0, 0), Point3(2, 0, 5)}, {Point3(2, 2, 0), Point3(2, 2, 5)},
                          {Point3(0, 2, 0), Point3(0, 2, 5)}};
-    const RationalBSplineSurface cylinder(sid, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, {{1, 1}, {w, w}, {1, 1}},
+    const RationalBSplineSurface cylinder(rationalId, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, {{1, 1}, {w, w}, {1, 1}},
                                           false, false, false, false);
     for (double u : {0.0, 0.3, 0.5, 1.0}) {
         for (double v : {0.0, 0.4, 1.0}) {
@@ -158,7 +158,7 @@ TEST(RationalBSplineSurfaceTest, ClosureIgnoresWeightsAndCopiesShareNets) {
     const ControlNet net{{Point3(0, 0, 0), Point3(0, 1, 0)},
                          {Point3(1, 0, 1), Point3(1, 1, 1)},
                          {Point3(0, 0, 0), Point3(0, 1, 0)}};
-    const RationalBSplineSurface closed(sid, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, {{1, 5}, {2, 2}, {9, 0.1}}, true,
+    const RationalBSplineSurface closed(rationalId, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, {{1, 5}, {2, 2}, {9, 0.1}}, true,
                                         false, true, false);
     const AnalyticSurface held = closed;
     EXPECT_EQ(held.kind(), SurfaceKind::rationalBSpline);

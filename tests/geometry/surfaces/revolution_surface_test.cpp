@@ -11,11 +11,11 @@
 namespace morvi::geometry {
 namespace {
 
-using testing::expectNear;
-constexpr double pi = std::numbers::pi;
-const SurfaceId sid(6, 1);
+using test::expectNear;
+using std::numbers::pi;
+const SurfaceId revolutionId(6, 1);
 
-AxisPlacement3 skewFrame() { return AxisPlacement3(Point3(1, 2, -1), Direction3(0, 1, 1), Direction3(1, 0, 0)); }
+AxisPlacement3 tiltedAxisFrame() { return AxisPlacement3(Point3(1, 2, -1), Direction3(0, 1, 1), Direction3(1, 0, 0)); }
 
 // A half circle of radius 2 from the south pole to the north pole, centred on
 // the axis: the revolution is a sphere.
@@ -24,7 +24,7 @@ ParametricCurve halfCircleProfile() {
 }
 
 RevolutionSurface revolvedSphere() {
-    return RevolutionSurface(sid, skewFrame(), halfCircleProfile(), {{0, 2 * pi}, {-pi / 2, pi / 2}});
+    return RevolutionSurface(revolutionId, tiltedAxisFrame(), halfCircleProfile(), {{0, 2 * pi}, {-pi / 2, pi / 2}});
 }
 
 // A spline profile off the axis: a vase.
@@ -33,16 +33,16 @@ RevolutionSurface vase() {
                                         {ParameterPoint2(2, 0), ParameterPoint2(3, 1), ParameterPoint2(1, 2),
                                          ParameterPoint2(1.5, 3), ParameterPoint2(2.5, 4)},
                                         {0, 0.5, 1}, {4, 1, 4}, false, false);
-    return RevolutionSurface(sid, skewFrame(), profile, {{-pi, pi}, {0, 1}});
+    return RevolutionSurface(revolutionId, tiltedAxisFrame(), profile, {{-pi, pi}, {0, 1}});
 }
 
 TEST(RevolutionSurfaceTest, RevolvedHalfCircleIsASphere) {
     const RevolutionSurface sphere = revolvedSphere();
-    const AxisPlacement3 f = skewFrame();
+    const AxisPlacement3 f = tiltedAxisFrame();
     for (double u : {0.0, 1.0, 3.5}) {
         for (double v : {-1.2, 0.0, 0.9}) {
             const SurfaceEvaluation e = sphere.evaluate(u, v);
-            EXPECT_NEAR(testing::distance(e.point, f.origin()), 2, 1e-14);
+            EXPECT_NEAR(test::distance(e.point, f.origin()), 2, 1e-14);
             EXPECT_NEAR(dot(e.normal, (e.point - f.origin()) / 2), 1, 1e-14);  // outward
             EXPECT_NEAR(dot(Direction3(cross(e.derivativeU, e.derivativeV)), e.normal), 1, 1e-13);
         }
@@ -70,33 +70,33 @@ TEST(RevolutionSurfaceTest, DerivativesMatchFiniteDifferences) {
 }
 
 TEST(RevolutionSurfaceTest, ConstructionRules) {
-    const AxisPlacement3 f = skewFrame();
+    const AxisPlacement3 f = tiltedAxisFrame();
     EXPECT_THROW_TEXT(RevolutionSurface(SurfaceId(0, 1), f, halfCircleProfile(), {{0, 1}, {0, 1}}), std::invalid_argument,
                       "Surface ID must be valid");
-    EXPECT_THROW_TEXT(RevolutionSurface(sid, f, halfCircleProfile(), {{0, 1}, {1, 0}}), std::invalid_argument,
+    EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, halfCircleProfile(), {{0, 1}, {1, 0}}), std::invalid_argument,
                       "Curve parameter domain must be finite and increasing");
-    EXPECT_THROW_TEXT(RevolutionSurface(sid, f, halfCircleProfile(), {{0, 2 * pi + 1e-9}, {0, 1}}),
+    EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, halfCircleProfile(), {{0, 2 * pi + 1e-9}, {0, 1}}),
                       std::invalid_argument, "Revolution surface angular domain cannot exceed one period");
-    EXPECT_NO_THROW(RevolutionSurface(sid, f, halfCircleProfile(), {{-pi, pi}, {0, 1}}));
+    EXPECT_NO_THROW(RevolutionSurface(revolutionId, f, halfCircleProfile(), {{-pi, pi}, {0, 1}}));
 
     // Overhang of the profile domain: tolerated up to max(width, 1) x 1e-12 and clamped.
-    const RevolutionSurface clamped(sid, f, halfCircleProfile(), {{0, 1}, {-pi / 2 - 1e-12, pi / 2 + 2e-12}});
+    const RevolutionSurface clamped(revolutionId, f, halfCircleProfile(), {{0, 1}, {-pi / 2 - 1e-12, pi / 2 + 2e-12}});
     EXPECT_EQ(clamped.domain().v, (ParameterDomain{-pi / 2, pi / 2}));
-    EXPECT_THROW_TEXT(RevolutionSurface(sid, f, halfCircleProfile(), {{0, 1}, {-pi / 2, pi / 2 + 1e-9}}),
+    EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, halfCircleProfile(), {{0, 1}, {-pi / 2, pi / 2 + 1e-9}}),
                       std::invalid_argument, "Revolution surface profile domain exceeds its profile curve");
 
     // Touching the axis inside, or crossing it anywhere, is refused.
     const char* offAxis = "Revolution surface profile must stay off its axis except at an end pole";
     const ParametricCurve touching = ParameterCircle(ParameterPoint2(1, 0), {1, 0}, {0, 1}, {0, 2 * pi});
-    EXPECT_THROW_TEXT(RevolutionSurface(sid, f, touching, {{0, 1}, {0, 2 * pi}}), std::invalid_argument, offAxis);
+    EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, touching, {{0, 1}, {0, 2 * pi}}), std::invalid_argument, offAxis);
     const ParametricCurve crossing = ParameterLine(ParameterPoint2(1, 0), {-1, 1}, {0, 2});
-    EXPECT_THROW_TEXT(RevolutionSurface(sid, f, crossing, {{0, 1}, {0, 2}}), std::invalid_argument, offAxis);
+    EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, crossing, {{0, 1}, {0, 2}}), std::invalid_argument, offAxis);
     // Ending on the axis is a pole and allowed.
-    EXPECT_NO_THROW(RevolutionSurface(sid, f, crossing, {{0, 1}, {0, 1}}));
+    EXPECT_NO_THROW(RevolutionSurface(revolutionId, f, crossing, {{0, 1}, {0, 1}}));
 }
 
 TEST(RevolutionSurfaceTest, EvaluationDomainsAndStationaryProfiles) {
-    const RevolutionSurface sphere = RevolutionSurface(sid, skewFrame(), halfCircleProfile(),
+    const RevolutionSurface sphere = RevolutionSurface(revolutionId, tiltedAxisFrame(), halfCircleProfile(),
                                                        {{0, 2 * pi}, {-pi / 2, pi / 2}});
     EXPECT_THROW_TEXT(sphere.evaluate(7, 0), std::out_of_range,
                       "Revolution surface parameter is outside its angular domain");
@@ -111,13 +111,13 @@ TEST(RevolutionSurfaceTest, EvaluationDomainsAndStationaryProfiles) {
     // A profile that stops (double control point of a linear spline piece).
     const ParameterBSplineCurve halting(2, {ParameterPoint2(1, 0), ParameterPoint2(2, 1), ParameterPoint2(2, 1)}, {0, 1},
                                         {3, 3}, false, false);
-    const RevolutionSurface stalled(sid, skewFrame(), halting, {{0, 1}, {0, 1}});
+    const RevolutionSurface stalled(revolutionId, tiltedAxisFrame(), halting, {{0, 1}, {0, 1}});
     EXPECT_THROW_TEXT(stalled.evaluate(0.5, 1), std::invalid_argument, "Revolution surface profile has a stationary point");
 }
 
 TEST(RevolutionSurfaceTest, PointFunctionsOfTheRevolvedSphere) {
     const RevolutionSurface sphere = revolvedSphere();
-    const AxisPlacement3 f = skewFrame();
+    const AxisPlacement3 f = tiltedAxisFrame();
     const Vector3 radial = f.xDirection().vector() * std::cos(1.2) + f.yDirection().vector() * std::sin(1.2);
     const Point3 outside = f.origin() + radial * 2.5 + f.axis().vector() * 1.5;  // radius 2.5, height 1.5
     const ParameterPoint2 ra = sphere.radialAxialOf(outside);
@@ -135,7 +135,7 @@ TEST(RevolutionSurfaceTest, PointFunctionsOfTheRevolvedSphere) {
     EXPECT_NEAR(sphere.signedDistance(f.origin() + radial * 0.5), -1.5, 1e-9);
     EXPECT_NEAR(dot(sphere.normalAt(outside), (outside - f.origin()) / (outside - f.origin()).length()), 1, 1e-9);
     const AxisPlacement3 upright(Point3(1, 2, 3), Direction3(0, 0, 1), Direction3(1, 0, 0));
-    const RevolutionSurface uprightSphere(sid, upright, halfCircleProfile(), {{0, 1}, {-1, 1}});
+    const RevolutionSurface uprightSphere(revolutionId, upright, halfCircleProfile(), {{0, 1}, {-1, 1}});
     EXPECT_EQ(uprightSphere.radialAxialOf(Point3(1, 2, -7)), ParameterPoint2(0, -10));
     EXPECT_THROW_TEXT(sphere.radialAxialOf(Point3(1e308, -1e308, 1e308)), std::invalid_argument,
                       "Parameter-space point must be finite");

@@ -14,7 +14,7 @@ namespace {
 
 using topology::GeometryRevisionScope;
 
-constexpr double tolerance = 1e-7;
+using trimtest::tolerance;
 
 std::vector<NativeTrimLoop> unitSquare() {
     std::uint64_t index = 0;

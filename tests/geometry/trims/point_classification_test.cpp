@@ -16,7 +16,7 @@ namespace {
 
 using trimtest::pi;
 
-constexpr double tolerance = 1e-7;
+using trimtest::tolerance;
 
 TrimPointClassification classify(const std::vector<NativeTrimLoop>& loops, double u, double v,
                                  const TrimLimits& limits = {}, std::function<bool()> cancel = {},

@@ -16,7 +16,7 @@ namespace {
 using topology::GeometryRevisionScope;
 using trimtest::pi;
 
-constexpr double tolerance = 1e-7;
+using trimtest::tolerance;
 
 ParametricCurve circleCurve(double cu, double cv, double r) {
     return ParameterCircle(ParameterPoint2(cu, cv), {r, 0.0}, {0.0, r}, {0.0, 2 * pi});

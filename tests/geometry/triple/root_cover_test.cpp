@@ -11,7 +11,7 @@
 namespace morvi::geometry {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 PlanarSurface plane(std::uint64_t id, const Point3& origin, const Direction3& normal, const Direction3& reference) {
     return PlanarSurface(SurfaceId(1, id), origin, normal, reference);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace morvi::topology::arrangementtest {
 
 using geometry::ParameterPoint2;
 
-inline constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 inline geometry::ParameterLine segment(const ParameterPoint2& a, const ParameterPoint2& b) {
     return geometry::ParameterLine(a, {b.u - a.u, b.v - a.v}, {0.0, 1.0});

@@ -8,6 +8,7 @@
 #include "topology/arrangement/retained_region_assembly.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "topology/arrangement/face_arrangement.h"
 #include "topology/arrangement/retained_region_assembly.h"
 #include "topology/brep/brep.h"

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/arrangement/face_region_selection.h"
 #include "topology/brep/brep.h"

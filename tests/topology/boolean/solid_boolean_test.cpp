@@ -16,6 +16,7 @@
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

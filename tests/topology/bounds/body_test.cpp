@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "geometry/pcurves/parameter_line.h"
@@ -29,8 +33,8 @@ using geometry::Transform3;
 using geometry::Vector3;
 namespace vt = validation_testing;
 
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
+using std::numbers::pi;
+using geometry::twoPi;
 constexpr std::size_t budget = 400000;
 
 double dot(const Point3& p, const Direction3& d) { return p.x() * d.x() + p.y() * d.y() + p.z() * d.z(); }

@@ -8,6 +8,7 @@
 
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation_stages.h"
 
 namespace morvi::topology {
@@ -18,8 +19,6 @@ using geometry::Direction3;
 using geometry::ParameterLine;
 using geometry::ParameterPoint2;
 using geometry::Point3;
-
-const auto limitCode = static_cast<std::uint16_t>(BrepDiagnosticCode::limitExceeded);
 
 ParameterLine straightPCurve() { return ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 1.0}); }
 
@@ -124,7 +123,7 @@ TEST(BrepBuilderTest, EveryRefusedAddRecordsItsLimitAndBuildRefusesTheCandidate)
         EXPECT_EQ(builder.nextValue(), 2u) << "a refused add uses up no identity";
         ASSERT_EQ(builder.diagnostics().size(), 1u);
         EXPECT_EQ(builder.diagnostics()[0].detail, c.message);
-        EXPECT_EQ(builder.diagnostics()[0].code, limitCode);
+        EXPECT_EQ(builder.diagnostics()[0].code, static_cast<std::uint16_t>(BrepDiagnosticCode::limitExceeded));
         EXPECT_EQ(builder.diagnostics()[0].stage, 1);
 
         const BrepBuildResult result = builder.build();

@@ -7,6 +7,7 @@
 
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

@@ -7,6 +7,7 @@
 
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 namespace {
@@ -17,7 +18,7 @@ using geometry::ParameterLine;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 const auto limitCode = static_cast<std::uint16_t>(BrepDiagnosticCode::limitExceeded);
 const auto domainCode = static_cast<std::uint16_t>(BrepDiagnosticCode::invalidParameterDomain);
 const auto degenerateCode = static_cast<std::uint16_t>(BrepDiagnosticCode::degenerateGeometry);

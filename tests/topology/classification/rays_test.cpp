@@ -27,11 +27,8 @@ using trimtest::FaceTrimBuilder;
 using trimtest::pi;
 using trimtest::uvSegment;
 
-const geometry::AxisPlacement3 zFrame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
-
-std::vector<trimtest::UvPiece> rectangle(double u0, double v0, double u1, double v1) {
-    return {uvSegment(u0, v0, u1, v0), uvSegment(u1, v0, u1, v1), uvSegment(u1, v1, u0, v1), uvSegment(u0, v1, u0, v0)};
-}
+using trimtest::uvRectangle;
+using trimtest::zFrame;
 
 // A prepared single-face "solid" on `surface` bounded by a parameter
 // rectangle, for exercising one face's crossings.
@@ -40,7 +37,7 @@ PreparedNativeSolid singleFace(const geometry::AnalyticSurface& surface, const s
     const geometry::AnalyticSurface placed = surface.withId(b.nextId<SurfaceId>());
     b.addSurface(placed);
     const FaceId face =
-        b.addFace(placed.id(), {b.addUvBound(placed, rectangle(box[0], box[2], box[1], box[3]), FaceBoundRole::outer)});
+        b.addFace(placed.id(), {b.addUvBound(placed, uvRectangle(box[0], box[2], box[1], box[3]), FaceBoundRole::outer)});
     const ShellId shell = b.nextId<ShellId>();
     b.storage.shells.push_back({shell, {face}, ShellRole::outer, true, std::nullopt});
     const BodyId body = b.nextId<BodyId>();
@@ -223,7 +220,7 @@ TEST(RayCrossingTest, CertifiedCrossingBudgetsEndAsTheRevisionSays) {
     const geometry::BSplineSurface bump(b.nextId<SurfaceId>(), 3, 3, net, {0.0, 1.0}, {4, 4}, {0.0, 1.0}, {4, 4}, false,
                                         false, false, false);
     b.addSurface(bump);
-    const FaceId top = b.addFace(bump.id(), {b.addUvBound(bump, rectangle(0, 0, 1, 1), FaceBoundRole::outer)});
+    const FaceId top = b.addFace(bump.id(), {b.addUvBound(bump, uvRectangle(0, 0, 1, 1), FaceBoundRole::outer)});
     const ShellId shell = b.nextId<ShellId>();
     b.storage.shells.push_back({shell, {top}, ShellRole::outer, true, std::nullopt});
     const BodyId body = b.nextId<BodyId>();

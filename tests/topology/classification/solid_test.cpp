@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/trims/face_fixtures.h"
@@ -41,9 +43,7 @@ struct SolidCase {
     Point3 high;
 };
 
-std::vector<trimtest::UvPiece> rectangle(double u0, double v0, double u1, double v1) {
-    return {uvSegment(u0, v0, u1, v0), uvSegment(u1, v0, u1, v1), uvSegment(u1, v1, u0, v1), uvSegment(u0, v1, u0, v0)};
-}
+using trimtest::uvRectangle;
 
 BodyId addSolidBody(FaceTrimBuilder& b, const std::vector<FaceId>& faces) {
     const ShellId shell = b.nextId<ShellId>();
@@ -59,7 +59,7 @@ FaceId addUvFace(FaceTrimBuilder& b, const geometry::AnalyticSurface& surface,
     return b.addFace(surface.id(), {b.addUvBound(surface, pieces, FaceBoundRole::outer)});
 }
 
-const geometry::AxisPlacement3 zFrame(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
+using trimtest::zFrame;
 
 double radialOf(const Point3& p) {
     return std::hypot(p.x(), p.y());
@@ -106,7 +106,7 @@ SolidCase sphereCase() {
 SolidCase torusCase() {
     FaceTrimBuilder b(51);
     const geometry::ToroidalSurface torus(b.nextId<SurfaceId>(), zFrame, 3.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}});
-    const FaceId face = addUvFace(b, torus, rectangle(0, 0, 2 * pi, 2 * pi));
+    const FaceId face = addUvFace(b, torus, uvRectangle(0, 0, 2 * pi, 2 * pi));
     const BodyId body = addSolidBody(b, {face});
     return {"torus",
             b.build(),
@@ -125,7 +125,7 @@ SolidCase coneCase() {
     const double top = 2 * std::cos(0.3);
     const double topRadius = 1 + 2 * std::sin(0.3);
     const geometry::ConicalSurface cone(b.nextId<SurfaceId>(), zFrame, 1.0, 0.3, {{0, 2 * pi}, {0, 2}});
-    const FaceId side = addUvFace(b, cone, rectangle(0, 0, 2 * pi, 2));
+    const FaceId side = addUvFace(b, cone, uvRectangle(0, 0, 2 * pi, 2));
     const geometry::PlanarSurface bottom(b.nextId<SurfaceId>(), Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
                                          geometry::Direction3(1, 0, 0));
     const FaceId bottomFace = addUvFace(b, bottom, {uvCircle(0, 0, 1.0, true)});
@@ -160,10 +160,10 @@ geometry::BSplineSurface bumpSurface(const SurfaceId& id) {
 SolidCase splineLensCase() {
     FaceTrimBuilder b(53);
     const geometry::BSplineSurface bump = bumpSurface(b.nextId<SurfaceId>());
-    const FaceId top = addUvFace(b, bump, rectangle(0, 0, 1, 1));
+    const FaceId top = addUvFace(b, bump, uvRectangle(0, 0, 1, 1));
     const geometry::PlanarSurface floor(b.nextId<SurfaceId>(), Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
                                         geometry::Direction3(1, 0, 0));
-    const FaceId bottom = addUvFace(b, floor, rectangle(0, 0, 3, 3));
+    const FaceId bottom = addUvFace(b, floor, uvRectangle(0, 0, 3, 3));
     const BodyId body = addSolidBody(b, {top, bottom});
     // Cubic Bernstein weights of the two inner control points: 3 s (1 - s).
     return {"spline lens",
@@ -189,7 +189,7 @@ SolidCase revolvedBarrelCase() {
         1, {geometry::ParameterPoint2(1, 0), geometry::ParameterPoint2(1.5, 1), geometry::ParameterPoint2(1, 2)},
         {0.0, 0.5, 1.0}, {2, 1, 2}, false, false);
     const geometry::RevolutionSurface barrel(b.nextId<SurfaceId>(), zFrame, profile, {{0, 2 * pi}, {0, 1}});
-    const FaceId side = addUvFace(b, barrel, rectangle(0, 0, 2 * pi, 1));
+    const FaceId side = addUvFace(b, barrel, uvRectangle(0, 0, 2 * pi, 1));
     std::vector<FaceId> faces = {side};
     for (double height : {0.0, 2.0}) {
         const geometry::PlanarSurface disc(b.nextId<SurfaceId>(), Point3(0, 0, height), geometry::Direction3(0, 0, 1),

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "topology/brep/brep_pcurve.h"
+
 namespace morvi::topology::testing {
 
 void expectClosedParameterLoops(const Brep& brep, const FaceId& faceId, double tolerance) {

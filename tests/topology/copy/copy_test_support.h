@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 
+#include "geometry/primitives/parameter_point2.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/copy/native_body_copy.h"
 
 namespace morvi::topology::testing {
+
+// A copy budget that no test body comes near.
+inline constexpr std::size_t plentyOfBudget = 200'000'000;
 
 // The parameter-space walk of every loop of a face: each use follows its
 // p-curve on the face's surface (the k-th use of an edge in the loop takes

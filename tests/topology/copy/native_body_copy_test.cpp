@@ -5,8 +5,10 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "geometry/curves/analytic_curve.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/copy/copy_test_support.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/copy/native_body_copy.h"
 
 namespace morvi::topology {
@@ -18,7 +20,7 @@ using geometry::Transform3;
 using testing::buildCopy;
 using testing::operandOf;
 
-constexpr std::size_t plenty = 200'000'000;
+using testing::plentyOfBudget;
 
 // Units of a box copy: the start, one shell and six faces visited, six kept
 // faces, six bounds, six loops, 24 uses and 12 edges collected; 12 lines and
@@ -29,7 +31,7 @@ constexpr std::uint64_t boxCopyUnits = 1 + 1 + 6 + 6 + 6 + 6 + 24 + 12 + 12 + 6 
 TEST(NativeBodyCopyTest, IdentityCopyKeepsEverythingAndListsProvenanceInOrder) {
     const auto box = testing::makeBox(7, 2, 3, 4, true);
     const auto built =
-        buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), false, plenty, {}); });
+        buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), false, plentyOfBudget, {}); });
     const Brep& copy = *built.brep;
     EXPECT_EQ(built.copy.workUnits, boxCopyUnits);
     ASSERT_EQ(built.copy.shells.size(), 1u);
@@ -84,7 +86,7 @@ TEST(NativeBodyCopyTest, PlacementMovesGeometryAndMustBeRigid) {
     const double c = std::cos(0.3), s = std::sin(0.3);
     const Transform3 turn = Transform3::fromMatrix({c, -s, 0, 10, s, c, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1});
     const auto placed = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body, turn), false, plenty, {}); });
+        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body, turn), false, plentyOfBudget, {}); });
     for (std::size_t i = 0; i < 8; ++i) {
         const auto& entry = placed.copy.entities[i];
         const Point3 source = box.brep->findVertex(VertexId(entry.sources[0].entity.namespaceWord, entry.sources[0].entity.value))->position;
@@ -110,11 +112,11 @@ TEST(NativeBodyCopyTest, PlacementMovesGeometryAndMustBeRigid) {
         BrepBuilder builder(3, {}, standardBrepLimits());
         const SolidUnionOperand operand = operandOf(box.brep, box.body, Transform3::fromMatrix(k.matrix));
         if (k.accepted) {
-            EXPECT_NO_THROW((void)appendNativeBody(builder, operand, false, plenty, {}));
+            EXPECT_NO_THROW((void)appendNativeBody(builder, operand, false, plentyOfBudget, {}));
             continue;
         }
         try {
-            (void)appendNativeBody(builder, operand, false, plenty, {});
+            (void)appendNativeBody(builder, operand, false, plentyOfBudget, {});
             ADD_FAILURE() << "placement accepted";
         } catch (const std::invalid_argument& error) {
             EXPECT_STREQ(error.what(), "Native body copy requires a proper rigid placement");
@@ -148,7 +150,7 @@ TEST(NativeBodyCopyTest, BudgetAndCancellationStopTheCopyWithTheirCodes) {
     EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, operand, false, 0, {}); }),
               "union_budget: Native body copy budget exceeded");
     int polls = 0;
-    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, operand, false, plenty, [&] { return ++polls > 40; }); }),
+    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, operand, false, plentyOfBudget, [&] { return ++polls > 40; }); }),
               "union_cancelled: Native body copy cancelled");
     EXPECT_EQ(polls, 41) << "polled before every charge";
 
@@ -156,11 +158,11 @@ TEST(NativeBodyCopyTest, BudgetAndCancellationStopTheCopyWithTheirCodes) {
     missing.body = BodyId(7, 9999);
     SolidUnionOperand empty = operand;
     empty.brep.reset();
-    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, missing, false, plenty, [] { return true; }); }),
+    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, missing, false, plentyOfBudget, [] { return true; }); }),
               "union_cancelled: Native body copy cancelled")
         << "cancellation is reported before the missing body";
-    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, missing, false, plenty, {}); }), "invalid: Missing native body");
-    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, empty, false, plenty, {}); }), "invalid: Missing native body");
+    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, missing, false, plentyOfBudget, {}); }), "invalid: Missing native body");
+    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, empty, false, plentyOfBudget, {}); }), "invalid: Missing native body");
     EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, empty, false, 0, {}); }),
               "union_budget: Native body copy budget exceeded");
 }
@@ -204,7 +206,7 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     ASSERT_NE(emptyBrep, nullptr);
     {
         BrepBuilder builder(3, {}, standardBrepLimits());
-        const NativeBodyCopy copy = appendNativeBody(builder, operandOf(emptyBrep, emptyBody), false, plenty, {});
+        const NativeBodyCopy copy = appendNativeBody(builder, operandOf(emptyBrep, emptyBody), false, plentyOfBudget, {});
         EXPECT_EQ(copy.workUnits, 3u);
         EXPECT_TRUE(copy.shells.empty() && copy.faces.empty() && copy.entities.empty());
     }
@@ -213,7 +215,7 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     {
         BrepBuilder builder(3, {}, standardBrepLimits());
         const NativeBodyCopy none = appendNativeBodyFaces(builder, operandOf(box.brep, box.body), {FaceId(7, 99999)},
-                                                          plenty, {});
+                                                          plentyOfBudget, {});
         EXPECT_TRUE(none.shells.empty());
         EXPECT_TRUE(builder.brep().storage.faces.empty());
     }
@@ -222,7 +224,7 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     const auto& faces = box.brep->findShell(box.shell)->faces;
     const std::set<FaceId> two{faces[0], faces[2]};
     const auto partial = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBodyFaces(b, operandOf(box.brep, box.body), two, plenty, {}); },
+        [&](BrepBuilder& b) { return appendNativeBodyFaces(b, operandOf(box.brep, box.body), two, plentyOfBudget, {}); },
         false, testing::CopyPublication::unchecked);
     EXPECT_EQ(partial.brep->storage.faces.size(), 2u);
     EXPECT_EQ(partial.brep->storage.edges.size(), 7u) << "the shared edge is copied once";
@@ -237,9 +239,9 @@ TEST(NativeBodyCopyTest, FlippingInvertsTheBodyAndFlippingTwiceRestoresIt) {
     const auto box = testing::makeBox();
     // Alone, an inverted solid has no outer shell; it is published as a sheet.
     const auto once = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), true, plenty, {}); }, false);
+        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), true, plentyOfBudget, {}); }, false);
     const auto twice = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(once.brep, once.body), true, plenty, {}); });
+        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(once.brep, once.body), true, plentyOfBudget, {}); });
     EXPECT_EQ(once.brep->findShell(once.copy.shells[0])->role, ShellRole::inner);
     EXPECT_EQ(twice.brep->findShell(twice.copy.shells[0])->role, ShellRole::outer);
     for (const NativeEntityCopy& entry : once.copy.entities) {
@@ -281,12 +283,12 @@ TEST(NativeBodyCopyTest, SeamUsesKeepTheirPCurvesInFlippedAndMirroredCopies) {
     const SolidUnionOperand operand = operandOf(cylinder.brep, cylinder.body);
 
     const auto flipped =
-        buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plenty, {}); }, false);
+        buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plentyOfBudget, {}); }, false);
     const auto mirrored = buildCopy([&](BrepBuilder& b) {
-        return appendMirroredNativeBody(b, operand, Point3(0, 0, 0), Direction3(0, 1, 0), plenty, {});
+        return appendMirroredNativeBody(b, operand, Point3(0, 0, 0), Direction3(0, 1, 0), plentyOfBudget, {});
     });
     const auto flippedBack = buildCopy([&](BrepBuilder& b) {
-        return appendNativeBody(b, operandOf(flipped.brep, flipped.body), true, plenty, {});
+        return appendNativeBody(b, operandOf(flipped.brep, flipped.body), true, plentyOfBudget, {});
     });
     for (const auto* built : {&flipped, &mirrored, &flippedBack}) {
         for (const NativeFaceCopy& face : built->copy.faces) {
@@ -324,10 +326,10 @@ TEST(NativeBodyCopyTest, SphereSeamUsesKeepTheirPCurves) {
     const BodyId body = sphere->storage.bodies.front().id;
     const SolidUnionOperand operand = operandOf(sphere, body);
     const auto unchecked = testing::CopyPublication::unchecked;
-    const auto flipped = buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plenty, {}); },
+    const auto flipped = buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plentyOfBudget, {}); },
                                    true, unchecked);
     const auto mirrored = buildCopy([&](BrepBuilder& b) {
-        return appendMirroredNativeBody(b, operand, Point3(1, 0, 0), Direction3(1, 1, 0), plenty, {});
+        return appendMirroredNativeBody(b, operand, Point3(1, 0, 0), Direction3(1, 1, 0), plentyOfBudget, {});
     }, true, unchecked);
     const auto source = testing::usePCurveStarts(*sphere, sphere->storage.faces[0].id);
     ASSERT_EQ(source.size(), 2u);

@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "geometry/primitives/two_pi.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/copy/copy_test_support.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/copy/native_body_copy.h"
 #include "topology/copy/native_body_substitution.h"
 
@@ -21,11 +23,11 @@ using geometry::Point3;
 using testing::buildCopy;
 using testing::operandOf;
 
-constexpr std::size_t plenty = 200'000'000;
-constexpr double twoPi = 2 * std::numbers::pi;
+using testing::plentyOfBudget;
+using geometry::twoPi;
 
 NativeBodyCopy substituted(BrepBuilder& builder, const testing::BoxFixture& box, const NativeBodySubstitution& s) {
-    return appendSubstitutedNativeBody(builder, operandOf(box.brep, box.body), s, plenty, {});
+    return appendSubstitutedNativeBody(builder, operandOf(box.brep, box.body), s, plentyOfBudget, {});
 }
 
 // The box's vertex at corner bits (x, y, z) and the edge between two corners.
@@ -49,7 +51,7 @@ EdgeId edgeBetween(const Brep& brep, int a, int b) {
 TEST(NativeBodySubstitutionTest, EmptySubstitutionIsAPlainCopy) {
     const auto box = testing::makeBox(7, 2, 3, 4, true);
     const auto plain = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), false, plenty, {}); });
+        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), false, plentyOfBudget, {}); });
     const auto empty = buildCopy([&](BrepBuilder& b) { return substituted(b, box, {}); });
     EXPECT_EQ(plain.copy.workUnits, empty.copy.workUnits);
     EXPECT_EQ(plain.copy.shells, empty.copy.shells);
@@ -66,7 +68,7 @@ TEST(NativeBodySubstitutionTest, OmittedFacesAndEdgesLeaveTheirEntitiesOut) {
     omitAll.omittedFaces.insert(sphere->storage.faces[0].id);
     BrepBuilder builder(3, {}, standardBrepLimits());
     const NativeBodyCopy none = appendSubstitutedNativeBody(
-        builder, operandOf(sphere, sphere->storage.bodies[0].id), omitAll, plenty, {});
+        builder, operandOf(sphere, sphere->storage.bodies[0].id), omitAll, plentyOfBudget, {});
     EXPECT_TRUE(none.shells.empty()) << "a shell whose only face is omitted disappears";
     EXPECT_TRUE(none.faces.empty());
 
@@ -218,7 +220,7 @@ TEST(NativeBodySubstitutionTest, SeamPiecesRejoinIntoOneEdgeAndTheHoleBecomesAnI
     const SeamSource s = makeSeamSource(crossingLoop);
     ASSERT_NE(s.brep, nullptr);
     const auto built = buildCopy([&](BrepBuilder& b) {
-        return appendSubstitutedNativeBody(b, operandOf(s.brep, s.body), rejoinOf(s), plenty, {});
+        return appendSubstitutedNativeBody(b, operandOf(s.brep, s.body), rejoinOf(s), plentyOfBudget, {});
     }, false, testing::CopyPublication::unchecked);
     const Brep& copy = *built.brep;
     testing::expectLoopsJoin(copy);
@@ -287,7 +289,7 @@ TEST(NativeBodySubstitutionTest, MalformedSeamRunsAreRefusedWithTheirReason) {
         c.change(sub, s);
         BrepBuilder builder(3, {}, standardBrepLimits());
         try {
-            (void)appendSubstitutedNativeBody(builder, operandOf(s.brep, s.body), sub, plenty, {});
+            (void)appendSubstitutedNativeBody(builder, operandOf(s.brep, s.body), sub, plentyOfBudget, {});
             ADD_FAILURE() << "rejoin accepted";
         } catch (const std::invalid_argument& error) {
             EXPECT_STREQ(error.what(), c.message);
@@ -300,7 +302,7 @@ TEST(NativeBodySubstitutionTest, MalformedSeamRunsAreRefusedWithTheirReason) {
     NativeBodySubstitution unknown = rejoinOf(s);
     unknown.seamRejoins[0].surface = SurfaceId(15, 9999);
     BrepBuilder builder(3, {}, standardBrepLimits());
-    EXPECT_THROW((void)appendSubstitutedNativeBody(builder, operandOf(s.brep, s.body), unknown, plenty, {}),
+    EXPECT_THROW((void)appendSubstitutedNativeBody(builder, operandOf(s.brep, s.body), unknown, plentyOfBudget, {}),
                  std::out_of_range);
 }
 
@@ -326,7 +328,7 @@ TEST(NativeBodySubstitutionTest, MakersReplacementsAndExtraPCurvesTakeEffect) {
     sub.addedPCurves[{EdgeId(9, 9999), cylinder.cylinder}] = {ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0, 5})};
 
     const auto built = buildCopy([&](BrepBuilder& b) {
-        return appendSubstitutedNativeBody(b, operandOf(cylinder.brep, cylinder.body), sub, plenty, {});
+        return appendSubstitutedNativeBody(b, operandOf(cylinder.brep, cylinder.body), sub, plentyOfBudget, {});
     }, true, testing::CopyPublication::unchecked);
     EXPECT_EQ(calls["surface"], 1);
     EXPECT_EQ(calls["curve"], 1);
@@ -349,7 +351,7 @@ TEST(NativeBodySubstitutionTest, MakersReplacementsAndExtraPCurvesTakeEffect) {
     NativeBodySubstitution replaced;
     replaced.replacedEdges[cylinder.seam] = {cylinder.seam, true};
     BrepBuilder builder(3, {}, standardBrepLimits());
-    (void)appendSubstitutedNativeBody(builder, operandOf(cylinder.brep, cylinder.body), replaced, plenty, {});
+    (void)appendSubstitutedNativeBody(builder, operandOf(cylinder.brep, cylinder.body), replaced, plentyOfBudget, {});
     std::vector<bool> seamOrientations;
     for (const EdgeUse& use : builder.brep().storage.edgeUses) {
         const Edge* edge = builder.brep().findEdge(use.edge);
@@ -362,7 +364,7 @@ TEST(NativeBodySubstitutionTest, MakersReplacementsAndExtraPCurvesTakeEffect) {
     failing.surfaces[cylinder.cylinder] = [](BrepBuilder&) -> SurfaceId { throw std::runtime_error("maker failed"); };
     BrepBuilder failingBuilder(3, {}, standardBrepLimits());
     EXPECT_THROW((void)appendSubstitutedNativeBody(failingBuilder, operandOf(cylinder.brep, cylinder.body), failing,
-                                                   plenty, {}),
+                                                   plentyOfBudget, {}),
                  std::runtime_error);
 }
 

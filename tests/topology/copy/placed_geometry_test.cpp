@@ -4,6 +4,9 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/copy/placed_geometry.h"
@@ -21,7 +24,7 @@ using geometry::Point3;
 using geometry::Transform3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 AxisPlacement3 skewFrame() { return AxisPlacement3(Point3(1, -2, 3), Direction3(1, 1, 2), Direction3(0, 1, 0)); }
 

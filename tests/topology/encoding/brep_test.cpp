@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/encoding/brep_encoding.h"
 #include "topology/encoding/geometry_records.h"
 
@@ -23,7 +25,7 @@ using geometry::ParameterDomain;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 void appendU32(Bytes& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ Bytes written(Write write) {
 }
 
 const ModelDocumentLimits limits;
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 TEST(BrepRecordLayoutTest, TopologyRecordsFollowTheirFieldOrder) {
     BrepStorage s;

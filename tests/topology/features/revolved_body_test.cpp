@@ -11,6 +11,7 @@
 
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/revolve/revolve_profile_checks.h"
 
 namespace morvi::topology {

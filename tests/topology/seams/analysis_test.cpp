@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/bspline_surface.h"
 #include "geometry/pcurves/parameter_line.h"
@@ -23,7 +24,7 @@ using geometry::ParameterPoint2;
 namespace vt = validation_testing;
 namespace st = seams_testing;
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
 // The closed cylinder's seam: its one edge that is not closed.
 const Edge& seamOf(const BrepStorage& storage) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/curves/elliptical_curve.h"
@@ -30,9 +31,9 @@ using geometry::ParameterPoint2;
 namespace vt = validation_testing;
 namespace st = seams_testing;
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
-const BrepValidationPolicy policy{};
+using seams_testing::defaultPolicy;
 
 const geometry::CylindricalSurface& cylinderOf(const Brep& brep, const FaceId& face) {
     return std::get<geometry::CylindricalSurface>(brep.findSurface(brep.findFace(face)->surface)->value());
@@ -54,7 +55,7 @@ std::vector<EdgeId> outerEdges(const Brep& brep, const FaceId& faceId) {
 }
 
 void expectValid(const Brep& brep) {
-    const BrepValidationReport report = validateBrep(brep, policy);
+    const BrepValidationReport report = validateBrep(brep, defaultPolicy);
     EXPECT_TRUE(report.valid);
     for (const BrepDiagnostic& d : report.diagnostics) ADD_FAILURE() << "stage " << d.stage << " code " << d.code << " entity " << d.primary.id.second << ": " << d.detail;
 }
@@ -79,7 +80,7 @@ void expectOneSeamBand(const Brep& brep, const FaceId& face, double seamAngle, s
 TEST(SeamPlacement, BandWithoutSeamGetsOneThroughItsSharedVertexAngle) {
     const st::SeamlessBand band = st::seamlessBand(0.5, 0.5);
     const auto brep = makeBrep(band.storage);
-    const std::shared_ptr<const Brep> placed = normaliseSeams(*brep, policy);
+    const std::shared_ptr<const Brep> placed = normaliseSeams(*brep, defaultPolicy);
     ASSERT_NE(placed, nullptr);
     expectOneSeamBand(*placed, band.band, 0.5);
     // Both rims kept their edges: nothing was split.
@@ -87,14 +88,14 @@ TEST(SeamPlacement, BandWithoutSeamGetsOneThroughItsSharedVertexAngle) {
     EXPECT_EQ(std::set<EdgeId>({loop[0], loop[2]}), std::set<EdgeId>({band.bottom, band.top}));
     expectValid(*placed);
     // A band that already has its one seam is left alone.
-    EXPECT_EQ(normaliseSeams(*placed, policy), nullptr);
+    EXPECT_EQ(normaliseSeams(*placed, defaultPolicy), nullptr);
 }
 
 TEST(SeamPlacement, RimVertexAtAnotherAngleIsSplitWithItsReplacementRecords) {
     const st::SeamlessBand band = st::seamlessBand(0.5, 2.0);
     const auto brep = makeBrep(band.storage);
     const std::optional<SeamPlacement> placement =
-        placeSeam(*brep, *brep->findFace(band.band), {}, {}, policy, true);
+        placeSeam(*brep, *brep->findFace(band.band), {}, {}, defaultPolicy, true);
     ASSERT_TRUE(placement.has_value());
     expectOneSeamBand(*placement->brep, band.band, 0.5, 5);
     // The top rim was split at 0.5: two arcs and one new vertex, plus the seam.
@@ -123,7 +124,7 @@ TEST(SeamPlacement, ProtectedVerticesPushTheSeamIntoTheWidestFreeGap) {
     const auto brep = makeBrep(band.storage);
     const Edge* bottom = brep->findEdge(band.bottom);
     const std::optional<SeamPlacement> placement =
-        placeSeam(*brep, *brep->findFace(band.band), {}, {bottom->start}, policy, true);
+        placeSeam(*brep, *brep->findFace(band.band), {}, {bottom->start}, defaultPolicy, true);
     ASSERT_TRUE(placement.has_value());
     // Blocked around 0.5: the widest gap runs from 0.5 + 1e-6 to 2 pi.
     const double expected = (0.5 + 1e-6) + (twoPi - (0.5 + 1e-6)) / 2;
@@ -142,7 +143,7 @@ TEST(SeamPlacement, HolesBlockTheirAnglesAndTheSeamTakesTheWidestGap) {
     // first one wider, and both rims must be split there.
     const auto holed = bandWithHole(band, 0.2, 6.1);
     const std::optional<SeamPlacement> placement =
-        placeSeam(*holed, *holed->findFace(band.band), {}, {}, policy, false);
+        placeSeam(*holed, *holed->findFace(band.band), {}, {}, defaultPolicy, false);
     ASSERT_TRUE(placement.has_value());
     const double expected = (0.2 - 1e-6) / 2;
     EXPECT_NEAR(frameAngle(cylinderOf(*placement->brep, band.band)), expected, 1e-12);
@@ -160,7 +161,7 @@ TEST(SeamPlacement, HolesBlockTheirAnglesAndTheSeamTakesTheWidestGap) {
 
     // A hole all the way round leaves no gap of 1e-5.
     const auto closed = bandWithHole(band, 0.0, twoPi - 5e-6);
-    EXPECT_FALSE(placeSeam(*closed, *closed->findFace(band.band), {}, {}, policy, false).has_value());
+    EXPECT_FALSE(placeSeam(*closed, *closed->findFace(band.band), {}, {}, defaultPolicy, false).has_value());
 }
 
 TEST(SeamPlacement, ShapesItCannotImproveGiveNoPlacement) {
@@ -190,7 +191,7 @@ TEST(SeamPlacement, ShapesItCannotImproveGiveNoPlacement) {
         const auto brep = vt::publish(c.make());
         const Face& face = brep->storage.faces.front();
         const std::set<EdgeId> seams = c.passSeam ? analyseFacePeriodicity(*brep).seamEdges : std::set<EdgeId>{};
-        EXPECT_FALSE(placeSeam(*brep, face, seams, {}, policy, true).has_value());
+        EXPECT_FALSE(placeSeam(*brep, face, seams, {}, defaultPolicy, true).has_value());
     }
 }
 
@@ -204,7 +205,7 @@ TEST(SeamPlacement, RimsThatCannotBeCutExactlyGiveNoPlacement) {
         curve = geometry::EllipticalCurve(circle->id(), circle->placement(), 2.0, 2.0, circle->domain());
     }
     const auto brep = makeBrep(band.storage);
-    EXPECT_FALSE(placeSeam(*brep, *brep->findFace(band.band), {}, {}, policy, false).has_value());
+    EXPECT_FALSE(placeSeam(*brep, *brep->findFace(band.band), {}, {}, defaultPolicy, false).has_value());
 
     // A rim p-curve that is not a parameter line cannot be split either.
     st::SeamlessBand curved = st::seamlessBand(0.5, 2.0);
@@ -216,17 +217,17 @@ TEST(SeamPlacement, RimsThatCannotBeCutExactlyGiveNoPlacement) {
             {2, 2}, false, false);
     }
     const auto splined = makeBrep(curved.storage);
-    EXPECT_FALSE(placeSeam(*splined, *splined->findFace(curved.band), {}, {}, policy, false).has_value());
+    EXPECT_FALSE(placeSeam(*splined, *splined->findFace(curved.band), {}, {}, defaultPolicy, false).has_value());
 }
 
 TEST(SeamPlacement, BandThinnerThanTheToleranceGetsNoSeam) {
     const st::SeamlessBand thin = st::seamlessBand(0.5, 0.5, 51, 5e-6);
     const auto brep = makeBrep(thin.storage);
-    EXPECT_FALSE(placeSeam(*brep, *brep->findFace(thin.band), {}, {}, policy, false).has_value());
+    EXPECT_FALSE(placeSeam(*brep, *brep->findFace(thin.band), {}, {}, defaultPolicy, false).has_value());
     // Just above the linear tolerance the seam is made.
     const st::SeamlessBand narrow = st::seamlessBand(0.5, 0.5, 51, 2e-5);
     const auto narrowBrep = makeBrep(narrow.storage);
-    EXPECT_TRUE(placeSeam(*narrowBrep, *narrowBrep->findFace(narrow.band), {}, {}, policy, false).has_value());
+    EXPECT_TRUE(placeSeam(*narrowBrep, *narrowBrep->findFace(narrow.band), {}, {}, defaultPolicy, false).has_value());
 }
 
 TEST(SeamPlacement, ExhaustedNamespaceThrowsAndNormalisationSkipsTheFace) {
@@ -236,18 +237,18 @@ TEST(SeamPlacement, ExhaustedNamespaceThrowsAndNormalisationSkipsTheFace) {
         Vertex{VertexId(band.band.namespaceWord(), last), geometry::Point3(9, 9, 9), std::nullopt});
     const auto brep = makeBrep(band.storage);
     try {
-        (void)placeSeam(*brep, *brep->findFace(band.band), {}, {}, policy, false);
+        (void)placeSeam(*brep, *brep->findFace(band.band), {}, {}, defaultPolicy, false);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Seam placement exhausted its identities");
     }
-    EXPECT_EQ(normaliseSeams(*brep, policy), nullptr);
+    EXPECT_EQ(normaliseSeams(*brep, defaultPolicy), nullptr);
 }
 
 TEST(SeamPlacement, BuilderPlacesSeamsWhenAsked) {
     installSeamNormalisation();
     const st::SeamlessBand band = st::seamlessBand(1.0, 1.0);
-    BrepBuilder builder = BrepBuilder::editBrep(*makeBrep(band.storage), policy, standardBrepLimits());
+    BrepBuilder builder = BrepBuilder::editBrep(*makeBrep(band.storage), defaultPolicy, standardBrepLimits());
     builder.placeSeamsOnBuild = true;
     const BrepBuildResult built = builder.build();
     ASSERT_NE(built.brep, nullptr);

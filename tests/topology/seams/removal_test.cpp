@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/pcurves/parameter_line.h"
 #include "tests/topology/seams/seams_fixtures.h"
@@ -22,8 +23,8 @@ namespace {
 
 namespace st = seams_testing;
 
-constexpr double twoPi = 6.283185307179586;
-const BrepValidationPolicy policy{};
+using geometry::twoPi;
+using seams_testing::defaultPolicy;
 
 // The u of the face's p-curve of `edge` on the face's surface.
 double pcurveU(const Brep& brep, const FaceId& face, const EdgeId& edge) {
@@ -36,9 +37,9 @@ double pcurveU(const Brep& brep, const FaceId& face, const EdgeId& edge) {
 TEST(SeamRemoval, TwoPiecesOfACylinderBecomeOneFaceTurnedIntoTheirGap) {
     const st::FlattedCylinder body = st::flattedCylinder();
     const auto brep = makeBrep(body.storage);
-    ASSERT_TRUE(validateBrep(*brep, policy).valid);
+    ASSERT_TRUE(validateBrep(*brep, defaultPolicy).valid);
     const std::optional<SeamRemoval> removal =
-        removeSplitSeams(*brep, {{{body.first, body.second}, {body.splitSeam}}}, policy);
+        removeSplitSeams(*brep, {{{body.first, body.second}, {body.splitSeam}}}, defaultPolicy);
     ASSERT_TRUE(removal.has_value());
     ASSERT_EQ(removal->merges.size(), 1u);
     const FaceId merged = removal->merges[0].face;
@@ -63,7 +64,7 @@ TEST(SeamRemoval, TwoPiecesOfACylinderBecomeOneFaceTurnedIntoTheirGap) {
     EXPECT_EQ(out.storage.surfaces.size(), brep->storage.surfaces.size() - 1);
     EXPECT_EQ(out.storage.shells.front().faces.front(), merged);
     EXPECT_EQ(out.storage.shells.front().faces.size(), 4u);
-    EXPECT_TRUE(validateBrep(out, policy).valid);
+    EXPECT_TRUE(validateBrep(out, defaultPolicy).valid);
     // Nothing of the input changed.
     EXPECT_NE(brep->findFace(body.first), nullptr);
 }
@@ -106,7 +107,7 @@ TEST(SeamRemoval, GroupsThatCannotBeMergedLeaveNoResult) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto brep = makeBrep(c.storage());
-        EXPECT_FALSE(removeSplitSeams(*brep, c.groups, policy).has_value());
+        EXPECT_FALSE(removeSplitSeams(*brep, c.groups, defaultPolicy).has_value());
     }
 }
 
@@ -116,7 +117,7 @@ TEST(SeamRemoval, NewIdentitiesTakeTheFirstFacesNamespace) {
     const st::FlattedCylinder moved = st::flattedCylinder(41, 5, 0.0);
     const auto brep = makeBrep(moved.storage);
     const std::optional<SeamRemoval> removal =
-        removeSplitSeams(*brep, {{{moved.second, moved.first}, {moved.splitSeam}}}, policy);
+        removeSplitSeams(*brep, {{{moved.second, moved.first}, {moved.splitSeam}}}, defaultPolicy);
     ASSERT_TRUE(removal.has_value());
     const FaceId merged = removal->merges[0].face;
     EXPECT_EQ(merged.namespaceWord(), moved.second.namespaceWord());
@@ -130,18 +131,18 @@ TEST(SeamRemoval, NewIdentitiesTakeTheFirstFacesNamespace) {
     // Such a B-rep cannot be reopened for editing, but classification builds
     // its shell-only body without an edit, so the shell and the body agree.
     try {
-        (void)BrepBuilder::editBrep(*removal->brep, policy, standardBrepLimits());
+        (void)BrepBuilder::editBrep(*removal->brep, defaultPolicy, standardBrepLimits());
         ADD_FAILURE() << "mixed namespaces edited";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "A B-rep edit requires one persistent ID namespace");
     }
     const NativeSolidClassification byShell =
         classifyNativeClosedShellPoint(*removal->brep, removal->brep->storage.shells.front().id,
-                                       geometry::Point3(0, 0, 1.5), policy, SolidClassificationLimits{}, {});
+                                       geometry::Point3(0, 0, 1.5), defaultPolicy, SolidClassificationLimits{}, {});
     EXPECT_EQ(byShell.location, SolidPointLocation::inside) << byShell.code << ": " << byShell.message;
     const NativeSolidClassification byBody =
         classifyNativeBodyPoint(*removal->brep, removal->brep->storage.bodies.front().id, geometry::Point3(0, 0, 1.5),
-                                policy, SolidClassificationLimits{}, {});
+                                defaultPolicy, SolidClassificationLimits{}, {});
     EXPECT_EQ(byBody.location, SolidPointLocation::inside) << byBody.code << ": " << byBody.message;
 }
 

@@ -7,6 +7,7 @@
 
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/pcurves/parameter_line.h"
+#include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 
@@ -20,7 +21,7 @@ using geometry::ParameterLine;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-constexpr double twoPi = 6.283185307179586;
+using geometry::twoPi;
 
 Point3 rim(double r, double angle, double z) { return Point3(r * std::cos(angle), r * std::sin(angle), z); }
 

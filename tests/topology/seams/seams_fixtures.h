@@ -3,10 +3,14 @@
 #include <cstdint>
 
 #include "topology/brep/brep_entities.h"
+#include "topology/validation/brep_validation_policy.h"
 
 // Bodies whose periodic faces carry seams in the shapes the seam passes
 // handle. Published through makeBrep by the tests themselves.
 namespace morvi::topology::seams_testing {
+
+// The policy the seam tests validate and place seams with.
+inline const BrepValidationPolicy defaultPolicy{};
 
 // A cylinder of radius 2 and height 3 about z with a flat between the
 // angles 1 and 2: the curved part is two faces on two equal cylinder

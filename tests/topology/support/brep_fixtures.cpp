@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/two_pi.h"
+
 namespace morvi::topology::testing {
 
 using geometry::AxisPlacement3;
@@ -16,7 +19,7 @@ using geometry::Point3;
 
 namespace {
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 
 std::shared_ptr<const Brep> buildOrThrow(BrepBuilder& builder) {
     BrepBuildResult result = builder.build();

@@ -10,6 +10,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::testing {
 

@@ -11,6 +11,7 @@
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::testing {
 

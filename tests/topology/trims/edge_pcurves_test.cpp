@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -18,7 +19,7 @@ using geometry::Direction3;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 geometry::CurveId curveId() { return geometry::CurveId(3, 1); }
 

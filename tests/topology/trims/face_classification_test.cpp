@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "tests/geometry/support/trim_loop_fixtures.h"
 #include "tests/topology/trims/face_fixtures.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -15,10 +16,11 @@
 #include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::trimtest {
 
-inline constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 // One edge of a bound: a p-curve over [lower, upper], traversed forwards.
 struct UvPiece {
@@ -36,6 +38,15 @@ inline UvPiece uvCircle(double cu, double cv, double r, bool counterClockwise) {
     return {geometry::ParameterCircle(geometry::ParameterPoint2(cu, cv), {r, 0.0}, {0.0, y}, {0.0, 2 * pi}), 0.0,
             2 * pi};
 }
+
+// The four sides of [u0, u1] x [v0, v1], counter-clockwise from (u0, v0).
+inline std::vector<UvPiece> uvRectangle(double u0, double v0, double u1, double v1) {
+    return {uvSegment(u0, v0, u1, v0), uvSegment(u1, v0, u1, v1), uvSegment(u1, v1, u0, v1), uvSegment(u0, v1, u0, v0)};
+}
+
+// The frame at the origin with axis z and reference direction x.
+inline const geometry::AxisPlacement3 zFrame(geometry::Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
+                                             geometry::Direction3(1, 0, 0));
 
 inline geometry::Point3 surfacePoint(const geometry::AnalyticSurface& surface, double u, double v) {
     const geometry::BoundingBox3 box = geometry::surfaceBounds(surface, {{u, u}, {v, v}});

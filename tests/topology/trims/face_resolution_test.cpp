@@ -10,6 +10,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "tests/topology/trims/face_fixtures.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/trims/face_trim_resolution.h"
 #include "topology/trims/face_trim_retry.h"
 

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "tests/topology/validation/validation_fixtures.h"
@@ -14,7 +15,7 @@ namespace morvi::topology {
 namespace {
 
 using namespace validation_testing;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 std::string describe(const BrepValidationReport& report) {
     std::string text = "stage " + std::to_string(report.stage);

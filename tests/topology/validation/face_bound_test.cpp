@@ -6,7 +6,10 @@
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_bound_check.h"
 #include "topology/validation/kernel_stages.h"
@@ -21,7 +24,7 @@ using geometry::AxisPlacement3;
 using geometry::Direction3;
 using geometry::Point3;
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 
 struct Hole {
     Point3 centre;
@@ -80,11 +83,7 @@ BrepValidationReport faceFindings(const BrepStorage& storage, double t = 1e-5, s
     return report;
 }
 
-std::vector<std::string> detailsOf(const BrepValidationReport& report) {
-    std::vector<std::string> details;
-    for (const BrepDiagnostic& d : report.diagnostics) details.push_back(d.detail);
-    return details;
-}
+using validation_testing::detailsOf;
 
 const std::string degenerate = "Face bound is degenerate for the planar subset";
 const std::string orientation = "Outer and inner face-bound orientation is inconsistent with the face";

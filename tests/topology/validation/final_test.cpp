@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "geometry/kernel/kernel_context.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_geometry_checks.h"
 #include "topology/validation/final_checks.h"
@@ -131,7 +132,7 @@ TEST(ValidationPCurves, MismatchTextsUseTheirNumberFormats) {
               "-1, sine 1e-12 against 3.45679e-05)");
 }
 
-std::vector<std::string> faceFindings(const BrepStorage& storage, std::size_t face) {
+std::vector<std::string> geometryAgreementDetails(const BrepStorage& storage, std::size_t face) {
     const auto brep = publish(storage);
     BrepValidationReport report;
     checkFaceGeometryAgreement(values, *brep, brep->storage.faces.at(face), report);
@@ -203,7 +204,7 @@ TEST(ValidationFaceGeometry, BoundsMustLieOnTheirSurfaceWithinItsTestedDomain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(faceFindings(c.storage, c.face), c.findings);
+        EXPECT_EQ(geometryAgreementDetails(c.storage, c.face), c.findings);
     }
 }
 
@@ -214,16 +215,16 @@ TEST(ValidationFaceGeometry, PlanarOuterBoundMustTurnAboutTheFaceNormal) {
     replaceSurface<geometry::PlanarSurface>(s, 0, [](const geometry::PlanarSurface& p) {
         return geometry::PlanarSurface(p.id(), Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
     });
-    EXPECT_EQ(faceFindings(s, 0), std::vector<std::string>{turnedOver});
+    EXPECT_EQ(geometryAgreementDetails(s, 0), std::vector<std::string>{turnedOver});
     s.faces[0].sameSense = false;
-    EXPECT_TRUE(faceFindings(s, 0).empty());
+    EXPECT_TRUE(geometryAgreementDetails(s, 0).empty());
 
     // A bound whose points lie on one line has no turning to test (and no
     // direction to divide out).
     BrepStorage flat = boxStorage();
     flat.vertices[2].position = Point3(0.5, 0, 0);
     flat.vertices[3].position = Point3(1.5, 0, 0);
-    EXPECT_TRUE(faceFindings(flat, 0).empty());
+    EXPECT_TRUE(geometryAgreementDetails(flat, 0).empty());
 }
 
 TEST(ValidationFaceGeometry, ContainmentAnswersAreReplayedFromTheCache) {

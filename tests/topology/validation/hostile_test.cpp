@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "geometry/curves/analytic_curve.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "tests/topology/validation/validation_fixtures.h"
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation_report.h"
 #include "topology/validation/skeleton_checks.h"
 #include "tests/topology/validation/validation_fixtures.h"

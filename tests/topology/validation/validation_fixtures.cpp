@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep_builder.h"
 
 namespace morvi::topology::validation_testing {
@@ -17,7 +19,7 @@ using geometry::Point3;
 
 namespace {
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using geometry::twoPi;
 constexpr double halfPi = std::numbers::pi / 2.0;
 
 BrepBuilder newBuilder() { return BrepBuilder(21, {}, standardBrepLimits()); }

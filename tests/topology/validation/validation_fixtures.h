@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "topology/brep/brep.h"
+#include "topology/validation/brep_validation_report.h"
 
 // Small bodies for the validation stages, published without validation so
 // that tests can break them one way at a time before publishing.
@@ -62,5 +65,12 @@ namespace morvi::topology::validation_testing {
 [[nodiscard]] BrepStorage torusStorage(double majorRadius, double minorRadius);
 
 [[nodiscard]] std::shared_ptr<const Brep> publish(BrepStorage storage);
+
+// The detail texts of the report's diagnostics, in order.
+inline std::vector<std::string> detailsOf(const BrepValidationReport& report) {
+    std::vector<std::string> details;
+    for (const BrepDiagnostic& d : report.diagnostics) details.push_back(d.detail);
+    return details;
+}
 
 }  // namespace morvi::topology::validation_testing

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/shell_volumes.h"
@@ -13,7 +14,7 @@ namespace morvi::topology {
 namespace {
 
 using namespace validation_testing;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 double firstShellVolume(const BrepStorage& storage) {
     const auto brep = publish(storage);
@@ -29,11 +30,7 @@ BrepValidationReport stageSeven(const BrepStorage& storage, double tolerance = 1
     return report;
 }
 
-std::vector<std::string> detailsOf(const BrepValidationReport& report) {
-    std::vector<std::string> details;
-    for (const BrepDiagnostic& d : report.diagnostics) details.push_back(d.detail);
-    return details;
-}
+using validation_testing::detailsOf;
 
 TEST(ValidationVolumes, FacesCountAsTheirBoundsCutThemNotAsTheirSurfacesReach) {
     struct Case {

@@ -9,6 +9,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/copy/native_body_copy.h"
 #include "topology/validation/brep_validation.h"
 

@@ -14,6 +14,7 @@
 #include "topology/boolean/planar_contact/rim_contact_engines.h"
 #include "topology/boolean/planar_contact/rim_pocket_walls.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::planar_contact_detail {
 

@@ -15,7 +15,7 @@ namespace {
 
 using geometry::Point3;
 using geometry::Vector3;
-using Loop = std::vector<std::uint64_t>;
+using VertexCycle = std::vector<std::uint64_t>;
 
 // Buckets vertices by cells as wide as the weld tolerance, so that every
 // vertex within the tolerance of a point lies in the 27 cells around it.
@@ -68,7 +68,7 @@ private:
     std::map<Key, std::vector<std::uint64_t>> buckets_;
 };
 
-void rebuildPoints(BoundaryCell& cell, const Loop& loop, const std::vector<Point3>& vertices) {
+void rebuildPoints(BoundaryCell& cell, const VertexCycle& loop, const std::vector<Point3>& vertices) {
     cell.points.clear();
     for (const std::uint64_t index : loop) cell.points.push_back(vertices[index]);
 }
@@ -86,10 +86,10 @@ std::vector<std::uint64_t> byX(const std::vector<Point3>& vertices) {
 
 // Every vertex is charged for every edge, as a scan of the whole list does;
 // only those whose x lies within the edge's span can lie on it.
-Loop withTJunctions(const Loop& loop, const std::vector<Point3>& vertices, const std::vector<std::uint64_t>& order,
+VertexCycle withTJunctions(const VertexCycle& loop, const std::vector<Point3>& vertices, const std::vector<std::uint64_t>& order,
                     PlanarUnionContext& context) {
     const double tol = context.tolerance();
-    Loop result;
+    VertexCycle result;
     const std::size_t n = loop.size();
     for (std::size_t l = 0; l < n; ++l) {
         const std::uint64_t a = loop[l];
@@ -122,7 +122,7 @@ bool samePlane(const BoundaryCell& x, const BoundaryCell& y, double tol) {
 // Whether y runs along some edge of x the other way: the one way two cells
 // of a face share an edge. Cheaper than building the edge set, which most
 // pairs on one plane never need.
-bool shareAnEdge(const Loop& x, const Loop& y) {
+bool shareAnEdge(const VertexCycle& x, const VertexCycle& y) {
     for (std::size_t i = 0; i < x.size(); ++i) {
         const std::uint64_t a = x[i];
         const std::uint64_t b = x[(i + 1) % x.size()];
@@ -134,11 +134,11 @@ bool shareAnEdge(const Loop& x, const Loop& y) {
 }
 
 // The one cycle left when the shared edges of two loops cancel, or none.
-std::optional<Loop> mergedCycle(const Loop& x, const Loop& y) {
+std::optional<VertexCycle> mergedCycle(const VertexCycle& x, const VertexCycle& y) {
     if (!shareAnEdge(x, y)) return std::nullopt;
     std::set<std::pair<std::uint64_t, std::uint64_t>> edges;
     bool shared = false;
-    for (const Loop* loop : {&x, &y}) {
+    for (const VertexCycle* loop : {&x, &y}) {
         for (std::size_t l = 0; l < loop->size(); ++l) {
             const std::uint64_t a = (*loop)[l];
             const std::uint64_t b = (*loop)[(l + 1) % loop->size()];
@@ -154,7 +154,7 @@ std::optional<Loop> mergedCycle(const Loop& x, const Loop& y) {
     for (const auto& [from, to] : edges) {
         if (!successor.emplace(from, to).second) return std::nullopt;
     }
-    Loop walk;
+    VertexCycle walk;
     const std::uint64_t start = successor.begin()->first;
     std::uint64_t current = start;
     do {
@@ -178,9 +178,9 @@ std::uint64_t pairRank(std::uint64_t c, std::uint64_t x, std::uint64_t y) {
 // (positions in `alive`), given that every pair before `cursor` that does not
 // involve `dirty` is known not to merge.
 std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(
-    const std::vector<BoundaryCell>& cells, const std::vector<Loop>& loops, const std::vector<std::size_t>& alive,
+    const std::vector<BoundaryCell>& cells, const std::vector<VertexCycle>& loops, const std::vector<std::size_t>& alive,
     std::optional<std::size_t> dirty, std::pair<std::size_t, std::size_t> cursor, double tol,
-    std::optional<Loop>& walk) {
+    std::optional<VertexCycle>& walk) {
     const std::size_t c = alive.size();
     auto mergeable = [&](std::size_t x, std::size_t y) {
         const std::size_t a = alive[x];
@@ -206,7 +206,7 @@ std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(
 // Repeated passes over all pairs, each restarting after its first merge. A
 // pass re-tests only the pairs a merge can have changed, but is charged for
 // every pair it visits. Merged-away cells leave the list at the end.
-void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<Loop>& loops, const std::vector<Point3>& vertices,
+void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<VertexCycle>& loops, const std::vector<Point3>& vertices,
                         PlanarUnionContext& context) {
     std::vector<std::size_t> alive(cells.size());
     for (std::size_t i = 0; i < alive.size(); ++i) alive[i] = i;
@@ -214,7 +214,7 @@ void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<Loop>& loo
     std::pair<std::size_t, std::size_t> cursor{0, 1};
     for (;;) {
         const std::uint64_t c = alive.size();
-        std::optional<Loop> walk;
+        std::optional<VertexCycle> walk;
         const auto found = firstMergeablePair(cells, loops, alive, dirty, cursor, context.tolerance(), walk);
         if (!found) {
             if (c > 1) context.charge(c * (c - 1) / 2);
@@ -234,7 +234,7 @@ void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<Loop>& loo
         cursor = *found;
     }
     std::vector<BoundaryCell> keptCells;
-    std::vector<Loop> keptLoops;
+    std::vector<VertexCycle> keptLoops;
     for (const std::size_t i : alive) {
         keptCells.push_back(std::move(cells[i]));
         keptLoops.push_back(std::move(loops[i]));
@@ -243,9 +243,9 @@ void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<Loop>& loo
     loops = std::move(keptLoops);
 }
 
-std::set<std::uint64_t> cornerSet(const std::vector<Loop>& loops, const std::vector<Point3>& vertices, double tol) {
+std::set<std::uint64_t> cornerSet(const std::vector<VertexCycle>& loops, const std::vector<Point3>& vertices, double tol) {
     std::set<std::uint64_t> corners;
-    for (const Loop& loop : loops) {
+    for (const VertexCycle& loop : loops) {
         const std::size_t n = loop.size();
         for (std::size_t l = 0; l < n; ++l) {
             const Point3& prev = vertices[loop[(l + n - 1) % n]];
@@ -272,10 +272,10 @@ std::size_t findWeldVertex(const std::vector<Point3>& vertices, const Point3& po
 WeldedBoundary weldBoundaryCells(std::vector<BoundaryCell>& cells, PlanarUnionContext& context) {
     const double tol = context.tolerance();
     std::vector<Point3> vertices;
-    std::vector<Loop> loops;
+    std::vector<VertexCycle> loops;
     VertexGrid grid(tol);
     for (const BoundaryCell& cell : cells) {
-        Loop loop;
+        VertexCycle loop;
         for (const Point3& p : cell.points) {
             // Charged as findWeldVertex's scan up to the first match.
             const std::optional<std::uint64_t> found =
@@ -290,7 +290,7 @@ WeldedBoundary weldBoundaryCells(std::vector<BoundaryCell>& cells, PlanarUnionCo
         loops.push_back(std::move(loop));
     }
     const std::vector<std::uint64_t> order = byX(vertices);
-    for (Loop& loop : loops) loop = withTJunctions(loop, vertices, order, context);
+    for (VertexCycle& loop : loops) loop = withTJunctions(loop, vertices, order, context);
     mergeCoplanarCells(cells, loops, vertices, context);
 
     const std::set<std::uint64_t> corners = cornerSet(loops, vertices, context.tolerance());
@@ -301,7 +301,7 @@ WeldedBoundary weldBoundaryCells(std::vector<BoundaryCell>& cells, PlanarUnionCo
         welded.vertices.push_back(vertices[index]);
     }
     for (std::size_t i = 0; i < loops.size(); ++i) {
-        Loop kept;
+        VertexCycle kept;
         for (const std::uint64_t index : loops[i]) {
             if (const auto found = renumbered.find(index); found != renumbered.end()) kept.push_back(found->second);
         }

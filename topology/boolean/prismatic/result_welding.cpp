@@ -9,6 +9,7 @@
 #include "topology/boolean/prismatic/section_grid.h"
 #include "topology/boolean/prismatic/section_spline.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::prismatic {
 

@@ -9,6 +9,7 @@
 
 #include "geometry/primitives/two_pi.h"
 #include "topology/boolean/screw_cut/screw_cut_engine.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::screw_cut_detail {
 

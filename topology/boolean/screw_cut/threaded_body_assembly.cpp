@@ -14,6 +14,7 @@
 #include "topology/boolean/screw_cut/screw_cut_engine.h"
 #include "topology/brep/brep.h"
 #include "topology/copy/placed_geometry.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::screw_cut_detail {
 

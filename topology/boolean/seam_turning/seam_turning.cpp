@@ -17,6 +17,7 @@
 #include "topology/boolean/rotation/symmetry_axis_rotation.h"
 #include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/brep/face_edge_uses.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/copy/native_body_copy.h"

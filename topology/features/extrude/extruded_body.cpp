@@ -10,6 +10,7 @@
 #include "geometry/pcurves/parameter_line.h"
 #include "geometry/primitives/transform3.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 

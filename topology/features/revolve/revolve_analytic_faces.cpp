@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/pcurves/parameter_line.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/revolve/revolve_build.h"
 #include "topology/features/revolve/revolve_profile_checks.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/pcurves/parameter_line.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/revolve/revolve_build.h"
 #include "topology/features/revolve/revolve_spline_nets.h"
 

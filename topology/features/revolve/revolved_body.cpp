@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/revolve/revolve_build.h"
 #include "topology/features/revolve/revolve_profile_checks.h"
 

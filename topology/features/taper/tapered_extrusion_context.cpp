@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "geometry/pcurves/parameter_line.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/features/taper/taper_corner_conic.h"
 #include "topology/features/taper/taper_walls.h"
 

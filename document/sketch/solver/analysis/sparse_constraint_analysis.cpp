@@ -29,14 +29,6 @@ constexpr double sparseBackSubstitutionFloor = 1e-15;
 using MinQueue = std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>>;
 using MaxQueue = std::priority_queue<std::size_t>;
 
-// The sparse basis of the elimination: rows sorted by parameter with 1 at
-// their pivot.
-struct SparseBasis {
-    std::vector<SparseEntries> rows;
-    std::vector<std::size_t> pivots;
-    std::vector<std::optional<std::size_t>> rowOfPivot;  // per parameter
-};
-
 double largestMagnitude(const SparseEntries& row) {
     double largest = 0.0;
     for (const auto& [column, value] : row) {
@@ -47,6 +39,15 @@ double largestMagnitude(const SparseEntries& row) {
 }
 
 }  // namespace
+
+// The sparse basis of the elimination: rows sorted by parameter with 1 at
+// their pivot. Outside the anonymous namespace because the accumulator
+// below, which holds one, is not in it.
+struct SparseBasis {
+    std::vector<SparseEntries> rows;
+    std::vector<std::size_t> pivots;
+    std::vector<std::optional<std::size_t>> rowOfPivot;  // per parameter
+};
 
 // A dense work row over all parameters of which only touched entries are
 // visited and reset, with the queue of basis rows whose pivots were touched.

@@ -18,6 +18,9 @@ namespace morvi::document::testing {
 
 inline constexpr double pi = std::numbers::pi;
 
+// The modelling tolerance every conversion test converts at.
+inline constexpr double tolerance = 1e-6;
+
 inline geometry::CurveId curveId(std::uint64_t value = 1) { return geometry::CurveId(3, value); }
 
 inline geometry::AxisPlacement3 placement(geometry::Point3 origin, geometry::Vector3 axis,

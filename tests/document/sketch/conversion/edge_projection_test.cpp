@@ -17,8 +17,6 @@ using geometry::AxisPlacement3;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double tolerance = 1e-6;
-
 // The sketch stands on a plane far from the model axes, so that every case
 // runs through a general transform.
 const AxisPlacement3 sketchFrame = placement({1, 2, 3}, {1, 1, 1}, {1, -1, 0});

@@ -18,8 +18,6 @@ using namespace testing;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-constexpr double tolerance = 1e-6;
-
 // Drawn, then made construction geometry over part of its range.
 SketchSplineEntity partSpline(std::vector<ParameterPoint2> controls) {
     SketchSplineEntity spline = drawnSpline(std::move(controls));

@@ -22,8 +22,6 @@ using namespace testing;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 
-constexpr double tolerance = 1e-6;
-
 // A part state with sketches and imported bodies whose every face and edge
 // has a document identity.
 class ConversionState {

@@ -20,8 +20,6 @@ using namespace testing;
 using geometry::AxisPlacement3;
 using geometry::Point3;
 
-constexpr double tolerance = 1e-6;
-
 // A state whose single imported feature holds one free-standing edge per
 // curve given, so that each curve converts through the document's lookup.
 class EdgeState {
@@ -90,7 +88,7 @@ SketchGeometryOperation edgesOperation(std::vector<EdgeId> edges) {
 
 // The 3-D sketch stands in a general frame; model points are compared in it.
 const AxisPlacement3 spatialFrame = placement({3, -1, 2}, {0.2, 0.4, 1}, {1, 0, 0});
-const geometry::Transform3 toSketch = spatialFrame.toTransform().inverse();
+const geometry::Transform3 toSpatialSketch = spatialFrame.toTransform().inverse();
 
 // The placed copy walks with the edge, sample for sample (against it for a
 // spline trimmed backwards, which keeps its basis's direction).
@@ -101,7 +99,7 @@ void expectWalksWithEdge(const SpatialEntityCurve& copy, const geometry::Analyti
         SCOPED_TRACE(k);
         const double f = k / 16.0;
         expectNear(copy.pointAt(range.start + (against ? 1.0 - f : f) * (range.end - range.start)),
-                   toSketch.applyToPoint(curve.pointAt(domain.lower + f * domain.width())));
+                   toSpatialSketch.applyToPoint(curve.pointAt(domain.lower + f * domain.width())));
     }
 }
 
@@ -135,8 +133,8 @@ TEST(SpatialConversion, EdgesAreCopiedWhereTheyLie) {
     const auto& full = std::get<SketchCircleEntity>(copies[1].entity);
     EXPECT_NEAR(full.radius, 2.5, 1e-12);
     EXPECT_EQ(full.centre, geometry::ParameterPoint2(0, 0));
-    expectNear(copies[1].frame.origin(), toSketch.applyToPoint(tilted.origin()));
-    EXPECT_NEAR(geometry::dot(copies[1].frame.axis().vector(), toSketch.applyToVector(tilted.axis().vector())), 1.0,
+    expectNear(copies[1].frame.origin(), toSpatialSketch.applyToPoint(tilted.origin()));
+    EXPECT_NEAR(geometry::dot(copies[1].frame.axis().vector(), toSpatialSketch.applyToVector(tilted.axis().vector())), 1.0,
                 1e-12);
     // The ellipse whose y semi-axis is longer runs along its own y.
     EXPECT_EQ(std::get<SketchEllipseEntity>(copies[3].entity).majorDirection.v, 1.0);
@@ -156,7 +154,7 @@ TEST(SpatialConversion, PlanarSplinesGetTheirOwnPlane) {
     const auto copy =
         fixture.convert(edgesOperation(fixture.edges), fixture.addSketch(spatialFrame, SketchKind::spatial));
     for (const double h : copy.at(0).normalControls) EXPECT_NEAR(h, 0.0, 1e-12);
-    EXPECT_NEAR(std::fabs(geometry::dot(copy[0].frame.axis().vector(), toSketch.applyToVector(wall.axis().vector()))),
+    EXPECT_NEAR(std::fabs(geometry::dot(copy[0].frame.axis().vector(), toSpatialSketch.applyToVector(wall.axis().vector()))),
                 1.0, 1e-12);
 }
 
@@ -178,10 +176,10 @@ TEST(SpatialConversion, OtherSketchesEntitiesKeepTheirShapeInTheirPlacement) {
     operation.targets = {sketchEntityId(fixture.builder.sketch(planar).entities[0])};
     const auto arc = fixture.convert(operation, target);
     EXPECT_EQ(std::get<SketchArcEntity>(arc.at(0).entity).centre, geometry::ParameterPoint2(1, 2));
-    expectNear(arc[0].frame.origin(), toSketch.applyToPoint(planarFrame.origin()));
+    expectNear(arc[0].frame.origin(), toSpatialSketch.applyToPoint(planarFrame.origin()));
     // Where it was: its start in the model is where the planar sketch had it.
     const Point3 start = planarFrame.toTransform().applyToPoint({1 + 3 * std::cos(0.1), 2 + 3 * std::sin(0.1), 0});
-    expectNear(arc[0].pointAt(0.1), toSketch.applyToPoint(start));
+    expectNear(arc[0].pointAt(0.1), toSpatialSketch.applyToPoint(start));
 
     operation.sourceSketch = spatial;
     operation.targets = {sketchEntityId(fixture.builder.sketch(spatial).entities[0])};
@@ -190,7 +188,7 @@ TEST(SpatialConversion, OtherSketchesEntitiesKeepTheirShapeInTheirPlacement) {
     SpatialEntityCurve fromFrame = moved[0];
     fromFrame.lineEnds.clear();
     for (const double t : {0.0, 1.0}) expectNear(fromFrame.pointAt(t), moved[0].pointAt(t));
-    expectNear(moved[0].lineEnds[1], toSketch.applyToPoint(otherFrame.toTransform().applyToPoint({4, -2, 0})));
+    expectNear(moved[0].lineEnds[1], toSpatialSketch.applyToPoint(otherFrame.toTransform().applyToPoint({4, -2, 0})));
 }
 
 TEST(SpatialConversion, RefusalsAndRoles) {

@@ -25,7 +25,7 @@ namespace exact {
 
 using namespace testing;
 using Kind = SketchConstraintKind;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 struct Expected {
     const char* what;

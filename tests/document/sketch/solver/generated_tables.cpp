@@ -5,11 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/test_data.h"
+
 namespace morvi::document::testing {
 
 std::optional<GeneratedTable> regenerateTable(const std::string& script, const std::string& table) {
     if (std::system("python3 -c 'import sympy' > /dev/null 2>&1") != 0) return std::nullopt;
-    const std::string folder = std::string(MORVI_TEST_DATA_DIR) + "/../document/sketch/solver/";
+    const std::string folder = ::morvi::test::testDataFolder().string() + "/../document/sketch/solver/";
     GeneratedTable result;
     FILE* pipe = popen(("python3 " + folder + script).c_str(), "r");
     if (pipe == nullptr) {

@@ -24,7 +24,7 @@ using sketch_solver::Problem;
 using sketch_solver::SpatialEquationGroup;
 using Kind = SketchConstraintKind;
 using geometry::ParameterPoint2;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // The residuals of the sketch as it stands, or empty when they cannot be built.
 std::optional<std::vector<double>> residualsOf(const SketchFeature& sketch,

@@ -21,7 +21,7 @@ namespace {
 using namespace testing;
 using Kind = SketchConstraintKind;
 using geometry::ParameterPoint2;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 struct Outcome {
     bool solved;

@@ -18,19 +18,17 @@ using geometry::Point3;
 using geometry::Vector3;
 using Part = SketchReferencePart;
 
-const geometry::AxisPlacement3 leaning = frameAt({1, 2, 3}, {0.3, -0.4, 1}, {1, 0.2, 0});
-
 TEST(SpatialQueries, PositionsOfEveryKindOfMember) {
     SpatialSketch s;
-    const SketchEntityId circle = s.circle(leaning, 2);
-    const SketchEntityId arc = s.arc(leaning, 2, 0.5, 1.0);
-    const SketchEntityId spline = s.spline(leaning, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {0, 0.5, -0.5, 0});
+    const SketchEntityId circle = s.circle(leaningFrame(), 2);
+    const SketchEntityId arc = s.arc(leaningFrame(), 2, 0.5, 1.0);
+    const SketchEntityId spline = s.spline(leaningFrame(), {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {0, 0.5, -0.5, 0});
     const SketchEntityId point = s.point({4, 5, 6});
-    const geometry::Transform3 toModel = leaning.toTransform();
+    const geometry::Transform3 toModel = leaningFrame().toTransform();
 
     // A full circle's ends are its centre; an arc's are its real ends.
     for (const Part part : {Part::start, Part::end, Part::centre})
-        expectNear(*spatialEndpointPosition(s.sketch, member(circle, part)), leaning.origin());
+        expectNear(*spatialEndpointPosition(s.sketch, member(circle, part)), leaningFrame().origin());
     expectNear(*spatialEndpointPosition(s.sketch, member(arc, Part::end)),
                toModel.applyToPoint({2 * std::cos(1.5), 2 * std::sin(1.5), 0}));
     // A control point stands where its offset lifts it.
@@ -68,10 +66,10 @@ TEST(SpatialQueries, EndTangentsAgreeWithFiniteDifferences) {
     SpatialSketch s;
     const std::vector<SketchEntityId> curves{
         s.line({1, 1, 1}, {1, 4, 5}),
-        s.arc(leaning, 2, 0.5, 1.0),
-        s.arc(leaning, 2, 0.5, -1.0),
-        s.spline(leaning, {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}, {0, 0.5, -0.5, 0, 0.2}),
-        s.spline(leaning, {{0, 0}, {2, 1}}, {}),
+        s.arc(leaningFrame(), 2, 0.5, 1.0),
+        s.arc(leaningFrame(), 2, 0.5, -1.0),
+        s.spline(leaningFrame(), {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}, {0, 0.5, -0.5, 0, 0.2}),
+        s.spline(leaningFrame(), {{0, 0}, {2, 1}}, {}),
     };
     for (const SketchEntityId& id : curves) {
         const SpatialEntityCurve curve = s.placed(id);
@@ -99,16 +97,16 @@ TEST(SpatialQueries, EndTangentsAgreeWithFiniteDifferences) {
             }
         }
     }
-    EXPECT_FALSE(spatialEndTangent(s.sketch, s.circle(leaning, 1), true));
+    EXPECT_FALSE(spatialEndTangent(s.sketch, s.circle(leaningFrame(), 1), true));
 }
 
 TEST(SpatialQueries, MovingOnePoint) {
     SpatialSketch s;
     const SketchEntityId line = s.line({0, 0, 0}, {3, 0, 0});
-    const SketchEntityId circle = s.circle(leaning, 2);
-    const SketchEntityId arc = s.arc(leaning, 2, 0.5, 1.0);
-    const SketchEntityId spline = s.spline(leaning, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {});
-    const SketchEntityId driven = s.spline(leaning, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {}, true);
+    const SketchEntityId circle = s.circle(leaningFrame(), 2);
+    const SketchEntityId arc = s.arc(leaningFrame(), 2, 0.5, 1.0);
+    const SketchEntityId spline = s.spline(leaningFrame(), {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {});
+    const SketchEntityId driven = s.spline(leaningFrame(), {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {}, true);
 
     // A line's end moves alone.
     ASSERT_TRUE(moveSpatialPoint(s.sketch, member(line, Part::end), {1, 2, 2}));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/records/world_frame.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/sketch/sketch_feature.h"
 #include "document/sketch/sketch_primitive.h"
@@ -18,8 +19,10 @@ inline geometry::AxisPlacement3 frameAt(geometry::Point3 origin, geometry::Vecto
     return geometry::AxisPlacement3(origin, geometry::Direction3(axis), geometry::Direction3(reference));
 }
 
-inline const geometry::AxisPlacement3& worldFrame() {
-    static const geometry::AxisPlacement3 frame = frameAt({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+// A frame tilted off every axis, so that no coordinate of a placed entity
+// comes out right by accident.
+inline const geometry::AxisPlacement3& leaningFrame() {
+    static const geometry::AxisPlacement3 frame = frameAt({1, 2, 3}, {0.3, -0.4, 1}, {1, 0.2, 0});
     return frame;
 }
 

@@ -18,8 +18,6 @@ using geometry::Point3;
 using geometry::Vector3;
 using Part = SketchReferencePart;
 
-const geometry::AxisPlacement3 leaning = frameAt({1, 2, 3}, {0.3, -0.4, 1}, {1, 0.2, 0});
-
 SketchConstraint coincidence(std::uint64_t id, SketchSelectionReference held, SketchSelectionReference on, double t) {
     SketchConstraint relation;
     relation.id = SketchConstraintId(5, id);
@@ -34,13 +32,13 @@ SketchConstraint coincidence(std::uint64_t id, SketchSelectionReference held, Sk
 SpatialSketch everyKind() {
     SpatialSketch s;
     const SketchEntityId line = s.line({0.1, 0.2, 0.3}, {1.7, -2.9, 3.3});
-    s.circle(leaning, 2.5);
+    s.circle(leaningFrame(), 2.5);
     const SketchEntityId point = s.point({4, 5, 6});
-    s.arc(leaning, 1.5, 0.3, -2.0);
-    s.add({SketchEllipseEntity{{}, {0.5, -0.25}, {0.6, 0.8}, 3, 1, false, 0.2, 2.2}, leaning, {}, {}});
-    s.spline(leaning, {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}, {0, 0.5, -0.25, 0, 0.125});
-    s.spline(leaning, {{0, 0}, {1, 1}, {2, 0}}, {});
-    s.spline(leaning, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {}, true);
+    s.arc(leaningFrame(), 1.5, 0.3, -2.0);
+    s.add({SketchEllipseEntity{{}, {0.5, -0.25}, {0.6, 0.8}, 3, 1, false, 0.2, 2.2}, leaningFrame(), {}, {}});
+    s.spline(leaningFrame(), {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}, {0, 0.5, -0.25, 0, 0.125});
+    s.spline(leaningFrame(), {{0, 0}, {1, 1}, {2, 0}}, {});
+    s.spline(leaningFrame(), {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {}, true);
     s.sketch.constraints.emplace_back(coincidence(1, member(point, Part::start), member(line), 0.4));
     s.sketch.constraints.emplace_back(coincidence(2, member(point, Part::start), member(line, Part::end), 0.0));
     s.sketch.constraints.emplace_back(coincidence(3, member(point), coordinate(coordinateAxis1Kind), 2.5));
@@ -98,17 +96,17 @@ TEST(SpatialVariables, WrittenValuesReadBack) {
 
 TEST(SpatialVariables, TiltTurnsAPlaneAboutItsOwnAxes) {
     SpatialSketch s;
-    const SketchEntityId circle = s.circle(leaning, 2.5);
+    const SketchEntityId circle = s.circle(leaningFrame(), 2.5);
     std::vector<double> x = collectSpatialVariables(s.sketch);
     x[3] = 0.1;  // about the frame's x direction
     const SpatialEntityCurve tilted =
         placedSpatialEntity(applySpatialVariables(s.sketch, x), *applySpatialVariables(s.sketch, x).findEntity(circle));
-    const Vector3 z = leaning.axis().vector();
-    const Vector3 y = leaning.yDirection().vector();
+    const Vector3 z = leaningFrame().axis().vector();
+    const Vector3 y = leaningFrame().yDirection().vector();
     const Vector3 expected = z * std::cos(0.1) - y * std::sin(0.1);  // z turned about x by 0.1
     EXPECT_NEAR((tilted.frame.axis().vector() - expected).length(), 0.0, 1e-15);
-    EXPECT_NEAR(geometry::dot(tilted.frame.xDirection().vector(), leaning.xDirection().vector()), 1.0, 1e-15);
-    expectNear(spatialEntityCentre(tilted), leaning.origin());
+    EXPECT_NEAR(geometry::dot(tilted.frame.xDirection().vector(), leaningFrame().xDirection().vector()), 1.0, 1e-15);
+    expectNear(spatialEntityCentre(tilted), leaningFrame().origin());
     EXPECT_EQ(spatialEntityRadius(tilted), 2.5);
 }
 

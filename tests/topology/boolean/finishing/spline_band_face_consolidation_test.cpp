@@ -15,6 +15,7 @@
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 namespace {

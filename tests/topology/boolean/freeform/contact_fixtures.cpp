@@ -12,6 +12,7 @@
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::testing {
 

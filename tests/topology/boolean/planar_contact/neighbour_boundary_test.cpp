@@ -10,6 +10,7 @@
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "topology/boolean/planar_contact/neighbour_boundary.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 namespace {

@@ -13,6 +13,7 @@
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::planar_contact_detail {
 namespace {

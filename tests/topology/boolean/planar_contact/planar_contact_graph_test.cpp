@@ -12,6 +12,7 @@
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "topology/boolean/planar_contact/planar_contact_graph.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 namespace {

@@ -13,6 +13,7 @@
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/planar_contact/plane_edge_contact.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology {
 namespace {

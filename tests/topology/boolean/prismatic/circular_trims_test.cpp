@@ -18,6 +18,7 @@
 #include "topology/boolean/prismatic/prismatic_engine.h"
 #include "topology/boolean/prismatic/section_spline.h"
 #include "topology/boolean/solid_union_operand.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::prismatic {
 namespace {

@@ -20,6 +20,7 @@
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology::testing {

@@ -16,6 +16,7 @@
 #include "tests/topology/boolean/prismatic/section_arcs.h"
 #include "topology/boolean/prismatic/prismatic_engine.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::prismatic {
 namespace {

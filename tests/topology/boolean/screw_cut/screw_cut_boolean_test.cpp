@@ -19,6 +19,8 @@
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
+#include "topology/brep/brep_entities.h"
+#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology::testing {
 namespace {

@@ -16,6 +16,7 @@
 #include "tests/topology/boolean/screw_cut/thread_fixtures.h"
 #include "topology/boolean/screw_cut/screw_cut_engine.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::testing {
 namespace {

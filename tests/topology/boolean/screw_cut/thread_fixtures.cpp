@@ -12,6 +12,7 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::testing {
 

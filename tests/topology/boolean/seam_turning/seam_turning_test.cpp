@@ -19,6 +19,7 @@
 #include "topology/boolean/seam_turning/turned_seam_provenance.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

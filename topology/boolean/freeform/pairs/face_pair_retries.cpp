@@ -39,8 +39,6 @@ bool sameDomain(const geometry::SurfaceParameterDomain& a, const geometry::Surfa
     return a.u.lower == b.u.lower && a.u.upper == b.u.upper && a.v.lower == b.v.lower && a.v.upper == b.v.upper;
 }
 
-double distance2d(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
-
 const geometry::ControlNet* splineNet(const geometry::AnalyticSurface& surface) {
     if (const auto* spline = std::get_if<geometry::BSplineSurface>(&surface.value())) return &spline->controlNet();
     if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value())) {

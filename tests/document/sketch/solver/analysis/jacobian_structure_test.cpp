@@ -56,7 +56,7 @@ TEST(JacobianStructure, ColourGroupsOf3dSketchesGiveTheColumnsTakenAlone) {
     relations.emplace_back(spatialRelation(Kind::equal, {member(c), member(d)}));
     relations.emplace_back(spatialRelation(Kind::midpoint, {member(p, Part::start), member(b)}));
     SketchConstraint horizontal = spatialRelation(Kind::horizontal, {member(d)});
-    horizontal.frame = testing::worldFrame();
+    horizontal.frame = worldFrame();
     relations.emplace_back(horizontal);
     SketchConstraint fixed = spatialRelation(Kind::fixed, {member(a, Part::start)});
     fixed.anchors = fixedEntityPositions(s.sketch, member(a, Part::start));
