@@ -22,8 +22,7 @@ class MainWindowChannel;
 
 int runApplication(win32::HINSTANCE instance, int showCommand);
 // 1 when the run cannot begin; otherwise the code of the quit message.
-int runMainWindow(win32::HINSTANCE instance, int showCommand,
-                  std::shared_ptr<const viewport::RenderScene> scene);
+int runMainWindow(win32::HINSTANCE instance, int showCommand, std::shared_ptr<const viewport::RenderScene> scene);
 
 // Decides whether a key pressed in a window other than the main window is
 // consumed before it is translated and dispatched.
@@ -38,32 +37,32 @@ int runMessageLoop(win32::HWND mainWindow, KeyPreTranslation preTranslate);
 // begin() brings the window up to the point where the loop starts, loop() runs
 // the loop and releases what the run holds.
 class MainWindowRun {
- public:
-  MainWindowRun();
-  ~MainWindowRun();
-  MainWindowRun(const MainWindowRun&) = delete;
-  MainWindowRun& operator=(const MainWindowRun&) = delete;
+public:
+    MainWindowRun();
+    ~MainWindowRun();
+    MainWindowRun(const MainWindowRun&) = delete;
+    MainWindowRun& operator=(const MainWindowRun&) = delete;
 
-  // False, after logging why, when the run cannot begin. An empty channel
-  // name leaves the instance channel closed.
-  bool begin(win32::HINSTANCE instance, int showCommand, std::shared_ptr<const viewport::RenderScene> scene,
-             std::string_view channelName);
-  int loop(KeyPreTranslation preTranslate);
+    // False, after logging why, when the run cannot begin. An empty channel
+    // name leaves the instance channel closed.
+    bool begin(win32::HINSTANCE instance, int showCommand, std::shared_ptr<const viewport::RenderScene> scene,
+               std::string_view channelName);
+    int loop(KeyPreTranslation preTranslate);
 
-  win32::HWND window() const { return window_; }
-  windows::StartupWindow* startupWindow() const { return startupWindow_.get(); }
-  const settings::ApplicationSettings& settings() const { return settings_; }
+    win32::HWND window() const { return window_; }
+    windows::StartupWindow* startupWindow() const { return startupWindow_.get(); }
+    const settings::ApplicationSettings& settings() const { return settings_; }
 
- private:
-  void showMainWindow(int showCommand);
-  void release();
+private:
+    void showMainWindow(int showCommand);
+    void release();
 
-  win32::HINSTANCE instance_ = nullptr;
-  std::shared_ptr<const viewport::RenderScene> scene_;
-  settings::ApplicationSettings settings_;
-  std::unique_ptr<windows::StartupWindow> startupWindow_;
-  win32::HWND window_ = nullptr;
-  std::unique_ptr<MainWindowChannel> channel_;
+    win32::HINSTANCE instance_ = nullptr;
+    std::shared_ptr<const viewport::RenderScene> scene_;
+    settings::ApplicationSettings settings_;
+    std::unique_ptr<windows::StartupWindow> startupWindow_;
+    win32::HWND window_ = nullptr;
+    std::unique_ptr<MainWindowChannel> channel_;
 };
 
 }  // namespace morvi::application

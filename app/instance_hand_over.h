@@ -23,25 +23,25 @@ namespace morvi::application {
 inline constexpr std::uint64_t kActivateInstanceTag = 0x4D564143;
 
 class MainWindowChannel {
- public:
-  // Listens for the window; empty when the channel cannot be opened (another
-  // instance's live channel, or an unusable kernel object folder).
-  static std::unique_ptr<MainWindowChannel> open(win32::HWND mainWindow, std::string_view channelName);
-  // Stops listening and waits for a record being delivered.
-  ~MainWindowChannel();
-  MainWindowChannel(const MainWindowChannel&) = delete;
-  MainWindowChannel& operator=(const MainWindowChannel&) = delete;
+public:
+    // Listens for the window; empty when the channel cannot be opened (another
+    // instance's live channel, or an unusable kernel object folder).
+    static std::unique_ptr<MainWindowChannel> open(win32::HWND mainWindow, std::string_view channelName);
+    // Stops listening and waits for a record being delivered.
+    ~MainWindowChannel();
+    MainWindowChannel(const MainWindowChannel&) = delete;
+    MainWindowChannel& operator=(const MainWindowChannel&) = delete;
 
- private:
-  explicit MainWindowChannel(std::unique_ptr<platform::InstanceChannelServer> server);
-  std::unique_ptr<platform::InstanceChannelServer> server_;
+private:
+    explicit MainWindowChannel(std::unique_ptr<platform::InstanceChannelServer> server);
+    std::unique_ptr<platform::InstanceChannelServer> server_;
 };
 
 struct HandOverOutcome {
-  // A running instance's main window answered on the channel.
-  bool windowFound = false;
-  // The model path was handed over and accepted.
-  bool modelAccepted = false;
+    // A running instance's main window answered on the channel.
+    bool windowFound = false;
+    // The model path was handed over and accepted.
+    bool modelAccepted = false;
 };
 
 // The second instance's part: hands the model path over (when there is one),

@@ -12,16 +12,16 @@
 namespace morvi::settings {
 
 struct DisplaySettings {
-  // "fullscreen", "maximized" or "windowed".
-  std::string startupDisplayMode = "fullscreen";
+    // "fullscreen", "maximized" or "windowed".
+    std::string startupDisplayMode = "fullscreen";
 };
 
 struct ApplicationSettings {
-  DisplaySettings display;
-  // "error", "warning", "information" or "verbose".
-  std::string fileLoggingLevel = "information";
-  // 1, 7, 14, 30 or 90.
-  unsigned logRetentionDays = 14;
+    DisplaySettings display;
+    // "error", "warning", "information" or "verbose".
+    std::string fileLoggingLevel = "information";
+    // 1, 7, 14, 30 or 90.
+    unsigned logRetentionDays = 14;
 };
 
 inline constexpr std::string_view kSettingsFileName = "settings.xml";

@@ -2,13 +2,13 @@
 // refused with a standard exception or read; a record that reads formats to
 // a file that reads again to the same request.
 
+#include "topology/boolean/boolean_reproduction.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <stdexcept>
-
-#include "topology/boolean/boolean_reproduction.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace morvi::topology;

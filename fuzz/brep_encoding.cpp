@@ -5,16 +5,17 @@
 // hostile frame that is unit and orthogonal only within the stored-frame
 // tolerance is re-orthogonalised on the next read.)
 
+#include "topology/encoding/brep_encoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <stdexcept>
 
+#include "document/persistence/imported_feature_record.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation_policy.h"
-#include "topology/encoding/brep_encoding.h"
-#include "document/persistence/imported_feature_record.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ void decodeFeature(std::span<const std::uint8_t> bytes, const morvi::topology::M
     const EvaluatedBrepTable table;
     try {
         (void)decodeImportedFeature(bytes, {}, morvi::geometry::GeometryTolerance{}, limits, &table);
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
 }
 
 }  // namespace

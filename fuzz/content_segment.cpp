@@ -1,5 +1,7 @@
 // Reads arbitrary bytes as a content segment and as a design-log record, and
 // splits them as a payload with spans taken from the first bytes.
+#include "core/persistence/content_segment.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "core/codec/crc32c.h"
-#include "core/persistence/content_segment.h"
 #include "core/persistence/design_log_record.h"
 
 namespace {
@@ -44,7 +45,8 @@ void readAsRecord(std::span<const std::uint8_t> bytes) {
         const auto decoded = decodeDesignLogRecord(bytes, offset);
         if (!decoded) continue;
         const std::vector<std::uint8_t> again = encodeDesignLogRecord(decoded->record);
-        if (again.size() != decoded->length || !std::equal(again.begin(), again.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) {
+        if (again.size() != decoded->length ||
+            !std::equal(again.begin(), again.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) {
             __builtin_trap();
         }
     }
@@ -74,8 +76,8 @@ void splitAsPayload(std::span<const std::uint8_t> bytes) {
     }
     ContentObjectTable table = knownObjects();
     for (const auto& object : split.newObjects) {
-        table[object.key.digest] = {object.key,
-                                    std::make_shared<const std::vector<std::uint8_t>>(object.bytes.begin(), object.bytes.end())};
+        table[object.key.digest] = {
+            object.key, std::make_shared<const std::vector<std::uint8_t>>(object.bytes.begin(), object.bytes.end())};
     }
     std::vector<std::uint8_t> back;
     std::string error;
@@ -83,7 +85,7 @@ void splitAsPayload(std::span<const std::uint8_t> bytes) {
     if (back.size() != payload.size() || !std::equal(back.begin(), back.end(), payload.begin())) __builtin_trap();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

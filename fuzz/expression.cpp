@@ -2,12 +2,13 @@
 // numbers in the document unit, three kinds of names) and as a typed entry.
 // Evaluation never throws, and whatever evaluates must evaluate the same from
 // its normalized text.
+#include "document/parameters/expression.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "document/parameters/expression.h"
 #include "document/parameters/parameter_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.lengthUnit = unit;
     context.bareNumbersUseLengthUnit = true;
     context.maxLength = 100000;
-    context.variables = {{"W", 20.0, QuantityKind::length},
-                         {"n", 3.0, QuantityKind::number},
-                         {"a", 30.0, QuantityKind::angle}};
+    context.variables = {
+        {"W", 20.0, QuantityKind::length}, {"n", 3.0, QuantityKind::number}, {"a", 30.0, QuantityKind::angle}};
     const ExpressionResult result = evaluateExpression(text, context);
     if (result.ok != result.error.empty()) __builtin_trap();
     if (result.ok) {

@@ -27,7 +27,7 @@ void roundTrip(std::span<const std::uint8_t> bytes) {
     if (back.size() != bytes.size() || !std::equal(back.begin(), back.end(), bytes.begin())) __builtin_trap();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kLimit = 1 << 20;

@@ -12,8 +12,7 @@ namespace morvi::platform {
 
 // Creates a new file for writing; fails with file_exists when the name is taken
 // (also by a dangling symbolic link). `mode` is filtered by the umask.
-UniqueFd createFileExclusive(const std::filesystem::path& path, std::error_code& error,
-                             unsigned mode = 0644);
+UniqueFd createFileExclusive(const std::filesystem::path& path, std::error_code& error, unsigned mode = 0644);
 
 // Writes every byte (retrying short writes and EINTR).
 std::error_code writeAll(int fd, std::string_view bytes);
@@ -23,8 +22,8 @@ std::error_code syncFile(int fd);
 std::error_code syncFolder(const std::filesystem::path& folder);
 
 struct AtomicWriteOptions {
-  unsigned mode = 0644;         // of the new file (filtered by the umask)
-  bool replaceExisting = true;  // false: fail with file_exists when the target exists
+    unsigned mode = 0644;         // of the new file (filtered by the umask)
+    bool replaceExisting = true;  // false: fail with file_exists when the target exists
 };
 
 // Writes `bytes` to a fresh temporary sibling of `target`, flushes it, moves it
@@ -43,15 +42,13 @@ void removeStaleTemporaries(const std::filesystem::path& target);
 // Renames `source` to `target` only when `target` does not exist (file_exists
 // otherwise). Uses renameat2(RENAME_NOREPLACE), or link + unlink on file
 // systems without it.
-std::error_code renameNoReplace(const std::filesystem::path& source,
-                                const std::filesystem::path& target);
+std::error_code renameNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Moves `source` over `target` (replacing it) durably: the source is flushed,
 // renamed and the folders flushed. A target that another open file description
 // holds under a byte-range lock is not replaced (device_or_resource_busy). On
 // any failure the source file is deleted and the target keeps its old content.
-std::error_code replaceFile(const std::filesystem::path& source,
-                            const std::filesystem::path& target);
+std::error_code replaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // The absolute path with every symbolic link, "." and ".." resolved; the file
 // must exist. Empty path and the error on failure.

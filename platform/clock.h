@@ -13,15 +13,15 @@ std::uint64_t monotonicNanoseconds();
 std::uint64_t tickCount64();
 
 struct BrokenDownTime {
-  int year = 1970;
-  int month = 1;        // 1 to 12
-  int day = 1;          // 1 to 31
-  int dayOfWeek = 4;    // 0 Sunday to 6 Saturday
-  int hour = 0;
-  int minute = 0;
-  int second = 0;       // 0 to 60 (a leap second)
-  int millisecond = 0;  // 0 to 999
-  long utcOffsetSeconds = 0;  // local time minus UTC; 0 for UTC
+    int year = 1970;
+    int month = 1;      // 1 to 12
+    int day = 1;        // 1 to 31
+    int dayOfWeek = 4;  // 0 Sunday to 6 Saturday
+    int hour = 0;
+    int minute = 0;
+    int second = 0;             // 0 to 60 (a leap second)
+    int millisecond = 0;        // 0 to 999
+    long utcOffsetSeconds = 0;  // local time minus UTC; 0 for UTC
 };
 
 // The given instant in the process's time zone (localtime_r and tm_gmtoff).

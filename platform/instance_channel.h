@@ -25,8 +25,8 @@ namespace morvi::platform {
 inline constexpr std::size_t kMaxInstanceRecordBytes = 65536;
 
 struct InstanceRecord {
-  std::uint64_t tag = 0;
-  std::vector<std::uint8_t> payload;
+    std::uint64_t tag = 0;
+    std::vector<std::uint8_t> payload;
 };
 
 // Decides about one record; true accepts it. Runs on whichever thread services
@@ -37,72 +37,68 @@ struct InstanceRecord {
 using InstanceRecordHandler = std::function<bool(const InstanceRecord&)>;
 
 // The socket file of the channel called `name` inside `folder`.
-std::filesystem::path instanceChannelSocketPath(const std::filesystem::path& folder,
-                                                std::string_view name);
+std::filesystem::path instanceChannelSocketPath(const std::filesystem::path& folder, std::string_view name);
 
 class InstanceChannelServer {
- public:
-  // Listens on the channel `name` in the kernel object folder. A stale socket
-  // left by a crashed instance is replaced; a socket that still has a live
-  // listener gives address_in_use. Returns null and sets `error` on failure.
-  static std::unique_ptr<InstanceChannelServer> listen(std::string_view name,
-                                                       std::error_code& error);
-  static std::unique_ptr<InstanceChannelServer> listenIn(const std::filesystem::path& folder,
-                                                         std::string_view name,
-                                                         std::error_code& error);
-  // Stops the service thread, closes the socket and removes its file.
-  ~InstanceChannelServer();
-  InstanceChannelServer(const InstanceChannelServer&) = delete;
-  InstanceChannelServer& operator=(const InstanceChannelServer&) = delete;
+public:
+    // Listens on the channel `name` in the kernel object folder. A stale socket
+    // left by a crashed instance is replaced; a socket that still has a live
+    // listener gives address_in_use. Returns null and sets `error` on failure.
+    static std::unique_ptr<InstanceChannelServer> listen(std::string_view name, std::error_code& error);
+    static std::unique_ptr<InstanceChannelServer> listenIn(const std::filesystem::path& folder, std::string_view name,
+                                                           std::error_code& error);
+    // Stops the service thread, closes the socket and removes its file.
+    ~InstanceChannelServer();
+    InstanceChannelServer(const InstanceChannelServer&) = delete;
+    InstanceChannelServer& operator=(const InstanceChannelServer&) = delete;
 
-  const std::filesystem::path& socketPath() const { return socketPath_; }
-  // The listening descriptor, readable when a client waits; for a message loop
-  // that polls it and then calls pollOnce().
-  int pollFd() const { return listenFd_; }
+    const std::filesystem::path& socketPath() const { return socketPath_; }
+    // The listening descriptor, readable when a client waits; for a message loop
+    // that polls it and then calls pollOnce().
+    int pollFd() const { return listenFd_; }
 
-  // Serves at most one waiting client without waiting for a new one: reads its
-  // frame (giving it at most `frameTimeout` to send the rest), calls the
-  // handler for a well-formed record from a peer of this user and answers.
-  // True when a record reached the handler.
-  bool pollOnce(const InstanceRecordHandler& handler,
-                std::chrono::milliseconds frameTimeout = std::chrono::milliseconds(2000));
+    // Serves at most one waiting client without waiting for a new one: reads its
+    // frame (giving it at most `frameTimeout` to send the rest), calls the
+    // handler for a well-formed record from a peer of this user and answers.
+    // True when a record reached the handler.
+    bool pollOnce(const InstanceRecordHandler& handler,
+                  std::chrono::milliseconds frameTimeout = std::chrono::milliseconds(2000));
 
-  // Serves clients on a background thread until stop() or destruction.
-  void start(InstanceRecordHandler handler);
-  void stop();
+    // Serves clients on a background thread until stop() or destruction.
+    void start(InstanceRecordHandler handler);
+    void stop();
 
- private:
-  InstanceChannelServer();
-  void serveLoop();
+private:
+    InstanceChannelServer();
+    void serveLoop();
 
-  std::filesystem::path socketPath_;
-  int listenFd_ = -1;
-  int wakeFd_ = -1;
-  // Identity of the socket file this server bound, so that it removes only
-  // its own file.
-  std::uint64_t socketDevice_ = 0;
-  std::uint64_t socketInode_ = 0;
-  InstanceRecordHandler handler_;
-  struct Worker;
-  std::unique_ptr<Worker> worker_;
+    std::filesystem::path socketPath_;
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+    // Identity of the socket file this server bound, so that it removes only
+    // its own file.
+    std::uint64_t socketDevice_ = 0;
+    std::uint64_t socketInode_ = 0;
+    InstanceRecordHandler handler_;
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
 };
 
 enum class InstanceSendStatus {
-  accepted,      // the server answered 1
-  refused,       // the server answered 0, or closed without an answer
-  noServer,      // nobody listens on the channel
-  timedOut,      // no answer within the time-out
-  wrongPeer,     // the listener runs as another user
-  tooLarge,      // the payload exceeds kMaxInstanceRecordBytes
-  failed,        // any other error
+    accepted,   // the server answered 1
+    refused,    // the server answered 0, or closed without an answer
+    noServer,   // nobody listens on the channel
+    timedOut,   // no answer within the time-out
+    wrongPeer,  // the listener runs as another user
+    tooLarge,   // the payload exceeds kMaxInstanceRecordBytes
+    failed,     // any other error
 };
 
 // Sends one record on the channel `name` and waits for the answer; the whole
 // exchange, connecting included, ends within `timeout`.
 InstanceSendStatus sendInstanceRecord(std::string_view name, const InstanceRecord& record,
                                       std::chrono::milliseconds timeout);
-InstanceSendStatus sendInstanceRecordIn(const std::filesystem::path& folder,
-                                        std::string_view name, const InstanceRecord& record,
-                                        std::chrono::milliseconds timeout);
+InstanceSendStatus sendInstanceRecordIn(const std::filesystem::path& folder, std::string_view name,
+                                        const InstanceRecord& record, std::chrono::milliseconds timeout);
 
 }  // namespace morvi::platform

@@ -26,7 +26,6 @@ std::error_code ensurePrivateFolder(const std::filesystem::path& folder);
 // prefix + the name with every byte outside [A-Za-z0-9._-] written as %XX
 // (upper-case hex) + suffix. Empty when the name is empty or the result would
 // exceed the file-name limit of 255 bytes.
-std::string kernelObjectFileName(std::string_view name, std::string_view prefix,
-                                 std::string_view suffix);
+std::string kernelObjectFileName(std::string_view name, std::string_view prefix, std::string_view suffix);
 
 }  // namespace morvi::platform

@@ -10,22 +10,22 @@
 namespace morvi::platform {
 
 class SecretValue {
- public:
-  SecretValue() = default;
-  explicit SecretValue(std::string text) : text_(std::move(text)) {}
-  SecretValue(const SecretValue&) = default;
-  SecretValue(SecretValue&& other) noexcept;
-  SecretValue& operator=(const SecretValue& other);
-  SecretValue& operator=(SecretValue&& other) noexcept;
-  ~SecretValue();
+public:
+    SecretValue() = default;
+    explicit SecretValue(std::string text) : text_(std::move(text)) {}
+    SecretValue(const SecretValue&) = default;
+    SecretValue(SecretValue&& other) noexcept;
+    SecretValue& operator=(const SecretValue& other);
+    SecretValue& operator=(SecretValue&& other) noexcept;
+    ~SecretValue();
 
-  const std::string& reveal() const { return text_; }
-  bool empty() const { return text_.empty(); }
-  bool operator==(const SecretValue& other) const { return text_ == other.text_; }
+    const std::string& reveal() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    bool operator==(const SecretValue& other) const { return text_ == other.text_; }
 
- private:
-  void wipe() noexcept;
-  std::string text_;
+private:
+    void wipe() noexcept;
+    std::string text_;
 };
 
 // Writes "<hidden>", never the value.

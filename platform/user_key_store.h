@@ -22,35 +22,35 @@
 namespace morvi::platform {
 
 class UserKeyStore {
- public:
-  // The store kept in `file`; nothing is read until asked.
-  explicit UserKeyStore(std::filesystem::path file);
+public:
+    // The store kept in `file`; nothing is read until asked.
+    explicit UserKeyStore(std::filesystem::path file);
 
-  // $XDG_CONFIG_HOME/MorviCAD/user-environment when XDG_CONFIG_HOME is an
-  // absolute path, otherwise ~/.config/MorviCAD/user-environment (read through
-  // the process environment map).
-  static std::filesystem::path defaultFile();
+    // $XDG_CONFIG_HOME/MorviCAD/user-environment when XDG_CONFIG_HOME is an
+    // absolute path, otherwise ~/.config/MorviCAD/user-environment (read through
+    // the process environment map).
+    static std::filesystem::path defaultFile();
 
-  const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_; }
 
-  // The stored value, or none when the entry (or the file) does not exist.
-  // `error` is set when the file exists but cannot be read.
-  std::optional<SecretValue> read(std::string_view name, std::error_code& error) const;
-  // Every entry, in file order.
-  std::vector<std::pair<std::string, SecretValue>> readAll(std::error_code& error) const;
+    // The stored value, or none when the entry (or the file) does not exist.
+    // `error` is set when the file exists but cannot be read.
+    std::optional<SecretValue> read(std::string_view name, std::error_code& error) const;
+    // Every entry, in file order.
+    std::vector<std::pair<std::string, SecretValue>> readAll(std::error_code& error) const;
 
-  // Stores or replaces one entry; creates the folder (0700) and the file (0600)
-  // when missing. A folder of this user with a looser mode is tightened to
-  // 0700; one that belongs to another user is refused (permission_denied). The file is replaced atomically, under a lock that keeps two
-  // processes from losing each other's changes. invalid_argument for a name
-  // that is not a valid environment name or a value containing NUL.
-  std::error_code write(std::string_view name, std::string_view value);
-  // Removes one entry; removing an entry that does not exist succeeds.
-  std::error_code remove(std::string_view name);
+    // Stores or replaces one entry; creates the folder (0700) and the file (0600)
+    // when missing. A folder of this user with a looser mode is tightened to
+    // 0700; one that belongs to another user is refused (permission_denied). The file is replaced atomically, under a
+    // lock that keeps two processes from losing each other's changes. invalid_argument for a name that is not a valid
+    // environment name or a value containing NUL.
+    std::error_code write(std::string_view name, std::string_view value);
+    // Removes one entry; removing an entry that does not exist succeeds.
+    std::error_code remove(std::string_view name);
 
- private:
-  std::error_code update(std::string_view name, const std::string_view* value);
-  std::filesystem::path file_;
+private:
+    std::error_code update(std::string_view name, const std::string_view* value);
+    std::filesystem::path file_;
 };
 
 // Copies every stored entry whose name the process environment map does not

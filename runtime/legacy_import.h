@@ -16,31 +16,31 @@ enum class LegacyImportStatus { nothingToImport = 0, imported = 1, conflictsReta
 enum class LegacyFileOutcome { copied = 0, alreadyPresent = 1, conflictRetained = 2, replaced = 3, failed = 4 };
 
 struct LegacyImportRequest {
-  std::filesystem::path legacyFolder;
-  std::filesystem::path dataFolder;
-  std::string timestamp;
-  bool replaceExisting = false;
+    std::filesystem::path legacyFolder;
+    std::filesystem::path dataFolder;
+    std::string timestamp;
+    bool replaceExisting = false;
 };
 
 struct LegacyFilePlan {
-  std::string name;
-  std::string legacyContent;
-  std::string convertedContent;
-  bool destinationExists = false;
-  bool destinationMatches = false;
+    std::string name;
+    std::string legacyContent;
+    std::string convertedContent;
+    bool destinationExists = false;
+    bool destinationMatches = false;
 };
 
 struct LegacyFileReport {
-  std::string name;
-  LegacyFileOutcome outcome = LegacyFileOutcome::failed;
-  std::string detail;
+    std::string name;
+    LegacyFileOutcome outcome = LegacyFileOutcome::failed;
+    std::string detail;
 };
 
 struct LegacyImportResult {
-  LegacyImportStatus status = LegacyImportStatus::nothingToImport;
-  std::filesystem::path backupFolder;
-  std::vector<LegacyFileReport> files;
-  std::vector<std::string> notes;
+    LegacyImportStatus status = LegacyImportStatus::nothingToImport;
+    std::filesystem::path backupFolder;
+    std::vector<LegacyFileReport> files;
+    std::vector<std::string> notes;
 };
 
 inline constexpr std::string_view kLegacyProductFolder = "OstrivaneCAD";

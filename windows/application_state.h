@@ -22,30 +22,30 @@ enum class DisplayMode { normal, fullScreen };
 
 // The window's placement and styles from before it went full screen.
 struct SavedPlacement {
-  win32::WINDOWPLACEMENT placement;
-  win32::LONG_PTR style = 0;
-  win32::LONG_PTR exStyle = 0;
+    win32::WINDOWPLACEMENT placement;
+    win32::LONG_PTR style = 0;
+    win32::LONG_PTR exStyle = 0;
 };
 
 struct ApplicationState {
-  win32::HWND window = nullptr;
-  std::shared_ptr<const viewport::RenderScene> shownScene;
-  settings::ApplicationSettings settings;
-  // Borrowed from the application run until the first frame is presented.
-  StartupWindow* startupWindow = nullptr;
-  bool mainWindowCloaked = false;
-  // Owned windows cloaked and hidden for start-up, revealed with the first frame.
-  std::vector<win32::HWND> startupHiddenWindows;
-  DisplayMode displayMode = DisplayMode::normal;
-  SavedPlacement savedPlacement;
-  // A frame-ready request is queued and not yet handled.
-  bool framePending = false;
+    win32::HWND window = nullptr;
+    std::shared_ptr<const viewport::RenderScene> shownScene;
+    settings::ApplicationSettings settings;
+    // Borrowed from the application run until the first frame is presented.
+    StartupWindow* startupWindow = nullptr;
+    bool mainWindowCloaked = false;
+    // Owned windows cloaked and hidden for start-up, revealed with the first frame.
+    std::vector<win32::HWND> startupHiddenWindows;
+    DisplayMode displayMode = DisplayMode::normal;
+    SavedPlacement savedPlacement;
+    // A frame-ready request is queued and not yet handled.
+    bool framePending = false;
 };
 
 // The creation record the application run hands to CreateWindowExW.
 struct MainWindowCreateParams {
-  std::shared_ptr<const viewport::RenderScene> scene;  // required
-  StartupWindow* startupWindow = nullptr;              // may be null
+    std::shared_ptr<const viewport::RenderScene> scene;  // required
+    StartupWindow* startupWindow = nullptr;              // may be null
 };
 
 // The state of a main window; null before WM_CREATE, after WM_DESTROY and for
@@ -54,8 +54,8 @@ ApplicationState* applicationStateOf(win32::HWND window);
 
 // What cloakOwnedWindow works on: the main window and its state's list.
 struct CloakOwnedContext {
-  win32::HWND mainWindow = nullptr;
-  std::vector<win32::HWND>* cloaked = nullptr;
+    win32::HWND mainWindow = nullptr;
+    std::vector<win32::HWND>* cloaked = nullptr;
 };
 
 // Enumeration callback over the top-level windows of the user-interface

@@ -21,8 +21,7 @@ inline constexpr win32::UINT kOpenPendingModelsMessage = win32::WM_APP + 0x46;
 inline constexpr win32::UINT_PTR kPanelTimerId = 8;
 inline constexpr win32::UINT kPanelTimerMilliseconds = 50;
 
-win32::LRESULT windowProcedure(win32::HWND window, win32::UINT message, win32::WPARAM wParam,
-                               win32::LPARAM lParam);
+win32::LRESULT windowProcedure(win32::HWND window, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 
 // Whether the window is of the main window class.
 bool isMainWindow(win32::HWND window);

@@ -95,8 +95,8 @@ BENCHMARK(BM_Kernel_FacePasses)->Apply(finishingArgs);
 #ifdef MORVI_BENCH_WITH_OCCT
 void BM_Reference_UnifySameDomain(benchmark::State& state) {
     const FinishingCase c = finishingCase(state.range(0), state.range(1));
-    const TopoDS_Shape made = topology::testing::referenceBoolean(
-        c.operation, topology::testing::referenceCurvedPrisms(c.operands));
+    const TopoDS_Shape made =
+        topology::testing::referenceBoolean(c.operation, topology::testing::referenceCurvedPrisms(c.operands));
     if (made.IsNull()) {
         state.SkipWithError("the reference Boolean failed");
         return;

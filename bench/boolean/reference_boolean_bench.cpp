@@ -41,9 +41,7 @@ void BM_Reference_Polyhedron(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Reference_BoxPair)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Reference_TurnedPrismPair)
-    ->ArgsProduct({{0, 1, 2}, {8, 16, 32, 64, 128}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_TurnedPrismPair)->ArgsProduct({{0, 1, 2}, {8, 16, 32, 64, 128}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_Polyhedron)->ArgsProduct({{1}, {100, 200, 500, 1000}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,11 +27,10 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
+#include <cmath>
 #include <gp_Ax3.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Trsf.hxx>
-
-#include <cmath>
 #include <numbers>
 
 #include "bench/boolean/separated_inputs.h"
@@ -50,8 +49,7 @@ TopoDS_Solid closedSolid(const TopoDS_Shape& shell) {
 
 TopoDS_Shape referenceDisc(double radius, double z, bool up) {
     const gp_Circ circle(gp_Ax2(gp_Pnt(0, 0, z), up ? gp::DZ() : -gp::DZ(), gp::DX()), radius);
-    return BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire(), true)
-        .Face();
+    return BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire(), true).Face();
 }
 
 TopoDS_Shape referenceCylinder(double radius, double height) {

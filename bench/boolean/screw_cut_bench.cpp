@@ -24,9 +24,9 @@ namespace {
 using topology::testing::ThreadCase;
 
 ThreadCase fiftyTurns(std::int64_t runsOut) {
-    return topology::testing::threadCase(topology::SolidBooleanOperation::subtract, 50.0, 1,
-                                         runsOut != 0 ? topology::testing::ThreadEnds::runsOutAtBoth
-                                                      : topology::testing::ThreadEnds::inside);
+    return topology::testing::threadCase(
+        topology::SolidBooleanOperation::subtract, 50.0, 1,
+        runsOut != 0 ? topology::testing::ThreadEnds::runsOutAtBoth : topology::testing::ThreadEnds::inside);
 }
 
 void setSizeCounters(benchmark::State& state, const topology::testing::BrepCounts& counts) {

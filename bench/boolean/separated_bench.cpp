@@ -27,8 +27,8 @@ using topology::SolidBooleanOperation;
 
 void reportSeparated(benchmark::State& state, const SeparatedCase& c, const topology::SolidUnionResult& result) {
     state.SetLabel(c.name);
-    const bool exact = result.brep != nullptr &&
-                       std::abs(topology::testing::fluxVolume(*result.brep) - c.volume) <= 1e-6 * c.volume;
+    const bool exact =
+        result.brep != nullptr && std::abs(topology::testing::fluxVolume(*result.brep) - c.volume) <= 1e-6 * c.volume;
     state.counters["success"] = exact ? 1.0 : 0.0;
 }
 

@@ -8,8 +8,8 @@
 #include "bench/classify/bench_solids.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
-#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/solid_classification.h"
+#include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::bench {
 namespace {
@@ -47,9 +47,9 @@ void preparation(benchmark::State& state, SolidKind kind) {
     }
 }
 
-#define MORVI_CLASSIFY_BENCH(kind)                                                                     \
+#define MORVI_CLASSIFY_BENCH(kind)                                                                        \
     BENCHMARK_CAPTURE(classifyPoints, kind##_newest, SolidKind::kind, geometry::kNewestGeometryRevision); \
-    BENCHMARK_CAPTURE(classifyPoints, kind##_rev1, SolidKind::kind, 1u)->Iterations(64);               \
+    BENCHMARK_CAPTURE(classifyPoints, kind##_rev1, SolidKind::kind, 1u)->Iterations(64);                  \
     BENCHMARK_CAPTURE(preparation, kind, SolidKind::kind)
 
 MORVI_CLASSIFY_BENCH(box);

@@ -18,4 +18,4 @@ std::string generateJsonText(std::size_t size);
 
 const char* inputName(InputKind kind);
 
-} // namespace morvi::bench
+}  // namespace morvi::bench

@@ -40,4 +40,4 @@ void BM_Crc32cCombine(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc32cCombine);
 
-} // namespace
+}  // namespace

@@ -142,4 +142,4 @@ void BM_InflateLibdeflate(benchmark::State& state) {
 BENCHMARK(BM_InflateLibdeflate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #endif
 
-} // namespace
+}  // namespace

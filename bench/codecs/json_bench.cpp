@@ -25,9 +25,7 @@ const std::string& document(std::int64_t size) {
     return text;
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(10 << 10)->Arg(100 << 10)->Arg(2 << 20);
-}
+void sizes(benchmark::internal::Benchmark* b) { b->Arg(10 << 10)->Arg(100 << 10)->Arg(2 << 20); }
 
 void BM_JsonParseOurs(benchmark::State& state) {
     const std::string& text = document(state.range(0));
@@ -108,4 +106,4 @@ void BM_JsonPrintNlohmann(benchmark::State& state) {
 BENCHMARK(BM_JsonPrintNlohmann)->Apply(sizes);
 #endif
 
-} // namespace
+}  // namespace

@@ -32,7 +32,7 @@ const morvi::codec::RgbImage& capture() {
                     g = static_cast<int>(std::clamp(shade, 0.0, 1.0) * 170);
                     b = static_cast<int>(std::clamp(shade, 0.0, 1.0) * 120);
                 }
-                if (x < 260) r = g = b = 235; // a panel
+                if (x < 260) r = g = b = 235;  // a panel
                 p[0] = static_cast<std::uint8_t>(r);
                 p[1] = static_cast<std::uint8_t>(g);
                 p[2] = static_cast<std::uint8_t>(b);
@@ -97,4 +97,4 @@ void BM_PngEncodeLibpng6(benchmark::State& state) {
 BENCHMARK(BM_PngEncodeLibpng6)->Unit(benchmark::kMillisecond);
 #endif
 
-} // namespace
+}  // namespace

@@ -17,8 +17,8 @@ const DocumentState& checkedState(std::int64_t featureCount, std::int64_t sketch
     if (state) return *state;
     morvi::bench::installBenchStateServices();
     morvi::bench::installBenchGateServices();
-    state = std::make_unique<DocumentState>(morvi::bench::makeCheckedPartState(
-        static_cast<std::size_t>(featureCount), static_cast<std::size_t>(sketchCount)));
+    state = std::make_unique<DocumentState>(morvi::bench::makeCheckedPartState(static_cast<std::size_t>(featureCount),
+                                                                               static_cast<std::size_t>(sketchCount)));
     state->checkInvariants();  // a failure here aborts the run loudly
     return *state;
 }

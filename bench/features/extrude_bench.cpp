@@ -32,7 +32,8 @@ void extrudeSketch(benchmark::State& state, const document::SketchFeature& sketc
 }
 
 void BM_Kernel_Extrude512Gon(benchmark::State& state) {
-    extrudeSketch(state, document::testing::planarSketch(document::testing::polygonCurves(1, regularPolygonPoints(512))));
+    extrudeSketch(state,
+                  document::testing::planarSketch(document::testing::polygonCurves(1, regularPolygonPoints(512))));
 }
 
 void BM_Kernel_ExtrudeClosedSpline200(benchmark::State& state) {

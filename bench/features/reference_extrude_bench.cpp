@@ -57,9 +57,7 @@ void prismOf(benchmark::State& state, const TopoDS_Face& face) {
 }
 
 void BM_Reference_Extrude512Gon(benchmark::State& state) { prismOf(state, polygonFace(regularPolygonPoints(512))); }
-void BM_Reference_ExtrudeClosedSpline200(benchmark::State& state) {
-    prismOf(state, splineFace(wavyRingControls(200)));
-}
+void BM_Reference_ExtrudeClosedSpline200(benchmark::State& state) { prismOf(state, splineFace(wavyRingControls(200))); }
 
 BENCHMARK(BM_Reference_Extrude512Gon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reference_ExtrudeClosedSpline200)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,8 @@
 
 // The nets and query points shared by our benchmarks and the reference ones.
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>

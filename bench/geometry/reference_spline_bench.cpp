@@ -10,10 +10,9 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <algorithm>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
-
-#include <algorithm>
 #include <variant>
 
 #include "bench/geometry/bench_nets.h"
@@ -61,7 +60,7 @@ std::variant<geometry::BSplineSurface, geometry::RationalBSplineSurface> buildOu
                                             net.knotValues, net.multiplicities, net.w, false, false, false, false);
 }
 
-std::vector<gp_Pnt> referenceQueries(const Handle(Geom_BSplineSurface)& surface, std::size_t count) {
+std::vector<gp_Pnt> referenceQueries(const Handle(Geom_BSplineSurface) & surface, std::size_t count) {
     const std::vector<ParameterSample> samples = evaluationParameters(count);
     const auto offsets = queryOffsets(count);
     std::vector<gp_Pnt> queries;
@@ -86,7 +85,8 @@ void referencePointAndFirstDerivatives(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples.size()));
-    state.SetLabel(std::string("reference ") + (shape.rational ? "rational " : "") + "degree " + std::to_string(shape.degree));
+    state.SetLabel(std::string("reference ") + (shape.rational ? "rational " : "") + "degree " +
+                   std::to_string(shape.degree));
 }
 
 void referencePointInversion(benchmark::State& state) {
@@ -102,7 +102,8 @@ void referencePointInversion(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(queries.size()));
-    state.SetLabel(std::string("reference ") + (shape.rational ? "rational " : "") + "degree " + std::to_string(shape.degree));
+    state.SetLabel(std::string("reference ") + (shape.rational ? "rational " : "") + "degree " +
+                   std::to_string(shape.degree));
 }
 
 // Success of each inversion against the best distance any method found
@@ -135,9 +136,10 @@ void inversionSuccessRates(benchmark::State& state) {
                     }
                 }
             }
-            dense = std::min(dense, std::visit([&](const auto& s) {
-                return s.refineClosestParameters(target, denseU, denseV).distance;
-            }, ours));
+            dense = std::min(
+                dense,
+                std::visit([&](const auto& s) { return s.refineClosestParameters(target, denseU, denseV).distance; },
+                           ours));
             const double best = std::min({ourDistance, referenceDistance, dense});
             if (ourDistance <= best + 1e-7) ++oursSucceeded;
             if (referenceDistance <= best + 1e-7) ++referenceSucceeded;

@@ -24,8 +24,8 @@ Surface buildSurface(const NetShape& shape) {
         return BSplineSurface(id, net.degree, net.degree, points, net.knotValues, net.multiplicities, net.knotValues,
                               net.multiplicities, false, false, false, false);
     }
-    return RationalBSplineSurface(id, net.degree, net.degree, points, net.knotValues, net.multiplicities, net.knotValues,
-                                  net.multiplicities, net.w, false, false, false, false);
+    return RationalBSplineSurface(id, net.degree, net.degree, points, net.knotValues, net.multiplicities,
+                                  net.knotValues, net.multiplicities, net.w, false, false, false, false);
 }
 
 void pointAndFirstDerivatives(benchmark::State& state) {

@@ -12,11 +12,11 @@
 namespace morvi::bench {
 
 struct BuiltPair {
-  geometry::AnalyticSurface first;
-  geometry::SurfaceParameterDomain firstRectangle;
-  geometry::AnalyticSurface second;
-  geometry::SurfaceParameterDomain secondRectangle;
-  std::vector<geometry::test::Root> truth;
+    geometry::AnalyticSurface first;
+    geometry::SurfaceParameterDomain firstRectangle;
+    geometry::AnalyticSurface second;
+    geometry::SurfaceParameterDomain secondRectangle;
+    std::vector<geometry::test::Root> truth;
 };
 
 const BuiltPair& builtPair(std::size_t index);

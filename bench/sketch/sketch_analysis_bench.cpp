@@ -30,7 +30,8 @@ const SketchFeature& solvedCorners(std::int64_t rectangles) {
     static std::map<std::int64_t, std::unique_ptr<SketchFeature>> cache;
     auto& sketch = cache[rectangles];
     if (!sketch) {
-        sketch = std::make_unique<SketchFeature>(morvi::bench::rectanglesOfCorners(static_cast<std::size_t>(rectangles)));
+        sketch =
+            std::make_unique<SketchFeature>(morvi::bench::rectanglesOfCorners(static_cast<std::size_t>(rectangles)));
         std::string error;
         if (!morvi::document::solve(*sketch, std::nullopt, &error))
             throw std::logic_error("analysis bench sketch does not solve: " + error);

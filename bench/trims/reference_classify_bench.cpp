@@ -38,14 +38,19 @@ namespace {
 
 Handle(Geom_Surface) referenceSurface(FaceKind kind) {
     switch (kind) {
-        case FaceKind::plane: return new Geom_Plane(gp_Ax3());
-        case FaceKind::cylinder: return new Geom_CylindricalSurface(gp_Ax3(), 2.0);
-        case FaceKind::sphere: return new Geom_SphericalSurface(gp_Ax3(), 2.0);
-        default: break;
+        case FaceKind::plane:
+            return new Geom_Plane(gp_Ax3());
+        case FaceKind::cylinder:
+            return new Geom_CylindricalSurface(gp_Ax3(), 2.0);
+        case FaceKind::sphere:
+            return new Geom_SphericalSurface(gp_Ax3(), 2.0);
+        default:
+            break;
     }
     TColgp_Array2OfPnt poles(1, 4, 1, 4);
     for (int i = 1; i <= 4; ++i) {
-        for (int j = 1; j <= 4; ++j) poles.SetValue(i, j, gp_Pnt(i, j, ((i == 2 || i == 3) && (j == 2 || j == 3)) ? 1.5 : 0.0));
+        for (int j = 1; j <= 4; ++j)
+            poles.SetValue(i, j, gp_Pnt(i, j, ((i == 2 || i == 3) && (j == 2 || j == 3)) ? 1.5 : 0.0));
     }
     TColStd_Array1OfReal knots(1, 2);
     knots.SetValue(1, 0.0);

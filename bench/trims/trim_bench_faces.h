@@ -36,8 +36,7 @@ struct BenchFace {
 };
 
 inline BenchPiece segment(double u0, double v0, double u1, double v1) {
-    return {geometry::ParameterLine(geometry::ParameterPoint2(u0, v0), {u1 - u0, v1 - v0}, {0.0, 1.0}), 0.0, 1.0,
-            true};
+    return {geometry::ParameterLine(geometry::ParameterPoint2(u0, v0), {u1 - u0, v1 - v0}, {0.0, 1.0}), 0.0, 1.0, true};
 }
 
 // Holes run clockwise.
@@ -48,7 +47,8 @@ inline BenchLoop hole(double cu, double cv, double r) {
 }
 
 inline BenchLoop rectangle(double u0, double v0, double u1, double v1) {
-    return {false, {segment(u0, v0, u1, v0), segment(u1, v0, u1, v1), segment(u1, v1, u0, v1), segment(u0, v1, u0, v0)}};
+    return {false,
+            {segment(u0, v0, u1, v0), segment(u1, v0, u1, v1), segment(u1, v1, u0, v1), segment(u0, v1, u0, v0)}};
 }
 
 // A cubic edge from a to b bulging sideways by `bulge`.
@@ -109,10 +109,14 @@ inline std::vector<geometry::ParameterPoint2> benchPoints(const BenchFace& face)
 
 inline const char* faceName(FaceKind kind) {
     switch (kind) {
-        case FaceKind::plane: return "plane";
-        case FaceKind::cylinder: return "cylinder";
-        case FaceKind::sphere: return "sphere";
-        default: return "bspline";
+        case FaceKind::plane:
+            return "plane";
+        case FaceKind::cylinder:
+            return "cylinder";
+        case FaceKind::sphere:
+            return "sphere";
+        default:
+            return "bspline";
     }
 }
 

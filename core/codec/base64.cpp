@@ -32,4 +32,4 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -13,4 +13,4 @@ void BitWriter::alignToByte() {
 
 void BitWriter::flush() { alignToByte(); }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -40,4 +40,4 @@ private:
     unsigned pending_ = 0;
 };
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

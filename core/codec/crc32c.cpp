@@ -58,7 +58,7 @@ constexpr std::size_t kPowerCount = 67;
 
 constexpr std::array<std::uint32_t, kPowerCount> makePowerTable() {
     std::array<std::uint32_t, kPowerCount> powers{};
-    powers[0] = 0x40000000u; // x^1
+    powers[0] = 0x40000000u;  // x^1
     for (std::size_t n = 1; n < kPowerCount; ++n) {
         powers[n] = multiplyModulo(powers[n - 1], powers[n - 1]);
     }
@@ -78,7 +78,6 @@ constexpr std::uint32_t powerForBytes(std::uint64_t bytes) {
     return factor;
 }
 
-
 inline std::uint32_t loadLittle32(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -93,9 +92,8 @@ std::uint32_t updateRegisterPortable(std::uint32_t reg, const std::uint8_t* p, s
     while (n >= 8) {
         reg ^= loadLittle32(p);
         const std::uint32_t high = loadLittle32(p + 4);
-        reg = t[7][reg & 0xFFu] ^ t[6][(reg >> 8) & 0xFFu] ^ t[5][(reg >> 16) & 0xFFu] ^
-              t[4][reg >> 24] ^ t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^
-              t[1][(high >> 16) & 0xFFu] ^ t[0][high >> 24];
+        reg = t[7][reg & 0xFFu] ^ t[6][(reg >> 8) & 0xFFu] ^ t[5][(reg >> 16) & 0xFFu] ^ t[4][reg >> 24] ^
+              t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^ t[1][(high >> 16) & 0xFFu] ^ t[0][high >> 24];
         p += 8;
         n -= 8;
     }
@@ -130,9 +128,8 @@ inline std::uint32_t shiftWith(const ShiftTables& t, std::uint32_t v) {
     return t[0][v & 0xFFu] ^ t[1][(v >> 8) & 0xFFu] ^ t[2][(v >> 16) & 0xFFu] ^ t[3][v >> 24];
 }
 
-__attribute__((target("sse4.2"))) std::uint32_t updateRegisterHardware(std::uint32_t reg,
-                                                                      const std::uint8_t* p,
-                                                                      std::size_t n) {
+__attribute__((target("sse4.2"))) std::uint32_t updateRegisterHardware(std::uint32_t reg, const std::uint8_t* p,
+                                                                       std::size_t n) {
     while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 7u) != 0) {
         reg = _mm_crc32_u8(reg, *p++);
         --n;
@@ -180,7 +177,7 @@ bool hardwareAvailable() {
 
 #endif
 
-} // namespace
+}  // namespace
 
 std::uint32_t crc32cUpdatePortable(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
     return ~updateRegisterPortable(~crc, bytes.data(), bytes.size());
@@ -196,12 +193,10 @@ std::uint32_t crc32cUpdate(std::uint32_t crc, std::span<const std::uint8_t> byte
     return ~updateRegisterPortable(~crc, bytes.data(), bytes.size());
 }
 
-std::uint32_t crc32c(std::span<const std::uint8_t> bytes) {
-    return crc32cUpdate(0, bytes);
-}
+std::uint32_t crc32c(std::span<const std::uint8_t> bytes) { return crc32cUpdate(0, bytes); }
 
 std::uint32_t crc32cCombine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB) {
     return multiplyModulo(powerForBytes(lengthB), crcA) ^ crcB;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -22,4 +22,4 @@ std::uint32_t crc32cCombine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_
 // it against the hardware path on machines that have one.
 std::uint32_t crc32cUpdatePortable(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -128,8 +128,7 @@ void compress(std::span<const std::uint8_t> bytes, BitWriter& writer) {
                 matcher.insert(p);
                 match = ahead;
             }
-            tokens.push_back({static_cast<std::uint16_t>(match.length),
-                              static_cast<std::uint16_t>(match.distance)});
+            tokens.push_back({static_cast<std::uint16_t>(match.length), static_cast<std::uint16_t>(match.distance)});
             for (std::size_t q = p + 1; q < p + match.length; ++q) matcher.insert(q);
             p += match.length;
         }
@@ -143,7 +142,7 @@ void compress(std::span<const std::uint8_t> bytes, BitWriter& writer) {
     writer.flush();
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> out;
@@ -157,4 +156,4 @@ std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

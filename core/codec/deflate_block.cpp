@@ -124,8 +124,8 @@ std::uint64_t dataCost(std::span<const Token> tokens, const LitLen& litLengths, 
 }
 
 template <typename LitCodes, typename LitLen, typename DistCodes, typename DistLen>
-void writeTokens(BitWriter& writer, std::span<const Token> tokens, const LitCodes& litCodes,
-                 const LitLen& litLengths, const DistCodes& distCodes, const DistLen& distLengths) {
+void writeTokens(BitWriter& writer, std::span<const Token> tokens, const LitCodes& litCodes, const LitLen& litLengths,
+                 const DistCodes& distCodes, const DistLen& distLengths) {
     const auto& dcode = distanceCodes();
     for (const Token& t : tokens) {
         if (t.distance == 0) {
@@ -159,10 +159,10 @@ void writeStored(BitWriter& writer, std::span<const std::uint8_t> raw, bool fina
     } while (offset < raw.size());
 }
 
-} // namespace
+}  // namespace
 
-void writeDeflateBlock(BitWriter& writer, std::span<const Token> tokens,
-                       std::span<const std::uint8_t> covered, bool final) {
+void writeDeflateBlock(BitWriter& writer, std::span<const Token> tokens, std::span<const std::uint8_t> covered,
+                       bool final) {
     std::array<std::uint32_t, kLiteralLengthSymbols> litCounts{};
     std::array<std::uint32_t, kDistanceSymbols> distCounts{};
     const auto& dcode = distanceCodes();
@@ -197,8 +197,7 @@ void writeDeflateBlock(BitWriter& writer, std::span<const Token> tokens,
     std::size_t hclen = 19;
     while (hclen > 4 && clLengths[kCodeLengthOrder[hclen - 1]] == 0) --hclen;
 
-    static constexpr std::array<unsigned, 19> kClExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                              0, 0, 0, 0, 0, 0, 2, 3, 7};
+    static constexpr std::array<unsigned, 19> kClExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
     std::uint64_t dynamicCost = 17 + 3 * static_cast<std::uint64_t>(hclen);
     for (const auto& s : clSymbols) dynamicCost += clLengths[s.symbol] + kClExtraBits[s.symbol];
     dynamicCost += dataCost(tokens, litLengths, distLengths);
@@ -231,8 +230,7 @@ void writeDeflateBlock(BitWriter& writer, std::span<const Token> tokens,
     }
     writer.writeBits(final ? 1u : 0u, 1);
     writer.writeBits(1, 2);
-    writeTokens(writer, tokens, fixed.literalCodes, fixed.literalLengths, fixed.distanceCodes,
-                fixed.distanceLengths);
+    writeTokens(writer, tokens, fixed.literalCodes, fixed.literalLengths, fixed.distanceCodes, fixed.distanceLengths);
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -29,9 +29,7 @@ unsigned assignDepths(const std::vector<Leaf>& leaves, std::vector<std::uint8_t>
         }
         return nextLeaf++;
     };
-    auto weightOf = [&](std::size_t node) {
-        return node < n ? leaves[node].weight : internalWeight[node - n];
-    };
+    auto weightOf = [&](std::size_t node) { return node < n ? leaves[node].weight : internalWeight[node - n]; };
     for (std::size_t step = 0; step + 1 < n; ++step) {
         const std::size_t a = takeSmallest();
         const std::size_t b = takeSmallest();
@@ -55,10 +53,9 @@ unsigned assignDepths(const std::vector<Leaf>& leaves, std::vector<std::uint8_t>
     return deepest;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::uint8_t> huffmanCodeLengths(std::span<const std::uint32_t> counts,
-                                             unsigned lengthLimit) {
+std::vector<std::uint8_t> huffmanCodeLengths(std::span<const std::uint32_t> counts, unsigned lengthLimit) {
     std::vector<std::uint8_t> lengths(counts.size(), 0);
     std::vector<std::uint64_t> working(counts.begin(), counts.end());
     for (;;) {
@@ -108,4 +105,4 @@ std::vector<std::uint16_t> canonicalReversedCodes(std::span<const std::uint8_t> 
     return codes;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -81,8 +81,7 @@ const FixedTables& fixedTables() {
 // are real, so every read is checked against the true end.
 class BitReader {
 public:
-    explicit BitReader(std::span<const std::uint8_t> input)
-        : p_(input.data()), end_(input.data() + input.size()) {}
+    explicit BitReader(std::span<const std::uint8_t> input) : p_(input.data()), end_(input.data() + input.size()) {}
 
     void refill() {
         if (end_ - p_ >= 8) {
@@ -158,8 +157,7 @@ class Output {
 public:
     static constexpr std::size_t kSlack = 16;
 
-    Output(std::vector<std::uint8_t>& out, std::size_t limit, std::size_t initial)
-        : out_(out), limit_(limit) {
+    Output(std::vector<std::uint8_t>& out, std::size_t limit, std::size_t initial) : out_(out), limit_(limit) {
         out_.clear();
         out_.resize(std::min(initial, limit) + kSlack);
     }
@@ -191,8 +189,7 @@ private:
 class Inflater {
 public:
     Inflater(std::span<const std::uint8_t> input, std::size_t limit, std::vector<std::uint8_t>& out)
-        : bits_(input),
-          out_(out, limit, input.size() > (limit - 64) / 4 ? limit : 4 * input.size() + 64) {}
+        : bits_(input), out_(out, limit, input.size() > (limit - 64) / 4 ? limit : 4 * input.size() + 64) {}
 
     const char* run();
 
@@ -335,7 +332,7 @@ const char* Inflater::decodeBlock(const DecodeTable& literal, const DecodeTable&
     BitReader bits = bits_;
     std::size_t size = out_.size;
     std::uint8_t* base = out_.data();
-    std::size_t allocated = out_.allocatedAhead() + size; // writable, slack excluded
+    std::size_t allocated = out_.allocatedAhead() + size;  // writable, slack excluded
     const std::size_t limit = out_.room() + size;
     const auto finish = [&](const char* failure) {
         bits_ = bits;
@@ -367,8 +364,7 @@ const char* Inflater::decodeBlock(const DecodeTable& literal, const DecodeTable&
         const unsigned lc = symbol - 257;
         const unsigned lengthExtra = kLengthExtra[lc];
         if (bits.available() < lengthExtra) return finish("DEFLATE data is truncated");
-        const std::size_t length =
-            kLengthBase[lc] + static_cast<std::size_t>(bits.peek() & ((1u << lengthExtra) - 1));
+        const std::size_t length = kLengthBase[lc] + static_cast<std::size_t>(bits.peek() & ((1u << lengthExtra) - 1));
         bits.drop(lengthExtra);
 
         const std::uint16_t dEntry = distance[bits.peek() & (kTableSize - 1)];
@@ -391,10 +387,10 @@ const char* Inflater::decodeBlock(const DecodeTable& literal, const DecodeTable&
     }
 }
 
-} // namespace
+}  // namespace
 
-bool inflate(std::span<const std::uint8_t> input, std::size_t outputLimit,
-             std::vector<std::uint8_t>& output, std::string& error) {
+bool inflate(std::span<const std::uint8_t> input, std::size_t outputLimit, std::vector<std::uint8_t>& output,
+             std::string& error) {
     const char* failure = nullptr;
     {
         Inflater inflater(input, outputLimit, output);
@@ -407,4 +403,4 @@ bool inflate(std::span<const std::uint8_t> input, std::size_t outputLimit,
     return true;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

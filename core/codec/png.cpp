@@ -35,7 +35,9 @@ void appendChunk(std::vector<std::uint8_t>& out, const char type[4], std::span<c
     appendBe32(out, crc32(std::span<const std::uint8_t>(out).subspan(typeStart)));
 }
 
-inline unsigned score(std::uint8_t b) { return static_cast<unsigned>(std::abs(static_cast<int>(static_cast<std::int8_t>(b)))); }
+inline unsigned score(std::uint8_t b) {
+    return static_cast<unsigned>(std::abs(static_cast<int>(static_cast<std::int8_t>(b))));
+}
 
 // Filters one row with each of the five filters and appends the cheapest
 // (lowest sum of absolute signed bytes; ties to the lower filter number).
@@ -64,7 +66,7 @@ void appendFilteredRow(const std::uint8_t* row, const std::uint8_t* above, std::
     out.insert(out.end(), candidates[best].begin(), candidates[best].begin() + static_cast<std::ptrdiff_t>(length));
 }
 
-} // namespace
+}  // namespace
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
     std::uint32_t c = 0xFFFFFFFFu;
@@ -106,4 +108,4 @@ std::vector<std::uint8_t> encodePng(const RgbImage& image) {
     return out;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -16,4 +16,4 @@ std::vector<std::uint8_t> encodePng(const RgbImage& image);
 // The standard CRC-32 of PNG chunks (reflected polynomial 0xEDB88320).
 std::uint32_t crc32(std::span<const std::uint8_t> bytes);
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -15,18 +15,24 @@ constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n'
 enum ColourType : std::uint8_t { grey = 0, truecolour = 2, palette = 3, greyAlpha = 4, truecolourAlpha = 6 };
 
 std::uint32_t readBigEndian32(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
 }
 
 int channelsOf(std::uint8_t colourType) {
     switch (colourType) {
-        case grey: return 1;
-        case truecolour: return 3;
-        case palette: return 1;
-        case greyAlpha: return 2;
-        case truecolourAlpha: return 4;
-        default: return 0;
+        case grey:
+            return 1;
+        case truecolour:
+            return 3;
+        case palette:
+            return 1;
+        case greyAlpha:
+            return 2;
+        case truecolourAlpha:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -91,15 +97,14 @@ bool readTransparency(std::span<const std::uint8_t> data, Chunks& chunks, std::s
             return true;
         case grey:
             if (data.size() != 2) return fail(error, "PNG transparency is invalid");
-            chunks.transparentKey = std::array<std::uint16_t, 3>{
-                static_cast<std::uint16_t>((data[0] << 8) | data[1]), 0, 0};
+            chunks.transparentKey =
+                std::array<std::uint16_t, 3>{static_cast<std::uint16_t>((data[0] << 8) | data[1]), 0, 0};
             return true;
         case truecolour:
             if (data.size() != 6) return fail(error, "PNG transparency is invalid");
-            chunks.transparentKey = std::array<std::uint16_t, 3>{
-                static_cast<std::uint16_t>((data[0] << 8) | data[1]),
-                static_cast<std::uint16_t>((data[2] << 8) | data[3]),
-                static_cast<std::uint16_t>((data[4] << 8) | data[5])};
+            chunks.transparentKey = std::array<std::uint16_t, 3>{static_cast<std::uint16_t>((data[0] << 8) | data[1]),
+                                                                 static_cast<std::uint16_t>((data[2] << 8) | data[3]),
+                                                                 static_cast<std::uint16_t>((data[4] << 8) | data[5])};
             return true;
         default:
             return fail(error, "PNG transparency is not allowed for this colour type");
@@ -107,8 +112,7 @@ bool readTransparency(std::span<const std::uint8_t> data, Chunks& chunks, std::s
 }
 
 bool readChunks(std::span<const std::uint8_t> bytes, Chunks& chunks, std::string& error) {
-    if (bytes.size() < kSignature.size() ||
-        !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
+    if (bytes.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
         return fail(error, "Not a PNG file");
     }
     std::size_t at = kSignature.size();
@@ -162,13 +166,12 @@ bool readChunks(std::span<const std::uint8_t> bytes, Chunks& chunks, std::string
     return true;
 }
 
-bool inflateZlib(std::span<const std::uint8_t> stream, std::size_t expected,
-                 std::vector<std::uint8_t>& output, std::string& error) {
+bool inflateZlib(std::span<const std::uint8_t> stream, std::size_t expected, std::vector<std::uint8_t>& output,
+                 std::string& error) {
     if (stream.size() < 6) return fail(error, "PNG image data is truncated");
     const std::uint8_t method = stream[0];
     const std::uint8_t flags = stream[1];
-    if ((method & 0x0F) != 8 || (method >> 4) > 7 || ((method << 8) | flags) % 31 != 0 ||
-        (flags & 0x20) != 0) {
+    if ((method & 0x0F) != 8 || (method >> 4) > 7 || ((method << 8) | flags) % 31 != 0 || (flags & 0x20) != 0) {
         return fail(error, "PNG image data has an invalid zlib header");
     }
     std::string inflateError;
@@ -184,8 +187,8 @@ bool inflateZlib(std::span<const std::uint8_t> stream, std::size_t expected,
 }
 
 // Undoes the per-row filters in place; the filter bytes stay where they are.
-bool unfilter(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::size_t rows,
-              std::size_t pixelBytes, std::string& error) {
+bool unfilter(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::size_t rows, std::size_t pixelBytes,
+              std::string& error) {
     const std::size_t stride = rowBytes + 1;
     for (std::size_t y = 0; y < rows; ++y) {
         std::uint8_t* row = data.data() + y * stride + 1;
@@ -196,20 +199,29 @@ bool unfilter(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::size_t
             const int up = above ? above[x] : 0;
             const int upLeft = (above && x >= pixelBytes) ? above[x - pixelBytes] : 0;
             switch (filter) {
-                case 0: break;
-                case 1: row[x] = static_cast<std::uint8_t>(row[x] + left); break;
-                case 2: row[x] = static_cast<std::uint8_t>(row[x] + up); break;
-                case 3: row[x] = static_cast<std::uint8_t>(row[x] + ((left + up) >> 1)); break;
-                case 4: row[x] = static_cast<std::uint8_t>(row[x] + paethPredictor(left, up, upLeft)); break;
-                default: return fail(error, "PNG row filter is invalid");
+                case 0:
+                    break;
+                case 1:
+                    row[x] = static_cast<std::uint8_t>(row[x] + left);
+                    break;
+                case 2:
+                    row[x] = static_cast<std::uint8_t>(row[x] + up);
+                    break;
+                case 3:
+                    row[x] = static_cast<std::uint8_t>(row[x] + ((left + up) >> 1));
+                    break;
+                case 4:
+                    row[x] = static_cast<std::uint8_t>(row[x] + paethPredictor(left, up, upLeft));
+                    break;
+                default:
+                    return fail(error, "PNG row filter is invalid");
             }
         }
     }
     return true;
 }
 
-bool expandPixels(const Chunks& chunks, const std::vector<std::uint8_t>& data, RgbaImage& image,
-                  std::string& error) {
+bool expandPixels(const Chunks& chunks, const std::vector<std::uint8_t>& data, RgbaImage& image, std::string& error) {
     const Header& header = chunks.header;
     const std::size_t rowBytes = std::size_t{header.width} * header.channels;
     image.width = static_cast<std::int32_t>(header.width);
@@ -271,4 +283,4 @@ std::optional<RgbaImage> decodePng(std::span<const std::uint8_t> bytes, std::str
     return image;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -28,4 +28,4 @@ inline constexpr std::uint64_t kMaxPngPixels = 64ull * 1024 * 1024;
 // The decoded image, or none with `error` saying why.
 std::optional<RgbaImage> decodePng(std::span<const std::uint8_t> bytes, std::string& error);
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -24,7 +24,7 @@ const GammaTables& gammaTables() {
     return tables;
 }
 
-} // namespace
+}  // namespace
 
 RgbImage::RgbImage(std::int32_t w, std::int32_t h, std::array<std::uint8_t, 3> colour) {
     if (w < 0 || h < 0) throw std::invalid_argument("Image size must not be negative");
@@ -111,4 +111,4 @@ RgbImage downscaleImage(const RgbImage& image, std::int32_t maximumEdge) {
     return result;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -32,4 +32,4 @@ std::vector<std::vector<BoxWeight>> boxFilterWeights(std::int32_t source, std::i
 // a copy when the image already fits.
 RgbImage downscaleImage(const RgbImage& image, std::int32_t maximumEdge);
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -37,7 +37,7 @@ inline std::uint64_t mergeRound(std::uint64_t acc, std::uint64_t lane) {
     return acc * kPrime1 + kPrime4;
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t xxh64(std::span<const std::uint8_t> bytes) noexcept {
     const std::uint8_t* p = bytes.data();

@@ -36,4 +36,4 @@ std::vector<std::uint8_t> zlibCompress(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-} // namespace morvi::codec
+}  // namespace morvi::codec

@@ -48,16 +48,22 @@ private:
 bool Reader::parseValue(Value& out) {
     if (atEnd()) return fail("expected a JSON value");
     switch (peek()) {
-    case '"': {
-        out = Value(std::string());
-        return parseString(*out.string());
-    }
-    case '[': return parseArray(out);
-    case '{': return parseObject(out);
-    case 'n': return parseLiteral("null", Value(), out);
-    case 't': return parseLiteral("true", Value(true), out);
-    case 'f': return parseLiteral("false", Value(false), out);
-    default: return parseNumber(out);
+        case '"': {
+            out = Value(std::string());
+            return parseString(*out.string());
+        }
+        case '[':
+            return parseArray(out);
+        case '{':
+            return parseObject(out);
+        case 'n':
+            return parseLiteral("null", Value(), out);
+        case 't':
+            return parseLiteral("true", Value(true), out);
+        case 'f':
+            return parseLiteral("false", Value(false), out);
+        default:
+            return parseNumber(out);
     }
 }
 
@@ -222,7 +228,7 @@ bool Reader::parseUnicodeEscape(std::string& out) {
 
 bool Reader::parseString(std::string& out) {
     const std::string_view t = s_.text;
-    std::size_t p = s_.position + 1; // past the opening quotation mark
+    std::size_t p = s_.position + 1;  // past the opening quotation mark
     for (;;) {
         const std::size_t runStart = p;
         while (p < t.size()) {
@@ -252,22 +258,38 @@ bool Reader::parseString(std::string& out) {
         const char e = t[p + 1];
         p += 2;
         switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u':
-            s_.position = p;
-            if (!parseUnicodeEscape(out)) return false;
-            p = s_.position;
-            break;
-        default:
-            s_.position = p;
-            return fail("invalid string escape");
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                s_.position = p;
+                if (!parseUnicodeEscape(out)) return false;
+                p = s_.position;
+                break;
+            default:
+                s_.position = p;
+                return fail("invalid string escape");
         }
     }
 }
@@ -343,7 +365,7 @@ bool Reader::parseObject(Value& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ParseResult parse(std::string_view text) {
     Parser state;
@@ -365,4 +387,4 @@ ParseResult parse(std::string_view text) {
     return result;
 }
 
-} // namespace morvi::ai::json
+}  // namespace morvi::ai::json

@@ -31,4 +31,4 @@ inline constexpr std::size_t kMaxNestingDepth = 512;
 // Strict RFC 8259 parse of one whole text.
 ParseResult parse(std::string_view text);
 
-} // namespace morvi::ai::json
+}  // namespace morvi::ai::json

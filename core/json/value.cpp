@@ -16,7 +16,7 @@ const Object& emptyObject() {
     return empty;
 }
 
-} // namespace
+}  // namespace
 
 Value::Value(Value&& other) noexcept : data_(std::move(other.data_)) { other.clearContent(); }
 
@@ -74,4 +74,4 @@ const Value* member(const Value* value, std::string_view key) {
     return it == o->end() ? nullptr : &it->second;
 }
 
-} // namespace morvi::ai::json
+}  // namespace morvi::ai::json

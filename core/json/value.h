@@ -28,8 +28,8 @@ public:
     Value(bool b) noexcept : data_(b) {}
     Value(double d) noexcept : data_(d) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T n) noexcept : data_(static_cast<double>(n)) {}
+    requires(!std::same_as<T, bool>) Value(T n)
+    noexcept : data_(static_cast<double>(n)) {}
     Value(std::string s) noexcept : data_(std::move(s)) {}
     Value(std::string_view s) : data_(std::string(s)) {}
     Value(const char* s) : data_(std::string(s)) {}
@@ -77,4 +77,4 @@ const Object& asObject(const Value* value);
 const Value* at(const Value* value, std::size_t index);
 const Value* member(const Value* value, std::string_view key);
 
-} // namespace morvi::ai::json
+}  // namespace morvi::ai::json

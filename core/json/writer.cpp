@@ -96,8 +96,8 @@ void writeNumber(double d, std::string& out, int precision) {
     if (precision == kShortestRoundTrip) {
         // Laid out as the 15-digit form is: fixed for exponents -4 to 14.
         const ShortestDigits shortest = shortestDigits(d);
-        appendGeneralLayout(shortest.negative, std::string_view(shortest.digits, shortest.count), shortest.exponent,
-                            15, out);
+        appendGeneralLayout(shortest.negative, std::string_view(shortest.digits, shortest.count), shortest.exponent, 15,
+                            out);
         return;
     }
     if (appendShortestIfExact(d, precision, out)) return;
@@ -108,38 +108,46 @@ void writeNumber(double d, std::string& out, int precision) {
 
 void writeValue(const Value& value, std::string& out, int precision) {
     switch (value.kind()) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Boolean: out += *value.boolean() ? "true" : "false"; return;
-    case Kind::Number: writeNumber(*value.number(), out, precision); return;
-    case Kind::String: writeString(*value.string(), out); return;
-    case Kind::Array: {
-        out += '[';
-        bool first = true;
-        for (const Value& item : *value.array()) {
-            if (!first) out += ',';
-            first = false;
-            writeValue(item, out, precision);
+        case Kind::Null:
+            out += "null";
+            return;
+        case Kind::Boolean:
+            out += *value.boolean() ? "true" : "false";
+            return;
+        case Kind::Number:
+            writeNumber(*value.number(), out, precision);
+            return;
+        case Kind::String:
+            writeString(*value.string(), out);
+            return;
+        case Kind::Array: {
+            out += '[';
+            bool first = true;
+            for (const Value& item : *value.array()) {
+                if (!first) out += ',';
+                first = false;
+                writeValue(item, out, precision);
+            }
+            out += ']';
+            return;
         }
-        out += ']';
-        return;
-    }
-    case Kind::Object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, item] : *value.object()) {
-            if (!first) out += ',';
-            first = false;
-            writeString(key, out);
-            out += ':';
-            writeValue(item, out, precision);
+        case Kind::Object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, item] : *value.object()) {
+                if (!first) out += ',';
+                first = false;
+                writeString(key, out);
+                out += ':';
+                writeValue(item, out, precision);
+            }
+            out += '}';
+            return;
         }
-        out += '}';
-        return;
-    }
     }
 }
 
-} // namespace
+}  // namespace
 
 void writeString(std::string_view bytes, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -151,26 +159,38 @@ void writeString(std::string_view bytes, std::string& out) {
         out.append(bytes.data() + runStart, i - runStart);
         runStart = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default: {
-            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.append(escape, 6);
-        }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default: {
+                const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                out.append(escape, 6);
+            }
         }
     }
     out.append(bytes.data() + runStart, bytes.size() - runStart);
     out += '"';
 }
 
-void write(const Value& value, std::string& out, int precision) {
-    writeValue(value, out, clampPrecision(precision));
-}
+void write(const Value& value, std::string& out, int precision) { writeValue(value, out, clampPrecision(precision)); }
 
 std::string serialize(const Value& value, int precision) {
     std::string out;
@@ -186,4 +206,4 @@ std::string serializeShortest(const Value& value) {
     return out;
 }
 
-} // namespace morvi::ai::json
+}  // namespace morvi::ai::json

@@ -26,4 +26,4 @@ void write(const Value& value, std::string& out, int precision);
 // Appends one quoted, escaped JSON string.
 void writeString(std::string_view bytes, std::string& out);
 
-} // namespace morvi::ai::json
+}  // namespace morvi::ai::json

@@ -28,8 +28,8 @@ const CatalogueRecord* findByNumber(std::span<const CatalogueRecord> records, st
 std::string eventCode(const CatalogueRecord& record);
 
 struct TemplateMatch {
-  std::size_t score = 0;  // total length of the template's literal pieces
-  bool matched = false;
+    std::size_t score = 0;  // total length of the template's literal pieces
+    bool matched = false;
 };
 
 // How well a concrete text fits a catalogue sentence whose placeholders stand
@@ -43,20 +43,19 @@ const CatalogueRecord* findRecord(std::span<const CatalogueRecord> records, std:
                                   std::string_view key);
 
 struct CataloguedMessage {
-  const CatalogueRecord* record = nullptr;
-  std::int32_t severity = 1;
-  std::string text;
+    const CatalogueRecord* record = nullptr;
+    std::int32_t severity = 1;
+    std::string text;
 
-  // Event code, one blank and the text for a known warning or error; the
-  // text alone otherwise, so information never shows a code.
-  std::string displayText() const;
+    // Event code, one blank and the text for a known warning or error; the
+    // text alone otherwise, so information never shows a code.
+    std::string displayText() const;
 };
 
 // Finds the record and replaces a bare machine code by the record's sentence
 // when that sentence needs no filling in.
-CataloguedMessage resolveMessage(std::string_view text, std::string_view key,
+CataloguedMessage resolveMessage(std::string_view text, std::string_view key, std::int32_t defaultSeverity);
+CataloguedMessage resolveMessage(std::span<const CatalogueRecord> records, std::string_view text, std::string_view key,
                                  std::int32_t defaultSeverity);
-CataloguedMessage resolveMessage(std::span<const CatalogueRecord> records, std::string_view text,
-                                 std::string_view key, std::int32_t defaultSeverity);
 
 }  // namespace morvi::messages

@@ -29,4 +29,4 @@ EncodedContentObject encodeContentObject(const ContentObjectKey& key, std::span<
     return encoded;
 }
 
-} // namespace morvi::document::persistence
+}  // namespace morvi::document::persistence

@@ -44,4 +44,4 @@ ContentObjectKey contentObjectKey(std::span<const std::uint8_t> bytes);
 EncodedContentObject encodeContentObject(const ContentObjectKey& key, std::span<const std::uint8_t> bytes,
                                          ContentObjectMemo* memo = nullptr);
 
-} // namespace morvi::document::persistence
+}  // namespace morvi::document::persistence

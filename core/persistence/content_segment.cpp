@@ -17,9 +17,9 @@ constexpr std::size_t kObjectEntrySize = 21;
 
 struct SegmentEntry {
     bool literal;
-    std::uint64_t offset; // literal: start in the payload
+    std::uint64_t offset;  // literal: start in the payload
     std::uint64_t length;
-    ContentObjectKey key; // object entries only
+    ContentObjectKey key;  // object entries only
 };
 
 void addLiteral(std::vector<SegmentEntry>& entries, std::uint64_t offset, std::uint64_t length) {
@@ -37,7 +37,7 @@ const ContentObjectEntry* findEntry(const ContentObjectTable& table, const Conte
     return &it->second;
 }
 
-} // namespace
+}  // namespace
 
 SegmentedContent segmentContent(std::span<const std::uint8_t> payload, std::span<const StorageSpan> spans,
                                 const ContentObjectTable& table) {
@@ -113,8 +113,7 @@ namespace {
 // entry: (literal bytes) or (object entry).
 template <typename LiteralFn, typename ObjectFn>
 std::optional<std::uint64_t> walkSegment(std::span<const std::uint8_t> segment, std::uint64_t limit,
-                                         const ContentObjectTable& table, LiteralFn onLiteral,
-                                         ObjectFn onObject) {
+                                         const ContentObjectTable& table, LiteralFn onLiteral, ObjectFn onObject) {
     ByteReader in(segment);
     std::uint32_t tag = 0;
     std::uint16_t version = 0;
@@ -154,18 +153,16 @@ std::optional<std::uint64_t> walkSegment(std::span<const std::uint8_t> segment, 
     return total;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<std::uint64_t> validateContentSegment(std::span<const std::uint8_t> segment,
-                                                    std::uint64_t lengthLimit,
+std::optional<std::uint64_t> validateContentSegment(std::span<const std::uint8_t> segment, std::uint64_t lengthLimit,
                                                     const ContentObjectTable& table) {
     return walkSegment(
         segment, lengthLimit, table, [](std::span<const std::uint8_t>) {}, [](const ContentObjectEntry&) {});
 }
 
 bool readContentSegment(std::span<const std::uint8_t> segment, std::uint64_t lengthLimit,
-                        const ContentObjectTable& table, std::vector<std::uint8_t>& output,
-                        std::string& error) {
+                        const ContentObjectTable& table, std::vector<std::uint8_t>& output, std::string& error) {
     const auto total = validateContentSegment(segment, lengthLimit, table);
     if (!total) {
         error = "Referenced history payload is malformed or cites a missing object";
@@ -182,4 +179,4 @@ bool readContentSegment(std::span<const std::uint8_t> segment, std::uint64_t len
     return true;
 }
 
-} // namespace morvi::document::persistence
+}  // namespace morvi::document::persistence

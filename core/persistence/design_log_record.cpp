@@ -10,13 +10,13 @@ namespace morvi::document::persistence {
 namespace {
 
 constexpr std::uint8_t kTag[4] = {'D', 'L', 'O', 'G'};
-constexpr std::uint32_t kTagValue = 0x474F4C44u; // "DLOG" read little-endian
+constexpr std::uint32_t kTagValue = 0x474F4C44u;  // "DLOG" read little-endian
 
 bool fieldsRecognised(std::uint16_t kind, std::uint64_t first, std::uint64_t second, std::uint16_t format) {
     return kind >= 1 && kind <= 4 && first != 0 && second != 0 && format != 0;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> encodeDesignLogRecord(const DesignLogRecord& record) {
     if (!fieldsRecognised(record.kind, record.identityFirst, record.identitySecond, record.contentFormat)) {
@@ -42,8 +42,7 @@ std::vector<std::uint8_t> encodeDesignLogRecord(const DesignLogRecord& record) {
     return out;
 }
 
-std::optional<DecodedDesignLogRecord> decodeDesignLogRecord(std::span<const std::uint8_t> buffer,
-                                                            std::size_t offset) {
+std::optional<DecodedDesignLogRecord> decodeDesignLogRecord(std::span<const std::uint8_t> buffer, std::size_t offset) {
     if (offset > buffer.size()) return std::nullopt;
     const auto rest = buffer.subspan(offset);
     ByteReader in(rest);
@@ -77,8 +76,7 @@ std::optional<DecodedDesignLogRecord> decodeDesignLogRecord(std::span<const std:
 }
 
 bool isDesignLogRecordAt(std::span<const std::uint8_t> buffer, std::size_t offset) {
-    return offset <= buffer.size() && buffer.size() - offset >= 4 &&
-           std::memcmp(buffer.data() + offset, kTag, 4) == 0;
+    return offset <= buffer.size() && buffer.size() - offset >= 4 && std::memcmp(buffer.data() + offset, kTag, 4) == 0;
 }
 
-} // namespace morvi::document::persistence
+}  // namespace morvi::document::persistence

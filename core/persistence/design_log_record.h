@@ -22,7 +22,7 @@ struct DesignLogRecord {
 
 struct DecodedDesignLogRecord {
     DesignLogRecord record;
-    std::size_t length = 0; // bytes the record takes in the buffer
+    std::size_t length = 0;  // bytes the record takes in the buffer
 };
 
 inline constexpr std::size_t kDesignLogRecordOverhead = 52;
@@ -34,10 +34,9 @@ inline constexpr std::uint64_t kDesignLogRecordMaxLength = 64ull * 1024 * 1024;
 std::vector<std::uint8_t> encodeDesignLogRecord(const DesignLogRecord& record);
 
 // The record at `offset`, or nothing when any check fails.
-std::optional<DecodedDesignLogRecord> decodeDesignLogRecord(std::span<const std::uint8_t> buffer,
-                                                            std::size_t offset);
+std::optional<DecodedDesignLogRecord> decodeDesignLogRecord(std::span<const std::uint8_t> buffer, std::size_t offset);
 
 // Whether at least four bytes at `offset` are the DLOG tag.
 bool isDesignLogRecordAt(std::span<const std::uint8_t> buffer, std::size_t offset);
 
-} // namespace morvi::document::persistence
+}  // namespace morvi::document::persistence

@@ -4,9 +4,7 @@ namespace morvi::document::persistence {
 
 namespace {
 
-bool isContinuation(unsigned char byte) noexcept {
-    return (byte & 0xC0U) == 0x80U;
-}
+bool isContinuation(unsigned char byte) noexcept { return (byte & 0xC0U) == 0x80U; }
 
 }  // namespace
 

@@ -29,7 +29,7 @@ class BomSource;
 class DocumentState;
 
 struct BomBody {
-    BodyId body;                 // the document's body
+    BodyId body;                // the document's body
     topology::BodyId brepBody;  // the same body inside the part's B-rep
     std::string materialName;
     std::optional<double> density;  // kg/m3
@@ -60,7 +60,7 @@ public:
     DocumentId document;
     std::uint32_t kind = 48;  // 48 a part (any document that is not an assembly), 49 an assembly
     DocumentPartProperties properties;
-    std::vector<BomBody> bodies;                  // a part read by component resolution
+    std::vector<BomBody> bodies;                 // a part read by component resolution
     std::shared_ptr<const topology::Brep> brep;  // same
     std::vector<BomComponent> components;        // an assembly, in feature order
     std::shared_ptr<MassCache> massCache = std::make_shared<MassCache>();

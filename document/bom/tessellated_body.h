@@ -26,9 +26,9 @@ struct TessellatedBody {
 };
 
 struct TessellationSettings {
-    double chordTolerance = 0.05;                  // mm
-    double normalAngle = 0.08726646259971647;      // radians (5 degrees)
-    std::uint64_t vertexLimit = 1'000'000;         // shared by all bodies
+    double chordTolerance = 0.05;              // mm
+    double normalAngle = 0.08726646259971647;  // radians (5 degrees)
+    std::uint64_t vertexLimit = 1'000'000;     // shared by all bodies
     std::uint64_t triangleLimit = 1'000'000;
     std::uint64_t featureEdgeLimit = 1'000'000;
     std::uint64_t edgeSampleLimit = 2'000'000;

@@ -20,9 +20,9 @@ struct DrawingAnnotation {
     std::uint8_t kind = 0;  // 5 a datum feature symbol, 6 a feature control frame
     FeatureId view;
     std::string text;
-    std::string letters;  // of a datum feature symbol
+    std::string letters;                       // of a datum feature symbol
     std::optional<FeatureControlFrame> frame;  // of a feature control frame
-    double x = 0.0;       // mm on the sheet
+    double x = 0.0;                            // mm on the sheet
     double y = 0.0;
 
     friend bool operator==(const DrawingAnnotation&, const DrawingAnnotation&) = default;

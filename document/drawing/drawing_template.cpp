@@ -53,8 +53,9 @@ void DrawingTemplate::validate(double tolerance) const {
     if (identity.empty() || identity.size() > 1024)
         refuseTemplate("drawing_template_invalid: a drawing template needs an identity");
     if (!sheetSideFits(width) || !sheetSideFits(height))
-        refuseTemplate("drawing_template_invalid: a drawing template is for a sheet whose sides are from 10 mm to "
-                       "5000 mm");
+        refuseTemplate(
+            "drawing_template_invalid: a drawing template is for a sheet whose sides are from 10 mm to "
+            "5000 mm");
     if (curves.size() > curveLimit)
         refuseTemplate("drawing_template_too_large: a drawing template holds at most 20000 curves");
     SketchBounds2 bounds;

@@ -122,7 +122,8 @@ std::string FeatureControlFrame::problem() const {
     if (modifiers >= 128) return "a modifier of the tolerance is not known";
     if ((modifiers & gdtMaximumMaterial) != 0 && (modifiers & gdtLeastMaterial) != 0)
         return "a tolerance takes maximum or least material, not both";
-    if (t == 0.0 && !takesMaterial(modifiers)) return "a tolerance of nothing is taken only with maximum or least material";
+    if (t == 0.0 && !takesMaterial(modifiers))
+        return "a tolerance of nothing is taken only with maximum or least material";
     if ((modifiers & gdtSphericalZone) != 0 && !diameterZone) return "a spherical zone is a diameter zone";
     if ((modifiers & gdtProjectedZone) != 0 &&
         (!std::isfinite(projectedHeight) || !(projectedHeight > 0.0) || projectedHeight > largestFigure))
@@ -190,13 +191,13 @@ std::vector<GdtRuleBreach> gdtRuleBreaches(const FeatureControlFrame& frame,
                             "A projected zone is taken only with Parallelism, Perpendicularity, Angularity and "
                             "Position, not " +
                                 label});
-    const bool datumModified = std::any_of(references.begin(), references.end(), [](const DatumReference& d) {
-        return d.modifier != DatumModifier::none;
-    });
+    const bool datumModified = std::any_of(references.begin(), references.end(),
+                                           [](const DatumReference& d) { return d.modifier != DatumModifier::none; });
     if (!row->materialModifiers && datumModified)
-        breaches.push_back({"datum_modifier", "A datum reference takes a modifier only where the tolerance may take "
-                                              "one, and " +
-                                                  label + " may not"});
+        breaches.push_back({"datum_modifier",
+                            "A datum reference takes a modifier only where the tolerance may take "
+                            "one, and " +
+                                label + " may not"});
     for (const DatumReference& datum : references) {
         if (std::find(drawingLetters.begin(), drawingLetters.end(), datum.letters) == drawingLetters.end())
             breaches.push_back(

@@ -74,8 +74,8 @@ struct FeatureControlFrame {
     bool diameterZone = false;
     double toleranceValue = 0.0;  // mm
     std::uint32_t modifiers = 0;
-    double projectedHeight = 0.0;     // mm, with the projected-zone bit
-    double unequalDisposition = 0.0;  // mm, with the unequal-disposition bit
+    double projectedHeight = 0.0;          // mm, with the projected-zone bit
+    double unequalDisposition = 0.0;       // mm, with the unequal-disposition bit
     std::array<DatumReference, 3> datums;  // primary, secondary, tertiary
 
     [[nodiscard]] GdtZoneForm zoneForm() const noexcept;
@@ -103,7 +103,7 @@ struct GdtRuleBreach {
 // The rules of the frame's characteristic it breaks, and its datum letters
 // that no datum feature symbol of the drawing carries.
 [[nodiscard]] std::vector<GdtRuleBreach> gdtRuleBreaches(const FeatureControlFrame& frame,
-                                                          const std::vector<std::string>& drawingLetters);
+                                                         const std::vector<std::string>& drawingLetters);
 
 // The letters of the drawing's datum feature symbols, each once, in order.
 [[nodiscard]] std::vector<std::string> drawingDatumLetters(const DocumentState& state);

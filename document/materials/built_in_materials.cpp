@@ -118,9 +118,8 @@ const std::vector<Material>& builtInMaterials() {
         std::vector<Material> table;
         table.reserve(std::size(builtInRows));
         for (const BuiltInRow& row : builtInRows) {
-            table.push_back(makeBuiltInMaterial(row.id, row.name, row.group, row.designation, row.density,
-                                                row.yieldMpa, row.tensileMpa, row.modulusGpa, row.poisson,
-                                                row.colour, row.opacity));
+            table.push_back(makeBuiltInMaterial(row.id, row.name, row.group, row.designation, row.density, row.yieldMpa,
+                                                row.tensileMpa, row.modulusGpa, row.poisson, row.colour, row.opacity));
         }
         return table;
     }();
@@ -129,21 +128,11 @@ const std::vector<Material>& builtInMaterials() {
 
 const std::vector<NamedColour>& namedColours() {
     static const std::vector<NamedColour> palette = {
-        {"Yellow", {0.96, 0.55, 0.10}},
-        {"Gold", {0.85, 0.68, 0.25}},
-        {"Orange", {0.95, 0.45, 0.10}},
-        {"Red", {0.80, 0.15, 0.12}},
-        {"Pink", {0.92, 0.55, 0.70}},
-        {"Purple", {0.50, 0.30, 0.70}},
-        {"Blue", {0.20, 0.40, 0.85}},
-        {"Cyan", {0.20, 0.75, 0.80}},
-        {"Green", {0.25, 0.65, 0.30}},
-        {"Brown", {0.50, 0.33, 0.18}},
-        {"Copper", {0.85, 0.45, 0.25}},
-        {"White", {0.95, 0.95, 0.93}},
-        {"Light grey", {0.78, 0.79, 0.80}},
-        {"Grey", {0.55, 0.57, 0.60}},
-        {"Dark grey", {0.30, 0.31, 0.33}},
+        {"Yellow", {0.96, 0.55, 0.10}},     {"Gold", {0.85, 0.68, 0.25}},   {"Orange", {0.95, 0.45, 0.10}},
+        {"Red", {0.80, 0.15, 0.12}},        {"Pink", {0.92, 0.55, 0.70}},   {"Purple", {0.50, 0.30, 0.70}},
+        {"Blue", {0.20, 0.40, 0.85}},       {"Cyan", {0.20, 0.75, 0.80}},   {"Green", {0.25, 0.65, 0.30}},
+        {"Brown", {0.50, 0.33, 0.18}},      {"Copper", {0.85, 0.45, 0.25}}, {"White", {0.95, 0.95, 0.93}},
+        {"Light grey", {0.78, 0.79, 0.80}}, {"Grey", {0.55, 0.57, 0.60}},   {"Dark grey", {0.30, 0.31, 0.33}},
         {"Black", {0.12, 0.12, 0.13}},
     };
     return palette;

@@ -13,10 +13,10 @@ namespace morvi::document {
 // A built-in record: strengths given in MPa, the modulus in GPa (stored in
 // Pa); a NaN input leaves its value absent. Source "Nominal typical value",
 // finish satin, glow off, built in. Not validated.
-[[nodiscard]] Material makeBuiltInMaterial(std::string id, std::string name, std::string group,
-                                           std::string designation, double density, double yieldStrengthMpa,
-                                           double tensileStrengthMpa, double youngsModulusGpa, double poissonRatio,
-                                           MaterialColour colour, double opacity);
+[[nodiscard]] Material makeBuiltInMaterial(std::string id, std::string name, std::string group, std::string designation,
+                                           double density, double yieldStrengthMpa, double tensileStrengthMpa,
+                                           double youngsModulusGpa, double poissonRatio, MaterialColour colour,
+                                           double opacity);
 
 // The 56 built-in materials in table order: metals, plastics, elastomers,
 // woods, composites, ceramics and glass. Built once; the same on every call.

@@ -72,7 +72,8 @@ Material& MaterialLibrary::createCustomCopy(std::string_view id) {
 }
 
 void MaterialLibrary::update(const Material& edited) {
-    const auto target = std::find_if(custom.begin(), custom.end(), [&](const Material& m) { return m.id == edited.id; });
+    const auto target =
+        std::find_if(custom.begin(), custom.end(), [&](const Material& m) { return m.id == edited.id; });
     if (target == custom.end())
         throw std::invalid_argument(find(edited.id) != nullptr ? "material_read_only" : "material_not_found");
     Material copy = edited;

@@ -47,7 +47,7 @@ void validateDocumentVariables(const std::vector<DocumentVariable>& variables) {
         const std::string& name = variable.name;
         if (!isValidExpressionName(name))
             refuseArgument("parameter_name_invalid: '" + name +
-                   "' is not a name: start with a letter or underscore, then letters, digits and underscores");
+                           "' is not a name: start with a letter or underscore, then letters, digits and underscores");
         if (name == "t" || name == "T")
             refuseArgument("parameter_name_reserved: t is the curve variable and cannot name a parameter");
         if (isReservedExpressionName(name))

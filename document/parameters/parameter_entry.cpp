@@ -17,7 +17,6 @@ struct EntryFailure {
 
 [[noreturn]] void refuseEntry(std::string message) { throw EntryFailure{std::move(message)}; }
 
-
 // A typed text split at its first "=" into a proposed name and its
 // expression; without "=" the name is empty.
 struct SplitEntry {

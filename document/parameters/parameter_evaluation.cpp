@@ -19,7 +19,6 @@ namespace {
     throw std::invalid_argument(std::string(code) + ": " + std::string(name) + ": " + message);
 }
 
-
 // The working state of one evaluation of a parameter list.
 class VariableEvaluation {
 public:

@@ -85,7 +85,8 @@ void applyExtrusionValue(ExtrusionFeature& feature, ValueSlot slot, double value
             p.splitLine->depth = value;
             return;
         case 19:
-            if (!(value > 0.0 && value <= 1000.0)) refuseArgument("a height greater than 0 and at most 1000 mm is needed");
+            if (!(value > 0.0 && value <= 1000.0))
+                refuseArgument("a height greater than 0 and at most 1000 mm is needed");
             p.emboss->height = value;
             return;
         case 23:
@@ -187,7 +188,8 @@ double evaluateValueLink(std::span<const ExpressionVariable> values, std::string
     const ExpressionResult result = evaluateExpression(expression, context, values);
     if (!result.ok) refuseArgument(result.error);
     if (result.names.empty()) refuseArgument("a linked value must name a parameter");
-    if (slot == 30 && std::fabs(result.value - std::round(result.value)) > 1e-9) refuseArgument("a whole number is needed");
+    if (slot == 30 && std::fabs(result.value - std::round(result.value)) > 1e-9)
+        refuseArgument("a whole number is needed");
     return result.value;
 }
 

@@ -49,8 +49,9 @@ std::vector<FeatureId> writeLinkedValues(DocumentState& state, std::vector<Featu
                 if (current && *current == value) continue;
                 applySlotValue(*feature, link.slot, link.owner, value);
             } catch (const std::invalid_argument& error) {
-                refuseArgument("value_link_failed: " + feature->header().name + " " + lowerFirst(valueSlotLabel(link.slot)) +
-                       ": " + curveVariableMessage(state.variables, error.what()));
+                refuseArgument("value_link_failed: " + feature->header().name + " " +
+                               lowerFirst(valueSlotLabel(link.slot)) + ": " +
+                               curveVariableMessage(state.variables, error.what()));
             }
             addOnce(changed, featureId);
             if (link.slot == kSketchDimensionSlot) addOnce(toSolve, featureId);

@@ -17,7 +17,8 @@ persistence::SegmentedContent encodeStateSegments(CheckpointContentBuilder& buil
     const ModelDocumentImage& image = builder.writeResults.back();
     if (image.failed) throw std::runtime_error(image.message);
 
-    persistence::SegmentedContent segmented = persistence::segmentContent(image.bytes, image.spans, builder.knownObjects);
+    persistence::SegmentedContent segmented =
+        persistence::segmentContent(image.bytes, image.spans, builder.knownObjects);
     for (const persistence::NewContentObject& object : segmented.newObjects) {
         auto bytes = std::make_shared<const std::vector<std::uint8_t>>(object.bytes.begin(), object.bytes.end());
         persistence::ContentObjectEntry entry{object.key, std::move(bytes)};

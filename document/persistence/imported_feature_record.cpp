@@ -6,12 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/persistence/byte_io.h"
 #include "core/persistence/content_object.h"
 #include "topology/brep/brep.h"
 #include "topology/encoding/brep_encoding.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/brep_validation_policy.h"
-#include "core/persistence/byte_io.h"
 
 namespace morvi::topology {
 

@@ -40,7 +40,7 @@ struct EndpointGraph {
 // join it; then each joined-endpoint group, each coincident relation's
 // start and end members, and each endpoint coincidence with a curve (with
 // the nearer end of that curve) merge their nodes into the smallest.
-[[nodiscard]] EndpointGraph buildEndpointGraph(const SketchFeature& sketch,
-                                               const std::vector<SketchChainCurve>& curves, double tolerance);
+[[nodiscard]] EndpointGraph buildEndpointGraph(const SketchFeature& sketch, const std::vector<SketchChainCurve>& curves,
+                                               double tolerance);
 
 }  // namespace morvi::document

@@ -47,8 +47,8 @@ bool isLastSegmentOf(const ProfileSegment& segment, const ProfileCurve& curve) n
 // by construction, and count as touching only when one runs back along the
 // other.
 bool sharedEndLeavesApart(const ProfileSegment& a, const ProfileSegment& b, double tolerance) noexcept {
-    const bool aStartAtB = profilePointDistance(a.start, b.start) <= tolerance ||
-                           profilePointDistance(a.start, b.end) <= tolerance;
+    const bool aStartAtB =
+        profilePointDistance(a.start, b.start) <= tolerance || profilePointDistance(a.start, b.end) <= tolerance;
     const ParameterPoint2 shared = aStartAtB ? a.start : a.end;
     const ParameterPoint2 otherA = profilePointDistance(a.start, shared) <= tolerance ? a.end : a.start;
     const ParameterPoint2 otherB = profilePointDistance(b.start, shared) <= tolerance ? b.end : b.start;

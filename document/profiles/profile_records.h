@@ -19,8 +19,8 @@ struct ProfileCurve {
     std::vector<geometry::ParameterPoint2> samples;  // first at `first`, last at `last`
     std::size_t startNode = 0;
     std::size_t endNode = 0;
-    bool sampled = false;          // false for lines
-    double chordBound = 0.0;       // 0 for lines
+    bool sampled = false;            // false for lines
+    double chordBound = 0.0;         // 0 for lines
     bool selfCrossingExempt = true;  // only a spline can cross itself
 };
 

@@ -83,8 +83,8 @@ double curveSecondDerivativeBound(const SketchEntity& entity) {
 }
 
 bool sampleProfileCurve(const SketchEntity& entity, double a, double b, const geometry::ParameterPoint2& pa,
-                        const geometry::ParameterPoint2& pb, double chordBound, double secondDerivativeBound,
-                        int depth, std::vector<geometry::ParameterPoint2>& polyline, std::uint64_t pointBudget) {
+                        const geometry::ParameterPoint2& pb, double chordBound, double secondDerivativeBound, int depth,
+                        std::vector<geometry::ParameterPoint2>& polyline, std::uint64_t pointBudget) {
     const double step = b - a;
     if (chordBound >= secondDerivativeBound * step * step * 0.125) {
         if (polyline.size() >= pointBudget) return false;

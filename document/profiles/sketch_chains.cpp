@@ -55,8 +55,9 @@ ChainCrossingCheck chainCrossingCheck(const SketchFeature& sketch, double tolera
 }
 
 bool containsAny(const std::vector<SketchEntityId>& sorted, const std::vector<SketchEntityId>& ids) {
-    return std::any_of(ids.begin(), ids.end(),
-                       [&sorted](const SketchEntityId& id) { return std::binary_search(sorted.begin(), sorted.end(), id); });
+    return std::any_of(ids.begin(), ids.end(), [&sorted](const SketchEntityId& id) {
+        return std::binary_search(sorted.begin(), sorted.end(), id);
+    });
 }
 
 class ChainWalk {
@@ -186,7 +187,8 @@ SketchChainResult classifySketchChains(const SketchFeature& sketch, double toler
             const std::size_t degree = graph->incidence[node].size();
             branched = branched || degree >= 3;
             if (degree == 1) openEnds.push_back(node);
-            stretched = stretched || std::binary_search(graph->stretchedNodes.begin(), graph->stretchedNodes.end(), node);
+            stretched =
+                stretched || std::binary_search(graph->stretchedNodes.begin(), graph->stretchedNodes.end(), node);
         }
         const bool crossing = containsAny(crossings.crossing, identities);
         const char* refusal = nullptr;

@@ -178,11 +178,11 @@ private:
         const ParameterPoint2 start = curve.samples.front();
         double extent = 0.0;
         for (int j = 1; j <= 16; ++j)
-            extent = std::max(extent,
-                              profileDistance(start, sketchEntityPoint(entity, std::lerp(curve.first, curve.last,
-                                                                                         j / 16.0))));
-        curve.chordBound = std::min(options_.chordTolerance,
-                                    std::max(extent / 4096.0, options_.topologyTolerance * 0.01));
+            extent = std::max(
+                extent,
+                profileDistance(start, sketchEntityPoint(entity, std::lerp(curve.first, curve.last, j / 16.0))));
+        curve.chordBound =
+            std::min(options_.chordTolerance, std::max(extent / 4096.0, options_.topologyTolerance * 0.01));
 
         std::vector<double> parameters{curve.first, curve.last};
         for (int j = 1; j <= 15; ++j) parameters.push_back(std::lerp(curve.first, curve.last, j / 16.0));
@@ -220,7 +220,7 @@ private:
             std::size_t j = i;
             while (j < spline.knots.size() && spline.knots[j] == spline.knots[i]) ++j;
             const double value = spline.knots[i];
-            if (value > low && value < high && static_cast<std::int64_t>(j - i) > spline.degree) return true;
+            if (value > low && value<high&& static_cast<std::int64_t>(j - i)> spline.degree) return true;
             i = j;
         }
         return false;
@@ -320,8 +320,7 @@ private:
                           {curves_[curveA].entity, curves_[curveB].entity});
         }
         const std::uint64_t count = segments.size();
-        if (options_.chargeAllSegmentPairs && count > 0 && count * (count - 1) / 2 > remaining)
-            stop("work_limit", {});
+        if (options_.chargeAllSegmentPairs && count > 0 && count * (count - 1) / 2 > remaining) stop("work_limit", {});
     }
 
     void walkChains() {

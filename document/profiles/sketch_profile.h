@@ -50,9 +50,9 @@ struct SketchProfileResult {
     bool complete = true;
     bool containsSampledCurves = false;
     double chordTolerance = 0.0;
-    std::vector<ProfileRegion> regions;                    // by outer reference
+    std::vector<ProfileRegion> regions;                   // by outer reference
     std::vector<std::vector<SketchEntityId>> openChains;  // by lowest curve
-    std::vector<SketchDiagnostic> diagnostics;             // sorted, at most 128 plus the open chains
+    std::vector<SketchDiagnostic> diagnostics;            // sorted, at most 128 plus the open chains
     // The code that ended the analysis early ("work_limit",
     // "sampling_limit", ...), empty when it ran to the end. Kept apart from
     // the capped diagnostics so that callers relying on the crossing search

@@ -22,7 +22,7 @@ struct FeatureTopologyFailure {
 };
 
 struct FeatureTopologyReport {
-    std::uint64_t verified = 0;  // features re-evaluated
+    std::uint64_t verified = 0;                    // features re-evaluated
     std::vector<FeatureTopologyFailure> failures;  // in feature order
 };
 

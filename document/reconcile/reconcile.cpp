@@ -189,8 +189,8 @@ private:
 
     void refreshCoordinateSystem(const FeatureId& feature) {
         const DocumentState rolledBack = requireService(s_.rolledBackState, "Rolled-back state")(state_);
-        SecondaryCoordinateFeature evaluated = evaluateSecondaryCoordinate(
-            rolledBack, *record(feature).as<SecondaryCoordinateFeature>(), false);
+        SecondaryCoordinateFeature evaluated =
+            evaluateSecondaryCoordinate(rolledBack, *record(feature).as<SecondaryCoordinateFeature>(), false);
         if (!evaluated.error.empty()) throw std::invalid_argument(evaluated.error);
         *record(feature).as<SecondaryCoordinateFeature>() = std::move(evaluated);
     }

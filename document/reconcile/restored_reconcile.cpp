@@ -213,7 +213,8 @@ private:
 void DocumentState::reconcileRestored(std::span<const StoredResultEntry> storedResults,
                                       RestoredPublicationMap* publications, RestoredResultCounters* counters,
                                       bool trustStoredResults) {
-    restored_reconcile_detail::RestoredReconcile(*this, storedResults, publications, counters, trustStoredResults).run();
+    restored_reconcile_detail::RestoredReconcile(*this, storedResults, publications, counters, trustStoredResults)
+        .run();
 }
 
 }  // namespace morvi::document

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "geometry/primitives/axis_placement3.h"
 #include "document/sketch/sketch_dimension.h"
 #include "document/sketch/sketch_entity.h"
 #include "document/sketch/sketch_entity_lookup.h"
 #include "document/sketch/sketch_references.h"
+#include "geometry/primitives/axis_placement3.h"
 
 namespace morvi::document {
 

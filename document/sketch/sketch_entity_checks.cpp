@@ -36,7 +36,8 @@ void checkSpline(const SketchSplineEntity& spline, double tolerance) {
         refuseSketchGeometry("a spline's parameter range is not within 0 to 1");
     for (std::size_t i = 0; i < n; ++i) {
         if (!finitePoint(spline.controls[i]) ||
-            (!spline.drivenByEquations && i > 0 && !(geometry::distance2d(spline.controls[i], spline.controls[i - 1]) > tolerance)))
+            (!spline.drivenByEquations && i > 0 &&
+             !(geometry::distance2d(spline.controls[i], spline.controls[i - 1]) > tolerance)))
             refuseSketchGeometry("two consecutive spline controls are closer than the modelling tolerance");
     }
 }
@@ -45,7 +46,8 @@ void checkKind(const SketchEntity& entity, double tolerance) {
     switch (entity.index()) {
         case 0: {
             const auto& line = std::get<SketchLineEntity>(entity);
-            if (!finitePoint(line.start) || !finitePoint(line.end) || !(geometry::distance2d(line.start, line.end) > tolerance))
+            if (!finitePoint(line.start) || !finitePoint(line.end) ||
+                !(geometry::distance2d(line.start, line.end) > tolerance))
                 refuseSketchGeometry("a line would be shorter than the modelling tolerance");
             return;
         }
@@ -55,7 +57,8 @@ void checkKind(const SketchEntity& entity, double tolerance) {
             return;
         }
         case 2:
-            if (!finitePoint(std::get<SketchPointEntity>(entity).position)) refuseSketchGeometry("a point is not finite");
+            if (!finitePoint(std::get<SketchPointEntity>(entity).position))
+                refuseSketchGeometry("a point is not finite");
             return;
         case 3: {
             const auto& arc = std::get<SketchArcEntity>(entity);
@@ -79,7 +82,8 @@ void checkKind(const SketchEntity& entity, double tolerance) {
             const double span = std::fabs(ellipse.endParameter - ellipse.startParameter);
             if (!std::isfinite(ellipse.startParameter) || !std::isfinite(ellipse.endParameter) ||
                 !(span > 1e-12 && span <= 6.283185307180586) || !(span * ellipse.minorRadius > tolerance))
-                refuseSketchGeometry("an elliptical arc would be empty, more than a turn or shorter than the modelling tolerance");
+                refuseSketchGeometry(
+                    "an elliptical arc would be empty, more than a turn or shorter than the modelling tolerance");
             return;
         }
         case 5:
@@ -97,7 +101,8 @@ void refuseSketchGeometry(const std::string& reason) {
 }
 
 void validateSketchEntity(const SketchEntity& entity, double tolerance) {
-    if (!std::isfinite(tolerance) || !(tolerance > 0.0)) refuseSketchGeometry("the modelling tolerance is not positive");
+    if (!std::isfinite(tolerance) || !(tolerance > 0.0))
+        refuseSketchGeometry("the modelling tolerance is not positive");
     checkKind(entity, tolerance);
     const SketchParameterRange range = sketchEntityDomain(entity);
     for (int i = 0; i <= 16; ++i) {

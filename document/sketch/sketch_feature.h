@@ -91,7 +91,7 @@ public:
     std::vector<SketchEquationCurve> equationCurves;
     // Present exactly when the sketch is a Helical Curve.
     std::optional<HelicalCurveParameters> helicalCurve;
-    std::optional<SketchText> text;  // present when the sketch is a Text
+    std::optional<SketchText> text;                   // present when the sketch is a Text
     std::optional<ReferenceCurveInputs> curveInputs;  // present when the sketch is a Curve
     // The plane the sketch stands on while its support cannot be resolved.
     std::optional<geometry::AxisPlacement3> fallbackPlane;

@@ -37,7 +37,8 @@ SketchArcEntity centreArc(const std::vector<ParameterPoint2>& p, double toleranc
                           bool construction) {
     const double radius = geometry::distance2d(p[0], p[1]);
     if (!(radius > tolerance)) refuseSketchGeometry("the arc radius would not exceed the modelling tolerance");
-    if (std::fabs(geometry::distance2d(p[0], p[2]) - radius) > tolerance) refuseSketchGeometry(arcEndPointMessage(p[0], p[2], radius, tolerance));
+    if (std::fabs(geometry::distance2d(p[0], p[2]) - radius) > tolerance)
+        refuseSketchGeometry(arcEndPointMessage(p[0], p[2], radius, tolerance));
     const double start = angleOf(p[1], p[0]);
     double sweep = 0.0;
     if (options.sweep) {
@@ -50,7 +51,8 @@ SketchArcEntity centreArc(const std::vector<ParameterPoint2>& p, double toleranc
     if (!(std::fabs(sweep) > 1e-12 && std::fabs(sweep) < geometry::twoPi))
         refuseSketchGeometry("the arc would be empty or a whole turn");
     const ParameterPoint2 reached(p[0].u + radius * std::cos(start + sweep), p[0].v + radius * std::sin(start + sweep));
-    if (geometry::distance2d(reached, p[2]) > tolerance) refuseSketchGeometry("the arc's end point does not match its sweep");
+    if (geometry::distance2d(reached, p[2]) > tolerance)
+        refuseSketchGeometry("the arc's end point does not match its sweep");
     return arcOf(p[0], radius, start, sweep, construction);
 }
 
@@ -74,7 +76,8 @@ SketchArcEntity tangentArc(const std::vector<ParameterPoint2>& p, double toleran
                            bool construction) {
     if (!options.tangent) refuseSketchGeometry("a tangent arc needs a tangent direction");
     const ParameterVector2 t = *options.tangent;
-    if (!(std::fabs(std::hypot(t.u, t.v) - 1.0) <= 1e-10)) refuseSketchGeometry("the tangent direction is not a unit vector");
+    if (!(std::fabs(std::hypot(t.u, t.v) - 1.0) <= 1e-10))
+        refuseSketchGeometry("the tangent direction is not a unit vector");
     const ParameterVector2 chord = geometry::difference2d(p[1], p[0]);
     const ParameterVector2 normal{t.v, -t.u};
     const double h = normal.u * chord.u + normal.v * chord.v;
@@ -144,7 +147,8 @@ std::vector<SketchEntity> entitiesOf(SketchPrimitiveKind kind, const std::vector
         case SketchPrimitiveKind::ellipse: {
             requireCount(p, 3);
             const double major = geometry::distance2d(p[0], p[1]);
-            if (!(major > tolerance)) refuseSketchGeometry("the ellipse's major axis would be shorter than the modelling tolerance");
+            if (!(major > tolerance))
+                refuseSketchGeometry("the ellipse's major axis would be shorter than the modelling tolerance");
             const ParameterVector2 u{(p[1].u - p[0].u) / major, (p[1].v - p[0].v) / major};
             const double minor = std::fabs(u.u * (p[2].v - p[0].v) - u.v * (p[2].u - p[0].u));
             out.push_back(SketchEllipseEntity{{}, p[0], u, major, minor, construction, 0.0, geometry::twoPi});

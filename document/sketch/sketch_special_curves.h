@@ -27,8 +27,8 @@ struct SketchEquationCurve {
     std::string end;
     // One per formula: the axis it drives, 1 to 3; negative drives it reversed.
     std::vector<std::int8_t> axes;
-    std::optional<FeatureId> system;  // a coordinate system's axes (planar sketches)
-    std::uint8_t angleUnit = 1;       // degrees, the only unit
+    std::optional<FeatureId> system;     // a coordinate system's axes (planar sketches)
+    std::uint8_t angleUnit = 1;          // degrees, the only unit
     std::vector<std::string> inputKeys;  // what the curve was last fitted from
 
     // One of the equations or the range texts names the parameter (names
@@ -40,8 +40,8 @@ struct SketchEquationCurve {
 
 // The inputs of a Helical Curve. Lengths in millimetres, angles in degrees.
 struct HelicalCurveParameters {
-    std::uint8_t axis = 3;  // the system's axis it runs along, 1 to 3
-    bool reversed = false;  // advances against the axis
+    std::uint8_t axis = 3;   // the system's axis it runs along, 1 to 3
+    bool reversed = false;   // advances against the axis
     bool clockwise = false;  // seen along the advance: a right-hand helix
     double diameter = 0.0;
     std::uint8_t pitchInput = 1;  // 1 the pitch is given, 2 the helix angle

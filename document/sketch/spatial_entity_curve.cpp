@@ -226,11 +226,11 @@ std::optional<geometry::ParameterVector2> tangentArcStartDirection(const SketchF
     const SketchEntity* entity = sketch.findEntity(endpoint.entity);
     if (entity == nullptr) return std::nullopt;
     const bool atStart = endpoint.end == 1;
-    SpatialEntityCurve curve{*entity,
-                             geometry::AxisPlacement3(Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
-                                                      geometry::Direction3(1, 0, 0)),
-                             {},
-                             {}};
+    SpatialEntityCurve curve{
+        *entity,
+        geometry::AxisPlacement3(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0)),
+        {},
+        {}};
     if (sketch.sketchKind == SketchKind::spatial) {
         if (findSpatialPlacement(sketch, endpoint.entity) == nullptr) return std::nullopt;
         curve = placedSpatialEntity(sketch, *entity);

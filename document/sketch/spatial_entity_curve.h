@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "document/sketch/sketch_entity.h"
-#include "document/sketch/sketch_references.h"
 #include "document/sketch/sketch_primitive.h"
+#include "document/sketch/sketch_references.h"
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/point3.h"
 

@@ -48,12 +48,9 @@ struct ExtrusionLevels {
 // then on the region route those of extrusionRegions, else "Profile analysis
 // is incomplete or ambiguous", "Select a valid closed profile; open profiles
 // cannot be extruded", then the builders' own.
-[[nodiscard]] std::shared_ptr<const topology::Brep> extrude(const SketchFeature& sketch,
-                                                            const ExtrusionParameters& parameters,
-                                                            const geometry::GeometryTolerance& tolerance,
-                                                            std::uint64_t idNamespace,
-                                                            const std::optional<ExtrusionLevels>& explicitLevels,
-                                                            bool circleTopology);
+[[nodiscard]] std::shared_ptr<const topology::Brep> extrude(
+    const SketchFeature& sketch, const ExtrusionParameters& parameters, const geometry::GeometryTolerance& tolerance,
+    std::uint64_t idNamespace, const std::optional<ExtrusionLevels>& explicitLevels, bool circleTopology);
 
 // One sheet body from the curve chain the profile key stores, blind,
 // mid-plane or two-sided. Refusals: "extrusion_source_missing",

@@ -162,7 +162,8 @@ void addExtrudedBody(topology::BrepBuilder& builder, const SketchFeature& sketch
                      const geometry::GeometryTolerance& tolerance, bool circleTopology, bool surface) {
     std::vector<topology::ExtrusionSegmentLoop> segmentLoops;
     segmentLoops.reserve(loops.size());
-    for (const ExtrusionLoop& loop : loops) segmentLoops.push_back(extrusionSegmentsOf(sketch, loop, tolerance, circleTopology));
+    for (const ExtrusionLoop& loop : loops)
+        segmentLoops.push_back(extrusionSegmentsOf(sketch, loop, tolerance, circleTopology));
     topology::addExtrudedBody(builder, sketch.frame, segmentLoops, startLevel, endLevel, tolerance, circleTopology,
                               surface);
 }

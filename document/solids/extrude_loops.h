@@ -37,8 +37,7 @@ using ExtrusionRegionLoops = std::vector<std::vector<SketchChainMember>>;
 // ellipses into exact rational quadratic pieces, a spline whose ends meet
 // into two halves of its run. Throws "Profile entity is missing" and
 // "Unsupported extrusion profile entity".
-[[nodiscard]] topology::ExtrusionSegmentLoop extrusionSegmentsOf(const SketchFeature& sketch,
-                                                                 const ExtrusionLoop& loop,
+[[nodiscard]] topology::ExtrusionSegmentLoop extrusionSegmentsOf(const SketchFeature& sketch, const ExtrusionLoop& loop,
                                                                  const geometry::GeometryTolerance& tolerance,
                                                                  bool circleTopology);
 
@@ -52,12 +51,9 @@ void addExtrudedBody(topology::BrepBuilder& builder, const SketchFeature& sketch
 
 // One builder in `idNamespace`, one body (a solid, or a sheet with `surface`),
 // validated.
-[[nodiscard]] std::shared_ptr<const topology::Brep> extrudeLoops(const SketchFeature& sketch,
-                                                                 const std::vector<ExtrusionLoop>& loops,
-                                                                 double startLevel, double endLevel,
-                                                                 const geometry::GeometryTolerance& tolerance,
-                                                                 std::uint64_t idNamespace, bool circleTopology,
-                                                                 bool surface);
+[[nodiscard]] std::shared_ptr<const topology::Brep> extrudeLoops(
+    const SketchFeature& sketch, const std::vector<ExtrusionLoop>& loops, double startLevel, double endLevel,
+    const geometry::GeometryTolerance& tolerance, std::uint64_t idNamespace, bool circleTopology, bool surface);
 
 // One builder, one solid body per region, identities continuing from region
 // to region. No region: "Select a valid closed profile".

@@ -146,9 +146,7 @@ std::vector<RegionSpanLoop> regionGroupSpans(const SketchFeature& sketch, const 
 
 void appendSpanMembers(std::vector<SketchChainMember>& loop, const SketchEntity& entity, const RegionCurveSpan& span) {
     const SketchParameterRange domain = sketchEntityDomain(entity);
-    const auto parameterAt = [&](double fraction) {
-        return domain.start + (domain.end - domain.start) * fraction;
-    };
+    const auto parameterAt = [&](double fraction) { return domain.start + (domain.end - domain.start) * fraction; };
     double lo = std::min(span.from, span.to);
     double hi = std::max(span.from, span.to);
     const bool reversed = !(span.to > span.from);

@@ -8,9 +8,9 @@
 // key that covers what a stored profile reference names.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -96,8 +96,7 @@ using RegionSpanLoop = std::vector<RegionCurveSpan>;
 // curve in one direction are joined, also across the loop's start, and a
 // single run round a whole closed curve becomes 0 to 1 (or 1 to 0).
 [[nodiscard]] RegionSpanLoop loopCurveSpans(const SketchFeature& sketch, const SketchRegionResult& regions,
-                                            const SketchRegionLoop& loop,
-                                            const geometry::GeometryTolerance& tolerance);
+                                            const SketchRegionLoop& loop, const geometry::GeometryTolerance& tolerance);
 
 // Whether the later span carries on where the earlier ends: same curve, same
 // direction, and `to` meeting `from` within 1e-9 (up to whole turns on a

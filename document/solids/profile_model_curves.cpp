@@ -144,8 +144,7 @@ SketchEntityFrame sketchEntityModelFrame(const SketchFeature& sketch, const Sket
 
 std::vector<SplineRecord> profileModelCurves(const SketchEntity& entity, const SketchEntityFrame& frame, double from,
                                              double to) {
-    if (!std::isfinite(from) || !std::isfinite(to))
-        throw std::invalid_argument("Geometry coordinates must be finite");
+    if (!std::isfinite(from) || !std::isfinite(to)) throw std::invalid_argument("Geometry coordinates must be finite");
     switch (entity.index()) {
         case 0: {
             SplineRecord record;

@@ -48,7 +48,7 @@ struct ProfileSplineLoop {
     // for a hole; the loop is never turned round here.
     bool windingMatchesRole = false;
     bool open = false;
-    std::vector<std::uint64_t> curveSource;  // per record, its index in `sources`
+    std::vector<std::uint64_t> curveSource;   // per record, its index in `sources`
     std::vector<ProfileCurveSource> sources;  // per member, in traversal order
 };
 

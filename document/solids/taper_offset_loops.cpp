@@ -60,8 +60,7 @@ void checkTaperLoopsApart(const std::vector<std::vector<SketchEntity>>& loops,
                 if (!inside) refuseTaperOffset("offset_loops_meet");
                 continue;
             }
-            const bool otherInside =
-                !polygons[c].empty() && geometry::pointInPolygon(polygons[c].front(), polygons[j]);
+            const bool otherInside = !polygons[c].empty() && geometry::pointInPolygon(polygons[c].front(), polygons[j]);
             if (inside || otherInside) refuseTaperOffset("offset_loops_meet");
         }
     }
@@ -131,7 +130,8 @@ std::vector<SketchEntity> offsetTaperLoop(const TaperLoop& loop, double distance
     }
     std::vector<SketchEntity> offsets;
     offsets.reserve(loop.pieces.size());
-    for (const SketchEntity& piece : loop.pieces) offsets.push_back(offsetSketchCurve(piece, distance, linearTolerance));
+    for (const SketchEntity& piece : loop.pieces)
+        offsets.push_back(offsetSketchCurve(piece, distance, linearTolerance));
     joinOffsetLoop(loop.pieces, offsets, true, linearTolerance);
     meetTaperCornersExactly(loop.pieces, offsets, linearTolerance);
     return offsets;
@@ -167,8 +167,8 @@ std::vector<ParameterPoint2> taperLoopPolygon(const std::vector<SketchEntity>& p
     return polygon;
 }
 
-std::vector<std::vector<SketchEntity>> taperLevelLoops(const std::vector<TaperLoop>& loops, double level,
-                                                       double angle, double linearTolerance) {
+std::vector<std::vector<SketchEntity>> taperLevelLoops(const std::vector<TaperLoop>& loops, double level, double angle,
+                                                       double linearTolerance) {
     try {
         return offsetTaperLoops(loops, std::tan(angle) * std::fabs(level), linearTolerance);
     } catch (const std::invalid_argument& refusal) {

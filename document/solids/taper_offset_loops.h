@@ -27,8 +27,7 @@ struct TaperLoop {
 // Refusals are std::invalid_argument: "collapsed_connected_offset" (a whole
 // circle's radius no longer above the tolerance, a piece turned back),
 // "self_intersecting_offset", and the refusals of sketch curve offsetting.
-[[nodiscard]] std::vector<SketchEntity> offsetTaperLoop(const TaperLoop& loop, double distance,
-                                                        double linearTolerance);
+[[nodiscard]] std::vector<SketchEntity> offsetTaperLoop(const TaperLoop& loop, double distance, double linearTolerance);
 
 // Every loop of one region (outer first) offset by d and checked: throws
 // "inverted_offset_loop" for a loop of zero area or the wrong orientation,
@@ -48,9 +47,8 @@ struct TaperLoop {
 // <depth> mm on that side. Reduce the taper or the depth." Refusals that are
 // not about the offset shape (an exhausted intersection budget, a value-type
 // failure) pass through unchanged, from the first try or from the bisection.
-[[nodiscard]] std::vector<std::vector<SketchEntity>> taperLevelLoops(const std::vector<TaperLoop>& loops,
-                                                                     double level, double angle,
-                                                                     double linearTolerance);
+[[nodiscard]] std::vector<std::vector<SketchEntity>> taperLevelLoops(const std::vector<TaperLoop>& loops, double level,
+                                                                     double angle, double linearTolerance);
 
 // Whether an offset refusal says the offset profile has collapsed, inverted
 // or run into itself, which is what the taper's diagnosis explains.

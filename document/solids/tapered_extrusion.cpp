@@ -98,14 +98,15 @@ TaperLoop taperLoopFromProfile(const SketchFeature& sketch, const std::vector<Sk
         const double a = member.reversed ? member.last : member.first;
         const double b = member.reversed ? member.first : member.last;
         if (std::holds_alternative<SketchLineEntity>(*entity)) {
-            result.pieces.push_back(
-                SketchLineEntity{SketchEntityId{}, sketchEntityPoint(*entity, a), sketchEntityPoint(*entity, b), false});
+            result.pieces.push_back(SketchLineEntity{SketchEntityId{}, sketchEntityPoint(*entity, a),
+                                                     sketchEntityPoint(*entity, b), false});
         } else if (const auto* circle = std::get_if<SketchCircleEntity>(entity)) {
             result.pieces.push_back(SketchArcEntity{SketchEntityId{}, circle->centre, circle->radius, a, b - a, false});
         } else if (const auto* arc = std::get_if<SketchArcEntity>(entity)) {
             result.pieces.push_back(SketchArcEntity{SketchEntityId{}, arc->centre, arc->radius, a, b - a, false});
         } else {
-            refuseTaperGeometry("a taper needs a profile of lines, arcs and circles; this profile has an ellipse or spline");
+            refuseTaperGeometry(
+                "a taper needs a profile of lines, arcs and circles; this profile has an ellipse or spline");
         }
     }
     result.fullCircle = result.pieces.size() == 1;

@@ -41,11 +41,8 @@ class SketchFeature;
 // straight extrusion's refusal of levels out of order or out of range,
 // "extrusion_taper_collapsed: ...", "Extrusion profile exceeds edge limits"
 // and the first validation diagnostic of the built B-rep.
-[[nodiscard]] std::shared_ptr<const topology::Brep> taperedExtrusion(const SketchFeature& sketch,
-                                                                     const std::vector<ExtrusionRegionLoops>& regions,
-                                                                     double startLevel, double endLevel,
-                                                                     double taperDegrees,
-                                                                     const geometry::GeometryTolerance& tolerance,
-                                                                     std::uint64_t idNamespace);
+[[nodiscard]] std::shared_ptr<const topology::Brep> taperedExtrusion(
+    const SketchFeature& sketch, const std::vector<ExtrusionRegionLoops>& regions, double startLevel, double endLevel,
+    double taperDegrees, const geometry::GeometryTolerance& tolerance, std::uint64_t idNamespace);
 
 }  // namespace morvi::document

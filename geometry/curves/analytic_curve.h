@@ -25,8 +25,8 @@ using AnalyticCurveVariant =
 class AnalyticCurve {
 public:
     template <class Kind>
-        requires std::is_constructible_v<AnalyticCurveVariant, Kind&&>
-    AnalyticCurve(Kind&& curve) : value_(std::forward<Kind>(curve)) {}  // NOLINT: every kind is a curve
+    requires std::is_constructible_v<AnalyticCurveVariant, Kind&&> AnalyticCurve(Kind&& curve)
+        : value_(std::forward<Kind>(curve)) {}  // NOLINT: every kind is a curve
 
     // Out of line, so that the variant's copies, moves and destruction are
     // generated once rather than in every source that holds or copies one.

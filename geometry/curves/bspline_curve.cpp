@@ -9,8 +9,9 @@ namespace morvi::geometry {
 
 namespace {
 
-std::vector<double> expandCurveKnots(const std::vector<double>& values, const std::vector<std::uint32_t>& multiplicities,
-                                     std::uint32_t degree, std::size_t controlCount) {
+std::vector<double> expandCurveKnots(const std::vector<double>& values,
+                                     const std::vector<std::uint32_t>& multiplicities, std::uint32_t degree,
+                                     std::size_t controlCount) {
     if (values.size() < 2 || values.size() != multiplicities.size())
         detail::throwInvalidArgument("B-spline knot values and multiplicities must have equal non-trivial counts");
     const std::uint64_t limit = static_cast<std::uint64_t>(degree) + 1;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "geometry/curves/curve_evaluation.h"
-#include "geometry/primitives/parameter_domain.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
 

@@ -10,7 +10,8 @@ CircularCurve::CircularCurve(CurveId id, const AxisPlacement3& placement, double
     domain_.validate();
     if (domain_.width() > maximumAngularDomainWidth)
         detail::throwInvalidArgument("Periodic analytic curve domain cannot exceed one period");
-    if (!isFinite(radius_) || !(radius_ > 0.0)) detail::throwInvalidArgument("Circle radius must be finite and positive");
+    if (!isFinite(radius_) || !(radius_ > 0.0))
+        detail::throwInvalidArgument("Circle radius must be finite and positive");
 }
 
 CurveEvaluation CircularCurve::evaluate(double t) const {

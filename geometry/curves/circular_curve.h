@@ -1,9 +1,9 @@
 #pragma once
 
-#include "geometry/primitives/axis_placement3.h"
 #include "geometry/curves/curve_evaluation.h"
-#include "geometry/primitives/parameter_domain.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/parameter_domain.h"
 
 namespace morvi::geometry {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry/primitives/axis_placement3.h"
 #include "geometry/curves/curve_evaluation.h"
+#include "geometry/primitives/axis_placement3.h"
 
 namespace morvi::geometry {
 

@@ -70,7 +70,8 @@ CurveEvaluation RationalBSplineCurve::evaluate(double t) const {
     const Point3 point = Point3(0.0, 0.0, 0.0) + numerator * (1.0 / w);
     const Vector3 derivativeNumerator = Vector3(dx, dy, dz) * w - numerator * dw;
     const double squared = w * w;
-    if (squared == 0.0 || !isFinite(squared)) detail::throwInvalidArgument("Vector divisor must be finite and non-zero");
+    if (squared == 0.0 || !isFinite(squared))
+        detail::throwInvalidArgument("Vector divisor must be finite and non-zero");
     return {point, derivativeNumerator * (1.0 / squared)};
 }
 

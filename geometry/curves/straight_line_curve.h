@@ -1,9 +1,9 @@
 #pragma once
 
 #include "geometry/curves/curve_evaluation.h"
+#include "geometry/ids/stable_id.h"
 #include "geometry/primitives/direction3.h"
 #include "geometry/primitives/parameter_domain.h"
-#include "geometry/ids/stable_id.h"
 
 namespace morvi::geometry {
 

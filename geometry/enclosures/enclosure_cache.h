@@ -21,28 +21,28 @@ class AnalyticSurface;
 // outer run's results, and the outer run's memo is back after it.
 class SurfaceEnclosureCacheScope {
 public:
-  SurfaceEnclosureCacheScope(const AnalyticSurface& first, const AnalyticSurface& second);
-  ~SurfaceEnclosureCacheScope();
-  SurfaceEnclosureCacheScope(const SurfaceEnclosureCacheScope&) = delete;
-  SurfaceEnclosureCacheScope& operator=(const SurfaceEnclosureCacheScope&) = delete;
+    SurfaceEnclosureCacheScope(const AnalyticSurface& first, const AnalyticSurface& second);
+    ~SurfaceEnclosureCacheScope();
+    SurfaceEnclosureCacheScope(const SurfaceEnclosureCacheScope&) = delete;
+    SurfaceEnclosureCacheScope& operator=(const SurfaceEnclosureCacheScope&) = delete;
 
 private:
-  const AnalyticSurface* savedFirst_;
-  const AnalyticSurface* savedSecond_;
-  const void* savedProfiles_[2];
-  const void* savedSplines_[2];
-  std::uint64_t savedGeneration_;
+    const AnalyticSurface* savedFirst_;
+    const AnalyticSurface* savedSecond_;
+    const void* savedProfiles_[2];
+    const void* savedSplines_[2];
+    std::uint64_t savedGeneration_;
 };
 
 // The memo slot of one request and its key, resolved once so that a miss can
 // be filled without hashing again. `slot` is null when the memo is off for
 // the surface.
 struct SurfaceEnclosureLookup {
-  void* slot = nullptr;
-  const SurfaceEnclosure* hit = nullptr;
-  std::uint64_t generation = 0;
-  std::uint64_t context = 0;
-  std::uint64_t bounds[4] = {0, 0, 0, 0};
+    void* slot = nullptr;
+    const SurfaceEnclosure* hit = nullptr;
+    std::uint64_t generation = 0;
+    std::uint64_t context = 0;
+    std::uint64_t bounds[4] = {0, 0, 0, 0};
 };
 
 SurfaceEnclosureLookup findSurfaceEnclosure(const AnalyticSurface& surface, const PatchRectangle& rectangle,
@@ -54,11 +54,11 @@ void rememberSurfaceEnclosure(const SurfaceEnclosureLookup& lookup, const Surfac
 // rectangles: the profile enclosures of the two run surfaces are remembered
 // by range. `profile` is the surface's own profile curve.
 struct ProfileEnclosureLookup {
-  void* slot = nullptr;
-  const ProfileEnclosure* hit = nullptr;
-  std::uint64_t generation = 0;
-  std::uint64_t context = 0;
-  std::uint64_t bounds[2] = {0, 0};
+    void* slot = nullptr;
+    const ProfileEnclosure* hit = nullptr;
+    std::uint64_t generation = 0;
+    std::uint64_t context = 0;
+    std::uint64_t bounds[2] = {0, 0};
 };
 
 ProfileEnclosureLookup findProfileEnclosure(const void* profile, const PatchInterval& range);
@@ -71,21 +71,21 @@ void rememberProfileEnclosure(const ProfileEnclosureLookup& lookup, const Profil
 inline constexpr std::size_t kRememberedRows = 8;
 
 struct SplineRowStage {
-  std::size_t rows = 0;
-  PatchPoint points[kRememberedRows];
-  PatchPoint derivatives[kRememberedRows];
+    std::size_t rows = 0;
+    PatchPoint points[kRememberedRows];
+    PatchPoint derivatives[kRememberedRows];
 };
 
 struct SplineRowLookup {
-  void* slot = nullptr;
-  const SplineRowStage* hit = nullptr;
-  std::uint64_t generation = 0;
-  std::uint64_t context = 0;
-  std::uint64_t bounds[4] = {0, 0, 0, 0};  // v range, then the u and v spans
+    void* slot = nullptr;
+    const SplineRowStage* hit = nullptr;
+    std::uint64_t generation = 0;
+    std::uint64_t context = 0;
+    std::uint64_t bounds[4] = {0, 0, 0, 0};  // v range, then the u and v spans
 };
 
-SplineRowLookup findSplineRowStage(const void* spline, std::size_t spanU, std::size_t spanV,
-                                   const PatchInterval& v, bool withDerivatives);
+SplineRowLookup findSplineRowStage(const void* spline, std::size_t spanU, std::size_t spanV, const PatchInterval& v,
+                                   bool withDerivatives);
 void rememberSplineRowStage(const SplineRowLookup& lookup, const SplineRowStage& stage);
 
 }  // namespace morvi::geometry

@@ -5,10 +5,10 @@
 namespace morvi::geometry {
 
 bool enterKnotCrossingMode(bool on) {
-  topology::KernelContext& context = topology::kernelContext();
-  const bool previous = context.intersectionFlag;
-  context.intersectionFlag = previous || on;
-  return previous;
+    topology::KernelContext& context = topology::kernelContext();
+    const bool previous = context.intersectionFlag;
+    context.intersectionFlag = previous || on;
+    return previous;
 }
 
 void restoreKnotCrossingMode(bool saved) { topology::kernelContext().intersectionFlag = saved; }

@@ -14,13 +14,13 @@ bool knotCrossingModeOn();
 // every exit, exceptions included.
 class KnotCrossingModeScope {
 public:
-  explicit KnotCrossingModeScope(bool on) : saved_(enterKnotCrossingMode(on)) {}
-  ~KnotCrossingModeScope() { restoreKnotCrossingMode(saved_); }
-  KnotCrossingModeScope(const KnotCrossingModeScope&) = delete;
-  KnotCrossingModeScope& operator=(const KnotCrossingModeScope&) = delete;
+    explicit KnotCrossingModeScope(bool on) : saved_(enterKnotCrossingMode(on)) {}
+    ~KnotCrossingModeScope() { restoreKnotCrossingMode(saved_); }
+    KnotCrossingModeScope(const KnotCrossingModeScope&) = delete;
+    KnotCrossingModeScope& operator=(const KnotCrossingModeScope&) = delete;
 
 private:
-  bool saved_;
+    bool saved_;
 };
 
 }  // namespace morvi::geometry

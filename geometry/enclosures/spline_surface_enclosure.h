@@ -23,12 +23,12 @@ SurfaceEnclosure rationalSurfaceEnclosure(const RationalBSplineSurface& surface,
 // pieces cut at the knot values (at most 64 pieces per direction).
 SurfaceEnclosure splitSplineSurfaceEnclosure(const BSplineSurface& surface, const PatchRectangle& rectangle,
                                              bool withDerivatives);
-SurfaceEnclosure splitRationalSurfaceEnclosure(const RationalBSplineSurface& surface,
-                                               const PatchRectangle& rectangle, bool withDerivatives);
+SurfaceEnclosure splitRationalSurfaceEnclosure(const RationalBSplineSurface& surface, const PatchRectangle& rectangle,
+                                               bool withDerivatives);
 
 // (S(u, v) − origin) · direction over a one-span rectangle.
-PatchInterval splineSurfaceHeight(const BSplineSurface& surface, const PatchRectangle& rectangle,
-                                  const Point3& origin, const PatchInterval (&direction)[3]);
+PatchInterval splineSurfaceHeight(const BSplineSurface& surface, const PatchRectangle& rectangle, const Point3& origin,
+                                  const PatchInterval (&direction)[3]);
 PatchInterval rationalSurfaceHeight(const RationalBSplineSurface& surface, const PatchRectangle& rectangle,
                                     const Point3& origin, const PatchInterval (&direction)[3]);
 

@@ -20,9 +20,9 @@ class WorkBudget;
 using IntervalTaylorSeries = std::array<PatchInterval, 5>;
 
 struct SurfaceTaylorModel {
-  IntervalTaylorSeries x;
-  IntervalTaylorSeries y;
-  IntervalTaylorSeries z;
+    IntervalTaylorSeries x;
+    IntervalTaylorSeries y;
+    IntervalTaylorSeries z;
 };
 
 // Every failure of the model; `code` is one of "surface_taylor_invalid",
@@ -31,7 +31,7 @@ struct SurfaceTaylorModel {
 // "surface_taylor_numerical".
 class SurfaceTaylorError : public CodedFailure {
 public:
-  using CodedFailure::CodedFailure;
+    using CodedFailure::CodedFailure;
 };
 
 IntervalTaylorSeries constantSeries(double c);

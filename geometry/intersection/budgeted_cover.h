@@ -28,8 +28,8 @@ SurfaceIntersectionCover budgetedIntersectionCover(const AnalyticSurface& surfac
 // granted (0 when the counter is spent, which also marks it exhausted) and
 // the remainder seen at the moment of the reservation.
 struct BudgetReservation {
-  std::uint64_t granted = 0;
-  std::uint64_t remaining = 0;
+    std::uint64_t granted = 0;
+    std::uint64_t remaining = 0;
 };
 BudgetReservation reserveSharedWork(topology::SharedBooleanBudget& counter, std::uint64_t wanted);
 

@@ -28,12 +28,12 @@ bool patchesSeparated(const AnalyticSurface& surface1, const PatchRectangle& rec
 
 // Closed-form test of a cylinder against a plane or a second cylinder.
 struct CylinderForm {
-  bool applicable = false;
-  bool secondIsCylinder = false;
-  PatchInterval a0, a1, d0, d1, x0, x1, y0, y1, s, r;
+    bool applicable = false;
+    bool secondIsCylinder = false;
+    PatchInterval a0, a1, d0, d1, x0, x1, y0, y1, s, r;
 
-  // False when the cylinder's rectangle cannot meet the second surface.
-  bool mayMeet(const PatchRectangle& cylinderRectangle) const;
+    // False when the cylinder's rectangle cannot meet the second surface.
+    bool mayMeet(const PatchRectangle& cylinderRectangle) const;
 };
 
 CylinderForm cylinderForm(const AnalyticSurface& surface1, const AnalyticSurface& surface2);
@@ -41,17 +41,17 @@ CylinderForm cylinderForm(const AnalyticSurface& surface1, const AnalyticSurface
 // Closed-form test of a cone against a cylinder with (nearly) the same axis
 // direction; applicable from kRevisionConeCylinderExclusion on.
 struct ConeCylinderForm {
-  bool applicable = false;
-  double referenceRadius = 0.0;
-  double sinSemiAngle = 0.0;
-  double px = 0.0;
-  double py = 0.0;
-  double q = 0.0;
-  double cylinderRadiusSquared = 0.0;
-  double misalignment = 0.0;
-  double scale = 0.0;
+    bool applicable = false;
+    double referenceRadius = 0.0;
+    double sinSemiAngle = 0.0;
+    double px = 0.0;
+    double py = 0.0;
+    double q = 0.0;
+    double cylinderRadiusSquared = 0.0;
+    double misalignment = 0.0;
+    double scale = 0.0;
 
-  bool mayMeet(const PatchRectangle& coneRectangle) const;
+    bool mayMeet(const PatchRectangle& coneRectangle) const;
 };
 
 ConeCylinderForm coneCylinderForm(const AnalyticSurface& surface1, const AnalyticSurface& surface2);

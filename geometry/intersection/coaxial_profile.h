@@ -19,31 +19,31 @@ namespace morvi::geometry {
 class AnalyticSurface;
 
 struct Profile {
-  bool circleMeridian = false;
-  // Line meridian: (radius + radialRate·v, height + axialRate·v).
-  double lineRadius = 0;
-  double lineHeight = 0;
-  double radialRate = 0;
-  double axialRate = 0;
-  // Circle meridian.
-  double centreRadius = 0;
-  double centreHeight = 0;
-  double circleRadius = 0;
-  // The surface's own v at the profile point (ρ, z).
-  std::function<double(double, double)> meridianParameter;
-  AxisPlacement3 placement;
-  ParameterDomain uDomain;
-  ParameterDomain vDomain;
-  bool meridianIsAngle = false;
-  bool meridianIsPeriodic = false;
+    bool circleMeridian = false;
+    // Line meridian: (radius + radialRate·v, height + axialRate·v).
+    double lineRadius = 0;
+    double lineHeight = 0;
+    double radialRate = 0;
+    double axialRate = 0;
+    // Circle meridian.
+    double centreRadius = 0;
+    double centreHeight = 0;
+    double circleRadius = 0;
+    // The surface's own v at the profile point (ρ, z).
+    std::function<double(double, double)> meridianParameter;
+    AxisPlacement3 placement;
+    ParameterDomain uDomain;
+    ParameterDomain vDomain;
+    bool meridianIsAngle = false;
+    bool meridianIsPeriodic = false;
 };
 
 enum class ProfileMeetingKind : std::uint32_t { apart = 1, tangent = 2, crossing = 3, coincident = 4 };
 
 struct ProfileMeeting {
-  ProfileMeetingKind kind = ProfileMeetingKind::apart;
-  // Crossing points (ρ, z); a negative ρ belongs to the mirror half-plane.
-  std::vector<std::pair<double, double>> points;
+    ProfileMeetingKind kind = ProfileMeetingKind::apart;
+    // Crossing points (ρ, z); a negative ρ belongs to the mirror half-plane.
+    std::vector<std::pair<double, double>> points;
 };
 
 // No profile for other kinds or when the surface's axis is not the line.

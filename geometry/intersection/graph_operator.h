@@ -18,17 +18,17 @@ class AnalyticSurface;
 // Running contraction norms of the rows seen so far: the infinity norm and
 // its width-scaled form (+infinity when not computed).
 struct ContractionNorms {
-  double plain = 0.0;
-  double scaled = 0.0;
-  bool scaledDropped = false;  // a breakdown in the scaled sum ends it for the call
+    double plain = 0.0;
+    double scaled = 0.0;
+    bool scaledDropped = false;  // a breakdown in the scaled sum ends it for the call
 
-  double smaller() const { return plain < scaled ? plain : scaled; }
+    double smaller() const { return plain < scaled ? plain : scaled; }
 };
 
 // Adds row `row` of the contraction matrix; `scaled` asks for the width-scaled
 // norm, computed only when the three widths are finite and positive.
-void contractionNorm(ContractionNorms& norms, const PatchInterval (&row)[3], const double (&widths)[3],
-                     int rowIndex, bool scaled);
+void contractionNorm(ContractionNorms& norms, const PatchInterval (&row)[3], const double (&widths)[3], int rowIndex,
+                     bool scaled);
 
 // Stable insertion sort of axis numbers by decreasing magnitude of the 3 × 3
 // minor of `matrix` left when that axis's column is removed.
@@ -36,8 +36,8 @@ void orderGraphAxes(std::vector<std::uint32_t>& axes, const double (&matrix)[3][
 
 // axis: 0 to 3 for a given graph axis, negative for any.
 SurfaceIntersectionChart applyGraphOperator(const AnalyticSurface& surface1, const PatchRectangle& rectangle1,
-                                            const AnalyticSurface& surface2, const PatchRectangle& rectangle2,
-                                            int axis, bool contracting);
+                                            const AnalyticSurface& surface2, const PatchRectangle& rectangle2, int axis,
+                                            bool contracting);
 
 SurfaceIntersectionChart certifyGraphChart(const AnalyticSurface& surface1, const PatchRectangle& rectangle1,
                                            const AnalyticSurface& surface2, const PatchRectangle& rectangle2,

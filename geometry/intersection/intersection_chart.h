@@ -22,25 +22,25 @@ using ParameterBox = std::array<PatchInterval, 4>;
 using IntervalVector3 = std::array<PatchInterval, 3>;
 
 struct SurfaceIntersectionChart {
-  // For every value of the graph-axis parameter in its interval the box holds
-  // exactly one common point of the two surfaces.
-  bool certified = false;
-  std::uint32_t graphAxis = 0;
-  ParameterBox box{PatchInterval{0.0, 1.0}, PatchInterval{0.0, 1.0}, PatchInterval{0.0, 1.0},
-                   PatchInterval{0.0, 1.0}};
-  std::string reason;
-  // The box was proved to hold no common point at all.
-  bool excluded = false;
+    // For every value of the graph-axis parameter in its interval the box holds
+    // exactly one common point of the two surfaces.
+    bool certified = false;
+    std::uint32_t graphAxis = 0;
+    ParameterBox box{PatchInterval{0.0, 1.0}, PatchInterval{0.0, 1.0}, PatchInterval{0.0, 1.0},
+                     PatchInterval{0.0, 1.0}};
+    std::string reason;
+    // The box was proved to hold no common point at all.
+    bool excluded = false;
 
-  SurfaceIntersectionChart() = default;
-  SurfaceIntersectionChart(const SurfaceIntersectionChart&) = default;
-  SurfaceIntersectionChart& operator=(const SurfaceIntersectionChart&) = default;
-  // A moved-from chart keeps its fields but never its reason.
-  SurfaceIntersectionChart(SurfaceIntersectionChart&& other) noexcept;
-  SurfaceIntersectionChart& operator=(SurfaceIntersectionChart&& other) noexcept;
+    SurfaceIntersectionChart() = default;
+    SurfaceIntersectionChart(const SurfaceIntersectionChart&) = default;
+    SurfaceIntersectionChart& operator=(const SurfaceIntersectionChart&) = default;
+    // A moved-from chart keeps its fields but never its reason.
+    SurfaceIntersectionChart(SurfaceIntersectionChart&& other) noexcept;
+    SurfaceIntersectionChart& operator=(SurfaceIntersectionChart&& other) noexcept;
 
-  PatchRectangle rectangle1() const { return {box[0], box[1]}; }
-  PatchRectangle rectangle2() const { return {box[2], box[3]}; }
+    PatchRectangle rectangle1() const { return {box[0], box[1]}; }
+    PatchRectangle rectangle2() const { return {box[2], box[3]}; }
 };
 
 ParameterBox parameterBoxOf(const PatchRectangle& rectangle1, const PatchRectangle& rectangle2);
@@ -77,14 +77,14 @@ PatchInterval intervalSquare(const PatchInterval& x);
 
 // Midpoint of two doubles without overflow.
 inline double intervalMidpoint(const PatchInterval& x) {
-  constexpr double kHalfMax = std::numeric_limits<double>::max() / 2;
-  constexpr double kTwiceMinNormal = 2 * std::numeric_limits<double>::min();
-  const double a = x.lo;
-  const double b = x.hi;
-  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
-  if (std::fabs(a) < kTwiceMinNormal) return a + b / 2;
-  if (std::fabs(b) < kTwiceMinNormal) return a / 2 + b;
-  return a / 2 + b / 2;
+    constexpr double kHalfMax = std::numeric_limits<double>::max() / 2;
+    constexpr double kTwiceMinNormal = 2 * std::numeric_limits<double>::min();
+    const double a = x.lo;
+    const double b = x.hi;
+    if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
+    if (std::fabs(a) < kTwiceMinNormal) return a + b / 2;
+    if (std::fabs(b) < kTwiceMinNormal) return a / 2 + b;
+    return a / 2 + b / 2;
 }
 
 }  // namespace morvi::geometry

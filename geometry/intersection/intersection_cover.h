@@ -19,53 +19,50 @@ namespace morvi::geometry {
 class AnalyticSurface;
 
 struct IntersectionCoverLimits {
-  std::uint64_t workBudget = 200000;
-  std::uint64_t chartBudget = 512;
-  std::uint64_t cellBudget = 20000;
-  std::uint32_t depthLimit = 64;  // 1 to 128
+    std::uint64_t workBudget = 200000;
+    std::uint64_t chartBudget = 512;
+    std::uint64_t cellBudget = 20000;
+    std::uint32_t depthLimit = 64;  // 1 to 128
 };
 
 enum class IntersectionCoverStatus : std::uint32_t {
-  covered = 0,
-  empty = 1,
-  unresolved = 2,
-  invalidInput = 3,
-  budgetExceeded = 4,
-  cancelled = 5,
-  noPatchAdapter = 6,
-  numericalBreakdown = 7,
+    covered = 0,
+    empty = 1,
+    unresolved = 2,
+    invalidInput = 3,
+    budgetExceeded = 4,
+    cancelled = 5,
+    noPatchAdapter = 6,
+    numericalBreakdown = 7,
 };
 
 struct SurfaceIntersectionCover {
-  IntersectionCoverStatus status = IntersectionCoverStatus::invalidInput;
-  std::vector<SurfaceIntersectionChart> charts;
-  std::vector<SurfaceIntersectionNode> nodes;
-  std::uint64_t workUsed = 0;
-  std::string message;
-  // A chart certified on a probe box that leaves its cell was recorded.
-  bool reachesBeyondCell = false;
-  // The charts are the closed form of the surface pair.
-  bool closedForm = false;
+    IntersectionCoverStatus status = IntersectionCoverStatus::invalidInput;
+    std::vector<SurfaceIntersectionChart> charts;
+    std::vector<SurfaceIntersectionNode> nodes;
+    std::uint64_t workUsed = 0;
+    std::string message;
+    // A chart certified on a probe box that leaves its cell was recorded.
+    bool reachesBeyondCell = false;
+    // The charts are the closed form of the surface pair.
+    bool closedForm = false;
 
-  // Complete covers (status 0 or 1) are the only ones callers may trust.
-  bool complete() const { return static_cast<std::uint32_t>(status) < 2; }
+    // Complete covers (status 0 or 1) are the only ones callers may trust.
+    bool complete() const { return static_cast<std::uint32_t>(status) < 2; }
 };
 
 using IntersectionCancel = std::function<bool()>;
 
 // Every outcome is a status with a message; nothing is thrown for bad input,
 // budgets or numerical breakdown.
-SurfaceIntersectionCover coverSurfaceIntersection(const AnalyticSurface& surface1,
-                                                  const SurfaceParameterDomain& rectangle1,
-                                                  const AnalyticSurface& surface2,
-                                                  const SurfaceParameterDomain& rectangle2,
-                                                  const IntersectionCoverLimits& limits,
-                                                  const IntersectionCancel& cancel);
+SurfaceIntersectionCover coverSurfaceIntersection(
+    const AnalyticSurface& surface1, const SurfaceParameterDomain& rectangle1, const AnalyticSurface& surface2,
+    const SurfaceParameterDomain& rectangle2, const IntersectionCoverLimits& limits, const IntersectionCancel& cancel);
 
 // The rectangles a surface is first cut into: whole for the elementary kinds,
 // split at interior knots for splines and at profile knots for revolutions.
-std::vector<PatchRectangle> initialIntersectionPatches(const AnalyticSurface& surface,
-                                                       const PatchRectangle& rectangle, std::size_t cellBudget);
+std::vector<PatchRectangle> initialIntersectionPatches(const AnalyticSurface& surface, const PatchRectangle& rectangle,
+                                                       std::size_t cellBudget);
 
 PatchRectangle patchRectangleOf(const SurfaceParameterDomain& domain);
 

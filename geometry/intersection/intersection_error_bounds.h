@@ -7,8 +7,8 @@
 #include <array>
 #include <optional>
 
-#include "geometry/intersection/intersection_chart.h"
 #include "geometry/enclosures/surface_taylor_model.h"
+#include "geometry/intersection/intersection_chart.h"
 #include "geometry/primitives/parameter_point2.h"
 #include "geometry/primitives/point3.h"
 
@@ -34,9 +34,9 @@ IntervalTaylorSeries quinticTaylor(const std::array<double, 6>& b, const PatchIn
 CurveTaylorEnclosure quinticCurveTaylor(const SpaceQuintic& q, const PatchInterval& tau, const PatchInterval& h);
 
 struct CubicScalarEnclosure {
-  PatchInterval hull;
-  PatchInterval derivativeHull;  // with respect to s
-  PatchInterval value;           // over τ
+    PatchInterval hull;
+    PatchInterval derivativeHull;  // with respect to s
+    PatchInterval value;           // over τ
 };
 CubicScalarEnclosure cubicScalarEnclosure(const std::array<double, 4>& b, const PatchInterval& h,
                                           const PatchInterval& tau);
@@ -81,10 +81,10 @@ double cubicErrorBound(const AnalyticSurface& s, const AnalyticSurface& t, const
 
 // The mean value bound of a surface along a parameter cubic.
 struct CubicBoundContext {
-  PatchInterval h;
-  PatchInterval tau;
-  std::array<CubicScalarEnclosure, 3> space;
-  double halfLength;
+    PatchInterval h;
+    PatchInterval tau;
+    std::array<CubicScalarEnclosure, 3> space;
+    double halfLength;
 };
 double surfaceCubicDeviationBound(const CubicBoundContext& context, const AnalyticSurface& surface,
                                   const ParameterCubic& cubic);

@@ -16,11 +16,11 @@ namespace morvi::geometry {
 class AnalyticSurface;
 
 struct Revolution {
-  AxisPlacement3 frame;
-  SurfaceParameterDomain domain;
-  std::function<double(double)> radiusAt;
-  std::function<Point3(double, double)> pointAt;
-  std::vector<double> profileBreaks;
+    AxisPlacement3 frame;
+    SurfaceParameterDomain domain;
+    std::function<double(double)> radiusAt;
+    std::function<Point3(double, double)> pointAt;
+    std::vector<double> profileBreaks;
 };
 
 // A cylinder, cone, sphere, torus or surface of revolution; nothing for a

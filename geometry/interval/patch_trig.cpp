@@ -12,53 +12,52 @@ namespace {
 constexpr std::size_t kSlots = 8192;
 
 struct PointSlot {
-  std::uint64_t key = 0;
-  PatchCosSin value;
-  bool valid = false;
+    std::uint64_t key = 0;
+    PatchCosSin value;
+    bool valid = false;
 };
 
 struct AngleSlot {
-  std::uint64_t lo = 0;
-  std::uint64_t hi = 0;
-  PatchCosSin value;
-  bool valid = false;
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    PatchCosSin value;
+    bool valid = false;
 };
 
 struct TrigTables {
-  PointSlot points[kSlots];
-  AngleSlot angles[kSlots];
+    PointSlot points[kSlots];
+    AngleSlot angles[kSlots];
 };
 
 // The tables are large, so a thread gets them on the heap the first time it
 // needs them rather than in its static TLS block.
 TrigTables& tables() {
-  thread_local std::unique_ptr<TrigTables> instance = std::make_unique<TrigTables>();
-  return *instance;
+    thread_local std::unique_ptr<TrigTables> instance = std::make_unique<TrigTables>();
+    return *instance;
 }
 
 std::size_t pointSlotIndex(std::uint64_t b) {
-  const std::uint64_t h = (b ^ (b >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  return static_cast<std::size_t>((h ^ (h >> 27)) & 0x1fff);
+    const std::uint64_t h = (b ^ (b >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    return static_cast<std::size_t>((h ^ (h >> 27)) & 0x1fff);
 }
 
 std::size_t angleSlotIndex(std::uint64_t l, std::uint64_t u) {
-  std::uint64_t c = l ^ std::rotl(u, 23);
-  c = (c ^ (c >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  return static_cast<std::size_t>((c ^ (c >> 27)) & 0x1fff);
+    std::uint64_t c = l ^ std::rotl(u, 23);
+    c = (c ^ (c >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    return static_cast<std::size_t>((c ^ (c >> 27)) & 0x1fff);
 }
 
 // The quarter turn, enclosing pi / 2.
 PatchInterval quarterTurn() {
-  static const PatchInterval h =
-      PatchInterval{topology::nextBelow(0.5), topology::nextAbove(0.5)} *
-      PatchInterval{std::numbers::pi, topology::nextAbove(std::numbers::pi)};
-  return h;
+    static const PatchInterval h = PatchInterval{topology::nextBelow(0.5), topology::nextAbove(0.5)} *
+                                   PatchInterval{std::numbers::pi, topology::nextAbove(std::numbers::pi)};
+    return h;
 }
 
 PatchInterval unitClamped(PatchInterval a) {
-  if (a.lo <= -1.0) a.lo = -1.0;
-  if (a.hi >= 1.0) a.hi = 1.0;
-  return a;
+    if (a.lo <= -1.0) a.lo = -1.0;
+    if (a.hi >= 1.0) a.hi = 1.0;
+    return a;
 }
 
 int quadrantOf(long long k) { return static_cast<int>(((k % 4) + 4) % 4); }
@@ -66,86 +65,101 @@ int quadrantOf(long long k) { return static_cast<int>(((k % 4) + 4) % 4); }
 constexpr PatchCosSin kFullRange{{-1.0, 1.0}, {-1.0, 1.0}};
 
 PatchCosSin computePointCosSin(double x) {
-  if (!std::isfinite(x)) topology::throwNonFinitePatchArithmetic();
-  const double turns = std::round(x / (std::numbers::pi / 2));
-  // Past the 32-bit range the reduced angle cannot stay below 1 anyway.
-  if (!(std::fabs(turns) < 2147483647.0)) return kFullRange;
-  const auto k = static_cast<std::int32_t>(turns);
-  const PatchInterval kh = static_cast<double>(k) * quarterTurn();
-  const PatchInterval r = pointInterval(x) - kh;
-  if (std::max(std::fabs(r.lo), std::fabs(r.hi)) > 1.0) return kFullRange;
+    if (!std::isfinite(x)) topology::throwNonFinitePatchArithmetic();
+    const double turns = std::round(x / (std::numbers::pi / 2));
+    // Past the 32-bit range the reduced angle cannot stay below 1 anyway.
+    if (!(std::fabs(turns) < 2147483647.0)) return kFullRange;
+    const auto k = static_cast<std::int32_t>(turns);
+    const PatchInterval kh = static_cast<double>(k) * quarterTurn();
+    const PatchInterval r = pointInterval(x) - kh;
+    if (std::max(std::fabs(r.lo), std::fabs(r.hi)) > 1.0) return kFullRange;
 
-  const PatchInterval r2 = r * r;
-  PatchInterval sineSum = r;
-  PatchInterval sineTerm = r;
-  PatchInterval cosineSum{1.0, 1.0};
-  PatchInterval cosineTerm{1.0, 1.0};
-  for (int n = 1; n <= 12; ++n) {
-    const double sineDivisor = static_cast<double>(2 * n * (2 * n + 1));
-    const double cosineDivisor = static_cast<double>(2 * n * (2 * n - 1));
-    sineTerm = -(sineTerm * r2) / pointInterval(sineDivisor);
-    cosineTerm = -(cosineTerm * r2) / pointInterval(cosineDivisor);
-    sineSum = sineSum + sineTerm;
-    cosineSum = cosineSum + cosineTerm;
-  }
-  // The first omitted terms are below 3e-27 for |r| <= 1.
-  const PatchInterval s{topology::nextBelow(sineSum.lo - 3e-27), topology::nextAbove(sineSum.hi + 3e-27)};
-  const PatchInterval c{topology::nextBelow(cosineSum.lo - 3e-27),
-                        topology::nextAbove(cosineSum.hi + 3e-27)};
-  PatchCosSin result;
-  switch (quadrantOf(k)) {
-    case 0: result = {c, s}; break;
-    case 1: result = {-s, c}; break;
-    case 2: result = {-c, -s}; break;
-    default: result = {s, -c}; break;
-  }
-  return {unitClamped(result.cos), unitClamped(result.sin)};
+    const PatchInterval r2 = r * r;
+    PatchInterval sineSum = r;
+    PatchInterval sineTerm = r;
+    PatchInterval cosineSum{1.0, 1.0};
+    PatchInterval cosineTerm{1.0, 1.0};
+    for (int n = 1; n <= 12; ++n) {
+        const double sineDivisor = static_cast<double>(2 * n * (2 * n + 1));
+        const double cosineDivisor = static_cast<double>(2 * n * (2 * n - 1));
+        sineTerm = -(sineTerm * r2) / pointInterval(sineDivisor);
+        cosineTerm = -(cosineTerm * r2) / pointInterval(cosineDivisor);
+        sineSum = sineSum + sineTerm;
+        cosineSum = cosineSum + cosineTerm;
+    }
+    // The first omitted terms are below 3e-27 for |r| <= 1.
+    const PatchInterval s{topology::nextBelow(sineSum.lo - 3e-27), topology::nextAbove(sineSum.hi + 3e-27)};
+    const PatchInterval c{topology::nextBelow(cosineSum.lo - 3e-27), topology::nextAbove(cosineSum.hi + 3e-27)};
+    PatchCosSin result;
+    switch (quadrantOf(k)) {
+        case 0:
+            result = {c, s};
+            break;
+        case 1:
+            result = {-s, c};
+            break;
+        case 2:
+            result = {-c, -s};
+            break;
+        default:
+            result = {s, -c};
+            break;
+    }
+    return {unitClamped(result.cos), unitClamped(result.sin)};
 }
 
 PatchCosSin computeAngleCosSin(double a, double b) {
-  if (a < -128.0 || b > 128.0 || b - a >= 6.28) return kFullRange;
-  const PatchInterval h = quarterTurn();
-  PatchCosSin result = pointCosSin(a);
-  if (b != a) {
-    const PatchCosSin end = pointCosSin(b);
-    result = {hull(result.cos, end.cos), hull(result.sin, end.sin)};
-  }
-  const auto first = static_cast<long long>(std::floor(a / (std::numbers::pi / 2))) - 2;
-  const auto last = static_cast<long long>(std::ceil(b / (std::numbers::pi / 2))) + 2;
-  for (long long k = first; k <= last; ++k) {
-    const PatchInterval kh = static_cast<double>(k) * h;
-    if (b < kh.lo || a > kh.hi) continue;
-    switch (quadrantOf(k)) {
-      case 0: result.cos.hi = 1.0; break;
-      case 1: result.sin.hi = 1.0; break;
-      case 2: result.cos.lo = -1.0; break;
-      default: result.sin.lo = -1.0; break;
+    if (a < -128.0 || b > 128.0 || b - a >= 6.28) return kFullRange;
+    const PatchInterval h = quarterTurn();
+    PatchCosSin result = pointCosSin(a);
+    if (b != a) {
+        const PatchCosSin end = pointCosSin(b);
+        result = {hull(result.cos, end.cos), hull(result.sin, end.sin)};
     }
-  }
-  return result;
+    const auto first = static_cast<long long>(std::floor(a / (std::numbers::pi / 2))) - 2;
+    const auto last = static_cast<long long>(std::ceil(b / (std::numbers::pi / 2))) + 2;
+    for (long long k = first; k <= last; ++k) {
+        const PatchInterval kh = static_cast<double>(k) * h;
+        if (b < kh.lo || a > kh.hi) continue;
+        switch (quadrantOf(k)) {
+            case 0:
+                result.cos.hi = 1.0;
+                break;
+            case 1:
+                result.sin.hi = 1.0;
+                break;
+            case 2:
+                result.cos.lo = -1.0;
+                break;
+            default:
+                result.sin.lo = -1.0;
+                break;
+        }
+    }
+    return result;
 }
 
 }  // namespace
 
 PatchCosSin pointCosSin(double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  PointSlot& slot = tables().points[pointSlotIndex(bits)];
-  if (slot.valid && slot.key == bits) return slot.value;
-  const PatchCosSin value = computePointCosSin(x);
-  slot = {bits, value, true};
-  return value;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    PointSlot& slot = tables().points[pointSlotIndex(bits)];
+    if (slot.valid && slot.key == bits) return slot.value;
+    const PatchCosSin value = computePointCosSin(x);
+    slot = {bits, value, true};
+    return value;
 }
 
 PatchCosSin angleCosSin(const PatchInterval& angles) {
-  if (!std::isfinite(angles.lo) || !std::isfinite(angles.hi)) topology::throwNonFinitePatchArithmetic();
-  if (angles.lo > angles.hi) throw std::invalid_argument("Invalid trigonometric interval");
-  const auto lo = std::bit_cast<std::uint64_t>(angles.lo);
-  const auto hi = std::bit_cast<std::uint64_t>(angles.hi);
-  AngleSlot& slot = tables().angles[angleSlotIndex(lo, hi)];
-  if (slot.valid && slot.lo == lo && slot.hi == hi) return slot.value;
-  const PatchCosSin value = computeAngleCosSin(angles.lo, angles.hi);
-  slot = {lo, hi, value, true};
-  return value;
+    if (!std::isfinite(angles.lo) || !std::isfinite(angles.hi)) topology::throwNonFinitePatchArithmetic();
+    if (angles.lo > angles.hi) throw std::invalid_argument("Invalid trigonometric interval");
+    const auto lo = std::bit_cast<std::uint64_t>(angles.lo);
+    const auto hi = std::bit_cast<std::uint64_t>(angles.hi);
+    AngleSlot& slot = tables().angles[angleSlotIndex(lo, hi)];
+    if (slot.valid && slot.lo == lo && slot.hi == hi) return slot.value;
+    const PatchCosSin value = computeAngleCosSin(angles.lo, angles.hi);
+    slot = {lo, hi, value, true};
+    return value;
 }
 
 }  // namespace morvi::geometry

@@ -8,8 +8,8 @@
 namespace morvi::geometry {
 
 struct PatchCosSin {
-  PatchInterval cos;
-  PatchInterval sin;
+    PatchInterval cos;
+    PatchInterval sin;
 };
 
 // Cosine and sine of the double x (x finite).

@@ -13,29 +13,29 @@ namespace morvi::geometry {
 // question, as it would without the latch.
 class CancelLatch {
 public:
-  explicit CancelLatch(std::function<bool()> cancel) : owned_(std::move(cancel)), cancel_(&owned_) {}
-  // Borrows `*cancel`, which must outlive the latch; null never cancels.
-  explicit CancelLatch(const std::function<bool()>* cancel) : cancel_(cancel != nullptr ? cancel : &owned_) {}
-  // `callback()` hands out this object's address.
-  CancelLatch(const CancelLatch&) = delete;
-  CancelLatch& operator=(const CancelLatch&) = delete;
+    explicit CancelLatch(std::function<bool()> cancel) : owned_(std::move(cancel)), cancel_(&owned_) {}
+    // Borrows `*cancel`, which must outlive the latch; null never cancels.
+    explicit CancelLatch(const std::function<bool()>* cancel) : cancel_(cancel != nullptr ? cancel : &owned_) {}
+    // `callback()` hands out this object's address.
+    CancelLatch(const CancelLatch&) = delete;
+    CancelLatch& operator=(const CancelLatch&) = delete;
 
-  bool operator()() {
-    if (!set_) set_ = ask();
-    return set_;
-  }
-  bool isSet() const noexcept { return set_; }
-  // Asks the callback now without latching the answer.
-  bool ask() const { return *cancel_ && (*cancel_)(); }
-  // A callback that asks this latch; valid while the latch lives.
-  std::function<bool()> callback() {
-    return [this] { return (*this)(); };
-  }
+    bool operator()() {
+        if (!set_) set_ = ask();
+        return set_;
+    }
+    bool isSet() const noexcept { return set_; }
+    // Asks the callback now without latching the answer.
+    bool ask() const { return *cancel_ && (*cancel_)(); }
+    // A callback that asks this latch; valid while the latch lives.
+    std::function<bool()> callback() {
+        return [this] { return (*this)(); };
+    }
 
 private:
-  std::function<bool()> owned_;
-  const std::function<bool()>* cancel_;
-  bool set_ = false;
+    std::function<bool()> owned_;
+    const std::function<bool()>* cancel_;
+    bool set_ = false;
 };
 
 }  // namespace morvi::geometry

@@ -84,9 +84,15 @@ private:
 };
 
 // The one-flag scopes of the edge blends.
-inline KernelFlagScope makeRevisionFlag15aScope(bool value) noexcept { return {&KernelContext::revisionFlag15a, value}; }
-inline KernelFlagScope makeRevisionFlag15bScope(bool value) noexcept { return {&KernelContext::revisionFlag15b, value}; }
-inline KernelFlagScope makeRevisionFlag15cScope(bool value) noexcept { return {&KernelContext::revisionFlag15c, value}; }
+inline KernelFlagScope makeRevisionFlag15aScope(bool value) noexcept {
+    return {&KernelContext::revisionFlag15a, value};
+}
+inline KernelFlagScope makeRevisionFlag15bScope(bool value) noexcept {
+    return {&KernelContext::revisionFlag15b, value};
+}
+inline KernelFlagScope makeRevisionFlag15cScope(bool value) noexcept {
+    return {&KernelContext::revisionFlag15c, value};
+}
 
 // Carries the caller's context into a parallel-for worker: everything but
 // `progress` is copied in on construction, and the worker's own values come

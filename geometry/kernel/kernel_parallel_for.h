@@ -17,18 +17,18 @@ namespace morvi::geometry {
 // What one item hands back to the calling thread.
 template <class Result>
 struct ItemSlot {
-  std::optional<Result> result;
-  std::uint64_t polls = 0;
-  std::exception_ptr failure;
+    std::optional<Result> result;
+    std::uint64_t polls = 0;
+    std::exception_ptr failure;
 
-  // The cancel callback an item runs with: it counts and never cancels, so
-  // the caller can replay the polls against the real callback afterwards.
-  std::function<bool()> countingStub() {
-    return [this] {
-      ++polls;
-      return false;
-    };
-  }
+    // The cancel callback an item runs with: it counts and never cancels, so
+    // the caller can replay the polls against the real callback afterwards.
+    std::function<bool()> countingStub() {
+        return [this] {
+            ++polls;
+            return false;
+        };
+    }
 };
 
 struct NoItemResult {};
@@ -45,14 +45,14 @@ std::uint64_t parallelWorkerCount(std::uint64_t items, std::uint64_t hardwareThr
 // to run the same work on one thread and on several).
 class ParallelHardwareThreadsScope {
 public:
-  explicit ParallelHardwareThreadsScope(std::uint64_t threads);
-  ~ParallelHardwareThreadsScope();
-  ParallelHardwareThreadsScope(const ParallelHardwareThreadsScope&) = delete;
-  ParallelHardwareThreadsScope& operator=(const ParallelHardwareThreadsScope&) = delete;
+    explicit ParallelHardwareThreadsScope(std::uint64_t threads);
+    ~ParallelHardwareThreadsScope();
+    ParallelHardwareThreadsScope(const ParallelHardwareThreadsScope&) = delete;
+    ParallelHardwareThreadsScope& operator=(const ParallelHardwareThreadsScope&) = delete;
 
 private:
-  std::uint64_t previous_;
-  bool previousSet_;
+    std::uint64_t previous_;
+    bool previousSet_;
 };
 
 // Runs body(i) for every i below n exactly once, on the calling thread and
@@ -63,11 +63,11 @@ void parallelFor(std::uint64_t n, const std::function<void(std::uint64_t)>& body
 // replay with true), then rethrows a captured failure.
 template <class Result>
 bool replayItemSlot(const ItemSlot<Result>& slot, const std::function<bool()>& cancel) {
-  for (std::uint64_t i = 0; i < slot.polls; ++i) {
-    if (cancel && cancel()) return true;
-  }
-  if (slot.failure) std::rethrow_exception(slot.failure);
-  return false;
+    for (std::uint64_t i = 0; i < slot.polls; ++i) {
+        if (cancel && cancel()) return true;
+    }
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    return false;
 }
 
 }  // namespace morvi::geometry

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "geometry/primitives/bounding_box3.h"
 #include "geometry/interval/patch_interval.h"
+#include "geometry/primitives/bounding_box3.h"
 
 namespace morvi::geometry {
 
@@ -17,24 +17,24 @@ class AnalyticCurve;
 class AnalyticSurface;
 
 struct CurveSurfacePointLimits {
-  std::uint32_t maxIterations = 48;  // 1 to 128
-  std::uint64_t workBudget = 10000;  // non-zero
+    std::uint32_t maxIterations = 48;  // 1 to 128
+    std::uint64_t workBudget = 10000;  // non-zero
 };
 
 struct CurveSurfacePointCertificate {
-  bool certified = false;
-  // The supplied box provably holds no common point.
-  bool excluded = false;
-  PatchInterval curveParameter{0.0, 1.0};
-  PatchInterval suppliedCurveParameter{0.0, 1.0};
-  PatchInterval u{0.0, 1.0};
-  PatchInterval v{0.0, 1.0};
-  PatchInterval suppliedU{0.0, 1.0};
-  PatchInterval suppliedV{0.0, 1.0};
-  BoundingBox3 point;  // empty unless certified
-  std::uint64_t work = 0;
-  std::string code;
-  std::string message;
+    bool certified = false;
+    // The supplied box provably holds no common point.
+    bool excluded = false;
+    PatchInterval curveParameter{0.0, 1.0};
+    PatchInterval suppliedCurveParameter{0.0, 1.0};
+    PatchInterval u{0.0, 1.0};
+    PatchInterval v{0.0, 1.0};
+    PatchInterval suppliedU{0.0, 1.0};
+    PatchInterval suppliedV{0.0, 1.0};
+    BoundingBox3 point;  // empty unless certified
+    std::uint64_t work = 0;
+    std::string code;
+    std::string message;
 };
 
 // Never throws a standard exception: every outcome is a code and a sentence.

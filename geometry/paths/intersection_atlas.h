@@ -17,10 +17,10 @@ namespace morvi::geometry {
 class AnalyticSurface;
 
 struct AtlasPiece {
-  SurfaceIntersectionChart chart;  // graph-axis interval narrowed to the walked range
-  IntersectionPathNode start;
-  IntersectionPathNode end;
-  bool forward = true;  // walked toward increasing graph-axis values
+    SurfaceIntersectionChart chart;  // graph-axis interval narrowed to the walked range
+    IntersectionPathNode start;
+    IntersectionPathNode end;
+    bool forward = true;  // walked toward increasing graph-axis values
 };
 
 // Throws std::runtime_error with a fixed text on every failure.
@@ -32,8 +32,8 @@ OrderedIntersectionPath reconstructAtlas(const AnalyticSurface& firstSurface, co
 // The transition from chart `current` at root `root` into `candidate`; the
 // new walking direction when there is one.
 struct AtlasTransition {
-  bool found = false;
-  bool increasing = true;
+    bool found = false;
+    bool increasing = true;
 };
 AtlasTransition findAtlasTransition(const AnalyticSurface& firstSurface, const AnalyticSurface& secondSurface,
                                     const SurfaceIntersectionChart& current, const SurfaceIntersectionChart& candidate,

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "geometry/paths/intersection_path_records.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/paths/intersection_path_records.h"
 #include "geometry/primitives/vector3.h"
 
 namespace morvi::geometry {

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "geometry/paths/intersection_path_records.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/paths/intersection_path_records.h"
 
 namespace morvi::geometry {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "geometry/paths/intersection_path_records.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/paths/intersection_path_records.h"
 
 namespace morvi::geometry {
 
@@ -24,16 +24,15 @@ using CurveIdSet = std::set<CurveId>;
 
 // The state one reconstruction shares among its paths.
 struct PathCallState {
-  std::uint64_t nextNodeId = 1;
-  CurveIdSet curveIds;
-  std::vector<std::uint64_t> coverNodeIds;  // one per cover node, 0 for none yet
-  std::vector<std::uint64_t> sharedNodes;
+    std::uint64_t nextNodeId = 1;
+    CurveIdSet curveIds;
+    std::vector<std::uint64_t> coverNodeIds;  // one per cover node, 0 for none yet
+    std::vector<std::uint64_t> sharedNodes;
 
-  std::uint64_t takeNodeId() { return nextNodeId++; }
+    std::uint64_t takeNodeId() { return nextNodeId++; }
 };
 
-IntersectionPathNode makeIntersectionPathNode(const AnalyticSurface& firstSurface,
-                                              const AnalyticSurface& secondSurface,
+IntersectionPathNode makeIntersectionPathNode(const AnalyticSurface& firstSurface, const AnalyticSurface& secondSurface,
                                               const SurfaceIntersectionChart& root, std::uint64_t id);
 
 Point3 boundsCentre(const BoundingBox3& box);

@@ -10,7 +10,8 @@ void validateAngularParameterDomain(const ParameterDomain& domain) {
 }
 
 ParameterCurveEvaluation evaluateParameterConic(const ParameterPoint2& centre, const ParameterVector2& xAxis,
-                                                const ParameterVector2& yAxis, const ParameterDomain& domain, double t) {
+                                                const ParameterVector2& yAxis, const ParameterDomain& domain,
+                                                double t) {
     if (!domain.contains(t)) throwOutOfRange("Angular p-curve parameter outside domain");
     const double c = std::cos(t);
     const double s = std::sin(t);

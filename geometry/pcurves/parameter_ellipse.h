@@ -9,7 +9,7 @@ namespace morvi::geometry {
 class ParameterEllipse {
 public:
     ParameterEllipse(const ParameterPoint2& centre, const ParameterVector2& xAxis, const ParameterVector2& yAxis,
-                    const ParameterDomain& domain);
+                     const ParameterDomain& domain);
 
     [[nodiscard]] const ParameterPoint2& centre() const noexcept { return centre_; }
     [[nodiscard]] const ParameterVector2& xAxis() const noexcept { return xAxis_; }

@@ -6,12 +6,14 @@ namespace morvi::geometry {
 
 namespace {
 
-std::vector<double> normalisedWeights(const std::vector<ParameterPoint2>& controls, const std::vector<double>& weights) {
+std::vector<double> normalisedWeights(const std::vector<ParameterPoint2>& controls,
+                                      const std::vector<double>& weights) {
     if (weights.empty() || weights.size() != controls.size())
         detail::throwInvalidArgument("Rational P-curve weights must match its controls");
     double largest = 0.0;
     for (double w : weights) {
-        if (!isFinite(w) || !(w > 0.0)) detail::throwInvalidArgument("Rational P-curve weights must be finite and positive");
+        if (!isFinite(w) || !(w > 0.0))
+            detail::throwInvalidArgument("Rational P-curve weights must be finite and positive");
         largest = std::max(largest, w);
     }
     std::vector<double> normalised;

@@ -2,7 +2,8 @@
 
 namespace morvi::geometry {
 
-static_assert(std::is_nothrow_move_constructible_v<ParametricCurveVariant>, "ParametricCurve moves are declared noexcept");
+static_assert(std::is_nothrow_move_constructible_v<ParametricCurveVariant>,
+              "ParametricCurve moves are declared noexcept");
 static_assert(std::is_nothrow_move_assignable_v<ParametricCurveVariant>, "ParametricCurve moves are declared noexcept");
 
 ParametricCurve::ParametricCurve(const ParametricCurve& other) = default;

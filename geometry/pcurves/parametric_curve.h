@@ -18,8 +18,8 @@ using ParametricCurveVariant = std::variant<ParameterLine, ParameterBSplineCurve
 class ParametricCurve {
 public:
     template <class Kind>
-        requires std::is_constructible_v<ParametricCurveVariant, Kind&&>
-    ParametricCurve(Kind&& curve) : value_(std::forward<Kind>(curve)) {}  // NOLINT: every kind is a p-curve
+    requires std::is_constructible_v<ParametricCurveVariant, Kind&&> ParametricCurve(Kind&& curve)
+        : value_(std::forward<Kind>(curve)) {}  // NOLINT: every kind is a p-curve
 
     // Out of line, so that the variant's copies, moves and destruction are
     // generated once rather than in every source that holds or copies one.

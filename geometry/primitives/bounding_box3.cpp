@@ -11,8 +11,7 @@ void BoundingBox3::include(const Point3& p) {
         return;
     }
     const Point3 low(std::min(p.x(), minimum_->x()), std::min(p.y(), minimum_->y()), std::min(p.z(), minimum_->z()));
-    const Point3 high(std::max(p.x(), maximum_->x()), std::max(p.y(), maximum_->y()),
-                      std::max(p.z(), maximum_->z()));
+    const Point3 high(std::max(p.x(), maximum_->x()), std::max(p.y(), maximum_->y()), std::max(p.z(), maximum_->z()));
     minimum_ = low;
     maximum_ = high;
 }

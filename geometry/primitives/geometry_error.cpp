@@ -10,8 +10,6 @@ void throwRuntimeError(const char* message) { throw std::runtime_error(message);
 void throwLogicError(const char* message) { throw std::logic_error(message); }
 void throwOverflowError(const char* message) { throw std::overflow_error(message); }
 
-void throwNonFiniteCoordinates() {
-    throw std::invalid_argument("Geometry coordinates must be finite");
-}
+void throwNonFiniteCoordinates() { throw std::invalid_argument("Geometry coordinates must be finite"); }
 
 }  // namespace morvi::geometry::detail

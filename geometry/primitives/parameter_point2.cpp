@@ -4,6 +4,8 @@
 
 namespace morvi::geometry {
 
-double distance2d(const ParameterPoint2& a, const ParameterPoint2& b) noexcept { return std::hypot(a.u - b.u, a.v - b.v); }
+double distance2d(const ParameterPoint2& a, const ParameterPoint2& b) noexcept {
+    return std::hypot(a.u - b.u, a.v - b.v);
+}
 
 }  // namespace morvi::geometry

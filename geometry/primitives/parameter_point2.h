@@ -43,8 +43,7 @@ inline ParameterPoint2 operator+(const ParameterPoint2& p, const ParameterVector
 }
 
 inline ParameterVector2 operator/(const ParameterVector2& d, double s) {
-    if (!isFinite(s) || s == 0.0)
-        detail::throwInvalidArgument("Parameter vector divisor must be finite and non-zero");
+    if (!isFinite(s) || s == 0.0) detail::throwInvalidArgument("Parameter vector divisor must be finite and non-zero");
     const double reciprocal = 1.0 / s;
     return {d.u * reciprocal, d.v * reciprocal};
 }

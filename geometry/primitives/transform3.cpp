@@ -21,9 +21,7 @@ Transform3 Transform3::validated(const std::array<double, 16>& m) {
     return Transform3(m);
 }
 
-Transform3 Transform3::identity() noexcept {
-    return Transform3({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-}
+Transform3 Transform3::identity() noexcept { return Transform3({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}); }
 
 Transform3 Transform3::fromMatrix(const std::array<double, 16>& rowMajor) { return validated(rowMajor); }
 
@@ -39,8 +37,7 @@ double Transform3::determinant() const noexcept { return determinantOf(m_); }
 
 Point3 Transform3::applyToPoint(const Point3& p) const {
     const auto& m = m_;
-    return Point3(m[0] * p.x() + m[1] * p.y() + m[2] * p.z() + m[3],
-                  m[4] * p.x() + m[5] * p.y() + m[6] * p.z() + m[7],
+    return Point3(m[0] * p.x() + m[1] * p.y() + m[2] * p.z() + m[3], m[4] * p.x() + m[5] * p.y() + m[6] * p.z() + m[7],
                   m[8] * p.x() + m[9] * p.y() + m[10] * p.z() + m[11]);
 }
 

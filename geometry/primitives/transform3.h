@@ -16,7 +16,9 @@ public:
     static Transform3 fromAxes(const Vector3& xColumn, const Vector3& yColumn, const Vector3& zColumn,
                                const Point3& origin);
 
-    [[nodiscard]] double at(int row, int column) const noexcept { return m_[static_cast<std::size_t>(4 * row + column)]; }
+    [[nodiscard]] double at(int row, int column) const noexcept {
+        return m_[static_cast<std::size_t>(4 * row + column)];
+    }
     [[nodiscard]] const std::array<double, 16>& entries() const noexcept { return m_; }
 
     // Determinant of the linear part, expanded along the first row.

@@ -51,8 +51,7 @@ inline Vector3 operator/(const Vector3& a, double s) {
 }
 
 [[nodiscard]] inline Vector3 cross(const Vector3& a, const Vector3& b) {
-    return Vector3(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
-                   a.x() * b.y() - a.y() * b.x());
+    return Vector3(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(), a.x() * b.y() - a.y() * b.x());
 }
 
 }  // namespace morvi::geometry

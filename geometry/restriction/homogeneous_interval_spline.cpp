@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "geometry/curves/bspline_curve.h"
+#include "geometry/curves/rational_bspline_curve.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "geometry/pcurves/parameter_rational_bspline_curve.h"
-#include "geometry/curves/rational_bspline_curve.h"
 
 namespace morvi::geometry {
 

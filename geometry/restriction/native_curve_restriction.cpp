@@ -124,7 +124,8 @@ RestrictedNativeCurve reversedLine(const StraightLineCurve& line, const Paramete
     for (int i = 0; i < 3; ++i) {
         const PatchInterval drift{nextBelow(nextBelow(0.0 - d[i]) - r[i]), nextAbove(nextAbove(0.0 - d[i]) - r[i])};
         const PatchInterval along = parameters * drift;
-        const PatchInterval offset = ((sumInterval * pointInterval(d[i])) + pointInterval(o[i])) - pointInterval(shifted[i]);
+        const PatchInterval offset =
+            ((sumInterval * pointInterval(d[i])) + pointInterval(o[i])) - pointInterval(shifted[i]);
         const PatchInterval total = along + offset;
         error = nextAbove(error + std::max(std::fabs(total.lo), std::fabs(total.hi)));
     }
@@ -148,7 +149,8 @@ RestrictedNativeCurve restrictTrimmedCurve(const TrimmedCurve& curve, ParameterD
     if (curve.sameSense()) return {TrimmedCurve(id, curve.basis(), range, true), 0.0};
     const auto* line = std::get_if<StraightLineCurve>(&curve.basis());
     if (line == nullptr)
-        throw std::invalid_argument("Reversed spline/angular trim restriction requires a checked parameter-map adapter");
+        throw std::invalid_argument(
+            "Reversed spline/angular trim restriction requires a checked parameter-map adapter");
     return reversedLine(*line, curve.trim(), range, id);
 }
 

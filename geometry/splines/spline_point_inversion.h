@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/surfaces/bspline_surface.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/bspline_surface.h"
 
 namespace morvi::geometry::detail {
 
@@ -125,8 +125,8 @@ struct PlainRefinement {
 
 // The undamped iteration, as it always ran.
 template <class Derivatives>
-PlainRefinement plainRefinement(const SplineInversionShape& shape, const Derivatives& derivatives,
-                                const Point3& target, double u, double v) {
+PlainRefinement plainRefinement(const SplineInversionShape& shape, const Derivatives& derivatives, const Point3& target,
+                                double u, double v) {
     PlainRefinement run;
     SurfaceDerivatives d = derivatives(u, v);
     double distance = (d.point - target).length();
@@ -217,13 +217,16 @@ struct LinePoint {
 template <class Derivatives>
 LinePoint linePoint(const SplineInversionShape& shape, const Derivatives& derivatives, const Point3& target, double u,
                     double v, const SearchDirection& direction, double alpha) {
-    const double atU = alpha == 1.0 ? direction.endU
-                                    : std::clamp(u + alpha * direction.spanU, shape.domain.u.lower, shape.domain.u.upper);
-    const double atV = alpha == 1.0 ? direction.endV
-                                    : std::clamp(v + alpha * direction.spanV, shape.domain.v.lower, shape.domain.v.upper);
+    const double atU = alpha == 1.0
+                           ? direction.endU
+                           : std::clamp(u + alpha * direction.spanU, shape.domain.u.lower, shape.domain.u.upper);
+    const double atV = alpha == 1.0
+                           ? direction.endV
+                           : std::clamp(v + alpha * direction.spanV, shape.domain.v.lower, shape.domain.v.upper);
     const SurfaceDerivatives d = derivatives(atU, atV);
     const Vector3 r = d.point - target;
-    return {alpha, atU, atV, d, dot(r, r), 2.0 * dot(r, d.derivativeU * direction.spanU + d.derivativeV * direction.spanV)};
+    return {alpha, atU,       atV,
+            d,     dot(r, r), 2.0 * dot(r, d.derivativeU * direction.spanU + d.derivativeV * direction.spanV)};
 }
 
 // Gauss-Newton ignores the surface's curvature: where the target lies on the

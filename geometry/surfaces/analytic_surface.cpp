@@ -2,7 +2,8 @@
 
 namespace morvi::geometry {
 
-static_assert(std::is_nothrow_move_constructible_v<AnalyticSurfaceVariant>, "AnalyticSurface moves are declared noexcept");
+static_assert(std::is_nothrow_move_constructible_v<AnalyticSurfaceVariant>,
+              "AnalyticSurface moves are declared noexcept");
 static_assert(std::is_nothrow_move_assignable_v<AnalyticSurfaceVariant>, "AnalyticSurface moves are declared noexcept");
 
 AnalyticSurface::AnalyticSurface(const AnalyticSurface& other) = default;

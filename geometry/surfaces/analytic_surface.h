@@ -15,16 +15,15 @@
 
 namespace morvi::geometry {
 
-using AnalyticSurfaceVariant =
-    std::variant<PlanarSurface, CylindricalSurface, ConicalSurface, SphericalSurface, ToroidalSurface, BSplineSurface,
-                 RationalBSplineSurface, RevolutionSurface>;
+using AnalyticSurfaceVariant = std::variant<PlanarSurface, CylindricalSurface, ConicalSurface, SphericalSurface,
+                                            ToroidalSurface, BSplineSurface, RationalBSplineSurface, RevolutionSurface>;
 
 // The closed family of surfaces a face can lie on; code visits `value()`.
 class AnalyticSurface {
 public:
     template <class Kind>
-        requires std::is_constructible_v<AnalyticSurfaceVariant, Kind&&>
-    AnalyticSurface(Kind&& surface) : value_(std::forward<Kind>(surface)) {}  // NOLINT: every kind is a surface
+    requires std::is_constructible_v<AnalyticSurfaceVariant, Kind&&> AnalyticSurface(Kind&& surface)
+        : value_(std::forward<Kind>(surface)) {}  // NOLINT: every kind is a surface
 
     // Out of line, so that the variant's copies, moves and destruction are
     // generated once rather than in every source that holds or copies one.

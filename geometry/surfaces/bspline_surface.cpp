@@ -21,9 +21,7 @@ double netScale(const ControlNet& net) {
 
 const Point3 origin3(0.0, 0.0, 0.0);
 
-Point3 scaledDifference(const Point3& a, const Point3& b, double factor) {
-    return origin3 + (a - b) * factor;
-}
+Point3 scaledDifference(const Point3& a, const Point3& b, double factor) { return origin3 + (a - b) * factor; }
 
 }  // namespace
 
@@ -116,7 +114,8 @@ BSplineSurface::BSplineSurface(SurfaceId id, std::uint32_t degreeU, std::uint32_
         auto& row = nets->derivativeNetU.emplace_back();
         row.reserve(m);
         for (std::size_t j = 0; j < m; ++j)
-            row.push_back(delta > 0.0 ? scaledDifference(controlNet_[i + 1][j], controlNet_[i][j], p / delta) : origin3);
+            row.push_back(delta > 0.0 ? scaledDifference(controlNet_[i + 1][j], controlNet_[i][j], p / delta)
+                                      : origin3);
     }
     nets->derivativeNetV.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -124,7 +123,8 @@ BSplineSurface::BSplineSurface(SurfaceId id, std::uint32_t degreeU, std::uint32_
         row.reserve(m - 1);
         for (std::size_t j = 0; j + 1 < m; ++j) {
             const double delta = knotsV_[j + degreeV_ + 1] - knotsV_[j + 1];
-            row.push_back(delta > 0.0 ? scaledDifference(controlNet_[i][j + 1], controlNet_[i][j], q / delta) : origin3);
+            row.push_back(delta > 0.0 ? scaledDifference(controlNet_[i][j + 1], controlNet_[i][j], q / delta)
+                                      : origin3);
         }
     }
     nets->derivativeKnotsU = derivativeKnotVector(knotsU_);
@@ -190,13 +190,14 @@ SurfaceEvaluation BSplineSurface::evaluate(double u, double v) const {
 
 ClosestParameters BSplineSurface::closestParameters(const Point3& point) const {
     const detail::SplineInversionShape shape{degreeU_, degreeV_, controlNet_, knotsU_, knotsV_, domain_};
-    return detail::closestParameters(shape, [this](double u, double v) { return derivatives(u, v); }, point);
+    return detail::closestParameters(
+        shape, [this](double u, double v) { return derivatives(u, v); }, point);
 }
 
 ClosestParameters BSplineSurface::refineClosestParameters(const Point3& point, double startU, double startV) const {
     const detail::SplineInversionShape shape{degreeU_, degreeV_, controlNet_, knotsU_, knotsV_, domain_};
-    return detail::refineClosest(shape, [this](double u, double v) { return derivatives(u, v); }, point, startU,
-                                 startV);
+    return detail::refineClosest(
+        shape, [this](double u, double v) { return derivatives(u, v); }, point, startU, startV);
 }
 
 SurfaceProjection BSplineSurface::project(const Point3& point) const {

@@ -11,7 +11,8 @@ CylindricalSurface::CylindricalSurface(SurfaceId id, const AxisPlacement3& place
     domain_.validate();
     if (domain_.u.width() > maximumAngularDomainWidth)
         detail::throwInvalidArgument("Cylindrical surface angular domain cannot exceed one period");
-    if (!isFinite(radius_) || !(radius_ > 0.0)) detail::throwInvalidArgument("Cylinder radius must be finite and positive");
+    if (!isFinite(radius_) || !(radius_ > 0.0))
+        detail::throwInvalidArgument("Cylinder radius must be finite and positive");
 }
 
 SurfaceEvaluation CylindricalSurface::evaluate(double u, double v) const {

@@ -9,7 +9,6 @@ namespace morvi::geometry {
 class AnalyticSurface;
 class Point3;
 
-
 // Raw surface parameters of points (angles continuous along the list) and
 // the factors that develop them into lengths: radius for cylinder angles,
 // reference radius for cones, radius for both sphere parameters, major and

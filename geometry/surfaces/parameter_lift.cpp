@@ -4,10 +4,10 @@
 #include <numbers>
 #include <variant>
 
-#include "geometry/surfaces/analytic_surface.h"
-#include "geometry/surfaces/surface_axis_functions.h"
-#include "geometry/surfaces/face_parameters.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/face_parameters.h"
+#include "geometry/surfaces/surface_axis_functions.h"
 
 namespace morvi::geometry {
 

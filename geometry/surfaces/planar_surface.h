@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry/primitives/axis_placement3.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/primitives/axis_placement3.h"
 #include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {

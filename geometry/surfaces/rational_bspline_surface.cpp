@@ -58,9 +58,11 @@ RationalBSplineSurface::RationalBSplineSurface(SurfaceId id, std::uint32_t degre
     const ControlNet& net = base_.controlNet();
     const std::size_t n = net.size();
     const std::size_t m = net.front().size();
-    if (weights_.size() != n) detail::throwInvalidArgument("Rational B-spline surface weight net must match its control net");
+    if (weights_.size() != n)
+        detail::throwInvalidArgument("Rational B-spline surface weight net must match its control net");
     for (const auto& row : weights_) {
-        if (row.size() != m) detail::throwInvalidArgument("Rational B-spline surface weight net must match its control net");
+        if (row.size() != m)
+            detail::throwInvalidArgument("Rational B-spline surface weight net must match its control net");
     }
     double largest = 0.0;
     for (const auto& row : weights_) {
@@ -165,7 +167,8 @@ SurfaceDerivatives RationalBSplineSurface::derivatives(double u, double v) const
     const double reciprocal = 1.0 / a.w;
     const Point3 point(a.x * reciprocal, a.y * reciprocal, a.z * reciprocal);
     const double squared = a.w * a.w;
-    if (squared == 0.0 || !isFinite(squared)) detail::throwInvalidArgument("Vector divisor must be finite and non-zero");
+    if (squared == 0.0 || !isFinite(squared))
+        detail::throwInvalidArgument("Vector divisor must be finite and non-zero");
     const double inverseSquared = 1.0 / squared;
     const Vector3 derivativeU((au.x * a.w - a.x * au.w) * inverseSquared, (au.y * a.w - a.y * au.w) * inverseSquared,
                               (au.z * a.w - a.z * au.w) * inverseSquared);
@@ -185,15 +188,16 @@ SurfaceEvaluation RationalBSplineSurface::evaluate(double u, double v) const {
 ClosestParameters RationalBSplineSurface::closestParameters(const Point3& point) const {
     const detail::SplineInversionShape shape{base_.degreeU(), base_.degreeV(), base_.controlNet(),
                                              base_.knotsU(),  base_.knotsV(),  base_.domain()};
-    return detail::closestParameters(shape, [this](double u, double v) { return derivatives(u, v); }, point);
+    return detail::closestParameters(
+        shape, [this](double u, double v) { return derivatives(u, v); }, point);
 }
 
 ClosestParameters RationalBSplineSurface::refineClosestParameters(const Point3& point, double startU,
                                                                   double startV) const {
     const detail::SplineInversionShape shape{base_.degreeU(), base_.degreeV(), base_.controlNet(),
                                              base_.knotsU(),  base_.knotsV(),  base_.domain()};
-    return detail::refineClosest(shape, [this](double u, double v) { return derivatives(u, v); }, point, startU,
-                                 startV);
+    return detail::refineClosest(
+        shape, [this](double u, double v) { return derivatives(u, v); }, point, startU, startV);
 }
 
 SurfaceProjection RationalBSplineSurface::project(const Point3& point) const {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "geometry/primitives/axis_placement3.h"
-#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/axis_placement3.h"
 #include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {

@@ -18,7 +18,8 @@ SphericalSurface::SphericalSurface(SurfaceId id, const AxisPlacement3& placement
     const double pole = std::numbers::pi / 2 + 1e-12;
     if (!(-pole <= domain_.v.lower) || !(domain_.v.upper <= pole))
         detail::throwInvalidArgument("Spherical surface latitude domain must remain within the poles");
-    if (!isFinite(radius_) || !(radius_ > 0.0)) detail::throwInvalidArgument("Sphere radius must be finite and positive");
+    if (!isFinite(radius_) || !(radius_ > 0.0))
+        detail::throwInvalidArgument("Sphere radius must be finite and positive");
 }
 
 SurfaceEvaluation SphericalSurface::evaluate(double u, double v) const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry/primitives/axis_placement3.h"
 #include "geometry/ids/stable_id.h"
+#include "geometry/primitives/axis_placement3.h"
 #include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {
@@ -9,7 +9,8 @@ namespace morvi::geometry {
 // u is the longitude, v the latitude (0 on the equator, +pi/2 at the pole on +z).
 class SphericalSurface {
 public:
-    SphericalSurface(SurfaceId id, const AxisPlacement3& placement, double radius, const SurfaceParameterDomain& domain);
+    SphericalSurface(SurfaceId id, const AxisPlacement3& placement, double radius,
+                     const SurfaceParameterDomain& domain);
 
     [[nodiscard]] SurfaceId id() const noexcept { return id_; }
     [[nodiscard]] const AxisPlacement3& placement() const noexcept { return placement_; }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "geometry/surfaces/surface_axis_functions.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/surface_axis_functions.h"
 
 namespace morvi::geometry {
 

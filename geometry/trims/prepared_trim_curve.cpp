@@ -5,10 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/interval/patch_trig.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/primitives/bounding_box3.h"
 #include "geometry/trims/trim_context.h"
 #include "geometry/trims/trim_error.h"
 
@@ -30,8 +30,8 @@ struct SplineView {
 
 std::optional<SplineView> splineView(const ParametricCurve& curve) {
     if (const auto* b = std::get_if<ParameterBSplineCurve>(&curve.value())) {
-        return SplineView{b->degree(),     &b->controlPoints(), &b->knotValues(), &b->multiplicities(),
-                          &b->knots(),     b->domain(),         nullptr};
+        return SplineView{b->degree(), &b->controlPoints(), &b->knotValues(), &b->multiplicities(),
+                          &b->knots(), b->domain(),         nullptr};
     }
     if (const auto* r = std::get_if<ParameterRationalBSplineCurve>(&curve.value())) {
         const ParameterBSplineCurve& n = r->numerator();
@@ -86,15 +86,15 @@ AnalyticSurface liftTrimCurve(const ParametricCurve& curve) {
     for (const ParameterPoint2& p : *spline->controls) net.push_back({Point3(p.u, p.v, -1.0), Point3(p.u, p.v, 1.0)});
     const SurfaceId liftId(1, 1);
     if (spline->weights == nullptr) {
-        return BSplineSurface(liftId, spline->degree, 1, std::move(net), *spline->knotValues,
-                              *spline->multiplicities, {-1.0, 1.0}, {2, 2}, false, false, false, false);
+        return BSplineSurface(liftId, spline->degree, 1, std::move(net), *spline->knotValues, *spline->multiplicities,
+                              {-1.0, 1.0}, {2, 2}, false, false, false, false);
     }
     std::vector<std::vector<double>> weights;
     weights.reserve(n);
     for (double w : *spline->weights) weights.push_back({w, w});
     return RationalBSplineSurface(liftId, spline->degree, 1, std::move(net), *spline->knotValues,
-                                  *spline->multiplicities, {-1.0, 1.0}, {2, 2}, std::move(weights), false, false,
-                                  false, false);
+                                  *spline->multiplicities, {-1.0, 1.0}, {2, 2}, std::move(weights), false, false, false,
+                                  false);
 }
 
 Curve::Curve(const ParametricCurve& curve, double lower, double upper) : curve_(&curve) {
@@ -229,7 +229,7 @@ std::vector<PatchInterval> Curve::exactParameters(const ParameterPoint2& p) cons
     if (line != nullptr) {
         const ParameterVector2& d = line->direction();
         candidates.push_back(std::fabs(d.u) >= std::fabs(d.v) ? (p.u - line->origin().u) / d.u
-                                                                : (p.v - line->origin().v) / d.v);
+                                                              : (p.v - line->origin().v) / d.v);
     }
     std::vector<double> found;
     for (double t : candidates) {

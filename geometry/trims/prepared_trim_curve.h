@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/interval/patch_interval.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_evaluation.h"
 
 namespace morvi::geometry {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "geometry/kernel/geometry_revision.h"
-#include "geometry/trims/trim_error.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/trims/trim_error.h"
 
 namespace morvi::geometry {
 namespace {

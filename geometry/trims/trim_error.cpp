@@ -46,8 +46,7 @@ bool vertexAboveRay(const ParameterPoint2& origin, double s, const ParameterPoin
     return low > 0.0;
 }
 
-int segmentRayCrossing(const ParameterPoint2& p0, const ParameterPoint2& p1, const ParameterPoint2& origin,
-                       double s) {
+int segmentRayCrossing(const ParameterPoint2& p0, const ParameterPoint2& p1, const ParameterPoint2& origin, double s) {
     const bool startAbove = vertexAboveRay(origin, s, p0);
     const bool endAbove = vertexAboveRay(origin, s, p1);
     if (startAbove == endAbove) return 0;

@@ -38,8 +38,8 @@ bool coarseBoxesApart(const TrimBox& a, const TrimBox& b, double tolerance) {
     const double s = std::max({std::fabs(a.uLower), std::fabs(a.uUpper), std::fabs(a.vLower), std::fabs(a.vUpper),
                                std::fabs(b.uLower), std::fabs(b.uUpper), std::fabs(b.vLower), std::fabs(b.vUpper)});
     const double m = (s + 1.0) * 1e-12 + 2.0 * tolerance;
-    const bool overlap = a.uLower <= b.uUpper + m && b.uLower <= a.uUpper + m && a.vLower <= b.vUpper + m &&
-                         b.vLower <= a.vUpper + m;
+    const bool overlap =
+        a.uLower <= b.uUpper + m && b.uLower <= a.uUpper + m && a.vLower <= b.vUpper + m && b.vLower <= a.vUpper + m;
     return !overlap;
 }
 
@@ -81,8 +81,7 @@ struct EventSearch {
 std::vector<TrimRootEnclosure> overlapFallback(EventSearch& search, const NativeTrimOccurrence& occurrence, Curve& trim,
                                                const Error& failure) {
     const double epsilon = search.context.tolerance;
-    const std::vector<StraightTrimTouch> touches =
-        straightTrimTouches(search.curve, search.range, occurrence, epsilon);
+    const std::vector<StraightTrimTouch> touches = straightTrimTouches(search.curve, search.range, occurrence, epsilon);
     std::vector<TrimRootEnclosure> roots;
     if (touches.empty()) {
         std::vector<std::pair<double, double>> pairs;
@@ -332,11 +331,10 @@ std::vector<StraightTrimTouch> straightTrimTouches(const ParametricCurve& curve,
             if (reach > 8.0 * step) return {};
         }
         if (!cleared) return {};
-        const double w =
-            straight.isLine
-                ? lambda
-                : std::lerp(occurrence.lower, occurrence.upper,
-                            (lambda - straight.lower) / std::max(1e-300, straight.upper - straight.lower));
+        const double w = straight.isLine
+                             ? lambda
+                             : std::lerp(occurrence.lower, occurrence.upper,
+                                         (lambda - straight.lower) / std::max(1e-300, straight.upper - straight.lower));
         touches.push_back({extreme, w, extreme - reach, extreme + reach});
     }
     std::sort(touches.begin(), touches.end(), [](const StraightTrimTouch& a, const StraightTrimTouch& b) {

@@ -82,9 +82,9 @@ struct StraightTrimTouch {
 // Ends of an overlap with a straight trim beyond which the curve lies inside
 // the face; appends (curve parameter, trim parameter) pairs.
 [[nodiscard]] bool straightTrimEndEvents(const ParametricCurve& curve, const ParameterDomain& range,
-                                         const NativeTrimOccurrence& occurrence,
-                                         std::span<const NativeTrimLoop> loops, double tolerance,
-                                         TrimContext& context, std::vector<std::pair<double, double>>& pairs);
+                                         const NativeTrimOccurrence& occurrence, std::span<const NativeTrimLoop> loops,
+                                         double tolerance, TrimContext& context,
+                                         std::vector<std::pair<double, double>>& pairs);
 
 // Checks that the events with enclosures `previous` and `next` are ordered
 // and, when asked, appends the classified stretch between them.

@@ -47,8 +47,8 @@ int occurrenceWinding(Curve& curve, const NativeTrimOccurrence& occurrence, cons
         const std::optional<TrimCurveEnclosure> whole = curve.spanBoxHull(curve.lower(), curve.upper());
         if (whole && farFromTrimBox(whole->u, whole->v, point, tolerance)) {
             context.charge();
-            return sign * segmentRayCrossing(curve.pointAt(occurrence.lower), curve.pointAt(occurrence.upper),
-                                             point, s);
+            return sign *
+                   segmentRayCrossing(curve.pointAt(occurrence.lower), curve.pointAt(occurrence.upper), point, s);
         }
     }
     std::vector<Piece> stack;

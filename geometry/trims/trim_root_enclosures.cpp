@@ -121,8 +121,7 @@ std::optional<TrimRootEnclosure> krawczykTrimStep(Curve& a, Curve& b, const Trim
             norm = topology::nextAbove(norm + std::max(std::fabs(c.lo), std::fabs(c.hi)));
         }
         if (!std::isfinite(norm)) topology::throwNonFinitePatchArithmetic();
-        if (certify && (norm >= 1.0 || (!relaxed && (value.lo <= x[k].lo || value.hi >= x[k].hi))))
-            return std::nullopt;
+        if (certify && (norm >= 1.0 || (!relaxed && (value.lo <= x[k].lo || value.hi >= x[k].hi)))) return std::nullopt;
         result[k] = clampTo(x[k], value);
         if (result[k].lo > result[k].hi) {
             if (provenEmpty != nullptr) *provenEmpty = true;
@@ -183,8 +182,7 @@ TrimRootEnclosure refineTrimRootAcrossKnots(Curve& a, Curve& b, const TrimRootEn
                 box = *next;
             }
             if (dropped) continue;
-            result = result ? TrimRootEnclosure{hull(result->first, box.first), hull(result->second, box.second)}
-                            : box;
+            result = result ? TrimRootEnclosure{hull(result->first, box.first), hull(result->second, box.second)} : box;
         }
     }
     return result ? *result : root;
@@ -392,8 +390,8 @@ std::vector<TrimRootEnclosure> trimRootEnclosures(Curve& a, Curve& b, TrimContex
         const TrimRootEnclosure refined = refineTrimRootAcrossKnots(a, b, *tight, context);
         if (certificates.size() >= budget) throw Error("trim_budget", "Trim certificate budget exceeded");
         certificates.push_back({region, refined});
-        const auto accepted = std::find_if(roots.begin(), roots.end(),
-                                           [&](const TrimRootEnclosure& r) { return boxInside(r, region); });
+        const auto accepted =
+            std::find_if(roots.begin(), roots.end(), [&](const TrimRootEnclosure& r) { return boxInside(r, region); });
         if (accepted == roots.end()) {
             appendRoot(roots, refined, context);
             continue;

@@ -24,8 +24,7 @@ struct TrimRootEnclosure {
 
 // Roots of two lines or circles from closed-form seeds; none when the closed
 // form does not apply or is not safe.
-[[nodiscard]] std::optional<std::vector<TrimRootEnclosure>> analyticTrimRoots(Curve& a, Curve& b,
-                                                                              TrimContext& context);
+[[nodiscard]] std::optional<std::vector<TrimRootEnclosure>> analyticTrimRoots(Curve& a, Curve& b, TrimContext& context);
 
 // One Krawczyk step of A(s) - B(t) = 0 over `box`; none when it fails (and
 // `provenEmpty`, when given, is set if the box holds no root).

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/kernel/work_budget.h"
+#include "geometry/surfaces/analytic_surface.h"
 
 namespace morvi::geometry {
 
@@ -89,8 +89,8 @@ BoundingBox3 spatialBoundsOf(const AnalyticSurface* const surfaces[3], const Tri
 
 void certifyInto(TripletRootCertificate& result, const AnalyticSurface* const surfaces[3], const TripletBox& box,
                  unsigned iterations, const std::function<bool()>& cancelled) {
-    if (iterations < 1 || iterations > 128 || surfaces == nullptr || surfaces[0] == nullptr ||
-        surfaces[1] == nullptr || surfaces[2] == nullptr)
+    if (iterations < 1 || iterations > 128 || surfaces == nullptr || surfaces[0] == nullptr || surfaces[1] == nullptr ||
+        surfaces[2] == nullptr)
         fail("Invalid native triplet certificate request");
     if (!hasFiniteInteriors(box)) fail("Triplet certification requires finite nonempty parameter interiors");
 
@@ -173,8 +173,8 @@ std::array<TripletBox, 2> splitTripletBox(const TripletBox& x, const TripletBox&
     int axis = 0;
     double widest = -1.0;
     for (int k = 0; k < 6; ++k) {
-        const double relative = (x.intervals[k].hi - x.intervals[k].lo) /
-                                (domain.intervals[k].hi - domain.intervals[k].lo);
+        const double relative =
+            (x.intervals[k].hi - x.intervals[k].lo) / (domain.intervals[k].hi - domain.intervals[k].lo);
         if (relative > widest) {
             widest = relative;
             axis = k;
@@ -336,8 +336,7 @@ TripletRootCertificate certifyTripletRoot(const AnalyticSurface* const surfaces[
 }
 
 TripleSurfaceRootCover coverTripleSurfaceRoots(const AnalyticSurface* const surfaces[3], const TripletBox& domain,
-                                               const TripleSurfaceRootLimits& limits,
-                                               std::function<bool()> cancelled) {
+                                               const TripleSurfaceRootLimits& limits, std::function<bool()> cancelled) {
     TripleSurfaceRootCover result;
     try {
         coverInto(result, surfaces, domain, limits, cancelled);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/primitives/bounding_box3.h"
 #include "geometry/interval/patch_interval.h"
+#include "geometry/primitives/bounding_box3.h"
 
 namespace morvi::geometry {
 
@@ -68,8 +68,7 @@ struct TripletInverse {
 
 // Neither function throws; every failure is the result's message or reason.
 TripleSurfaceRootCover coverTripleSurfaceRoots(const AnalyticSurface* const surfaces[3], const TripletBox& domain,
-                                               const TripleSurfaceRootLimits& limits,
-                                               std::function<bool()> cancelled);
+                                               const TripleSurfaceRootLimits& limits, std::function<bool()> cancelled);
 TripletRootCertificate certifyTripletRoot(const AnalyticSurface* const surfaces[3], const TripletBox& box,
                                           unsigned iterations, std::function<bool()> cancelled);
 

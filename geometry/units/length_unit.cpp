@@ -6,9 +6,12 @@ namespace morvi::geometry {
 
 double millimetresPerUnit(LengthUnit unit) {
     switch (unit) {
-        case LengthUnit::millimetres: return 1.0;
-        case LengthUnit::metres: return 1000.0;
-        case LengthUnit::inches: return 25.4;
+        case LengthUnit::millimetres:
+            return 1.0;
+        case LengthUnit::metres:
+            return 1000.0;
+        case LengthUnit::inches:
+            return 25.4;
     }
     detail::throwInvalidArgument("Unknown length unit");
 }

@@ -91,52 +91,52 @@ inline constexpr DWORD BI_RGB = 0;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 
 struct BITMAPINFOHEADER {
-  DWORD biSize = 40;
-  LONG biWidth = 0;
-  LONG biHeight = 0;  // negative: top-down rows
-  WORD biPlanes = 1;
-  WORD biBitCount = 0;
-  DWORD biCompression = BI_RGB;
-  DWORD biSizeImage = 0;
-  LONG biXPelsPerMeter = 0;
-  LONG biYPelsPerMeter = 0;
-  DWORD biClrUsed = 0;
-  DWORD biClrImportant = 0;
+    DWORD biSize = 40;
+    LONG biWidth = 0;
+    LONG biHeight = 0;  // negative: top-down rows
+    WORD biPlanes = 1;
+    WORD biBitCount = 0;
+    DWORD biCompression = BI_RGB;
+    DWORD biSizeImage = 0;
+    LONG biXPelsPerMeter = 0;
+    LONG biYPelsPerMeter = 0;
+    DWORD biClrUsed = 0;
+    DWORD biClrImportant = 0;
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 struct RGBQUAD {
-  BYTE rgbBlue = 0;
-  BYTE rgbGreen = 0;
-  BYTE rgbRed = 0;
-  BYTE rgbReserved = 0;
+    BYTE rgbBlue = 0;
+    BYTE rgbGreen = 0;
+    BYTE rgbRed = 0;
+    BYTE rgbReserved = 0;
 };
 
 struct BITMAPINFO {
-  BITMAPINFOHEADER bmiHeader;
-  RGBQUAD bmiColors[1];
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
 };
 
 struct BITMAP {
-  LONG bmType = 0;
-  LONG bmWidth = 0;
-  LONG bmHeight = 0;
-  LONG bmWidthBytes = 0;
-  WORD bmPlanes = 0;
-  WORD bmBitsPixel = 0;
-  void* bmBits = nullptr;
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 0;
+    WORD bmBitsPixel = 0;
+    void* bmBits = nullptr;
 };
 
 struct LOGBRUSH {
-  UINT lbStyle = 0;
-  COLORREF lbColor = 0;
-  ULONG_PTR lbHatch = 0;
+    UINT lbStyle = 0;
+    COLORREF lbColor = 0;
+    ULONG_PTR lbHatch = 0;
 };
 
 struct LOGPEN {
-  UINT lopnStyle = 0;
-  POINT lopnWidth;
-  COLORREF lopnColor = 0;
+    UINT lopnStyle = 0;
+    POINT lopnWidth;
+    COLORREF lopnColor = 0;
 };
 
 // BLENDFUNCTION, AC_SRC_OVER and AC_SRC_ALPHA come from types.h.
@@ -168,43 +168,43 @@ inline constexpr DWORD FF_SWISS = 0x20;
 inline constexpr DWORD FF_MODERN = 0x30;
 
 struct LOGFONTW {
-  LONG lfHeight = 0;  // < 0: character (em) height in pixels; > 0: cell height
-  LONG lfWidth = 0;
-  LONG lfEscapement = 0;
-  LONG lfOrientation = 0;
-  LONG lfWeight = 0;
-  BYTE lfItalic = 0;
-  BYTE lfUnderline = 0;
-  BYTE lfStrikeOut = 0;
-  BYTE lfCharSet = 0;
-  BYTE lfOutPrecision = 0;
-  BYTE lfClipPrecision = 0;
-  BYTE lfQuality = 0;
-  BYTE lfPitchAndFamily = 0;
-  char lfFaceName[LF_FACESIZE * 4] = {};  // UTF-8, NUL-terminated
+    LONG lfHeight = 0;  // < 0: character (em) height in pixels; > 0: cell height
+    LONG lfWidth = 0;
+    LONG lfEscapement = 0;
+    LONG lfOrientation = 0;
+    LONG lfWeight = 0;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    char lfFaceName[LF_FACESIZE * 4] = {};  // UTF-8, NUL-terminated
 };
 
 struct TEXTMETRICW {
-  LONG tmHeight = 0;
-  LONG tmAscent = 0;
-  LONG tmDescent = 0;
-  LONG tmInternalLeading = 0;
-  LONG tmExternalLeading = 0;
-  LONG tmAveCharWidth = 0;
-  LONG tmMaxCharWidth = 0;
-  LONG tmWeight = 0;
-  LONG tmOverhang = 0;
-  LONG tmDigitizedAspectX = 96;
-  LONG tmDigitizedAspectY = 96;
-  char32_t tmFirstChar = 0x20;
-  char32_t tmLastChar = 0xFFFC;
-  char32_t tmDefaultChar = 0xFFFD;
-  char32_t tmBreakChar = 0x20;
-  BYTE tmItalic = 0;
-  BYTE tmUnderlined = 0;
-  BYTE tmStruckOut = 0;
-  BYTE tmPitchAndFamily = 0;
-  BYTE tmCharSet = 0;
+    LONG tmHeight = 0;
+    LONG tmAscent = 0;
+    LONG tmDescent = 0;
+    LONG tmInternalLeading = 0;
+    LONG tmExternalLeading = 0;
+    LONG tmAveCharWidth = 0;
+    LONG tmMaxCharWidth = 0;
+    LONG tmWeight = 0;
+    LONG tmOverhang = 0;
+    LONG tmDigitizedAspectX = 96;
+    LONG tmDigitizedAspectY = 96;
+    char32_t tmFirstChar = 0x20;
+    char32_t tmLastChar = 0xFFFC;
+    char32_t tmDefaultChar = 0xFFFD;
+    char32_t tmBreakChar = 0x20;
+    BYTE tmItalic = 0;
+    BYTE tmUnderlined = 0;
+    BYTE tmStruckOut = 0;
+    BYTE tmPitchAndFamily = 0;
+    BYTE tmCharSet = 0;
 };
 
 inline constexpr UINT DT_TOP = 0x0000;
@@ -244,8 +244,7 @@ BOOL DeleteDC(HDC dc);
 // 32 bits per pixel, BI_RGB only (other formats fail). Rows are top-down for
 // a negative biHeight and bottom-up otherwise; *bits receives the first
 // stored row. Pixels start at 0.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                         HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
@@ -310,35 +309,32 @@ int GetClipBox(HDC dc, RECT* box);
 
 // ---- Blits ---------------------------------------------------------------
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
-                int sourceWidth, int sourceHeight, DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sourceWidth,
+                int sourceHeight, DWORD rop);
 // Returns the number of scan lines drawn, 0 on failure. 32-bit BI_RGB only.
-int StretchDIBits(HDC dst, int x, int y, int width, int height, int sx, int sy,
-                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop);
-BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
-                int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
+int StretchDIBits(HDC dst, int x, int y, int width, int height, int sx, int sy, int sourceWidth, int sourceHeight,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sourceWidth,
+                int sourceHeight, BLENDFUNCTION blend);
 BOOL GdiFlush();
 
 // ---- Text ----------------------------------------------------------------
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, const char* faceName);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 BOOL GetTextExtentPoint32W(HDC dc, const char* text, int length, SIZE* size);
 // fit and partialExtents count code points; partialExtents (when not null)
 // must hold one entry per code point of the text (at most `length`).
-BOOL GetTextExtentExPointW(HDC dc, const char* text, int length, int maxExtent, int* fit,
-                           int* partialExtents, SIZE* size);
-BOOL GetTextExtentExPointW(HDC dc, const char32_t* text, int count, int maxExtent, int* fit,
-                           int* partialExtents, SIZE* size);
+BOOL GetTextExtentExPointW(HDC dc, const char* text, int length, int maxExtent, int* fit, int* partialExtents,
+                           SIZE* size);
+BOOL GetTextExtentExPointW(HDC dc, const char32_t* text, int count, int maxExtent, int* fit, int* partialExtents,
+                           SIZE* size);
 BOOL TextOutW(HDC dc, int x, int y, const char* text, int length);
 // dx (advances per code point) is accepted and, when given, replaces the
 // font's own advances.
-BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
-                 UINT length, const INT* dx);
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT length, const INT* dx);
 // Returns the height of the text drawn (or measured with DT_CALCRECT), 0 on
 // failure.
 int DrawTextW(HDC dc, const char* text, int length, RECT* rect, UINT format);

@@ -19,43 +19,43 @@ struct DcObject;
 enum class GdiKind { Bitmap, Brush, Pen, Font, Region, Dc };
 
 struct GdiObject {
-  explicit GdiObject(GdiKind k) : kind(k) {}
-  virtual ~GdiObject() = default;
-  GdiKind kind;
-  // Both are read and changed only under the registry's lock once the object
-  // is registered: DCs on different threads select the same objects.
-  bool stock = false;
-  int uses = 0;  // DC states (current and saved) holding the object
+    explicit GdiObject(GdiKind k) : kind(k) {}
+    virtual ~GdiObject() = default;
+    GdiKind kind;
+    // Both are read and changed only under the registry's lock once the object
+    // is registered: DCs on different threads select the same objects.
+    bool stock = false;
+    int uses = 0;  // DC states (current and saved) holding the object
 };
 
 struct BitmapObject : GdiObject {
-  BitmapObject() : GdiObject(GdiKind::Bitmap) {}
-  GdiSurface surface;
-  std::unique_ptr<std::uint32_t[]> storage;  // pixels a borrowed surface points into
-  bool bottomUp = false;                     // how CreateDIBSection stored the rows
-  void* firstStoredRow = nullptr;
-  const DcObject* owner = nullptr;   // the memory DC it is selected into; under the registry's lock
+    BitmapObject() : GdiObject(GdiKind::Bitmap) {}
+    GdiSurface surface;
+    std::unique_ptr<std::uint32_t[]> storage;  // pixels a borrowed surface points into
+    bool bottomUp = false;                     // how CreateDIBSection stored the rows
+    void* firstStoredRow = nullptr;
+    const DcObject* owner = nullptr;  // the memory DC it is selected into; under the registry's lock
 };
 
 struct BrushObject : GdiObject {
-  BrushObject() : GdiObject(GdiKind::Brush) {}
-  bool hollow = false;
-  bool dcBrush = false;  // draws with the DC's brush colour
-  COLORREF colour = 0;
+    BrushObject() : GdiObject(GdiKind::Brush) {}
+    bool hollow = false;
+    bool dcBrush = false;  // draws with the DC's brush colour
+    COLORREF colour = 0;
 };
 
 struct PenObject : GdiObject {
-  PenObject() : GdiObject(GdiKind::Pen) {}
-  int style = PS_SOLID;
-  int width = 1;
-  bool dcPen = false;
-  COLORREF colour = 0;
+    PenObject() : GdiObject(GdiKind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    bool dcPen = false;
+    COLORREF colour = 0;
 };
 
 struct FontObject : GdiObject {
-  FontObject() : GdiObject(GdiKind::Font) {}
-  LOGFONTW logFont;
-  std::shared_ptr<const FontInstance> instance;  // null when the font files are missing
+    FontObject() : GdiObject(GdiKind::Font) {}
+    LOGFONTW logFont;
+    std::shared_ptr<const FontInstance> instance;  // null when the font files are missing
 };
 
 // The face file and size a logical font resolves to; null when the file is
@@ -63,35 +63,35 @@ struct FontObject : GdiObject {
 std::shared_ptr<const FontInstance> fontInstanceFor(const LOGFONTW& font);
 
 struct RegionObject : GdiObject {
-  RegionObject() : GdiObject(GdiKind::Region) {}
-  Region region;
+    RegionObject() : GdiObject(GdiKind::Region) {}
+    Region region;
 };
 
 struct DcState {
-  BrushObject* brush = nullptr;
-  PenObject* pen = nullptr;
-  FontObject* font = nullptr;
-  BitmapObject* bitmap = nullptr;  // memory DCs only
-  COLORREF textColour = RGB(0, 0, 0);
-  COLORREF bkColour = RGB(255, 255, 255);
-  int bkMode = OPAQUE;
-  UINT textAlign = TA_LEFT | TA_TOP;
-  int stretchMode = BLACKONWHITE;
-  COLORREF dcBrushColour = RGB(255, 255, 255);
-  COLORREF dcPenColour = RGB(0, 0, 0);
-  POINT viewportOrigin;
-  POINT currentPosition;
-  std::optional<Region> clip;  // device coordinates; none = no clip region
+    BrushObject* brush = nullptr;
+    PenObject* pen = nullptr;
+    FontObject* font = nullptr;
+    BitmapObject* bitmap = nullptr;  // memory DCs only
+    COLORREF textColour = RGB(0, 0, 0);
+    COLORREF bkColour = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int stretchMode = BLACKONWHITE;
+    COLORREF dcBrushColour = RGB(255, 255, 255);
+    COLORREF dcPenColour = RGB(0, 0, 0);
+    POINT viewportOrigin;
+    POINT currentPosition;
+    std::optional<Region> clip;  // device coordinates; none = no clip region
 };
 
 struct DcObject : GdiObject {
-  DcObject() : GdiObject(GdiKind::Dc) {}
-  bool memory = false;
-  BitmapObject* initialBitmap = nullptr;  // memory DCs: the 1 x 1 bitmap they start with
-  GdiSurface* external = nullptr;  // surface DCs
-  RECT deviceClip{};               // surface DCs: the fixed outer clip
-  DcState state;
-  std::vector<DcState> saved;
+    DcObject() : GdiObject(GdiKind::Dc) {}
+    bool memory = false;
+    BitmapObject* initialBitmap = nullptr;  // memory DCs: the 1 x 1 bitmap they start with
+    GdiSurface* external = nullptr;         // surface DCs
+    RECT deviceClip{};                      // surface DCs: the fixed outer clip
+    DcState state;
+    std::vector<DcState> saved;
 };
 
 // Registry. register takes ownership and returns the handle value.
@@ -99,8 +99,8 @@ void* registerGdiObject(std::unique_ptr<GdiObject> object);
 GdiObject* findGdiObject(const void* handle);
 template <typename T>
 T* findGdi(const void* handle, GdiKind kind) {
-  GdiObject* o = findGdiObject(handle);
-  return o != nullptr && o->kind == kind ? static_cast<T*>(o) : nullptr;
+    GdiObject* o = findGdiObject(handle);
+    return o != nullptr && o->kind == kind ? static_cast<T*>(o) : nullptr;
 }
 inline DcObject* findDc(HDC dc) { return findGdi<DcObject>(dc, GdiKind::Dc); }
 inline RegionObject* findRegion(HRGN r) { return findGdi<RegionObject>(r, GdiKind::Region); }
@@ -126,23 +126,23 @@ FontObject* defaultGuiFont();
 // Where a DC draws: the surface, and the clip in device pixels (always
 // inside the surface). `clip` is empty when nothing may be drawn.
 struct DrawTarget {
-  GdiSurface* surface = nullptr;
-  Region clip;
-  POINT origin;  // viewport origin: device = logical + origin
-  bool valid() const { return surface != nullptr && !surface->empty() && !clip.empty(); }
+    GdiSurface* surface = nullptr;
+    Region clip;
+    POINT origin;  // viewport origin: device = logical + origin
+    bool valid() const { return surface != nullptr && !surface->empty() && !clip.empty(); }
 };
 DrawTarget drawTargetOf(const DcObject& dc);
 
 // Coordinates after adding an offset, kept inside the range regions use.
 constexpr int saturatedSum(long long a, long long b) {
-  const long long v = a + b;
-  constexpr long long kLimit = 1LL << 30;
-  return static_cast<int>(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
+    const long long v = a + b;
+    constexpr long long kLimit = 1LL << 30;
+    return static_cast<int>(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
 }
 
 // The GDI pixel of a colour: the colour with a top byte of 0.
 constexpr std::uint32_t gdiPixelOf(COLORREF c) {
-  return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
 }
 COLORREF brushColourOf(const DcObject& dc, const BrushObject& brush);
 COLORREF penColourOf(const DcObject& dc, const PenObject& pen);

@@ -10,21 +10,21 @@
 namespace morvi::win32::Gdiplus {
 
 enum class TargetKind {
-  Premultiplied,  // PARGB bitmaps
-  Straight,       // ARGB bitmaps: stored unpremultiplied
-  Opaque,         // DCs and RGB bitmaps: composited as opaque, top byte 0
+    Premultiplied,  // PARGB bitmaps
+    Straight,       // ARGB bitmaps: stored unpremultiplied
+    Opaque,         // DCs and RGB bitmaps: composited as opaque, top byte 0
 };
 
 struct Graphics::Target {
-  GdiSurface* surface = nullptr;
-  TargetKind kind = TargetKind::Premultiplied;
-  morvi::win32::Region baseClip;  // device pixels
-  std::optional<morvi::win32::Region> userClip;
-  double originX = 0;  // device position of world (0, 0) before the transform
-  double originY = 0;
-  morvi::win32::Region clip() const {
-    return userClip ? baseClip.combined(*userClip, morvi::win32::RegionOp::And) : baseClip;
-  }
+    GdiSurface* surface = nullptr;
+    TargetKind kind = TargetKind::Premultiplied;
+    morvi::win32::Region baseClip;  // device pixels
+    std::optional<morvi::win32::Region> userClip;
+    double originX = 0;  // device position of world (0, 0) before the transform
+    double originY = 0;
+    morvi::win32::Region clip() const {
+        return userClip ? baseClip.combined(*userClip, morvi::win32::RegionOp::And) : baseClip;
+    }
 };
 
 // Composites a premultiplied source pixel scaled by coverage (0..255).

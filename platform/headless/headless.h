@@ -13,18 +13,18 @@
 namespace morvi::win32::headless {
 
 struct MonitorLayout {
-  RECT rect;
-  RECT work;
-  UINT dpi = 96;
+    RECT rect;
+    RECT work;
+    UINT dpi = 96;
 };
 
 struct Options {
-  // Empty: one 1920 x 1080 monitor at 96 DPI whose work area leaves 40
-  // pixels at the bottom. The first monitor is the primary one.
-  std::vector<MonitorLayout> monitors;
-  // A thread that has not looked at its queue for this long, while not
-  // waiting for messages, counts as hung (SMTO_ABORTIFHUNG).
-  std::uint64_t hungThresholdMs = 5000;
+    // Empty: one 1920 x 1080 monitor at 96 DPI whose work area leaves 40
+    // pixels at the bottom. The first monitor is the primary one.
+    std::vector<MonitorLayout> monitors;
+    // A thread that has not looked at its queue for this long, while not
+    // waiting for messages, counts as hung (SMTO_ABORTIFHUNG).
+    std::uint64_t hungThresholdMs = 5000;
 };
 
 // Installs the headless backend and starts from a clean state: the calling

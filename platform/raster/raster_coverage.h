@@ -12,8 +12,8 @@
 namespace morvi::win32 {
 
 struct RasterPoint {
-  double x = 0;
-  double y = 0;
+    double x = 0;
+    double y = 0;
 };
 
 enum class FillRule { NonZero, EvenOdd };
@@ -22,23 +22,23 @@ enum class FillRule { NonZero, EvenOdd };
 using CoverageRowSink = std::function<void(int y, int x0, int x1, const float* coverage)>;
 
 class CoverageRasterizer {
- public:
-  void clear() { edges_.clear(); }
-  // A closed contour; the last point joins the first. Non-finite points make
-  // the contour ignored rather than poisoning the whole fill.
-  void addContour(const RasterPoint* points, std::size_t count);
-  void addContour(const std::vector<RasterPoint>& points) { addContour(points.data(), points.size()); }
-  bool empty() const { return edges_.empty(); }
-  // Rows and columns outside `limits` (device pixels, half-open) are never
-  // visited, whatever the contours hold.
-  void render(FillRule rule, bool antialias, const RECT& limits, const CoverageRowSink& sink) const;
+public:
+    void clear() { edges_.clear(); }
+    // A closed contour; the last point joins the first. Non-finite points make
+    // the contour ignored rather than poisoning the whole fill.
+    void addContour(const RasterPoint* points, std::size_t count);
+    void addContour(const std::vector<RasterPoint>& points) { addContour(points.data(), points.size()); }
+    bool empty() const { return edges_.empty(); }
+    // Rows and columns outside `limits` (device pixels, half-open) are never
+    // visited, whatever the contours hold.
+    void render(FillRule rule, bool antialias, const RECT& limits, const CoverageRowSink& sink) const;
 
- private:
-  struct Edge {
-    double x0, y0, x1, y1;
-    int direction;
-  };
-  std::vector<Edge> edges_;
+private:
+    struct Edge {
+        double x0, y0, x1, y1;
+        int direction;
+    };
+    std::vector<Edge> edges_;
 };
 
 }  // namespace morvi::win32

@@ -22,27 +22,27 @@ int measureTextWidth(const FontInstance& font, std::u32string_view text);
 void measurePartialExtents(const FontInstance& font, std::u32string_view text, std::vector<int>& out);
 
 struct TextLayoutOptions {
-  int maxWidth = 0;  // used by word breaking and ellipses
-  bool singleLine = false;
-  bool wordBreak = false;
-  bool endEllipsis = false;
-  bool prefix = false;  // '&' marks a mnemonic and "&&" is one '&'
+    int maxWidth = 0;  // used by word breaking and ellipses
+    bool singleLine = false;
+    bool wordBreak = false;
+    bool endEllipsis = false;
+    bool prefix = false;  // '&' marks a mnemonic and "&&" is one '&'
 };
 
 struct TextLine {
-  std::u32string text;
-  int width = 0;
-  // The characters of the (prefix-processed) input the line shows, before
-  // any ellipsis: [sourceStart, sourceStart + sourceLength).
-  std::size_t sourceStart = 0;
-  std::size_t sourceLength = 0;
+    std::u32string text;
+    int width = 0;
+    // The characters of the (prefix-processed) input the line shows, before
+    // any ellipsis: [sourceStart, sourceStart + sourceLength).
+    std::size_t sourceStart = 0;
+    std::size_t sourceLength = 0;
 };
 
 struct TextLayout {
-  std::vector<TextLine> lines;
-  int width = 0;        // the widest line
-  int lineHeight = 0;
-  int height() const { return lineHeight * static_cast<int>(lines.size()); }
+    std::vector<TextLine> lines;
+    int width = 0;  // the widest line
+    int lineHeight = 0;
+    int height() const { return lineHeight * static_cast<int>(lines.size()); }
 };
 
 TextLayout layoutText(const FontInstance& font, std::u32string_view text, const TextLayoutOptions& options);

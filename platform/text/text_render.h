@@ -12,8 +12,8 @@ namespace morvi::win32 {
 class FontInstance;
 
 enum class TextBlend {
-  Gdi,         // colour mixed into the pixel by coverage and alpha, top byte 0 (GDI on a DIB)
-  SourceOver,  // premultiplied source-over with the colour's alpha (the path API)
+    Gdi,         // colour mixed into the pixel by coverage and alpha, top byte 0 (GDI on a DIB)
+    SourceOver,  // premultiplied source-over with the colour's alpha (the path API)
 };
 
 // Draws `text` with its pen starting at x and the baseline at `baseline`

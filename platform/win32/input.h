@@ -25,10 +25,10 @@ constexpr DWORD TME_QUERY = 0x40000000;
 constexpr DWORD TME_CANCEL = 0x80000000;
 constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
 struct TRACKMOUSEEVENT {
-  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
-  DWORD dwFlags = 0;
-  HWND hwndTrack = nullptr;
-  DWORD dwHoverTime = 0;
+    DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+    DWORD dwFlags = 0;
+    HWND hwndTrack = nullptr;
+    DWORD dwHoverTime = 0;
 };
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 
@@ -39,11 +39,9 @@ HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 
 // Cursors: system cursors are named by the resource numbers below.
 inline const char* MAKEINTRESOURCEW(int id) {
-  return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
 }
-inline bool IS_INTRESOURCE(const char* name) {
-  return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
-}
+inline bool IS_INTRESOURCE(const char* name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
 inline const char* const IDC_ARROW = MAKEINTRESOURCEW(32512);
 inline const char* const IDC_IBEAM = MAKEINTRESOURCEW(32513);
 inline const char* const IDC_WAIT = MAKEINTRESOURCEW(32514);
@@ -124,22 +122,22 @@ constexpr DWORD POINTER_FLAG_UPDATE = 0x00020000;
 constexpr DWORD POINTER_FLAG_UP = 0x00040000;
 constexpr WORD GET_POINTERID_WPARAM(WPARAM wParam) { return static_cast<WORD>(wParam & 0xFFFF); }
 struct POINTER_INFO {
-  POINTER_INPUT_TYPE pointerType = 0;
-  UINT32 pointerId = 0;
-  UINT32 frameId = 0;
-  DWORD pointerFlags = 0;
-  HANDLE sourceDevice = nullptr;
-  HWND hwndTarget = nullptr;
-  POINT ptPixelLocation;
-  POINT ptHimetricLocation;
-  POINT ptPixelLocationRaw;
-  POINT ptHimetricLocationRaw;
-  DWORD dwTime = 0;
-  UINT32 historyCount = 0;
-  INT32 InputData = 0;
-  DWORD dwKeyStates = 0;
-  std::uint64_t PerformanceCount = 0;
-  INT32 ButtonChangeType = 0;
+    POINTER_INPUT_TYPE pointerType = 0;
+    UINT32 pointerId = 0;
+    UINT32 frameId = 0;
+    DWORD pointerFlags = 0;
+    HANDLE sourceDevice = nullptr;
+    HWND hwndTarget = nullptr;
+    POINT ptPixelLocation;
+    POINT ptHimetricLocation;
+    POINT ptPixelLocationRaw;
+    POINT ptHimetricLocationRaw;
+    DWORD dwTime = 0;
+    UINT32 historyCount = 0;
+    INT32 InputData = 0;
+    DWORD dwKeyStates = 0;
+    std::uint64_t PerformanceCount = 0;
+    INT32 ButtonChangeType = 0;
 };
 BOOL GetPointerType(UINT32 pointerId, POINTER_INPUT_TYPE* type);
 BOOL GetPointerInfo(UINT32 pointerId, POINTER_INFO* info);

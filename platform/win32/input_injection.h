@@ -28,11 +28,11 @@ void injectKey(int virtualKey, bool down, bool producesCharacters = true);
 void injectCharacters(std::string_view utf8);
 
 struct PenSample {
-  UINT32 pointerId = 2;
-  POINT point;  // screen
-  bool inContact = false;
-  bool inRange = true;
-  bool barrelButton = false;
+    UINT32 pointerId = 2;
+    POINT point;  // screen
+    bool inContact = false;
+    bool inRange = true;
+    bool barrelButton = false;
 };
 void injectPen(const PenSample& sample);
 

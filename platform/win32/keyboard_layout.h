@@ -9,10 +9,10 @@
 namespace morvi::win32::detail {
 
 struct KeyInfo {
-  int virtualKey = 0;
-  int scanCode = 0;
-  bool extended = false;
-  std::string_view name;
+    int virtualKey = 0;
+    int scanCode = 0;
+    bool extended = false;
+    std::string_view name;
 };
 
 // Null when the key is not in the table.

@@ -11,12 +11,12 @@
 namespace morvi::win32 {
 
 struct MSG {
-  HWND hwnd = nullptr;
-  UINT message = 0;
-  WPARAM wParam = 0;
-  LPARAM lParam = 0;
-  DWORD time = 0;
-  POINT pt;
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    POINT pt;
 };
 
 constexpr UINT PM_NOREMOVE = 0x0000;
@@ -29,15 +29,14 @@ constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 constexpr UINT SMTO_NOTIMEOUTIFNOTHUNG = 0x0008;
 constexpr UINT SMTO_ERRORONEXIT = 0x0020;
 
-
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Returns 0 and sets ERROR_TIMEOUT when the receiver does not answer in time
 // (or at once, with SMTO_ABORTIFHUNG, when it has stopped pumping).
-LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                            UINT timeoutMs, DWORD_PTR* result);
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            DWORD_PTR* result);
 BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL InSendMessage();
 
@@ -65,9 +64,9 @@ void Sleep(DWORD milliseconds);
 
 // Copy-data record of WM_COPYDATA.
 struct COPYDATASTRUCT {
-  ULONG_PTR dwData = 0;
-  DWORD cbData = 0;
-  LPVOID lpData = nullptr;
+    ULONG_PTR dwData = 0;
+    DWORD cbData = 0;
+    LPVOID lpData = nullptr;
 };
 
 }  // namespace morvi::win32

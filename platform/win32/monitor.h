@@ -11,10 +11,10 @@ constexpr DWORD MONITOR_DEFAULTTONEAREST = 0x00000002;
 constexpr DWORD MONITORINFOF_PRIMARY = 0x00000001;
 
 struct MONITORINFO {
-  DWORD cbSize = sizeof(MONITORINFO);
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags = 0;
+    DWORD cbSize = sizeof(MONITORINFO);
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags = 0;
 };
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags);

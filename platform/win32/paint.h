@@ -7,12 +7,12 @@
 namespace morvi::win32 {
 
 struct PAINTSTRUCT {
-  HDC hdc = nullptr;
-  BOOL fErase = 0;
-  RECT rcPaint;
-  BOOL fRestore = 0;
-  BOOL fIncUpdate = 0;
-  BYTE rgbReserved[32] = {};
+    HDC hdc = nullptr;
+    BOOL fErase = 0;
+    RECT rcPaint;
+    BOOL fRestore = 0;
+    BOOL fIncUpdate = 0;
+    BYTE rgbReserved[32] = {};
 };
 
 constexpr UINT RDW_INVALIDATE = 0x0001;
@@ -53,9 +53,8 @@ constexpr DWORD LWA_ALPHA = 0x00000002;
 // Takes the pixels of the source DC's surface (size at the source point) as
 // the window's picture, and moves or resizes the window when a position or
 // size is given.
-BOOL UpdateLayeredWindow(HWND window, HDC screenDc, const POINT* position, const SIZE* size,
-                         HDC sourceDc, const POINT* sourcePoint, COLORREF colorKey,
-                         const BLENDFUNCTION* blend, DWORD flags);
+BOOL UpdateLayeredWindow(HWND window, HDC screenDc, const POINT* position, const SIZE* size, HDC sourceDc,
+                         const POINT* sourcePoint, COLORREF colorKey, const BLENDFUNCTION* blend, DWORD flags);
 BOOL SetLayeredWindowAttributes(HWND window, COLORREF colorKey, BYTE alpha, DWORD flags);
 
 }  // namespace morvi::win32

@@ -38,8 +38,8 @@ using LPVOID = void*;
 // Distinct opaque handle types: a handle is a number the layer hands out and
 // never a pointer anyone may follow.
 #define MORVI_WIN32_HANDLE(name) \
-  struct name##__;               \
-  using name = name##__*
+    struct name##__;             \
+    using name = name##__*
 MORVI_WIN32_HANDLE(HWND);
 MORVI_WIN32_HANDLE(HINSTANCE);
 MORVI_WIN32_HANDLE(HDC);
@@ -63,29 +63,29 @@ constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 struct POINT {
-  LONG x = 0;
-  LONG y = 0;
+    LONG x = 0;
+    LONG y = 0;
 };
 
 struct SIZE {
-  LONG cx = 0;
-  LONG cy = 0;
+    LONG cx = 0;
+    LONG cy = 0;
 };
 
 struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
 };
 
 // Blending of a source with per-pixel and constant alpha, shared by
 // AlphaBlend and UpdateLayeredWindow.
 struct BLENDFUNCTION {
-  BYTE BlendOp = 0;
-  BYTE BlendFlags = 0;
-  BYTE SourceConstantAlpha = 255;
-  BYTE AlphaFormat = 0;
+    BYTE BlendOp = 0;
+    BYTE BlendFlags = 0;
+    BYTE SourceConstantAlpha = 255;
+    BYTE AlphaFormat = 0;
 };
 constexpr BYTE AC_SRC_OVER = 0x00;
 constexpr BYTE AC_SRC_ALPHA = 0x01;
@@ -95,9 +95,12 @@ constexpr WORD HIWORD(DWORD_PTR value) { return static_cast<WORD>((value >> 16) 
 constexpr int GET_X_LPARAM(LPARAM value) { return static_cast<std::int16_t>(LOWORD(static_cast<DWORD_PTR>(value))); }
 constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<std::int16_t>(HIWORD(static_cast<DWORD_PTR>(value))); }
 constexpr LPARAM MAKELPARAM(int low, int high) {
-  return static_cast<LPARAM>(static_cast<DWORD>((static_cast<DWORD>(low) & 0xFFFF) | ((static_cast<DWORD>(high) & 0xFFFF) << 16)));
+    return static_cast<LPARAM>(
+        static_cast<DWORD>((static_cast<DWORD>(low) & 0xFFFF) | ((static_cast<DWORD>(high) & 0xFFFF) << 16)));
 }
-constexpr WPARAM MAKEWPARAM(int low, int high) { return static_cast<WPARAM>(static_cast<DWORD>(MAKELPARAM(low, high))); }
+constexpr WPARAM MAKEWPARAM(int low, int high) {
+    return static_cast<WPARAM>(static_cast<DWORD>(MAKELPARAM(low, high)));
+}
 constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM value) { return static_cast<short>(HIWORD(value)); }
 constexpr WORD GET_KEYSTATE_WPARAM(WPARAM value) { return LOWORD(value); }
 

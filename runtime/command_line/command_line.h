@@ -15,18 +15,18 @@ enum class StartMode { normal, legacyImport };
 
 // An argument the start request does not use, with the reason.
 struct IgnoredArgument {
-  std::string text;
-  std::string reason;  // a clause such as "it is not an absolute path"
-  friend bool operator==(const IgnoredArgument&, const IgnoredArgument&) = default;
+    std::string text;
+    std::string reason;  // a clause such as "it is not an absolute path"
+    friend bool operator==(const IgnoredArgument&, const IgnoredArgument&) = default;
 };
 
 struct StartRequest {
-  StartMode mode = StartMode::normal;
-  bool replaceExisting = false;
-  // The first argument that names an existing model file, normalised.
-  std::optional<std::filesystem::path> modelPath;
-  // Every argument that was not used, in command-line order.
-  std::vector<IgnoredArgument> ignoredArguments;
+    StartMode mode = StartMode::normal;
+    bool replaceExisting = false;
+    // The first argument that names an existing model file, normalised.
+    std::optional<std::filesystem::path> modelPath;
+    // Every argument that was not used, in command-line order.
+    std::vector<IgnoredArgument> ignoredArguments;
 };
 
 inline constexpr std::string_view kImportLegacyDataOption = "--import-legacy-data";

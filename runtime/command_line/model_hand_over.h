@@ -35,7 +35,6 @@ bool handOverModelPath(std::string_view channelName, const std::filesystem::path
                        std::chrono::milliseconds timeout = kHandOverTimeout);
 // The same with the channel in an explicit folder.
 bool handOverModelPathIn(const std::filesystem::path& folder, std::string_view channelName,
-                         const std::filesystem::path& path,
-                         std::chrono::milliseconds timeout = kHandOverTimeout);
+                         const std::filesystem::path& path, std::chrono::milliseconds timeout = kHandOverTimeout);
 
 }  // namespace morvi::application

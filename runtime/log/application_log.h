@@ -14,8 +14,8 @@
 namespace morvi::application {
 
 // The one way entries enter the log. Never throws and never touches the disk.
-void writeLog(LogLevel level, std::string_view category, std::string_view message,
-              bool uncatalogued = false, std::string_view key = {});
+void writeLog(LogLevel level, std::string_view category, std::string_view message, bool uncatalogued = false,
+              std::string_view key = {});
 
 // Copies of the kept entries, oldest first; empty when the copy fails.
 std::vector<EventLogRecord> eventLogSnapshot();

@@ -15,23 +15,23 @@
 namespace morvi::application {
 
 struct EventLogRecord {
-  std::uint64_t sequence = 0;
-  std::string time;
-  bool uncatalogued = false;
-  LogLevel level = LogLevel::information;
-  std::string category;
-  std::string message;
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::uint16_t catalogueNumber = 0;
+    std::uint64_t sequence = 0;
+    std::string time;
+    bool uncatalogued = false;
+    LogLevel level = LogLevel::information;
+    std::string category;
+    std::string message;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::uint16_t catalogueNumber = 0;
 };
 
 struct EventLogLimits {
-  std::size_t maxRecords = 2048;
-  std::size_t maxBytes = 2097152;
-  std::size_t maxMessageBytes = 512;
-  std::size_t maxFields = 12;
-  std::size_t maxKeyBytes = 64;
-  std::size_t maxValueBytes = 256;
+    std::size_t maxRecords = 2048;
+    std::size_t maxBytes = 2097152;
+    std::size_t maxMessageBytes = 512;
+    std::size_t maxFields = 12;
+    std::size_t maxKeyBytes = 64;
+    std::size_t maxValueBytes = 256;
 };
 
 inline constexpr std::size_t kEventTimeBytes = 64;
@@ -59,25 +59,24 @@ std::string makeRunId();
 
 // Not thread-safe: the application log guards it with its own mutex.
 class EventLog {
- public:
-  explicit EventLog(EventLogLimits limits = {}) : limits_(limits) {}
+public:
+    explicit EventLog(EventLogLimits limits = {}) : limits_(limits) {}
 
-  // Cleans, resolves and keeps one entry; returns a copy of the kept record.
-  EventLogRecord append(std::string_view time, bool uncatalogued, LogLevel level,
-                        std::string_view category, std::string_view message,
-                        const std::vector<std::pair<std::string, std::string>>& fields,
-                        std::string_view key);
+    // Cleans, resolves and keeps one entry; returns a copy of the kept record.
+    EventLogRecord append(std::string_view time, bool uncatalogued, LogLevel level, std::string_view category,
+                          std::string_view message, const std::vector<std::pair<std::string, std::string>>& fields,
+                          std::string_view key);
 
-  std::vector<EventLogRecord> snapshot() const;
-  const EventLogLimits& limits() const { return limits_; }
-  std::size_t size() const { return records_.size(); }
-  std::size_t totalBytes() const { return totalBytes_; }
+    std::vector<EventLogRecord> snapshot() const;
+    const EventLogLimits& limits() const { return limits_; }
+    std::size_t size() const { return records_.size(); }
+    std::size_t totalBytes() const { return totalBytes_; }
 
- private:
-  EventLogLimits limits_;
-  std::deque<EventLogRecord> records_;
-  std::size_t totalBytes_ = 0;
-  std::uint64_t nextSequence_ = 1;
+private:
+    EventLogLimits limits_;
+    std::deque<EventLogRecord> records_;
+    std::size_t totalBytes_ = 0;
+    std::uint64_t nextSequence_ = 1;
 };
 
 }  // namespace morvi::application

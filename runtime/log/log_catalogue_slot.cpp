@@ -9,8 +9,8 @@ std::atomic<LogEventCodeFn> g_eventCode{nullptr};
 }  // namespace
 
 void setLogCatalogueResolver(LogCatalogueResolveFn resolve, LogEventCodeFn eventCode) {
-  g_eventCode.store(eventCode, std::memory_order_release);
-  g_resolve.store(resolve, std::memory_order_release);
+    g_eventCode.store(eventCode, std::memory_order_release);
+    g_resolve.store(resolve, std::memory_order_release);
 }
 
 LogCatalogueResolveFn logCatalogueResolver() { return g_resolve.load(std::memory_order_acquire); }

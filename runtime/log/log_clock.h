@@ -8,20 +8,20 @@
 namespace morvi::application {
 
 struct LocalTimeReading {
-  int year = 1970;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-  // Offset of local time from UTC, east positive.
-  long utcOffsetMinutes = 0;
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    // Offset of local time from UTC, east positive.
+    long utcOffsetMinutes = 0;
 };
 
 struct LogClockReading {
-  LocalTimeReading local;
-  std::chrono::system_clock::time_point now;
+    LocalTimeReading local;
+    std::chrono::system_clock::time_point now;
 };
 
 using LogClockFn = LogClockReading (*)();

@@ -15,22 +15,22 @@ namespace morvi::test {
 // LOCALAPPDATA, XDG_RUNTIME_DIR and XDG_CONFIG_HOME pointed at folders of
 // one temporary folder, so that nothing reaches the user's own instance.
 class PrivateFolders {
- public:
-  PrivateFolders();
-  const std::filesystem::path& root() const { return root_.path(); }
-  std::filesystem::path dataFolder() const { return root_.path() / "data" / "MorviCAD"; }
-  std::filesystem::path runtimeFolder() const { return root_.path() / "run"; }
-  // The same variables as "NAME=value" entries for a child process.
-  std::vector<std::string> environment() const;
-  // Every line of every log file, in file order.
-  std::vector<std::string> logLines() const;
-  void writeSettings(const std::string& text) const;
+public:
+    PrivateFolders();
+    const std::filesystem::path& root() const { return root_.path(); }
+    std::filesystem::path dataFolder() const { return root_.path() / "data" / "MorviCAD"; }
+    std::filesystem::path runtimeFolder() const { return root_.path() / "run"; }
+    // The same variables as "NAME=value" entries for a child process.
+    std::vector<std::string> environment() const;
+    // Every line of every log file, in file order.
+    std::vector<std::string> logLines() const;
+    void writeSettings(const std::string& text) const;
 
- private:
-  TempDir root_;
-  std::optional<ScopedVariable> data_;
-  std::optional<ScopedVariable> runtime_;
-  std::optional<ScopedVariable> config_;
+private:
+    TempDir root_;
+    std::optional<ScopedVariable> data_;
+    std::optional<ScopedVariable> runtime_;
+    std::optional<ScopedVariable> config_;
 };
 
 // The messages of the in-memory event log, oldest first.

@@ -10,20 +10,20 @@
 
 // Expects `statement` to throw exactly `type` (not a subclass caught by a
 // wider handler) with the message `text`.
-#define EXPECT_THROW_TEXT(statement, type, text)                                              \
-    do {                                                                                      \
-        bool morviThrew = false;                                                              \
-        try {                                                                                 \
-            (void)(statement);                                                                \
-        } catch (const type& error) {                                                         \
-            morviThrew = true;                                                                \
-            EXPECT_EQ(std::string(error.what()), std::string(text)) << #statement;            \
+#define EXPECT_THROW_TEXT(statement, type, text)                                             \
+    do {                                                                                     \
+        bool morviThrew = false;                                                             \
+        try {                                                                                \
+            (void)(statement);                                                               \
+        } catch (const type& error) {                                                        \
+            morviThrew = true;                                                               \
+            EXPECT_EQ(std::string(error.what()), std::string(text)) << #statement;           \
             EXPECT_EQ(typeid(error), typeid(type)) << "thrown type differs: " << #statement; \
-        } catch (const std::exception& error) {                                               \
-            ADD_FAILURE() << #statement << " threw another type: " << error.what();           \
-            morviThrew = true;                                                                \
-        }                                                                                     \
-        if (!morviThrew) ADD_FAILURE() << #statement << " did not throw";                     \
+        } catch (const std::exception& error) {                                              \
+            ADD_FAILURE() << #statement << " threw another type: " << error.what();          \
+            morviThrew = true;                                                               \
+        }                                                                                    \
+        if (!morviThrew) ADD_FAILURE() << #statement << " did not throw";                    \
     } while (false)
 
 namespace morvi::geometry::test {

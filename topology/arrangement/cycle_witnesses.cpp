@@ -55,9 +55,9 @@ ProbeOutcome tryProbe(ArrangementWork& work, std::size_t j, const ParameterPoint
         const ArrangementCycle& cycle = work.cycles[k];
         if (skipFar && k != j && unreachable(work, cycle, box)) continue;
         work.charge();
-        const geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(
-            probe, std::span<const geometry::NativeTrimLoop>(&cycle.loop, 1), work.tolerance, work.limits.trim,
-            work.latchCallback(), true);
+        const geometry::OrderedTrimEvents events =
+            geometry::orderedTrimEvents(probe, std::span<const geometry::NativeTrimLoop>(&cycle.loop, 1),
+                                        work.tolerance, work.limits.trim, work.latchCallback(), true);
         work.poll();
         if (events.code != "trim_events_ready" || events.events.size() > 1) return {};
         if (k == j) {
@@ -71,8 +71,8 @@ ProbeOutcome tryProbe(ArrangementWork& work, std::size_t j, const ParameterPoint
 
     const ParameterPoint2 witness(p.u + h * n.u, p.v + h * n.v);
     work.charge();
-    const geometry::TrimPointClassification location = geometry::classifyTrimPoint(
-        work.faceTrims, witness, work.tolerance, work.limits.trim, work.latchCallback());
+    const geometry::TrimPointClassification location =
+        geometry::classifyTrimPoint(work.faceTrims, witness, work.tolerance, work.limits.trim, work.latchCallback());
     work.poll();
     if (location.location == geometry::TrimLocation::unresolved) return {};
     return {true, witness, last, location.location == geometry::TrimLocation::inside};

@@ -20,8 +20,8 @@ using geometry::NativeTrimOccurrence;
 using geometry::ParameterPoint2;
 using geometry::TrimLocation;
 
-using HalfEdgeKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                               std::uint64_t, bool>;
+using HalfEdgeKey =
+    std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, bool>;
 
 class Arrangement {
 public:
@@ -204,8 +204,9 @@ private:
 
     TrimLocation locate(const NativeTrimLoop& loop, const ParameterPoint2& point) {
         work_.charge();
-        const geometry::TrimPointClassification c = geometry::classifyTrimPoint(
-            std::span<const NativeTrimLoop>(&loop, 1), point, work_.tolerance, work_.limits.trim, work_.latchCallback());
+        const geometry::TrimPointClassification c =
+            geometry::classifyTrimPoint(std::span<const NativeTrimLoop>(&loop, 1), point, work_.tolerance,
+                                        work_.limits.trim, work_.latchCallback());
         work_.poll();
         return c.location;
     }

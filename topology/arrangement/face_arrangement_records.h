@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/primitives/parameter_point2.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/parameter_point2.h"
 #include "geometry/trims/trim_context.h"
 
 namespace morvi::topology {

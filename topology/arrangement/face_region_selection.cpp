@@ -4,8 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/cancel_latch.h"
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
@@ -125,7 +125,8 @@ private:
         if (cached != cache_.end()) return cached->second;
         const SolidUnionOperand& operand = *operands_.at(id);
         return cache_
-            .emplace(id, PreparedNativeSolid(operand.brep, operand.body, policy_, limits_, latchCallback(), true, false))
+            .emplace(id,
+                     PreparedNativeSolid(operand.brep, operand.body, policy_, limits_, latchCallback(), true, false))
             .first->second;
     }
 

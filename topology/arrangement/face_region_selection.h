@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "geometry/primitives/parameter_point2.h"
-#include "topology/brep/brep_ids.h"
-#include "topology/validation/brep_validation_policy.h"
-#include "topology/classification/solid_classification.h"
 #include "topology/boolean/solid_boolean_types.h"
 #include "topology/boolean/solid_union_operand.h"
+#include "topology/brep/brep_ids.h"
+#include "topology/classification/solid_classification.h"
+#include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "geometry/kernel/geometry_revision.h"
-#include "geometry/trims/trim_context.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/trims/trim_context.h"
 
 namespace morvi::topology {
 

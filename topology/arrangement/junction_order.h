@@ -20,7 +20,7 @@ namespace morvi::topology {
 // The vector from the start point to the point of the half-edge at distance
 // s from it, or none when the half-edge never gets that far.
 [[nodiscard]] std::optional<geometry::ParameterVector2> halfEdgeChord(const ArrangementWork& work,
-                                                                     const ArrangementHalfEdge& h, double s);
+                                                                      const ArrangementHalfEdge& h, double s);
 
 // Positive when y turns counter-clockwise from x just beyond the junction,
 // negative when clockwise, 0 when undecided.

@@ -24,7 +24,7 @@ EdgeId edgeOf(const FaceArrangementLoopEdge& e) { return EdgeId(e.identity[0], e
 PCurveId pcurveOf(const FaceArrangementLoopEdge& e) { return PCurveId(e.identity[2], e.identity[3]); }
 
 BrepLimits assemblyBuilderLimits() {
-    return {1000000, 1000000, 1000000, 2000000, 4000000, 4000000, 1000000, 1000000,
+    return {1000000, 1000000, 1000000, 2000000,  4000000, 4000000, 1000000, 1000000,
             1000000, 100000,  100000,  16000000, 8000000, 4000000, 4000000};
 }
 
@@ -83,8 +83,8 @@ private:
 
     void checkSource() const {
         const BrepStorage& s = source_.storage;
-        if (!s.edgeUses.empty() || !s.loops.empty() || !s.faceBounds.empty() || !s.faces.empty() ||
-            !s.shells.empty() || !s.bodies.empty())
+        if (!s.edgeUses.empty() || !s.loops.empty() || !s.faceBounds.empty() || !s.faces.empty() || !s.shells.empty() ||
+            !s.bodies.empty())
             failAssembly("trim_invalid_geometry", "Trim assembly input must contain geometry and split edges only");
         std::uint64_t remaining = limits_.maxGeometry;
         for (std::size_t count :
@@ -231,10 +231,11 @@ private:
                 for (const FaceArrangementLoopEdge& e : b->edges) smallest = std::min(smallest, e.fromOccurrence);
                 return smallest;
             };
-            std::stable_sort(bounds.begin(), bounds.end(), [&](const FaceArrangementLoop* a, const FaceArrangementLoop* b) {
-                if ((a->role == 0) != (b->role == 0)) return a->role == 0;
-                return smallestFrom(a) < smallestFrom(b);
-            });
+            std::stable_sort(bounds.begin(), bounds.end(),
+                             [&](const FaceArrangementLoop* a, const FaceArrangementLoop* b) {
+                                 if ((a->role == 0) != (b->role == 0)) return a->role == 0;
+                                 return smallestFrom(a) < smallestFrom(b);
+                             });
             const auto outerCount =
                 std::count_if(bounds.begin(), bounds.end(), [](const FaceArrangementLoop* b) { return b->role == 0; });
             if (bounds.empty() || bounds.front()->role != 0 || outerCount != 1)
@@ -277,7 +278,8 @@ private:
             if (uses.size() != 2)
                 failAssembly("trim_non_manifold", "Every solid boundary edge must have exactly two retained uses");
             if (uses[0].flag == uses[1].flag)
-                failAssembly("trim_orientation", "Retained faces traverse a shared edge in the same material direction");
+                failAssembly("trim_orientation",
+                             "Retained faces traverse a shared edge in the same material direction");
             const RetainedFaceRegion& a = *regions_[uses[0].region];
             const RetainedFaceRegion& b = *regions_[uses[1].region];
             if (a.owner != b.owner || a.shellRole != b.shellRole)

@@ -89,16 +89,19 @@ private:
     }
 
     std::optional<SolidUnionResult> screwCutFirst() {
-        if (!revisionAtLeast(geometry::kRevisionScrewCutFirst) || !engines_.screwCut || cancelled()) return std::nullopt;
+        if (!revisionAtLeast(geometry::kRevisionScrewCutFirst) || !engines_.screwCut || cancelled())
+            return std::nullopt;
         const GeometryRevisionScope revision(canonicalization_.revision);
-        std::optional<SolidUnionResult> threaded = engines_.screwCut(operation_, operands_, idNamespace_, policy_, cancel_);
+        std::optional<SolidUnionResult> threaded =
+            engines_.screwCut(operation_, operands_, idNamespace_, policy_, cancel_);
         // A thread abandoned by a cancel ends the Boolean there.
         if (!threaded && cancelled()) return cancelledSolidUnion();
         return threaded;
     }
 
     std::optional<SolidUnionResult> rotationPrePass(std::optional<std::pair<std::size_t, double>>& prePassed) {
-        if (!revisionAtLeast(geometry::kRevisionScrewCutFirst) || !engines_.seamsNearSplineKnotLines) return std::nullopt;
+        if (!revisionAtLeast(geometry::kRevisionScrewCutFirst) || !engines_.seamsNearSplineKnotLines)
+            return std::nullopt;
         const double linear = policy_.tolerance.linear;
         for (std::size_t k = 0; k < operands_.size() && !prePassed; ++k) {
             const SolidUnionOperand& operand = operands_[k];
@@ -167,8 +170,7 @@ SolidUnionResult evaluateSolidBooleanAttempts(SolidBooleanOperation operation,
                                               BrepValidationPolicy policy, SolidUnionLimits limits,
                                               std::function<bool()> cancel,
                                               SolidUnionCanonicalization canonicalization) {
-    Attempts attempts(operation, operands, idNamespace, std::move(policy), limits, std::move(cancel),
-                      canonicalization);
+    Attempts attempts(operation, operands, idNamespace, std::move(policy), limits, std::move(cancel), canonicalization);
     return attempts.run();
 }
 

@@ -32,8 +32,8 @@ std::vector<OperandTranslation> snapOperandTranslations(std::span<const SolidUni
     return moves;
 }
 
-std::optional<TurnedOperand> turnOperandSeams(const SolidUnionOperand& operand, double angle,
-                                              std::uint64_t idNamespace, BrepValidationPolicy policy) {
+std::optional<TurnedOperand> turnOperandSeams(const SolidUnionOperand& operand, double angle, std::uint64_t idNamespace,
+                                              BrepValidationPolicy policy) {
     std::optional<TurnedSeams> turned = turnSeams(operand, angle, idNamespace, std::move(policy));
     if (!turned) return std::nullopt;
     SolidUnionOperand copy = turned->operand;
@@ -84,9 +84,7 @@ const BooleanEngines& builtInBooleanEngines() {
     return engines;
 }
 
-const BooleanEngines& booleanEngines() {
-    return engineOverride != nullptr ? *engineOverride : builtInBooleanEngines();
-}
+const BooleanEngines& booleanEngines() { return engineOverride != nullptr ? *engineOverride : builtInBooleanEngines(); }
 
 BooleanEnginesScope::BooleanEnginesScope(BooleanEngines engines)
     : engines_(std::move(engines)), previous_(engineOverride) {

@@ -23,16 +23,15 @@ using BooleanCancel = std::function<bool()>;
 
 // An engine of the operation's own: the operands (base first for a
 // subtraction), the result's identity namespace, policy, limits, cancel.
-using BooleanEngine = std::function<SolidUnionResult(SolidBooleanOperation, std::span<const SolidUnionOperand>,
-                                                     std::uint64_t, BrepValidationPolicy, SolidUnionLimits,
-                                                     BooleanCancel)>;
+using BooleanEngine =
+    std::function<SolidUnionResult(SolidBooleanOperation, std::span<const SolidUnionOperand>, std::uint64_t,
+                                   BrepValidationPolicy, SolidUnionLimits, BooleanCancel)>;
 // The planar contact pocket (a subtraction) and union, which know their
 // operation; the union's flag is set on the planar-contact-first path.
 using PlanarContactPocket = std::function<SolidUnionResult(std::span<const SolidUnionOperand>, std::uint64_t,
                                                            BrepValidationPolicy, SolidUnionLimits, BooleanCancel)>;
 using PlanarContactUnion = std::function<SolidUnionResult(std::span<const SolidUnionOperand>, std::uint64_t,
-                                                          BrepValidationPolicy, SolidUnionLimits, BooleanCancel,
-                                                          bool)>;
+                                                          BrepValidationPolicy, SolidUnionLimits, BooleanCancel, bool)>;
 
 // A translation to compose after one operand's placement.
 struct OperandTranslation {
@@ -54,8 +53,8 @@ struct TurnedOperand {
 };
 
 // A finishing pass: takes the result and returns the one that replaces it.
-using FinishingPass = std::function<SolidUnionResult(SolidUnionResult, BrepValidationPolicy, SolidUnionLimits,
-                                                     BooleanCancel)>;
+using FinishingPass =
+    std::function<SolidUnionResult(SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel)>;
 
 struct BooleanEngines {
     // Exact prismatic and screw-cut Booleans.

@@ -55,7 +55,8 @@ std::vector<EntitySource> collectOperandSources(std::span<const SolidUnionOperan
         if (operand.brep == nullptr) continue;
         const Body* body = operand.brep->findBody(operand.body);
         if (body == nullptr) continue;
-        for (const ResultEntity& entity : bodyEntities(*operand.brep, *body)) sources.push_back({operand.identity, entity});
+        for (const ResultEntity& entity : bodyEntities(*operand.brep, *body))
+            sources.push_back({operand.identity, entity});
     }
     std::sort(sources.begin(), sources.end());
     if (std::adjacent_find(sources.begin(), sources.end()) != sources.end())
@@ -77,7 +78,8 @@ void resolveResultProvenance(SolidUnionResult& result) {
     for (const Face& face : brep.storage.faces) {
         const SourceSet faceSources = sources[face.id];
         if (faceSources.empty()) throw std::invalid_argument("Reconstructed Boolean face has no source");
-        forEachEdgeUse(brep, face, [&](const EdgeUse& use) { sources[use.edge].insert(faceSources.begin(), faceSources.end()); });
+        forEachEdgeUse(brep, face,
+                       [&](const EdgeUse& use) { sources[use.edge].insert(faceSources.begin(), faceSources.end()); });
     }
     for (const Edge& edge : brep.storage.edges) {
         const SourceSet edgeSources = sources[edge.id];

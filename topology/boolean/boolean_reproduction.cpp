@@ -220,8 +220,8 @@ std::vector<std::uint8_t> formatBooleanReproduction(const BooleanReproduction& r
     out.u32(payloadVersion);
     out.u8(static_cast<std::uint8_t>(record.operation & 0xff));
     out.u64(record.idNamespace);
-    for (const double t : {record.tolerance.linear, record.tolerance.angular, record.tolerance.fine,
-                           record.tolerance.sewing})
+    for (const double t :
+         {record.tolerance.linear, record.tolerance.angular, record.tolerance.fine, record.tolerance.sewing})
         out.real(t);
     out.flag(record.importedUncertainty.has_value());
     if (record.importedUncertainty) out.real(*record.importedUncertainty);
@@ -238,9 +238,9 @@ std::vector<std::uint8_t> formatBooleanReproduction(const BooleanReproduction& r
     out.text(record.detail);
     out.u64(record.failureFaces.size());
     for (const ResultFaceSource& face : record.failureFaces) {
-        for (const std::uint64_t word : {face.resultFace.namespaceWord(), face.resultFace.value(),
-                                         face.operand.namespaceWord, face.operand.value,
-                                         face.sourceFace.namespaceWord(), face.sourceFace.value()})
+        for (const std::uint64_t word :
+             {face.resultFace.namespaceWord(), face.resultFace.value(), face.operand.namespaceWord, face.operand.value,
+              face.sourceFace.namespaceWord(), face.sourceFace.value()})
             out.u64(word);
     }
     out.u64(breps.size());
@@ -314,8 +314,8 @@ std::optional<std::filesystem::path> recordBooleanReproduction(
         const KernelContext& context = kernelContext();
         record.contextRevisionActive = context.revisionActive;
         record.contextRevision = context.revision;
-        record.contextFlags = {context.revisionFlag15a, context.revisionFlag15b, context.revisionFlag15c,
-                               context.revisionFlag16a, context.revisionFlag16b, context.revisionFlag16c,
+        record.contextFlags = {context.revisionFlag15a, context.revisionFlag15b,  context.revisionFlag15c,
+                               context.revisionFlag16a, context.revisionFlag16b,  context.revisionFlag16c,
                                context.revisionFlag18,  context.intersectionFlag, context.ellipticalSecondRun};
         record.code = result.code;
         record.message = message;

@@ -157,7 +157,9 @@ public:
 
 private:
     [[nodiscard]] bool cancelled() const noexcept { return cancel_.isSet() || policyCancel_.isSet(); }
-    [[nodiscard]] Finishing finishing() { return {operation_, operands_, canonicalization_, policy_, limits_, cancel_}; }
+    [[nodiscard]] Finishing finishing() {
+        return {operation_, operands_, canonicalization_, policy_, limits_, cancel_};
+    }
 
     SolidUnionResult choose(bool planarContactFirst) {
         bool nonPlanar = false;
@@ -218,8 +220,8 @@ private:
             const bool handOver = failure.code == "union_ambiguous" || failure.code == "union_budget";
             if (handOver && booleanEngines().freeform &&
                 geometry::geometryRevisionAtLeast(geometry::kRevisionPolyhedralHandOver) && !cancel_()) {
-                return finishResult(finishing(), freeformOrAbsent(operation_, operands_, idNamespace_, policy_,
-                                                                  limits_, cancel_));
+                return finishResult(finishing(),
+                                    freeformOrAbsent(operation_, operands_, idNamespace_, policy_, limits_, cancel_));
             }
             return failedSolidUnion(failure.code, failure.what());
         } catch (const std::exception& error) {
@@ -234,7 +236,8 @@ private:
                                                idNamespace_, policy_, limits_, cancel_.callback());
         if (cancel_()) return cancelledSolidUnion();
         if (prismatic.settled()) return finishResult(finishing(), std::move(prismatic));
-        if (prismatic.code != "union_surface_unsupported" && prismatic.code != "union_trim_unsupported") return prismatic;
+        if (prismatic.code != "union_surface_unsupported" && prismatic.code != "union_trim_unsupported")
+            return prismatic;
         if (operation_ == SolidBooleanOperation::unite) {
             SolidUnionResult contact = runEngine(engines.planarContactUnion, &noPlanarContact, operands_, idNamespace_,
                                                  policy_, limits_, cancel_.callback(), false);
@@ -266,7 +269,9 @@ private:
 
 }  // namespace
 
-SolidUnionResult curvedOperandsUnsupported() { return failedSolidUnion("union_surface_unsupported", curvedSurfaceMessage); }
+SolidUnionResult curvedOperandsUnsupported() {
+    return failedSolidUnion("union_surface_unsupported", curvedSurfaceMessage);
+}
 
 SolidUnionResult evaluateSolidBooleanOnce(SolidBooleanOperation operation, std::span<const SolidUnionOperand> operands,
                                           std::uint64_t idNamespace, BrepValidationPolicy policy,

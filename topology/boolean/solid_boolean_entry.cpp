@@ -22,9 +22,9 @@ namespace morvi::topology {
 namespace boolean_detail {
 
 bool isFinalCode(std::string_view code) {
-    static const std::set<std::string_view, std::less<>> finalCodes{
-        "union_cancelled", "union_budget", "union_operand", "boolean_revision", "boolean_operation",
-        "boolean_no_material_removed"};
+    static const std::set<std::string_view, std::less<>> finalCodes{"union_cancelled",   "union_budget",
+                                                                    "union_operand",     "boolean_revision",
+                                                                    "boolean_operation", "boolean_no_material_removed"};
     return finalCodes.contains(code);
 }
 
@@ -113,7 +113,8 @@ bool hasUnpairedEllipticalPlanarEdge(const SolidUnionOperand& operand) {
                     if (curve == nullptr || !isEllipse(*curve)) continue;
                     if (!paired) {
                         paired.emplace();
-                        for (const PCurve& pcurve : brep->storage.pCurves) paired->insert({pcurve.edge, pcurve.surface});
+                        for (const PCurve& pcurve : brep->storage.pCurves)
+                            paired->insert({pcurve.edge, pcurve.surface});
                     }
                     if (!paired->contains({edge->id, face->surface})) return true;
                 }
@@ -137,8 +138,9 @@ SolidUnionResult evaluateWithFallbacks(const BooleanRequest& request) {
     if (result.settled() || boolean_detail::isFinalCode(result.code) || request.cancelled() ||
         kernelContext().ellipticalSecondRun)
         return retryUnresolvedJunction(request, std::move(result));
-    const bool elliptical = std::any_of(request.operands.begin(), request.operands.end(),
-                                        [](const SolidUnionOperand& operand) { return hasUnpairedEllipticalPlanarEdge(operand); });
+    const bool elliptical =
+        std::any_of(request.operands.begin(), request.operands.end(),
+                    [](const SolidUnionOperand& operand) { return hasUnpairedEllipticalPlanarEdge(operand); });
     if (!elliptical) return retryUnresolvedJunction(request, std::move(result));
     const KernelFlagScope secondRun(&KernelContext::ellipticalSecondRun, true);
     return retryUnresolvedJunction(request, request.attempts());
@@ -146,7 +148,8 @@ SolidUnionResult evaluateWithFallbacks(const BooleanRequest& request) {
 
 bool planarContactFirstApplies(const BooleanRequest& request) {
     const SolidUnionCanonicalization& c = request.canonicalization;
-    if (request.operation == SolidBooleanOperation::intersect || c.revision >= geometry::kRevisionPlanarContactFirstEnds)
+    if (request.operation == SolidBooleanOperation::intersect ||
+        c.revision >= geometry::kRevisionPlanarContactFirstEnds)
         return false;
     const BooleanEngines& engines = booleanEngines();
     if (!engines.planarContactRimApplies) return false;
@@ -172,8 +175,7 @@ SolidUnionResult evaluateBoolean(const BooleanRequest& request) {
         const std::function<bool()>& callerCancel = request.cancel;
         SolidUnionResult result = evaluateSolidBoolean(
             request.operation, request.operands, request.idNamespace, request.policy, limits,
-            [&budget, &callerCancel] { return budget.exhausted.load() || (callerCancel && callerCancel()); },
-            c);
+            [&budget, &callerCancel] { return budget.exhausted.load() || (callerCancel && callerCancel()); }, c);
         if (budget.exhausted.load() && !request.cancelled())
             return failedSolidUnion(unionBudgetCode, "Solid Boolean work budget exceeded across its attempts");
         return result;
@@ -200,12 +202,9 @@ SolidUnionResult evaluateSolidBoolean(SolidBooleanOperation operation, std::span
     auto cancelled = [&] { return callerCancel.isSet() || policyCancel.isSet(); };
     try {
         if (repeatedIdentity(operands)) return failedSolidUnion("union_operand", "Repeated union operand identity");
-        const BooleanRequest request{operation,
-                                     operands,
-                                     idNamespace,
-                                     policy,
-                                     limits,
-                                     cancel ? callerCancel.callback() : std::function<bool()>{},
+        const BooleanRequest request{operation,       operands,
+                                     idNamespace,     policy,
+                                     limits,          cancel ? callerCancel.callback() : std::function<bool()>{},
                                      canonicalization};
         SolidUnionResult result = evaluateBoolean(request);
         if (!result.settled() && cancelled()) return cancelledSolidUnion();

@@ -17,16 +17,18 @@ using EntityKey = std::pair<std::uint8_t, IdentityWords>;
 
 [[noreturn]] void refuse(const char* message) { throw std::invalid_argument(message); }
 
-EntityKey keyOf(const ResultEntity& entity) {
-    return {static_cast<std::uint8_t>(entity.index()), identityOf(entity)};
-}
+EntityKey keyOf(const ResultEntity& entity) { return {static_cast<std::uint8_t>(entity.index()), identityOf(entity)}; }
 
 ResultEntity entityOf(std::uint8_t kind, const IdentityWords& id) {
     switch (kind) {
-        case topologyFaceKind: return FaceId(id.namespaceWord, id.value);
-        case topologyEdgeKind: return EdgeId(id.namespaceWord, id.value);
-        case topologyVertexKind: return VertexId(id.namespaceWord, id.value);
-        default: refuse("Invalid Boolean topology replacement");
+        case topologyFaceKind:
+            return FaceId(id.namespaceWord, id.value);
+        case topologyEdgeKind:
+            return EdgeId(id.namespaceWord, id.value);
+        case topologyVertexKind:
+            return VertexId(id.namespaceWord, id.value);
+        default:
+            refuse("Invalid Boolean topology replacement");
     }
 }
 
@@ -81,7 +83,8 @@ void SolidUnionResult::replaceTopologySources(const Brep& newBrep, std::span<con
         std::vector<EntityKey> seen;
         for (const TopologySourceRef& source : replacement.sources) {
             const EntityKey sourceKey{source.kind, source.id};
-            if (std::find(seen.begin(), seen.end(), sourceKey) != seen.end()) refuse("Duplicate Boolean topology source");
+            if (std::find(seen.begin(), seen.end(), sourceKey) != seen.end())
+                refuse("Duplicate Boolean topology source");
             seen.push_back(sourceKey);
             auto found = records.find(sourceKey);
             if (found == records.end()) refuse("Boolean topology replacement has no source");

@@ -14,15 +14,15 @@
 #include <variant>
 #include <vector>
 
-#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/kernel/work_budget.h"
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/transform3.h"
-#include "geometry/kernel/work_budget.h"
-#include "geometry/trims/prepared_trim_curve.h"
-#include "topology/classification/patch_projection.h"
-#include "topology/brep/brep.h"
-#include "topology/trims/face_trim_resolution.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/trims/prepared_trim_curve.h"
+#include "topology/brep/brep.h"
+#include "topology/classification/patch_projection.h"
+#include "topology/trims/face_trim_resolution.h"
 
 namespace morvi::topology {
 
@@ -104,8 +104,8 @@ NativeFaceTrims resolvePlaneTrims(const Brep& brep, const FaceId& faceId, WorkBu
             return false;
         });
     };
-    NativeFaceTrims trims = resolveNativeFaceTrims(brep, faceId, work.limit(), cancel, work.remaining(),
-                                                   trimTolerance, 0.0, 0.0);
+    NativeFaceTrims trims =
+        resolveNativeFaceTrims(brep, faceId, work.limit(), cancel, work.remaining(), trimTolerance, 0.0, 0.0);
     pending.rethrow();
     if (!trims.ready()) throw std::runtime_error(trims.code + ": " + trims.message);
     const bool anyCurve = std::any_of(trims.loops.begin(), trims.loops.end(),
@@ -295,7 +295,8 @@ public:
         const double lo = -refine(false);
         const double hi = refine(true);
         work_.charge();
-        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) throw std::invalid_argument("Empty native body bounds");
+        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi)
+            throw std::invalid_argument("Empty native body bounds");
         return {lo, hi};
     }
 
@@ -344,8 +345,7 @@ private:
                 if (const auto* circle = std::get_if<geometry::ParameterCircle>(&value)) {
                     addConicCriticalPoints(plane, occurrence.curve, circle->xAxis(), circle->yAxis(), cu, cv, t0, t1);
                 } else if (const auto* ellipse = std::get_if<geometry::ParameterEllipse>(&value)) {
-                    addConicCriticalPoints(plane, occurrence.curve, ellipse->xAxis(), ellipse->yAxis(), cu, cv, t0,
-                                           t1);
+                    addConicCriticalPoints(plane, occurrence.curve, ellipse->xAxis(), ellipse->yAxis(), cu, cv, t0, t1);
                 } else if (occurrence.curve.kind() == 1 || occurrence.curve.kind() == 2) {
                     auto edge = edgeOf.find(occurrence.index);
                     const bool shared = edge != edgeOf.end() && nonPlanarEdges_.count(edge->second) != 0;
@@ -581,7 +581,8 @@ geometry::ParameterDomain boundNativeBodyProjection(const Brep& brep, BodyId bod
         }
         const SurfaceRanges ranges = surfaceRanges(*supported.surface);
         for (const ParameterDomain& u : cutAtBreakpoints({ranges.u}, ranges.uBreaks)) {
-            for (const ParameterDomain& v : cutAtBreakpoints({ranges.v}, ranges.vBreaks)) include(*supported.surface, u, v);
+            for (const ParameterDomain& v : cutAtBreakpoints({ranges.v}, ranges.vBreaks))
+                include(*supported.surface, u, v);
         }
     }
     work.charge();
@@ -609,8 +610,7 @@ std::optional<NativeBodyBox> boundNativeBodyBox(const Brep& brep, BodyId bodyId,
             box.loose = box.loose || loose;
         }
         return box;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     try {
         NativeBodyBox box;
         box.loose = true;

@@ -32,20 +32,17 @@ struct NativeBodyBox {
 
 // The tight bound: both ends narrowed to within 1e-4 (plus 1e-9 relative) of
 // the true value unless `loose` comes back set. Throws on failure.
-[[nodiscard]] geometry::ParameterDomain boundNativeBodyMaterialExtent(const Brep& brep, BodyId body,
-                                                                     geometry::Point3 origin,
-                                                                     geometry::Direction3 direction,
-                                                                     const geometry::Transform3& placement,
-                                                                     std::size_t budget, std::function<bool()> cancel,
-                                                                     bool* loose);
+[[nodiscard]] geometry::ParameterDomain boundNativeBodyMaterialExtent(
+    const Brep& brep, BodyId body, geometry::Point3 origin, geometry::Direction3 direction,
+    const geometry::Transform3& placement, std::size_t budget, std::function<bool()> cancel, bool* loose);
 
 // The cheap bound over whole surface domains (planes: trim boxes). Throws on
 // failure.
 [[nodiscard]] geometry::ParameterDomain boundNativeBodyProjection(const Brep& brep, BodyId body,
-                                                                 geometry::Point3 origin,
-                                                                 geometry::Direction3 direction,
-                                                                 const geometry::Transform3& placement,
-                                                                 std::size_t budget, std::function<bool()> cancel);
+                                                                  geometry::Point3 origin,
+                                                                  geometry::Direction3 direction,
+                                                                  const geometry::Transform3& placement,
+                                                                  std::size_t budget, std::function<bool()> cancel);
 
 // The placed body's axis-aligned box; empty when no bound could be made.
 // Never throws.

@@ -46,11 +46,13 @@ const Record* lookup(bool indexed, const std::vector<BrepIndexEntry>& index, con
         }
         return nullptr;
     }
-    const auto found = std::lower_bound(index.begin(), index.end(), id, [](const BrepIndexEntry& entry, const Id& sought) {
-        if (entry.namespaceWord != sought.namespaceWord()) return entry.namespaceWord < sought.namespaceWord();
-        return entry.value < sought.value();
-    });
-    if (found == index.end() || found->namespaceWord != id.namespaceWord() || found->value != id.value()) return nullptr;
+    const auto found =
+        std::lower_bound(index.begin(), index.end(), id, [](const BrepIndexEntry& entry, const Id& sought) {
+            if (entry.namespaceWord != sought.namespaceWord()) return entry.namespaceWord < sought.namespaceWord();
+            return entry.value < sought.value();
+        });
+    if (found == index.end() || found->namespaceWord != id.namespaceWord() || found->value != id.value())
+        return nullptr;
     return &table[found->position];
 }
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "topology/brep/brep_entities.h"
-#include "topology/validation/brep_validation.h"
 #include "topology/brep/spline_sizes.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 
@@ -20,7 +20,7 @@ std::atomic<BrepSeamNormaliser> seamNormaliser{nullptr};
 void installBrepSeamNormaliser(BrepSeamNormaliser normaliser) noexcept { seamNormaliser.store(normaliser); }
 
 BrepLimits standardBrepLimits() noexcept {
-    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000, 4'000'000, 4'000'000, 1'000'000, 1'000'000,
+    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000,  4'000'000, 4'000'000, 1'000'000, 1'000'000,
                       1'000'000, 100'000,   100'000,   16'000'000, 4'000'000, 8'000'000, 4'000'000};
 }
 
@@ -228,11 +228,10 @@ BodyId BrepBuilder::addBody(std::vector<ShellId> shells, bool solid, std::option
 namespace {
 
 bool candidateExceedsLimits(const BrepStorage& s, const BrepLimits& l) {
-    return s.curves.size() > l.maxCurves || s.surfaces.size() > l.maxSurfaces ||
-           s.vertices.size() > l.maxVertices || s.edges.size() > l.maxEdges || s.edgeUses.size() > l.maxEdgeUses ||
-           s.pCurves.size() > l.maxPCurves || s.loops.size() > l.maxLoops ||
-           s.faceBounds.size() > l.maxFaceBounds || s.faces.size() > l.maxFaces || s.shells.size() > l.maxShells ||
-           s.bodies.size() > l.maxBodies || referenceCount(s) > l.maxReferences;
+    return s.curves.size() > l.maxCurves || s.surfaces.size() > l.maxSurfaces || s.vertices.size() > l.maxVertices ||
+           s.edges.size() > l.maxEdges || s.edgeUses.size() > l.maxEdgeUses || s.pCurves.size() > l.maxPCurves ||
+           s.loops.size() > l.maxLoops || s.faceBounds.size() > l.maxFaceBounds || s.faces.size() > l.maxFaces ||
+           s.shells.size() > l.maxShells || s.bodies.size() > l.maxBodies || referenceCount(s) > l.maxReferences;
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/curves/trimmed_curve.h"
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/direction3.h"
-#include "geometry/curves/trimmed_curve.h"
 #include "geometry/primitives/parameter_domain.h"
 #include "geometry/surfaces/surface_evaluation.h"
 #include "topology/brep/brep.h"
@@ -126,8 +126,8 @@ public:
     SurfaceId addBSplineSurface(std::uint32_t degreeU, std::uint32_t degreeV,
                                 std::vector<std::vector<geometry::Point3>> controlNet, std::vector<double> knotValuesU,
                                 std::vector<std::uint32_t> multiplicitiesU, std::vector<double> knotValuesV,
-                                std::vector<std::uint32_t> multiplicitiesV, bool closedU, bool closedV,
-                                bool periodicU, bool periodicV);
+                                std::vector<std::uint32_t> multiplicitiesV, bool closedU, bool closedV, bool periodicU,
+                                bool periodicV);
     SurfaceId addRationalBSplineSurface(std::uint32_t degreeU, std::uint32_t degreeV,
                                         std::vector<std::vector<geometry::Point3>> controlNet,
                                         std::vector<double> knotValuesU, std::vector<std::uint32_t> multiplicitiesU,

@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "geometry/primitives/two_pi.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/brep/spline_sizes.h"
-#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
@@ -79,16 +79,14 @@ SurfaceId BrepBuilder::addConstructedSurface(Make&& make) {
 
 CurveId BrepBuilder::addLine(const geometry::Point3& origin, const geometry::Direction3& direction,
                              const geometry::ParameterDomain& domain) {
-    return addConstructedCurve(BrepDiagnosticCode::invalidParameterDomain, [&](CurveId id) {
-        return geometry::StraightLineCurve(id, origin, direction, domain);
-    });
+    return addConstructedCurve(BrepDiagnosticCode::invalidParameterDomain,
+                               [&](CurveId id) { return geometry::StraightLineCurve(id, origin, direction, domain); });
 }
 
 CurveId BrepBuilder::addCircle(const geometry::AxisPlacement3& placement, double radius,
                                const geometry::ParameterDomain& domain) {
-    return addConstructedCurve(BrepDiagnosticCode::degenerateGeometry, [&](CurveId id) {
-        return geometry::CircularCurve(id, placement, radius, domain);
-    });
+    return addConstructedCurve(BrepDiagnosticCode::degenerateGeometry,
+                               [&](CurveId id) { return geometry::CircularCurve(id, placement, radius, domain); });
 }
 
 CurveId BrepBuilder::addEllipse(const geometry::AxisPlacement3& placement, double semiAxisX, double semiAxisY,
@@ -112,9 +110,8 @@ CurveId BrepBuilder::addBSplineCurve(std::uint32_t degree, std::vector<geometry:
     }
     const auto id = takeIdentity<CurveId>();
     try {
-        brep_.storage.curves.emplace_back(geometry::BSplineCurve(id, degree, std::move(controlPoints),
-                                                                 std::move(knotValues), std::move(multiplicities),
-                                                                 closed, periodic));
+        brep_.storage.curves.emplace_back(geometry::BSplineCurve(
+            id, degree, std::move(controlPoints), std::move(knotValues), std::move(multiplicities), closed, periodic));
     } catch (const std::exception& error) {
         reportIssue(BrepDiagnosticCode::degenerateGeometry, error.what());
         return {};
@@ -125,9 +122,8 @@ CurveId BrepBuilder::addBSplineCurve(std::uint32_t degree, std::vector<geometry:
 }
 
 CurveId BrepBuilder::addRationalBSplineCurve(std::uint32_t degree, std::vector<geometry::Point3> controlPoints,
-                                             std::vector<double> knotValues,
-                                             std::vector<std::uint32_t> multiplicities, std::vector<double> weights,
-                                             bool closed, bool periodic) {
+                                             std::vector<double> knotValues, std::vector<std::uint32_t> multiplicities,
+                                             std::vector<double> weights, bool closed, bool periodic) {
     std::uint64_t knots = 0;
     if (!checkedSum(multiplicities, knots)) {
         reportIssue(BrepDiagnosticCode::limitExceeded, "Rational B-spline expanded knot count overflows");
@@ -140,9 +136,9 @@ CurveId BrepBuilder::addRationalBSplineCurve(std::uint32_t degree, std::vector<g
     }
     const auto id = takeIdentity<CurveId>();
     try {
-        brep_.storage.curves.emplace_back(geometry::RationalBSplineCurve(
-            id, degree, std::move(controlPoints), std::move(knotValues), std::move(multiplicities),
-            std::move(weights), closed, periodic));
+        brep_.storage.curves.emplace_back(
+            geometry::RationalBSplineCurve(id, degree, std::move(controlPoints), std::move(knotValues),
+                                           std::move(multiplicities), std::move(weights), closed, periodic));
     } catch (const std::exception& error) {
         reportIssue(BrepDiagnosticCode::degenerateGeometry, error.what());
         return {};
@@ -167,8 +163,7 @@ CurveId BrepBuilder::addTrimmedCircle(const geometry::AxisPlacement3& placement,
 
 CurveId BrepBuilder::addTrimmedEllipse(const geometry::AxisPlacement3& placement, double semiAxisX, double semiAxisY,
                                        const geometry::ParameterDomain& trim, bool sameSense) {
-    geometry::EllipticalCurve basis(CurveId(idNamespace_, nextValue_), placement, semiAxisX, semiAxisY,
-                                    {0.0, twoPi});
+    geometry::EllipticalCurve basis(CurveId(idNamespace_, nextValue_), placement, semiAxisX, semiAxisY, {0.0, twoPi});
     return addTrimmedCurve(std::move(basis), trim, sameSense);
 }
 
@@ -192,9 +187,8 @@ SurfaceId BrepBuilder::addCylinder(const geometry::AxisPlacement3& placement, do
 
 SurfaceId BrepBuilder::addCone(const geometry::AxisPlacement3& placement, double referenceRadius, double semiAngle,
                                const geometry::SurfaceParameterDomain& domain) {
-    return addConstructedSurface([&](SurfaceId id) {
-        return geometry::ConicalSurface(id, placement, referenceRadius, semiAngle, domain);
-    });
+    return addConstructedSurface(
+        [&](SurfaceId id) { return geometry::ConicalSurface(id, placement, referenceRadius, semiAngle, domain); });
 }
 
 SurfaceId BrepBuilder::addSphere(const geometry::AxisPlacement3& placement, double radius,
@@ -205,17 +199,15 @@ SurfaceId BrepBuilder::addSphere(const geometry::AxisPlacement3& placement, doub
 
 SurfaceId BrepBuilder::addTorus(const geometry::AxisPlacement3& placement, double majorRadius, double minorRadius,
                                 const geometry::SurfaceParameterDomain& domain) {
-    return addConstructedSurface([&](SurfaceId id) {
-        return geometry::ToroidalSurface(id, placement, majorRadius, minorRadius, domain);
-    });
+    return addConstructedSurface(
+        [&](SurfaceId id) { return geometry::ToroidalSurface(id, placement, majorRadius, minorRadius, domain); });
 }
 
 SurfaceId BrepBuilder::addRevolutionSurface(const geometry::AxisPlacement3& placement,
                                             geometry::ParametricCurve profile,
                                             const geometry::SurfaceParameterDomain& domain) {
-    return addConstructedSurface([&](SurfaceId id) {
-        return geometry::RevolutionSurface(id, placement, std::move(profile), domain);
-    });
+    return addConstructedSurface(
+        [&](SurfaceId id) { return geometry::RevolutionSurface(id, placement, std::move(profile), domain); });
 }
 
 SurfaceId BrepBuilder::addBSplineSurface(std::uint32_t degreeU, std::uint32_t degreeV,
@@ -323,8 +315,8 @@ void BrepBuilder::fitCylinderDomains() {
         }
         const geometry::ParameterDomain axial{std::min(d, cylinder->domain().v.lower),
                                               std::max(c, cylinder->domain().v.upper)};
-        surface = geometry::CylindricalSurface(cylinder->id(), cylinder->placement(), cylinder->radius(),
-                                               {angular, axial});
+        surface =
+            geometry::CylindricalSurface(cylinder->id(), cylinder->placement(), cylinder->radius(), {angular, axial});
     }
 }
 

@@ -1,8 +1,8 @@
 #include "topology/brep/spline_sizes.h"
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 
 namespace morvi::topology {
 

@@ -1,12 +1,12 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"
-#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 

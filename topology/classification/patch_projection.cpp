@@ -1,10 +1,10 @@
 #include "topology/classification/patch_projection.h"
 
-#include "geometry/primitives/bounding_box3.h"
-#include "geometry/primitives/direction3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/interval/outward_rounding.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/bounding_box3.h"
+#include "geometry/primitives/direction3.h"
 #include "geometry/primitives/transform3.h"
 
 namespace morvi::topology {
@@ -15,13 +15,9 @@ geometry::PatchInterval intervalSum(const geometry::PatchInterval& a, const geom
     return {nextBelow(a.lo + b.lo), nextAbove(a.hi + b.hi)};
 }
 
-geometry::PatchInterval scaled(const geometry::PatchInterval& a, double s) {
-    return intervalProduct(a, {s, s});
-}
+geometry::PatchInterval scaled(const geometry::PatchInterval& a, double s) { return intervalProduct(a, {s, s}); }
 
-double coordinate(const geometry::Point3& p, int axis) {
-    return axis == 0 ? p.x() : (axis == 1 ? p.y() : p.z());
-}
+double coordinate(const geometry::Point3& p, int axis) { return axis == 0 ? p.x() : (axis == 1 ? p.y() : p.z()); }
 
 }  // namespace
 

@@ -11,9 +11,9 @@
 
 #include "geometry/kernel/coded_failure.h"
 #include "geometry/primitives/bounding_box3.h"
+#include "topology/boolean/union_status_codes.h"
 #include "topology/classification/solid_classification.h"
 #include "topology/trims/native_face_trims.h"
-#include "topology/boolean/union_status_codes.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;

@@ -1,10 +1,10 @@
 #include <cmath>
 #include <string>
 
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/interval/outward_rounding.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"
@@ -56,9 +56,7 @@ bool within(const geometry::PatchInterval& inner, const geometry::PatchInterval&
     return outer.lo <= inner.lo && inner.hi <= outer.hi;
 }
 
-double width(const geometry::PatchInterval& x) {
-    return x.hi - x.lo;
-}
+double width(const geometry::PatchInterval& x) { return x.hi - x.lo; }
 
 class RayCaster {
 public:

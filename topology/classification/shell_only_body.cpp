@@ -73,8 +73,8 @@ bool exceedsLimits(const BrepStorage& s, const BrepLimits& l) {
 ShellOnlyBody refused(const BodyId& body, std::string reason) {
     ShellOnlyBody result;
     result.body = body;
-    result.built.report.diagnostics.push_back(BrepDiagnostic{
-        1, static_cast<std::uint16_t>(BrepDiagnosticCode::limitExceeded), {}, {}, std::move(reason)});
+    result.built.report.diagnostics.push_back(
+        BrepDiagnostic{1, static_cast<std::uint16_t>(BrepDiagnosticCode::limitExceeded), {}, {}, std::move(reason)});
     return result;
 }
 

@@ -8,9 +8,9 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/work_budget.h"
 #include "topology/brep/brep.h"
-#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/shell_only_body.h"
+#include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology {
 
@@ -98,13 +98,9 @@ PreparedNativeSolid::PreparedNativeSolid(std::shared_ptr<const Brep> brep, const
     state_ = std::move(state);
 }
 
-const std::string& PreparedNativeSolid::failureCode() const noexcept {
-    return state_->failureCode;
-}
+const std::string& PreparedNativeSolid::failureCode() const noexcept { return state_->failureCode; }
 
-const std::string& PreparedNativeSolid::failureMessage() const noexcept {
-    return state_->failureMessage;
-}
+const std::string& PreparedNativeSolid::failureMessage() const noexcept { return state_->failureMessage; }
 
 SolidCancel PreparedNativeSolid::stickyCancel() const {
     return [state = state_] { return state->stickyCancel(); };

@@ -3,18 +3,18 @@
 #include <stdexcept>
 #include <variant>
 
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/brep/brep.h"
-#include "topology/validation/brep_validation.h"
-#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/patch_projection.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/trims/face_trim_resolution.h"
 #include "topology/trims/face_trim_retry.h"
+#include "topology/validation/brep_validation.h"
+#include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology {
 
@@ -120,9 +120,7 @@ std::vector<geometry::PatchRectangle> cellsOf(const geometry::AnalyticSurface& s
     return cells;
 }
 
-double largestMagnitude(const geometry::PatchInterval& x) {
-    return std::max(std::fabs(x.lo), std::fabs(x.hi));
-}
+double largestMagnitude(const geometry::PatchInterval& x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
 
 // Grows the solid's box by the cell's point enclosure and returns the cell's
 // certified speed bound.

@@ -2,11 +2,11 @@
 #include <stdexcept>
 
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/trim_point_classification.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"
-#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
@@ -17,9 +17,7 @@ using geometry::twoPi;
 using geometry::Point3;
 using geometry::Vector3;
 
-[[noreturn]] void throwNonFinite() {
-    throw std::invalid_argument("Geometry coordinates must be finite");
-}
+[[noreturn]] void throwNonFinite() { throw std::invalid_argument("Geometry coordinates must be finite"); }
 
 double requireFinite(double value) {
     if (!std::isfinite(value)) throwNonFinite();

@@ -312,10 +312,9 @@ void BodyCopier::createEdges() {
     for (const EdgeId& edgeId : edges_) {
         budget_.charge(1);
         const Edge& edge = resolved(source().findEdge(edgeId));
-        newEdges_.emplace(edgeId, builder_.addEdgeWithSense(newCurves_.at(edge.curve),
-                                                            newVertices_.at(endpoint(edgeId, false)),
-                                                            newVertices_.at(endpoint(edgeId, true)), edge.sameSense,
-                                                            edge.stepInstance));
+        newEdges_.emplace(edgeId, builder_.addEdgeWithSense(
+                                      newCurves_.at(edge.curve), newVertices_.at(endpoint(edgeId, false)),
+                                      newVertices_.at(endpoint(edgeId, true)), edge.sameSense, edge.stepInstance));
     }
 }
 
@@ -450,12 +449,14 @@ void BodyCopier::createFaceBounds() {
 
 void BodyCopier::recordVertexAndEdgeProvenance() {
     for (const VertexId& vertex : vertices_) {
-        result_.entities.push_back({IdentityWords::of(newVertices_.at(vertex)), OperandEntityKind::vertex,
+        result_.entities.push_back({IdentityWords::of(newVertices_.at(vertex)),
+                                    OperandEntityKind::vertex,
                                     {{operand_.identity, IdentityWords::of(vertex), OperandEntityKind::vertex}},
                                     true});
     }
     for (const EdgeId& edge : edges_) {
-        result_.entities.push_back({IdentityWords::of(newEdges_.at(edge)), OperandEntityKind::edge,
+        result_.entities.push_back({IdentityWords::of(newEdges_.at(edge)),
+                                    OperandEntityKind::edge,
                                     {{operand_.identity, IdentityWords::of(edge), OperandEntityKind::edge}},
                                     true});
     }
@@ -482,10 +483,11 @@ void BodyCopier::createFaces() {
                 bounds.push_back(builder_.addFaceBound(extra, FaceBoundRole::inner, bound.orientation, std::nullopt));
         }
         const bool sense = (face.sameSense != flip_) != reversedSurfaces_.contains(face.surface);
-        const FaceId created = builder_.addFace(newSurfaces_.at(face.surface), std::move(bounds), sense,
-                                                face.stepInstance);
+        const FaceId created =
+            builder_.addFace(newSurfaces_.at(face.surface), std::move(bounds), sense, face.stepInstance);
         result_.faces.push_back({created, operand_.identity, faceId});
-        result_.entities.push_back({IdentityWords::of(created), OperandEntityKind::face,
+        result_.entities.push_back({IdentityWords::of(created),
+                                    OperandEntityKind::face,
                                     {{operand_.identity, IdentityWords::of(faceId), OperandEntityKind::face}},
                                     !flip_});
     }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "geometry/kernel/coded_failure.h"
+#include "topology/boolean/solid_union_operand.h"
 #include "topology/brep/brep_ids.h"
 #include "topology/copy/placed_geometry.h"
-#include "topology/boolean/solid_union_operand.h"
 
 namespace morvi::topology {
 
@@ -48,8 +48,8 @@ struct NativeFaceCopy {
 struct NativeBodyCopy {
     std::uint64_t workUnits = 0;
     std::vector<ShellId> shells;
-    std::vector<NativeFaceCopy> faces;        // ascending source face
-    std::vector<NativeEntityCopy> entities;   // vertices, edges, rejoined seams, faces
+    std::vector<NativeFaceCopy> faces;       // ascending source face
+    std::vector<NativeEntityCopy> entities;  // vertices, edges, rejoined seams, faces
 };
 
 // Budget exhaustion ("union_budget") and cancellation ("union_cancelled") of a

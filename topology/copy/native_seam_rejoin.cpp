@@ -112,8 +112,7 @@ std::optional<RejoinedLoop> rejoinSeamOfLoop(
     }
 
     for (std::size_t j = 0; j < junctions; ++j) {
-        if (forwardHoles[j].empty() || backwardHoles[j].empty())
-            refuse("A rejoined seam's hole lies on one side only");
+        if (forwardHoles[j].empty() || backwardHoles[j].empty()) refuse("A rejoined seam's hole lies on one side only");
         std::vector<EdgeUseId> extra = std::move(forwardHoles[j]);
         extra.insert(extra.end(), backwardHoles[j].begin(), backwardHoles[j].end());
         result.extraLoops.push_back(std::move(extra));

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/primitives/finite.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep_builder.h"
 
 namespace morvi::topology {
@@ -95,8 +95,7 @@ geometry::TrimmedCurveBasis mappedBasis(const geometry::TrimmedCurveBasis& basis
                                                  kind.semiAxisY(), kind.domain());
             } else {
                 return geometry::BSplineCurve(kind.id(), kind.degree(), map.points(kind.controlPoints()),
-                                              kind.knotValues(), kind.multiplicities(), kind.closed(),
-                                              kind.periodic());
+                                              kind.knotValues(), kind.multiplicities(), kind.closed(), kind.periodic());
             }
         },
         basis);
@@ -120,8 +119,7 @@ CurveId appendMappedCurve(BrepBuilder& builder, const geometry::AnalyticCurve& c
                 return builder.addEllipse(value.placement(), value.semiAxisX(), value.semiAxisY(), value.domain());
             } else if constexpr (std::is_same_v<Kind, geometry::BSplineCurve>) {
                 geometry::BSplineCurve value(kind.id(), kind.degree(), map.points(kind.controlPoints()),
-                                             kind.knotValues(), kind.multiplicities(), kind.closed(),
-                                             kind.periodic());
+                                             kind.knotValues(), kind.multiplicities(), kind.closed(), kind.periodic());
                 return builder.addBSplineCurve(value.degree(), value.controlPoints(), value.knotValues(),
                                                value.multiplicities(), value.closed(), value.periodic());
             } else if constexpr (std::is_same_v<Kind, geometry::RationalBSplineCurve>) {
@@ -145,8 +143,8 @@ SurfaceId appendSplineSurface(BrepBuilder& builder, const Spline& kind, const Pl
     if constexpr (std::is_same_v<Spline, geometry::BSplineSurface>) {
         const geometry::BSplineSurface value(kind.id(), kind.degreeU(), kind.degreeV(), map.net(kind.controlNet()),
                                              kind.knotValuesU(), kind.multiplicitiesU(), kind.knotValuesV(),
-                                             kind.multiplicitiesV(), kind.closedU(), kind.closedV(),
-                                             kind.periodicU(), kind.periodicV());
+                                             kind.multiplicitiesV(), kind.closedU(), kind.closedV(), kind.periodicU(),
+                                             kind.periodicV());
         return builder.addBSplineSurface(value.degreeU(), value.degreeV(), value.controlNet(), value.knotValuesU(),
                                          value.multiplicitiesU(), value.knotValuesV(), value.multiplicitiesV(),
                                          value.closedU(), value.closedV(), value.periodicU(), value.periodicV());
@@ -157,10 +155,10 @@ SurfaceId appendSplineSurface(BrepBuilder& builder, const Spline& kind, const Pl
             base.multiplicitiesU(), base.knotValuesV(), base.multiplicitiesV(), kind.weights(), base.closedU(),
             base.closedV(), base.periodicU(), base.periodicV());
         const geometry::BSplineSurface& mapped = value.base();
-        return builder.addRationalBSplineSurface(
-            mapped.degreeU(), mapped.degreeV(), mapped.controlNet(), mapped.knotValuesU(), mapped.multiplicitiesU(),
-            mapped.knotValuesV(), mapped.multiplicitiesV(), value.weights(), mapped.closedU(), mapped.closedV(),
-            mapped.periodicU(), mapped.periodicV());
+        return builder.addRationalBSplineSurface(mapped.degreeU(), mapped.degreeV(), mapped.controlNet(),
+                                                 mapped.knotValuesU(), mapped.multiplicitiesU(), mapped.knotValuesV(),
+                                                 mapped.multiplicitiesV(), value.weights(), mapped.closedU(),
+                                                 mapped.closedV(), mapped.periodicU(), mapped.periodicV());
     }
 }
 
@@ -169,7 +167,8 @@ SurfaceId appendSplineSurface(BrepBuilder& builder, const Spline& kind, const Pl
 MirroredSurface appendMappedSurface(BrepBuilder& builder, const geometry::AnalyticSurface& surface,
                                     const PlacedMapper& map) {
     auto frameOf = [&](const AxisPlacement3& frame, double theta) {
-        return map.mirror != nullptr ? map.mirror->mirroredFrame(frame, theta) : transformedFrame(*map.transform, frame);
+        return map.mirror != nullptr ? map.mirror->mirroredFrame(frame, theta)
+                                     : transformedFrame(*map.transform, frame);
     };
     const bool mirrored = map.mirror != nullptr;
     return std::visit(
@@ -178,8 +177,8 @@ MirroredSurface appendMappedSurface(BrepBuilder& builder, const geometry::Analyt
             if constexpr (std::is_same_v<Kind, geometry::PlanarSurface>) {
                 const AxisPlacement3& frame = kind.placement();
                 const Point3 origin = map.point(frame.origin());
-                const Direction3 normal = mirrored ? Direction3(-map.mirror->mapVector(frame.axis().vector()))
-                                                   : map.direction(frame.axis());
+                const Direction3 normal =
+                    mirrored ? Direction3(-map.mirror->mapVector(frame.axis().vector())) : map.direction(frame.axis());
                 const Direction3 x = map.direction(frame.xDirection());
                 const geometry::PlanarSurface value(kind.id(), origin, normal, x);
                 return {builder.addPlane(origin, normal, x), mirrored, std::nullopt};

@@ -55,8 +55,7 @@ CurveId appendTransformedCurve(BrepBuilder& builder, const geometry::AnalyticCur
                                const geometry::Transform3& transform);
 SurfaceId appendTransformedSurface(BrepBuilder& builder, const geometry::AnalyticSurface& surface,
                                    const geometry::Transform3& transform);
-CurveId appendMirroredCurve(BrepBuilder& builder, const geometry::AnalyticCurve& curve,
-                            const MirrorPlacement& mirror);
+CurveId appendMirroredCurve(BrepBuilder& builder, const geometry::AnalyticCurve& curve, const MirrorPlacement& mirror);
 MirroredSurface appendMirroredSurface(BrepBuilder& builder, const geometry::AnalyticSurface& surface,
                                       const MirrorPlacement& mirror);
 

@@ -8,8 +8,8 @@
 
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/direction3.h"
-#include "geometry/surfaces/planar_surface.h"
 #include "geometry/primitives/transform3.h"
+#include "geometry/surfaces/planar_surface.h"
 
 namespace morvi::topology {
 
@@ -20,15 +20,9 @@ constexpr std::uint64_t u32Max = std::numeric_limits<std::uint32_t>::max();
 // when it is this close to unit length or orthogonality.
 constexpr double storedFrameTolerance = 3.552713678800501e-15;  // 2^-48
 
-[[noreturn]] void throwCountLimit() {
-    throw std::invalid_argument("B-rep count limit exceeded");
-}
-[[noreturn]] void throwNonFinite() {
-    throw std::invalid_argument("Non-finite B-rep value");
-}
-[[noreturn]] void throwTruncated() {
-    throw std::invalid_argument("Truncated imported feature");
-}
+[[noreturn]] void throwCountLimit() { throw std::invalid_argument("B-rep count limit exceeded"); }
+[[noreturn]] void throwNonFinite() { throw std::invalid_argument("Non-finite B-rep value"); }
+[[noreturn]] void throwTruncated() { throw std::invalid_argument("Truncated imported feature"); }
 
 // Direction3 always renormalises; a stored unit vector must come back with
 // exactly the bits it was written with, so it is assembled directly.
@@ -43,17 +37,11 @@ geometry::Direction3 storedUnitDirection(double x, double y, double z) {
 
 }  // namespace
 
-void BrepByteWriter::putU8(std::uint8_t value) {
-    bytes_.push_back(value);
-}
+void BrepByteWriter::putU8(std::uint8_t value) { bytes_.push_back(value); }
 
-void BrepByteWriter::putU32(std::uint32_t value) {
-    document::persistence::appendLe32(bytes_, value);
-}
+void BrepByteWriter::putU32(std::uint32_t value) { document::persistence::appendLe32(bytes_, value); }
 
-void BrepByteWriter::putU64(std::uint64_t value) {
-    document::persistence::appendLe64(bytes_, value);
-}
+void BrepByteWriter::putU64(std::uint64_t value) { document::persistence::appendLe64(bytes_, value); }
 
 void BrepByteWriter::putDouble(double x) {
     if (!std::isfinite(x)) throwNonFinite();

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "geometry/primitives/parameter_point2.h"
-#include "geometry/primitives/point3.h"
-#include "geometry/ids/stable_id.h"
-#include "topology/brep/brep_ids.h"
 #include "core/persistence/byte_io.h"
 #include "core/persistence/model_document_limits.h"
+#include "geometry/ids/stable_id.h"
+#include "geometry/primitives/parameter_point2.h"
+#include "geometry/primitives/point3.h"
+#include "topology/brep/brep_ids.h"
 
 namespace morvi::geometry {
 class AxisPlacement3;

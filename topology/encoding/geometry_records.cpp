@@ -4,8 +4,8 @@
 #include <type_traits>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 
 namespace morvi::topology {
 

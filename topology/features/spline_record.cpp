@@ -33,7 +33,9 @@ std::size_t splineRecordSpan(const SplineRecord& record, double t) {
     return n;
 }
 
-double quotientOrZero(double numerator, double denominator) { return denominator == 0.0 ? 0.0 : numerator / denominator; }
+double quotientOrZero(double numerator, double denominator) {
+    return denominator == 0.0 ? 0.0 : numerator / denominator;
+}
 
 }  // namespace
 
@@ -156,8 +158,8 @@ void insertSplineRecordKnot(SplineRecord& record, double x) {
     const auto position = std::upper_bound(record.knots.begin(), record.knots.end(), x);
     record.knots.insert(position, x);
     record.controlPoints = std::move(points);
-    const bool rational = !record.weights.empty() ||
-                          std::any_of(weights.begin(), weights.end(), [](double w) { return w != 1.0; });
+    const bool rational =
+        !record.weights.empty() || std::any_of(weights.begin(), weights.end(), [](double w) { return w != 1.0; });
     if (rational) record.weights = std::move(weights);
 }
 

@@ -8,13 +8,13 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/vector3.h"
+#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_pcurve.h"
-#include "topology/validation/brep_validation.h"
-#include "topology/boolean/finishing/collinear_edge_consolidation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/seams/split_face_merge.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 
@@ -38,10 +38,12 @@ std::map<FaceId, std::set<EdgeId>> facesWithSeams(const Brep& brep, const std::s
     return faces;
 }
 
-bool touchesProtectedVertex(const Brep& brep, const std::set<EdgeId>& seams, const std::set<VertexId>& protectedVertices) {
+bool touchesProtectedVertex(const Brep& brep, const std::set<EdgeId>& seams,
+                            const std::set<VertexId>& protectedVertices) {
     return std::any_of(seams.begin(), seams.end(), [&](const EdgeId& id) {
         const Edge* edge = brep.findEdge(id);
-        return edge != nullptr && (protectedVertices.count(edge->start) != 0 || protectedVertices.count(edge->end) != 0);
+        return edge != nullptr &&
+               (protectedVertices.count(edge->start) != 0 || protectedVertices.count(edge->end) != 0);
     });
 }
 
@@ -50,7 +52,8 @@ const geometry::CircularCurve* circleOf(const geometry::AnalyticCurve* curve) {
 }
 
 // Two circles of one radius and centre whose axes point against each other.
-bool opposedCircles(const geometry::CircularCurve& a, const geometry::CircularCurve& b, const BrepValidationPolicy& policy) {
+bool opposedCircles(const geometry::CircularCurve& a, const geometry::CircularCurve& b,
+                    const BrepValidationPolicy& policy) {
     const double linear = policy.tolerance.linear;
     if (std::abs(a.radius() - b.radius()) > linear) return false;
     if ((a.placement().origin() - b.placement().origin()).length() > linear) return false;
@@ -69,7 +72,8 @@ double dominantCoordinate(const geometry::Direction3& d) {
 }
 
 const geometry::CircularCurve* workingCircle(BrepStorage& s, const CurveId& id) {
-    auto found = std::find_if(s.curves.begin(), s.curves.end(), [&](const geometry::AnalyticCurve& c) { return c.id() == id; });
+    auto found =
+        std::find_if(s.curves.begin(), s.curves.end(), [&](const geometry::AnalyticCurve& c) { return c.id() == id; });
     return found == s.curves.end() ? nullptr : circleOf(&*found);
 }
 
@@ -79,11 +83,11 @@ std::optional<geometry::ParametricCurve> reversedPCurve(const geometry::Parametr
     const geometry::ParameterDomain d = curve.domain();
     const geometry::ParameterDomain reversed{-d.upper, -d.lower};
     if (const auto* line = std::get_if<geometry::ParameterLine>(&curve.value()))
-        return geometry::ParametricCurve(geometry::ParameterLine(
-            line->origin(), {-line->direction().u, -line->direction().v}, reversed));
+        return geometry::ParametricCurve(
+            geometry::ParameterLine(line->origin(), {-line->direction().u, -line->direction().v}, reversed));
     if (const auto* circle = std::get_if<geometry::ParameterCircle>(&curve.value()))
-        return geometry::ParametricCurve(geometry::ParameterCircle(
-            circle->centre(), circle->xAxis(), {-circle->yAxis().u, -circle->yAxis().v}, reversed));
+        return geometry::ParametricCurve(geometry::ParameterCircle(circle->centre(), circle->xAxis(),
+                                                                   {-circle->yAxis().u, -circle->yAxis().v}, reversed));
     if (const auto* ellipse = std::get_if<geometry::ParameterEllipse>(&curve.value()))
         return geometry::ParametricCurve(geometry::ParameterEllipse(
             ellipse->centre(), ellipse->xAxis(), {-ellipse->yAxis().u, -ellipse->yAxis().v}, reversed));
@@ -175,14 +179,17 @@ SolidUnionResult harmoniseSeamCircles(SolidUnionResult result, BrepValidationPol
             for (std::size_t i = 0; i < work.pCurves.size() && reversible; ++i) {
                 if (work.pCurves[i].edge != target.id) continue;
                 std::optional<geometry::ParametricCurve> back = reversedPCurve(work.pCurves[i].curve);
-                if (!back) reversible = false;
-                else reversed.emplace_back(i, std::move(*back));
+                if (!back)
+                    reversible = false;
+                else
+                    reversed.emplace_back(i, std::move(*back));
             }
             if (!reversible) continue;
 
             const CurveId id = counters.next<geometry::CurveIdTag>(target.curve.namespaceWord());
             const geometry::AxisPlacement3& p = circle.placement();
-            const geometry::AxisPlacement3 flipped(p.origin(), geometry::Direction3(-p.axis().vector()), p.xDirection());
+            const geometry::AxisPlacement3 flipped(p.origin(), geometry::Direction3(-p.axis().vector()),
+                                                   p.xDirection());
             const geometry::ParameterDomain d = circle.domain();
             work.curves.push_back(geometry::CircularCurve(id, flipped, circle.radius(), {-d.upper, -d.lower}));
             target.curve = id;

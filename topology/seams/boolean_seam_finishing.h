@@ -9,9 +9,9 @@
 #include <set>
 
 #include "geometry/pcurves/parametric_curve.h"
+#include "topology/boolean/solid_union_result.h"
 #include "topology/brep/brep_ids.h"
 #include "topology/validation/brep_validation_policy.h"
-#include "topology/boolean/solid_union_result.h"
 
 namespace morvi::topology {
 

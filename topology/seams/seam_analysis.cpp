@@ -8,10 +8,10 @@
 #include <variant>
 
 #include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/two_pi.h"
 #include "geometry/primitives/vector3.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
-#include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep_pcurve.h"
 
 namespace morvi::topology {

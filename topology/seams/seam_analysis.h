@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/primitives/direction3.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/direction3.h"
 #include "geometry/primitives/point3.h"
 #include "geometry/surfaces/surface_kind.h"
 #include "topology/brep/brep_storage.h"
@@ -95,8 +95,7 @@ struct FaceBandCycles {
                                                                            const PCurveIndex& index);
 // Empty when the face is not a band once `seamEdges` are taken out.
 [[nodiscard]] std::optional<FaceBandCycles> faceBandCycles(const Brep& brep, const Face& face,
-                                                           const std::set<EdgeId>& seamEdges,
-                                                           const PCurveIndex& index);
+                                                           const std::set<EdgeId>& seamEdges, const PCurveIndex& index);
 // The surface turned about its axis so that its parameter origin lies at
 // `angle`, under `id`, with angular domain [0, 2 pi] and `vDomain`.
 [[nodiscard]] geometry::AnalyticSurface rotatedSurfaceCopy(const geometry::AnalyticSurface& surface, double angle,

@@ -12,14 +12,14 @@
 #include <variant>
 
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
-#include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
-#include "geometry/primitives/two_pi.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 
@@ -60,8 +60,7 @@ public:
     // no gap reaches 1e-5.
     [[nodiscard]] std::optional<double> widestGapMiddle() const {
         std::vector<std::pair<double, double>> sorted = intervals_;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         double covered = 0.0;
         double widest = 0.0;
         double middle = 0.0;
@@ -85,7 +84,8 @@ private:
 };
 
 geometry::AnalyticCurve* findCurveIn(std::vector<geometry::AnalyticCurve>& table, const CurveId& id) {
-    auto found = std::find_if(table.begin(), table.end(), [&](const geometry::AnalyticCurve& c) { return c.id() == id; });
+    auto found =
+        std::find_if(table.begin(), table.end(), [&](const geometry::AnalyticCurve& c) { return c.id() == id; });
     return found == table.end() ? nullptr : &*found;
 }
 
@@ -106,7 +106,11 @@ class SeamPlacer {
 public:
     SeamPlacer(const Brep& brep, const Face& face, const std::set<EdgeId>& seamEdges,
                const std::set<VertexId>& protectedVertices, const BrepValidationPolicy& policy)
-        : brep_(brep), face_(face), seamEdges_(seamEdges), protected_(protectedVertices), policy_(policy),
+        : brep_(brep),
+          face_(face),
+          seamEdges_(seamEdges),
+          protected_(protectedVertices),
+          policy_(policy),
           counters_(brep, seamPlacementExhaustedMessage) {}
 
     std::optional<SeamPlacement> run(bool validate) {
@@ -275,7 +279,8 @@ private:
             if (!first || !second) return false;
             const PCurveId firstPCurve = counters_.next<geometry::PCurveIdTag>(n_);
             const PCurveId secondPCurve = counters_.next<geometry::PCurveIdTag>(n_);
-            pieces.push_back(PCurve{firstPCurve, s, pcurve.surface, pcurve.occurrence, std::move(*first), std::nullopt});
+            pieces.push_back(
+                PCurve{firstPCurve, s, pcurve.surface, pcurve.occurrence, std::move(*first), std::nullopt});
             pieces.push_back(
                 PCurve{secondPCurve, y, pcurve.surface, pcurve.occurrence, std::move(*second), std::nullopt});
         }
@@ -349,8 +354,10 @@ private:
                 } else {
                     u = record.curve.evaluate(std::midpoint(d.lower, d.upper)).point.u;
                 }
-                if (u < 0.0) record.curve = translatedPCurve(record.curve, twoPi);
-                else if (u > twoPi) record.curve = translatedPCurve(record.curve, -twoPi);
+                if (u < 0.0)
+                    record.curve = translatedPCurve(record.curve, twoPi);
+                else if (u > twoPi)
+                    record.curve = translatedPCurve(record.curve, -twoPi);
             }
         }
     }
@@ -371,7 +378,8 @@ private:
         const geometry::Vector3 chord = vb->position - va->position;
         const double d = chord.length();
         if (d <= policy_.tolerance.linear) return false;
-        const std::array<double, 4> aEnd = orientedPCurveEnds(a.back().curve, travelsForward(a.back(), workingEdge(a.back().edge)));
+        const std::array<double, 4> aEnd =
+            orientedPCurveEnds(a.back().curve, travelsForward(a.back(), workingEdge(a.back().edge)));
         const std::array<double, 4> bStart =
             orientedPCurveEnds(b.front().curve, travelsForward(b.front(), workingEdge(b.front().edge)));
         const double uA = aEnd[2], vA = aEnd[3], uB = bStart[0], vB = bStart[1];
@@ -391,8 +399,7 @@ private:
         std::vector<SeamCycleRecord> outer = a;
         outer.push_back({seam, true, geometry::ParameterLine(geometry::ParameterPoint2(u, vA), up, {0.0, d})});
         outer.insert(outer.end(), b.begin(), b.end());
-        outer.push_back(
-            {seam, false, geometry::ParameterLine(geometry::ParameterPoint2(twoPi - u, vA), up, {0.0, d})});
+        outer.push_back({seam, false, geometry::ParameterLine(geometry::ParameterPoint2(twoPi - u, vA), up, {0.0, d})});
         outer_ = std::move(outer);
         return true;
     }
@@ -404,7 +411,8 @@ private:
             const EdgeUseId use = counters_.next<geometry::EdgeUseIdTag>(n_);
             work_.edgeUses.push_back(EdgeUse{use, record.edge, record.orientation, std::nullopt});
             const PCurveId pcurve = counters_.next<geometry::PCurveIdTag>(n_);
-            work_.pCurves.push_back(PCurve{pcurve, record.edge, surface, earlier[record.edge]++, record.curve, std::nullopt});
+            work_.pCurves.push_back(
+                PCurve{pcurve, record.edge, surface, earlier[record.edge]++, record.curve, std::nullopt});
             uses.push_back(use);
         }
         const LoopId loop = counters_.next<geometry::LoopIdTag>(n_);
@@ -480,8 +488,8 @@ std::uint64_t SeamIdentityCounters::nextValue(std::uint64_t idNamespace) {
 }
 
 std::optional<SeamPlacement> placeSeam(const Brep& brep, const Face& face, const std::set<EdgeId>& seamEdges,
-                                       const std::set<VertexId>& protectedVertices,
-                                       const BrepValidationPolicy& policy, bool validate) {
+                                       const std::set<VertexId>& protectedVertices, const BrepValidationPolicy& policy,
+                                       bool validate) {
     SeamPlacer placer(brep, face, seamEdges, protectedVertices, policy);
     return placer.run(validate);
 }
@@ -497,8 +505,7 @@ std::shared_ptr<const Brep> normaliseSeams(const Brep& brep, const BrepValidatio
             if (face == nullptr || face->bounds.size() < 2) continue;
             std::optional<SeamPlacement> placement = placeSeam(source, *face, noSeams, noProtection, policy, false);
             if (placement) current = std::move(placement->brep);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return current;
 }
@@ -542,8 +549,7 @@ void pruneUnreachableEntities(BrepStorage& s) {
     keepOnly(s.curves, [&](const geometry::AnalyticCurve& r) { return curves.count(r.id()) != 0; });
     keepOnly(s.vertices, [&](const Vertex& r) { return vertices.count(r.id) != 0; });
     keepOnly(s.surfaces, [&](const geometry::AnalyticSurface& r) { return surfaces.count(r.id()) != 0; });
-    keepOnly(s.pCurves,
-             [&](const PCurve& r) { return edges.count(r.edge) != 0 && surfaces.count(r.surface) != 0; });
+    keepOnly(s.pCurves, [&](const PCurve& r) { return edges.count(r.edge) != 0 && surfaces.count(r.surface) != 0; });
 }
 
 std::array<double, 4> orientedPCurveEnds(const geometry::ParametricCurve& curve, bool forward) {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "geometry/pcurves/parametric_curve.h"
-#include "topology/brep/brep_storage.h"
 #include "topology/boolean/solid_union_operand.h"
+#include "topology/brep/brep_storage.h"
 
 namespace morvi::topology {
 

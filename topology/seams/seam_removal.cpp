@@ -5,14 +5,14 @@
 #include <map>
 #include <stdexcept>
 
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_pcurve.h"
-#include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
-#include "geometry/primitives/two_pi.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 
@@ -224,7 +224,8 @@ private:
             const LoopId loop = counters_.next<geometry::LoopIdTag>(n_);
             work_.loops.push_back(Loop{loop, std::move(uses), std::nullopt});
             const FaceBoundId bound = counters_.next<geometry::FaceBoundIdTag>(n_);
-            work_.faceBounds.push_back(FaceBound{bound, loop, static_cast<FaceBoundRole>(roles[l]), true, std::nullopt});
+            work_.faceBounds.push_back(
+                FaceBound{bound, loop, static_cast<FaceBoundRole>(roles[l]), true, std::nullopt});
             bounds.push_back(bound);
         }
         const FaceId face = counters_.next<geometry::FaceIdTag>(n_);

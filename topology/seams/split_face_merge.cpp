@@ -5,8 +5,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "topology/brep/brep.h"
 #include "topology/boolean/finishing/collinear_edge_consolidation.h"
+#include "topology/brep/brep.h"
 #include "topology/seams/seam_placement.h"
 
 namespace morvi::topology {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "topology/validation/brep_validation_policy.h"
+#include "topology/boolean/solid_union_result.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_removal.h"
-#include "topology/boolean/solid_union_result.h"
+#include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology {
 

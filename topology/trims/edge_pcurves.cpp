@@ -5,10 +5,10 @@
 #include <variant>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/surfaces/cylindrical_surface.h"
 #include "geometry/kernel/kernel_context.h"
-#include "geometry/surfaces/planar_surface.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/cylindrical_surface.h"
+#include "geometry/surfaces/planar_surface.h"
 
 namespace morvi::topology {
 namespace {
@@ -42,8 +42,7 @@ std::vector<ParameterPoint2> mappedControls(const std::vector<Point3>& points, c
 // Radius (or semi-axis) times a direction; Vector3 refuses a non-finite one.
 Vector3 scaledDirection(const geometry::Direction3& d, double s) { return d.vector() * s; }
 
-std::optional<geometry::ParametricCurve> planarBasis(const geometry::TrimmedCurveBasis& basis,
-                                                     const PlaneFrame& frame);
+std::optional<geometry::ParametricCurve> planarBasis(const geometry::TrimmedCurveBasis& basis, const PlaneFrame& frame);
 
 std::optional<geometry::ParametricCurve> planarLine(const geometry::StraightLineCurve& line, const PlaneFrame& frame) {
     return geometry::ParameterLine(frame.parametersOf(line.origin()), frame.componentsOf(line.direction().vector()),
@@ -128,9 +127,9 @@ std::optional<geometry::ParametricCurve> planarPCurve(const geometry::AnalyticCu
             if constexpr (std::is_same_v<T, geometry::BSplineCurve>) return planarSpline(c, frame);
             if constexpr (std::is_same_v<T, geometry::RationalBSplineCurve>) {
                 const geometry::BSplineCurve& base = c.base();
-                return geometry::ParameterRationalBSplineCurve(base.degree(), mappedControls(base.controlPoints(), frame),
-                                                               base.knotValues(), base.multiplicities(), c.weights(),
-                                                               base.closed(), base.periodic());
+                return geometry::ParameterRationalBSplineCurve(
+                    base.degree(), mappedControls(base.controlPoints(), frame), base.knotValues(),
+                    base.multiplicities(), c.weights(), base.closed(), base.periodic());
             }
             if constexpr (std::is_same_v<T, geometry::TrimmedCurve>) {
                 std::optional<geometry::ParametricCurve> mapped = planarBasis(c.basis(), frame);
@@ -242,9 +241,7 @@ std::optional<geometry::ParametricCurve> cylindricalPCurve(const geometry::Analy
     theta0 += branchShift(reference, theta0 + omega * tr);
     const double startAngle = theta0 + omega * t0;
     const double endAngle = theta0 + omega * t1;
-    const auto inDomain = [&](double angle) {
-        return angle >= angles.lower - 1e-12 && angle <= angles.upper + 1e-12;
-    };
+    const auto inDomain = [&](double angle) { return angle >= angles.lower - 1e-12 && angle <= angles.upper + 1e-12; };
     if (!inDomain(startAngle) || !inDomain(endAngle)) return std::nullopt;
 
     const Vector3 radialAt0 = (refX * std::cos(theta0) + refY * std::sin(theta0)) * radius;

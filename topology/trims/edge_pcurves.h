@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "geometry/primitives/parameter_point2.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/parameter_point2.h"
 
 namespace morvi::geometry {
 class AnalyticCurve;
@@ -19,7 +19,7 @@ namespace morvi::topology {
 // The 3-D curve mapped into the plane's (u, v) frame, over the curve's own
 // parameter; empty for an ellipse unless the elliptical-trim flag is set.
 [[nodiscard]] std::optional<geometry::ParametricCurve> planarPCurve(const geometry::AnalyticCurve& curve,
-                                                                   const geometry::PlanarSurface& plane);
+                                                                    const geometry::PlanarSurface& plane);
 
 // A ruling or coaxial circle of the cylinder as a parameter line, on the
 // angular branch that continues `previousEnd` (or nearest the middle of the

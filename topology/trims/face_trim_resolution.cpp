@@ -8,10 +8,10 @@
 #include <string>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/work_budget.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/trims/edge_pcurves.h"
@@ -29,8 +29,8 @@ using geometry::WorkBudget;
 }
 
 // The budget is checked before the cancel callback is asked.
-constexpr geometry::WorkBudgetRules faceTrimWorkRules{
-    .cancelCheck = geometry::WorkBudgetRules::CancelCheck::afterLimit, .onStop = stopFaceTrimWork};
+constexpr geometry::WorkBudgetRules faceTrimWorkRules{.cancelCheck = geometry::WorkBudgetRules::CancelCheck::afterLimit,
+                                                      .onStop = stopFaceTrimWork};
 
 bool validBudget(double value) { return std::isfinite(value) && value >= 0.0; }
 
@@ -110,8 +110,7 @@ void buildLoop(FaceTrimResolution& state, const FaceBound& bound, const Loop& lo
         const EdgeUse* use = state.brep.findEdgeUse(useId);
         const Edge* edge = use != nullptr ? state.brep.findEdge(use->edge) : nullptr;
         const geometry::AnalyticCurve* curve = edge != nullptr ? state.brep.findCurve(edge->curve) : nullptr;
-        if (curve == nullptr)
-            throw Failure("face_trim_invalid", "Trim occurrence references missing native geometry");
+        if (curve == nullptr) throw Failure("face_trim_invalid", "Trim occurrence references missing native geometry");
         const std::uint64_t k = usesSoFar[edge->id]++;
         const bool sameSense = edge->sameSense == use->orientation;
 
@@ -204,8 +203,9 @@ void resolveInto(NativeFaceTrims& trims, const Brep& brep, const FaceId& faceId,
             throw Failure("face_trim_invalid", "Duplicate native p-curve branch index");
     }
 
-    FaceTrimResolution state{brep,        *surface,          work,   occurrenceBudget, projectionErrorBudget,
-                             junctionGap, junctionTolerance, trims, {},               rank + 1};
+    FaceTrimResolution state{
+        brep,  *surface, work,    occurrenceBudget, projectionErrorBudget, junctionGap, junctionTolerance,
+        trims, {},       rank + 1};
     for (const auto& [bound, loop] : bounds) {
         work.charge();
         buildLoop(state, *bound, *loop, indexOf, lookup, faceId);

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <map>
 
-#include "geometry/primitives/point3.h"
 #include "geometry/kernel/coded_failure.h"
+#include "geometry/primitives/point3.h"
 #include "topology/trims/native_face_trims.h"
 
 namespace morvi::geometry {
 class AnalyticSurface;
 class WorkBudget;
-}
+}  // namespace morvi::geometry
 
 namespace morvi::topology {
 
@@ -38,8 +38,8 @@ struct FaceTrimResolution {
 };
 
 // The vertex an occurrence starts (or ends) at, through its source.
-[[nodiscard]] VertexId occurrenceVertex(const FaceTrimResolution& state, const geometry::NativeTrimOccurrence& occurrence,
-                                        bool atStart);
+[[nodiscard]] VertexId occurrenceVertex(const FaceTrimResolution& state,
+                                        const geometry::NativeTrimOccurrence& occurrence, bool atStart);
 
 // Closes the gaps of `loop` at surface poles (and, with a positive junction
 // gap, at collapsed junctions) with straight connectors.

@@ -54,9 +54,9 @@ geometry::TrimPointClassification classifyNativeFacePoint(const Brep& brep, cons
                                                           std::function<bool()> cancel) {
     NativeFaceTrims strict = resolveNativeFaceTrims(brep, face, limits.subdivisionBudget, cancel, limits.workBudget,
                                                     strictProjectionBudget, 0.0, 0.0);
-    NativeFaceTrims trims = retryNativeFaceTrims(std::move(strict), brep, face, tolerance, strictLinearTolerance,
-                                                 limits.subdivisionBudget, cancel, limits.workBudget,
-                                                 strictProjectionBudget);
+    NativeFaceTrims trims =
+        retryNativeFaceTrims(std::move(strict), brep, face, tolerance, strictLinearTolerance, limits.subdivisionBudget,
+                             cancel, limits.workBudget, strictProjectionBudget);
     if (!trims.ready()) return {geometry::TrimLocation::unresolved, trims.code, trims.message};
     return geometry::classifyTrimPoint(trims.loops, point, tolerance, limits, std::move(cancel));
 }

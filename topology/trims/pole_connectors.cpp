@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/surfaces/analytic_surface.h"
-#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/interval/outward_rounding.h"
 #include "geometry/kernel/work_budget.h"
+#include "geometry/primitives/bounding_box3.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution_state.h"
 
@@ -79,8 +79,9 @@ bool poleTestHolds(FaceTrimResolution& state, const geometry::ParameterPoint2& e
     const double fixed = uSide ? e.u : e.v;
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
         state.work.charge();
-        const double distance = uSide ? enclosureDistance(state.surface, fixed, fixed, breaks[i], breaks[i + 1], vertex)
-                                      : enclosureDistance(state.surface, breaks[i], breaks[i + 1], fixed, fixed, vertex);
+        const double distance = uSide
+                                    ? enclosureDistance(state.surface, fixed, fixed, breaks[i], breaks[i + 1], vertex)
+                                    : enclosureDistance(state.surface, breaks[i], breaks[i + 1], fixed, fixed, vertex);
         if (distance > state.projectionErrorBudget) return false;
     }
     return true;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/primitives/finite.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/work_budget.h"
+#include "geometry/primitives/finite.h"
 #include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
@@ -52,9 +52,7 @@ double distanceToSegment(const PlanePoint& s1, const PlanePoint& s2, const Plane
 // unnormalised cross product compared with the tolerance scales with the
 // segment's length, so long edges see nothing near them and short ones see
 // contact well clear of them.
-bool nestingMeasuresDistance() {
-    return geometry::geometryRevisionAtLeast(geometry::kRevisionDistanceBoundNesting);
-}
+bool nestingMeasuresDistance() { return geometry::geometryRevisionAtLeast(geometry::kRevisionDistanceBoundNesting); }
 
 // The segments cross, or come within tol of each other.
 bool segmentsWithinDistance(const PlanePoint& a1, const PlanePoint& a2, const PlanePoint& b1, const PlanePoint& b2,
@@ -160,8 +158,9 @@ bool segmentPairIntersects(const SegmentBox& first, const SegmentBox& second, Se
     if (lo == hi || loNext == hi || hiNext == lo) return false;
     const BoundPolygon& p = c.polygon;
     const KernelContext& kernel = kernelContext();
-    const bool meet = c.exact && kernel.revisionFlag16b ? segmentsMeetExact(p[lo], p[loNext], p[hi], p[hiNext], c.tol)
-                                                         : segmentsMeetTolerant(p[lo], p[loNext], p[hi], p[hiNext], c.tol);
+    const bool meet = c.exact && kernel.revisionFlag16b
+                          ? segmentsMeetExact(p[lo], p[loNext], p[hi], p[hiNext], c.tol)
+                          : segmentsMeetTolerant(p[lo], p[loNext], p[hi], p[hiNext], c.tol);
     if (!meet) return false;
     if (c.exact) {
         const double oneWay = c.cumulative[hi] - c.cumulative[lo + 1];
@@ -311,8 +310,8 @@ bool polygonsCross(std::vector<SegmentBox> boxes, const BoundPolygon& a, const B
                                            : segmentsMeetTolerant(a[ka], a[kaNext], b[kb], b[kbNext], tol);
         if (!meet) return false;
         if (!touchAware) return true;
-        for (const auto& [ia, ib] : {std::pair{ka, kb}, std::pair{ka, kbNext}, std::pair{kaNext, kb},
-                                     std::pair{kaNext, kbNext}}) {
+        for (const auto& [ia, ib] :
+             {std::pair{ka, kb}, std::pair{ka, kbNext}, std::pair{kaNext, kb}, std::pair{kaNext, kbNext}}) {
             if (distance(a[ia], b[ib]) <= tol) return !polygonsOnlyTouchAt(a, ia, b, ib, tol);
         }
         return true;
@@ -323,8 +322,8 @@ bool polygonSelfIntersects(const BoundPolygon& polygon, double tol, std::int64_t
     const KernelContext& kernel = kernelContext();
     const std::size_t n = polygon.size();
     const std::uint64_t limit = workLimit < 0 ? unlimitedWork : static_cast<std::uint64_t>(workLimit);
-    SelfIntersectionContext context{polygon, n, tol, kernel.revisionFlag18 && kernel.revisionFlag16a,
-                                    geometry::WorkBudget(limit), {}, {}};
+    SelfIntersectionContext context{
+        polygon, n, tol, kernel.revisionFlag18 && kernel.revisionFlag16a, geometry::WorkBudget(limit), {}, {}};
     context.cumulative.assign(n + 1, 0.0);
     for (std::size_t k = 0; k < n; ++k)
         context.cumulative[k + 1] = context.cumulative[k] + distance(polygon[k], polygon[(k + 1) % n]);
@@ -351,7 +350,8 @@ bool polygonSelfIntersects(const BoundPolygon& polygon, double tol, std::int64_t
     }
     std::vector<SegmentBox> boxes;
     appendSegmentBoxes(polygon, tol, 0, boxes);
-    return sweepPairs(boxes, [&](const SegmentBox& a, const SegmentBox& b) { return segmentPairIntersects(a, b, context); });
+    return sweepPairs(boxes,
+                      [&](const SegmentBox& a, const SegmentBox& b) { return segmentPairIntersects(a, b, context); });
 }
 
 bool pointInPolygonWithin(const PlanePoint& p, const BoundPolygon& polygon, double t) {

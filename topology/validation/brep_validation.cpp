@@ -31,8 +31,7 @@ BrepValidationReport validateBrepWithCache(const Brep& brep, const BrepValidatio
         return validateBrepMemoised(brep, policy, nullptr);
     BrepValidationCacheState& state = cache.state();
     // Exact comparisons: a NaN tolerance never matches, so it never replays.
-    if (!state.filled || !(state.linear == policy.tolerance.linear) ||
-        !(state.angular == policy.tolerance.angular)) {
+    if (!state.filled || !(state.linear == policy.tolerance.linear) || !(state.angular == policy.tolerance.angular)) {
         state.resetTables();
         state.filled = true;
         state.linear = policy.tolerance.linear;
@@ -86,8 +85,7 @@ BrepValidationReport runBrepValidationStages(const Brep& brep, const BrepValidat
     try {
         policy.tolerance.validate();
     } catch (const std::exception& error) {
-        report.addDiagnostic(1, static_cast<std::uint16_t>(BrepDiagnosticCode::invalidTolerance), {}, {},
-                             error.what());
+        report.addDiagnostic(1, static_cast<std::uint16_t>(BrepDiagnosticCode::invalidTolerance), {}, {}, error.what());
         return report;
     }
 

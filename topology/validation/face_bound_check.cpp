@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/face_parameters.h"
+#include "geometry/surfaces/parameter_lift.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
-#include "geometry/surfaces/face_parameters.h"
-#include "geometry/surfaces/parameter_lift.h"
 
 namespace morvi::topology {
 
@@ -22,7 +22,6 @@ BoundPolygon projectToFaceParameters(const std::vector<geometry::Point3>& points
     }
     return std::move(raw.parameters);
 }
-
 
 namespace {
 
@@ -89,8 +88,8 @@ bool samplePCurveIntoPolygon(const Brep& brep, const PCurveGroups& groups, const
     const std::size_t first = out.size();
     for (std::size_t k = 0; k < count; ++k) {
         const double fraction = static_cast<double>(k) / static_cast<double>(count);
-        const double t = along ? std::lerp(domain.lower, domain.upper, fraction)
-                               : std::lerp(domain.upper, domain.lower, fraction);
+        const double t =
+            along ? std::lerp(domain.lower, domain.upper, fraction) : std::lerp(domain.upper, domain.lower, fraction);
         const geometry::ParameterPoint2 p = pcurve.curve.evaluate(t).point;
         out.push_back({scaleU * p.u, scaleV * p.v});
     }
@@ -171,7 +170,8 @@ BoundPolygon planarBoundPolygon(const Brep& brep, const FaceBound& bound, const 
         const double to = along ? domain.upper : domain.lower;
         const std::size_t count = curve->kind() == geometry::CurveKind::straightLine ? 1 : k;
         for (std::size_t j = 0; j < count; ++j)
-            points.push_back(curve->evaluate(std::lerp(from, to, static_cast<double>(j) / static_cast<double>(count))).point);
+            points.push_back(
+                curve->evaluate(std::lerp(from, to, static_cast<double>(j) / static_cast<double>(count))).point);
     }
     return projectToFaceParameters(points, geometry::AnalyticSurface(plane));
 }

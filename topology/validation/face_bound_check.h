@@ -23,9 +23,9 @@ using LiftedBoundPolygons = std::map<FaceBoundId, BoundPolygon>;
 
 // The bound through its p-curves on the face's surface; none when a p-curve
 // or record is missing.
-[[nodiscard]] std::optional<BoundPolygon> pcurveBoundPolygon(const Brep& brep, const Face& face,
-                                                             const FaceBound& bound, const PCurveGroups& groups,
-                                                             SampleTable* pcurveSamples, std::size_t samples = 0);
+[[nodiscard]] std::optional<BoundPolygon> pcurveBoundPolygon(const Brep& brep, const Face& face, const FaceBound& bound,
+                                                             const PCurveGroups& groups, SampleTable* pcurveSamples,
+                                                             std::size_t samples = 0);
 
 // Exact polygon of a planar bound: one point per straight use, k per curved.
 [[nodiscard]] BoundPolygon planarBoundPolygon(const Brep& brep, const FaceBound& bound,

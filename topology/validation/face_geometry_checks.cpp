@@ -6,10 +6,10 @@
 #include <variant>
 
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/validation/brep_validation.h"
-#include "geometry/primitives/two_pi.h"
 
 namespace morvi::topology {
 
@@ -73,8 +73,7 @@ void checkPlanarOrientation(const FinalStageValues& values, const Brep& brep, co
         const geometry::AnalyticCurve* curve = edge == nullptr ? nullptr : brep.findCurve(edge->curve);
         if (curve != nullptr && curve->kind() != geometry::CurveKind::straightLine) curved = true;
     }
-    SampleTable* edgeSamples =
-        sampleTable(values.cache, static_cast<int>(BrepValidationCacheSlot::edgeSamplePoints));
+    SampleTable* edgeSamples = sampleTable(values.cache, static_cast<int>(BrepValidationCacheSlot::edgeSamplePoints));
     const std::vector<geometry::Point3> points =
         curved ? sampleFaceBound(brep, *outer, edgeSamples, 16) : faceBoundPolygon(brep, *outer);
     const std::size_t n = points.size();
@@ -120,14 +119,16 @@ bool pointOutsideSurface(const geometry::Point3& p, const geometry::AnalyticSurf
                 return std::abs(s.signedDistance(p)) > epsilon ||
                        outsideRange(geometry::heightAlongSurfaceAxis(s.placement(), p), s.domain().v, epsilon);
             } else if constexpr (std::is_same_v<S, geometry::ConicalSurface>) {
-                return std::abs(s.signedDistance(p)) > epsilon || outsideRange(s.axialParameterOf(p), s.domain().v, epsilon);
+                return std::abs(s.signedDistance(p)) > epsilon ||
+                       outsideRange(s.axialParameterOf(p), s.domain().v, epsilon);
             } else if constexpr (std::is_same_v<S, geometry::SphericalSurface>) {
                 return std::abs((p - s.placement().origin()).length() - s.radius()) > epsilon ||
                        outsideRange(s.latitudeOf(p), s.domain().v, epsilon / s.radius());
             } else if constexpr (std::is_same_v<S, geometry::ToroidalSurface>) {
                 if (std::abs(s.signedDistance(p)) > epsilon) return true;
                 const double c = epsilon / torusMinimumAxisDistance(s);
-                if (c < std::numbers::pi && angleOutside(geometry::angleAboutSurfaceAxis(s.placement(), p), s.domain().u, c))
+                if (c < std::numbers::pi &&
+                    angleOutside(geometry::angleAboutSurfaceAxis(s.placement(), p), s.domain().u, c))
                     return true;
                 const double tube = epsilon / s.minorRadius();
                 return tube < std::numbers::pi && angleOutside(s.tubeAngleOf(p), s.domain().v, tube);
@@ -185,10 +186,10 @@ void checkFaceGeometryAgreement(const FinalStageValues& values, const Brep& brep
                                          "Analytic conic edge is not coplanar with its planar face");
                 continue;
             }
-            const bool outside = cachedAnswer(
-                values.cache,
-                {1, face.surface.namespaceWord(), face.surface.value(), edge->curve.namespaceWord(), edge->curve.value(), 0},
-                [&] { return edgeOutsideSurface(*curve, *surface, values.epsilon); });
+            const bool outside = cachedAnswer(values.cache,
+                                              {1, face.surface.namespaceWord(), face.surface.value(),
+                                               edge->curve.namespaceWord(), edge->curve.value(), 0},
+                                              [&] { return edgeOutsideSurface(*curve, *surface, values.epsilon); });
             if (outside)
                 report.addDiagnostic(8, codeNumber(BrepDiagnosticCode::surfaceContainment), edgeRef, faceRef,
                                      "Edge leaves its supporting surface domain or tolerance");

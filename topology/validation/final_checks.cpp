@@ -6,8 +6,8 @@
 #include <sstream>
 #include <variant>
 
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_geometry_checks.h"
@@ -33,8 +33,8 @@ std::string sixDigits(double value) {
 
 void addPCurveFinding(BrepValidationReport& report, const PCurve& pcurve, std::string detail) {
     report.addDiagnostic(8, codeNumber(BrepDiagnosticCode::pCurveDisagreement),
-                         makeEntityRef(BrepEntityKind::pCurve, pcurve.id), makeEntityRef(BrepEntityKind::edge, pcurve.edge),
-                         std::move(detail));
+                         makeEntityRef(BrepEntityKind::pCurve, pcurve.id),
+                         makeEntityRef(BrepEntityKind::edge, pcurve.edge), std::move(detail));
 }
 
 bool isSplineCurve(const geometry::AnalyticCurve& curve) {
@@ -201,8 +201,9 @@ bool checkFinalStage(const Brep& brep, BrepValidationReport& report, const BrepV
         policy.throwIfCancelled();
         std::vector<std::uint64_t> key;
         if (cache != nullptr) {
-            key = {pcurve.id.namespaceWord(), pcurve.id.value(),       pcurve.edge.namespaceWord(),
-                   pcurve.edge.value(),       pcurve.surface.namespaceWord(), pcurve.surface.value()};
+            key = {pcurve.id.namespaceWord(),      pcurve.id.value(),
+                   pcurve.edge.namespaceWord(),    pcurve.edge.value(),
+                   pcurve.surface.namespaceWord(), pcurve.surface.value()};
             if (const Edge* edge = brep.findEdge(pcurve.edge)) {
                 key.push_back(edge->curve.namespaceWord());
                 key.push_back(edge->curve.value());

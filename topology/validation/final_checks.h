@@ -13,9 +13,9 @@ struct BrepValidationPolicy;
 
 // The values one run of the final stage shares between its checks.
 struct FinalStageValues {
-    double epsilon = 0.0;          // the effective linear tolerance
-    double sinAngular = 0.0;       // sine of the angular tolerance
-    bool chordAllowance = false;   // the policy's p-curve chord allowance
+    double epsilon = 0.0;         // the effective linear tolerance
+    double sinAngular = 0.0;      // sine of the angular tolerance
+    bool chordAllowance = false;  // the policy's p-curve chord allowance
     BrepValidationCacheState* cache = nullptr;
 };
 

@@ -14,13 +14,12 @@ bool checkLoopsStage(const Brep&, BrepValidationReport&, const BrepValidationPol
 bool checkFacesStage(const Brep&, BrepValidationReport&, const BrepValidationPolicy&, BrepValidationCacheState*);
 bool checkEdgeUsesStage(const Brep&, BrepValidationReport&, const BrepValidationPolicy&, BrepValidationCacheState*);
 bool checkShellsStage(const Brep&, BrepValidationReport&, const BrepValidationPolicy&, BrepValidationCacheState*);
-bool checkShellVolumesStage(const Brep&, BrepValidationReport&, const BrepValidationPolicy&,
-                            BrepValidationCacheState*);
+bool checkShellVolumesStage(const Brep&, BrepValidationReport&, const BrepValidationPolicy&, BrepValidationCacheState*);
 bool checkFinalStage(const Brep&, BrepValidationReport&, const BrepValidationPolicy&, BrepValidationCacheState*);
 
 // The table above, for the runner.
 inline constexpr BrepValidationStageTable kernelValidationStageTable{
-    &checkEntitiesStage,    &checkCurveVertexAgreementStage, &checkLoopsStage,        &checkFacesStage,
-    &checkEdgeUsesStage,    &checkShellsStage,               &checkShellVolumesStage, &checkFinalStage};
+    &checkEntitiesStage, &checkCurveVertexAgreementStage, &checkLoopsStage, &checkFacesStage, &checkEdgeUsesStage,
+    &checkShellsStage,   &checkShellVolumesStage,         &checkFinalStage};
 
 }  // namespace morvi::topology

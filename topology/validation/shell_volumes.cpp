@@ -9,17 +9,17 @@
 #include <variant>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/pcurves/parametric_curve.h"
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/kernel/kernel_context.h"
-#include "geometry/surfaces/surface_axis_functions.h"
-#include "topology/validation/brep_validation.h"
-#include "geometry/surfaces/face_parameters.h"
-#include "topology/validation/bound_polygons.h"
-#include "topology/validation/kernel_stages.h"
-#include "topology/brep/brep_pcurve.h"
-#include "topology/validation/surface_near.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/face_parameters.h"
+#include "geometry/surfaces/surface_axis_functions.h"
+#include "topology/brep/brep_pcurve.h"
+#include "topology/validation/bound_polygons.h"
+#include "topology/validation/brep_validation.h"
+#include "topology/validation/kernel_stages.h"
+#include "topology/validation/surface_near.h"
 
 namespace morvi::topology {
 
@@ -235,8 +235,8 @@ void addPoleJumps(const geometry::AnalyticSurface& surface, ParameterLoop& loop)
         if (std::hypot(to.u - from.u, to.v - from.v) <= 1e-9) continue;
         if (!surfaceDegenerateAt(surface, from.u, from.v) || !surfaceDegenerateAt(surface, to.u, to.v)) continue;
         forEachGaussNode(0.0, 1.0, 4, [&](double s, double w) {
-            loop.nodes.push_back({std::lerp(from.u, to.u, s), std::lerp(from.v, to.v, s), (to.u - from.u) * w,
-                                  (to.v - from.v) * w});
+            loop.nodes.push_back(
+                {std::lerp(from.u, to.u, s), std::lerp(from.v, to.v, s), (to.u - from.u) * w, (to.v - from.v) * w});
         });
         windingU += to.u - from.u;
         windingV += to.v - from.v;
@@ -302,9 +302,8 @@ ShellVolume curvedFaceFlux(const Brep& brep, const Face& face, const geometry::A
             for (const ParameterNode& node : loop.nodes) {
                 if (node.dv == 0.0) continue;
                 double across = 0.0;
-                forEachGaussNode(start, node.u, innerPieces(start, node.u), [&](double s, double w) {
-                    across += w * fluxDensity(surface, s, node.v, reference);
-                });
+                forEachGaussNode(start, node.u, innerPieces(start, node.u),
+                                 [&](double s, double w) { across += w * fluxDensity(surface, s, node.v, reference); });
                 flux += across * node.dv;
             }
         }
@@ -320,9 +319,8 @@ ShellVolume curvedFaceFlux(const Brep& brep, const Face& face, const geometry::A
         for (const ParameterNode& node : loop.nodes) {
             if (node.du == 0.0) continue;
             double across = 0.0;
-            forEachGaussNode(start, node.v, innerPieces(start, node.v), [&](double s, double w) {
-                across += w * fluxDensity(surface, node.u, s, reference);
-            });
+            forEachGaussNode(start, node.v, innerPieces(start, node.v),
+                             [&](double s, double w) { across += w * fluxDensity(surface, node.u, s, reference); });
             flux -= across * node.du;
         }
     }
@@ -602,7 +600,8 @@ bool checkShellVolumes(const Brep& brep, BrepValidationReport& report) {
                 bool hasFreeform = false;
                 for (const FaceId& faceId : shell->faces) {
                     const Face* face = brep.findFace(faceId);
-                    const geometry::AnalyticSurface* surface = face == nullptr ? nullptr : brep.findSurface(face->surface);
+                    const geometry::AnalyticSurface* surface =
+                        face == nullptr ? nullptr : brep.findSurface(face->surface);
                     if (surface == nullptr) continue;
                     const geometry::SurfaceKind kind = surface->kind();
                     if (kind == geometry::SurfaceKind::revolution || kind == geometry::SurfaceKind::bspline ||

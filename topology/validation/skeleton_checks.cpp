@@ -20,7 +20,6 @@ using Kind = BrepEntityKind;
 
 BrepEntityRef refOf(Kind kind, std::uint64_t ns, std::uint64_t value) { return BrepEntityRef{kind, {ns, value}}; }
 
-
 void checkEntityIdentity(std::map<IdentityWords, BrepEntityRef>& seen, BrepValidationReport& report,
                          const BrepEntityRef& entity) {
     if (entity.id.first == 0 || entity.id.second == 0) {
@@ -187,7 +186,8 @@ bool checkLoops(const Brep& brep, BrepValidationReport& report) {
             if (pairOf(loop.edgeUses[i]).second == pairOf(next).first) continue;
             if (i + 1 == n)
                 report.addDiagnostic(3, codeNumber(BrepDiagnosticCode::loopNotClosed), loopRef,
-                                     makeEntityRef(Kind::edgeUse, next), "Loop final edge use does not close to its first");
+                                     makeEntityRef(Kind::edgeUse, next),
+                                     "Loop final edge use does not close to its first");
             else
                 report.addDiagnostic(3, codeNumber(BrepDiagnosticCode::loopDiscontinuity), loopRef,
                                      makeEntityRef(Kind::edgeUse, next), "Adjacent edge uses are discontinuous");
@@ -234,13 +234,15 @@ bool traverseAlike(const Brep& brep, const std::pair<const EdgeUse*, bool>& a,
 bool checkEdgeUses(const Brep& brep, BrepValidationReport& report) {
     for (const Shell& shell : brep.storage.shells) {
         std::map<EdgeId, std::uint64_t> counts;
-        forEachShellEdgeUse(brep, shell, [&](const Face&, const FaceBound&, const EdgeUse& use) { ++counts[use.edge]; });
+        forEachShellEdgeUse(brep, shell,
+                            [&](const Face&, const FaceBound&, const EdgeUse& use) { ++counts[use.edge]; });
         for (const auto& [edge, uses] : counts) {
             const std::uint32_t usage = uses == 1 ? 0 : uses == 2 ? 1 : 2;
             report.edgeUses.push_back(BrepEdgeUseCount{shell.id, edge, uses, usage});
             if (usage == 2)
-                report.addDiagnostic(5, codeNumber(BrepDiagnosticCode::nonManifoldEdge), makeEntityRef(Kind::shell, shell.id),
-                                     makeEntityRef(Kind::edge, edge), "Edge has more than two uses in a shell");
+                report.addDiagnostic(5, codeNumber(BrepDiagnosticCode::nonManifoldEdge),
+                                     makeEntityRef(Kind::shell, shell.id), makeEntityRef(Kind::edge, edge),
+                                     "Edge has more than two uses in a shell");
         }
     }
     return report.diagnostics.empty();
@@ -276,8 +278,8 @@ bool checkShells(const Brep& brep, BrepValidationReport& report) {
                                          makeEntityRef(Kind::edge, edge),
                                          "Adjacent shell faces traverse their shared edge in the same direction");
             } else if (faces.size() == 1 && solidShells.contains(shell.id)) {
-                report.addDiagnostic(6, codeNumber(BrepDiagnosticCode::openShell), shellRef, makeEntityRef(Kind::edge, edge),
-                                     "Shell has a boundary edge");
+                report.addDiagnostic(6, codeNumber(BrepDiagnosticCode::openShell), shellRef,
+                                     makeEntityRef(Kind::edge, edge), "Shell has a boundary edge");
             }
         }
         std::set<FaceId> visited;

@@ -171,8 +171,8 @@ bool sampleEdgeUse(const Brep& brep, const EdgeUseId& useId, bool reverse, Sampl
     const std::size_t first = out.size();
     for (std::size_t k = 0; k < count; ++k) {
         const double fraction = static_cast<double>(k) / static_cast<double>(count);
-        const double t = along ? std::lerp(domain.lower, domain.upper, fraction)
-                               : std::lerp(domain.upper, domain.lower, fraction);
+        const double t =
+            along ? std::lerp(domain.lower, domain.upper, fraction) : std::lerp(domain.upper, domain.lower, fraction);
         out.push_back(curve->evaluate(t).point);
     }
     if (edgeSamples != nullptr) {

@@ -57,8 +57,7 @@ using PCurveGroups = std::map<std::pair<IdentityWords, IdentityWords>, std::vect
 [[nodiscard]] PCurveGroups groupPCurvesByEdgeAndSurface(const Brep& brep);
 [[nodiscard]] const std::vector<const PCurve*>* pCurveGroup(const PCurveGroups& groups, const EdgeId& edge,
                                                             const SurfaceId& surface);
-[[nodiscard]] std::vector<std::uint64_t> faceContentKey(const Brep& brep, const Face& face,
-                                                        const PCurveGroups& groups);
+[[nodiscard]] std::vector<std::uint64_t> faceContentKey(const Brep& brep, const Face& face, const PCurveGroups& groups);
 
 // The first bound of the face whose role is outer, or null.
 [[nodiscard]] const FaceBound* outerBoundOf(const Brep& brep, const Face& face);
@@ -67,8 +66,8 @@ using PCurveGroups = std::map<std::pair<IdentityWords, IdentityWords>, std::vect
 // per straight edge by default; empty when a record is missing.
 [[nodiscard]] std::vector<geometry::Point3> sampleFaceBound(const Brep& brep, const FaceBound& bound,
                                                             SampleTable* edgeSamples, std::size_t samples = 0);
-bool sampleEdgeUse(const Brep& brep, const EdgeUseId& use, bool reverse, SampleTable* edgeSamples,
-                   std::size_t samples, std::vector<geometry::Point3>& out);
+bool sampleEdgeUse(const Brep& brep, const EdgeUseId& use, bool reverse, SampleTable* edgeSamples, std::size_t samples,
+                   std::vector<geometry::Point3>& out);
 
 // The bound's points with `count` per edge use, each use starting at its
 // exact vertex; 0 picks 3, 2 or 1 for loops of one, two or more uses.

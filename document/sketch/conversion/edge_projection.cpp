@@ -116,8 +116,10 @@ double planarCross(const ParameterPoint2& a, const ParameterPoint2& b, const Par
 double planarDistance(const ParameterPoint2& a, const ParameterPoint2& b) { return std::hypot(a.u - b.u, a.v - b.v); }
 
 SketchEntity exactLine(const MappedCurve& mapped, double tolerance) {
-    return SketchLineEntity{
-        {}, pointInSketchPlane(mapped.at(mapped.t0), tolerance), pointInSketchPlane(mapped.at(mapped.t1), tolerance), false};
+    return SketchLineEntity{{},
+                            pointInSketchPlane(mapped.at(mapped.t0), tolerance),
+                            pointInSketchPlane(mapped.at(mapped.t1), tolerance),
+                            false};
 }
 
 SketchEntity exactCircle(const MappedCurve& mapped, const ConicAxes& axes, double tolerance) {
@@ -167,7 +169,8 @@ SketchEntity exactEllipse(const MappedCurve& mapped, const ConicAxes& axes, doub
 SketchEntity exactSpline(const MappedCurve& mapped, const geometry::BSplineCurve& curve, double tolerance) {
     requireCondition(!curve.closed() && !curve.periodic(), kUnsupportedConversionCurve);
     std::vector<ParameterPoint2> controls;
-    for (const Point3& control : curve.controlPoints()) controls.push_back(pointInSketchPlane(mapped.map(control), tolerance));
+    for (const Point3& control : curve.controlPoints())
+        controls.push_back(pointInSketchPlane(mapped.map(control), tolerance));
     return splineEntityFromControls(curve, controls, mapped.t0, mapped.t1, tolerance);
 }
 
@@ -291,7 +294,8 @@ geometry::BSplineCurve uniformWeightSpline(const geometry::RationalBSplineCurve&
     const std::vector<double>& weights = curve.weights();
     requireCondition(!base.closed() && !base.periodic() && !weights.empty(), kUnsupportedConversionCurve);
     for (double weight : weights)
-        requireCondition(std::fabs(weight - weights.front()) <= 1e-12 * std::fabs(weights.front()), kUnsupportedConversionCurve);
+        requireCondition(std::fabs(weight - weights.front()) <= 1e-12 * std::fabs(weights.front()),
+                         kUnsupportedConversionCurve);
     return base;
 }
 

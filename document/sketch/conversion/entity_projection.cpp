@@ -14,7 +14,6 @@ using geometry::ParameterPoint2;
 using geometry::ParameterVector2;
 using geometry::Point3;
 
-
 struct Mapper {
     const geometry::Transform3& transform;
 
@@ -133,8 +132,8 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
                 const CircleImage image = circleImage(map, source.centre, source.radius, tolerance);
                 const ParameterPoint2 start =
                     pointInSketchPlane(map.offset(source.centre, source.radius * std::cos(source.startAngle),
-                                       source.radius * std::sin(source.startAngle)),
-                            tolerance);
+                                                  source.radius * std::sin(source.startAngle)),
+                                       tolerance);
                 result.centre = image.centre;
                 result.radius = image.radius;
                 result.startAngle = std::atan2(start.v - image.centre.v, start.u - image.centre.u);
@@ -143,9 +142,10 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
                 const ParameterVector2 m = source.majorDirection;
                 const ParameterVector2 mPerp{-m.v, m.u};
                 const ParameterPoint2 c = pointInSketchPlane(map(source.centre), tolerance);
-                const ParameterPoint2 s = pointInSketchPlane(map(sketchEntityPoint(entity, source.startParameter)), tolerance);
-                const ParameterPoint2 p =
-                    pointInSketchPlane(map.offset(source.centre, source.majorRadius * m.u, source.majorRadius * m.v), tolerance);
+                const ParameterPoint2 s =
+                    pointInSketchPlane(map(sketchEntityPoint(entity, source.startParameter)), tolerance);
+                const ParameterPoint2 p = pointInSketchPlane(
+                    map.offset(source.centre, source.majorRadius * m.u, source.majorRadius * m.v), tolerance);
                 const ParameterPoint2 q = pointInSketchPlane(
                     map.offset(source.centre, source.minorRadius * mPerp.u, source.minorRadius * mPerp.v), tolerance);
                 const ParameterVector2 pc = geometry::difference2d(p, c);
@@ -171,7 +171,8 @@ SketchEntity transferSketchEntity(const SketchEntity& entity, const geometry::Tr
                 result.endParameter = startAt + (source.endParameter - source.startParameter) * sense;
             } else {
                 for (std::size_t i = 0; i < source.controls.size(); ++i)
-                    result.controls[i] = pointInSketchPlane(map(source.controls[i], heightOf(normalControls, i)), tolerance);
+                    result.controls[i] =
+                        pointInSketchPlane(map(source.controls[i], heightOf(normalControls, i)), tolerance);
             }
             return result;
         },

@@ -57,7 +57,8 @@ bool sameSpline(const SketchSplineEntity& c, const SketchSplineEntity& k, double
     if (c.degree != k.degree || c.controls.size() != n || c.knots.size() != m) return false;
     const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12; };
     bool forward = near(k.startParameter, c.startParameter) && near(k.endParameter, c.endParameter);
-    for (std::size_t i = 0; forward && i < n; ++i) forward = geometry::distance2d(k.controls[i], c.controls[i]) <= tolerance;
+    for (std::size_t i = 0; forward && i < n; ++i)
+        forward = geometry::distance2d(k.controls[i], c.controls[i]) <= tolerance;
     for (std::size_t i = 0; forward && i < m; ++i) forward = near(k.knots[i], c.knots[i]);
     if (forward) return true;
     if (m == 0) return false;
@@ -217,7 +218,7 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
         }
         case 2:
             return geometry::distance2d(std::get<SketchPointEntity>(kept).position,
-                            std::get<SketchPointEntity>(candidate).position) <= tolerance;
+                                        std::get<SketchPointEntity>(candidate).position) <= tolerance;
         case 3: {
             const auto& c = std::get<SketchArcEntity>(candidate);
             const auto& k = std::get<SketchArcEntity>(kept);
@@ -225,7 +226,7 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
                 std::fabs(std::fabs(k.sweep) - std::fabs(c.sweep)) * k.radius > tolerance)
                 return false;
             if (geometry::distance2d(sketchEntityPoint(kept, k.startAngle + k.sweep / 2.0),
-                         sketchEntityPoint(candidate, c.startAngle + c.sweep / 2.0)) > tolerance)
+                                     sketchEntityPoint(candidate, c.startAngle + c.sweep / 2.0)) > tolerance)
                 return false;
             return endsMatch(sketchEntityPoint(kept, k.startAngle), sketchEntityPoint(kept, k.startAngle + k.sweep),
                              sketchEntityPoint(candidate, c.startAngle),
@@ -234,7 +235,8 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
         case 4: {
             const auto& c = std::get<SketchEllipseEntity>(candidate);
             const auto& k = std::get<SketchEllipseEntity>(kept);
-            if (geometry::distance2d(k.centre, c.centre) > tolerance || std::fabs(k.majorRadius - c.majorRadius) > tolerance ||
+            if (geometry::distance2d(k.centre, c.centre) > tolerance ||
+                std::fabs(k.majorRadius - c.majorRadius) > tolerance ||
                 std::fabs(k.minorRadius - c.minorRadius) > tolerance)
                 return false;
             const double turn =
@@ -244,7 +246,8 @@ bool sameSketchEntity(const SketchEntity& candidate, const SketchEntity& kept, d
             if (keptClosed != closedRange(c)) return false;
             if (keptClosed) return true;
             if (geometry::distance2d(sketchEntityPoint(kept, (k.startParameter + k.endParameter) / 2.0),
-                         sketchEntityPoint(candidate, (c.startParameter + c.endParameter) / 2.0)) > tolerance)
+                                     sketchEntityPoint(candidate, (c.startParameter + c.endParameter) / 2.0)) >
+                tolerance)
                 return false;
             return endsMatch(sketchEntityPoint(kept, k.startParameter), sketchEntityPoint(kept, k.endParameter),
                              sketchEntityPoint(candidate, c.startParameter),

@@ -20,7 +20,6 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-
 // An edge's curve as the conversion reads it: its basis kind, the trim
 // interval for the domain, points through the edge's transform.
 struct PlacedEdge {

@@ -127,9 +127,7 @@ std::vector<SketchCurveIntersection> intersectLineAndSpline(const SketchEntity& 
         }
         // Above degree 3 the sign tests and the bisection use the true
         // distance; the polynomial only places the breakpoints.
-        const auto signedValue = [&](double u) {
-            return cubicModel ? model.polynomial.value(u) : spanDistance(u);
-        };
+        const auto signedValue = [&](double u) { return cubicModel ? model.polynomial.value(u) : spanDistance(u); };
 
         std::vector<double> candidates;
         for (const double u : {0.0, 1.0}) {

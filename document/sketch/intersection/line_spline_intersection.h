@@ -17,8 +17,7 @@ namespace morvi::document {
 // std::bad_variant_access when `spline` holds no spline,
 // "intersection_resource_limit" when the counter runs out.
 [[nodiscard]] std::vector<SketchCurveIntersection> intersectLineAndSpline(const SketchEntity& line,
-                                                                          const SketchEntity& spline,
-                                                                          double tolerance, bool lineBound,
-                                                                          std::uint64_t* budget);
+                                                                          const SketchEntity& spline, double tolerance,
+                                                                          bool lineBound, std::uint64_t* budget);
 
 }  // namespace morvi::document

@@ -97,8 +97,7 @@ std::optional<double> arcParameterOf(const SketchArcEntity& arc, const Parameter
     if (std::fabs(std::hypot(q.u, q.v) - arc.radius) > tolerance) return std::nullopt;
     const double theta = std::atan2(q.v, q.u);
     const double sweep = arc.sweep;
-    const double along =
-        sweep > 0.0 ? normalizeAngle(theta - arc.startAngle) : -normalizeAngle(arc.startAngle - theta);
+    const double along = sweep > 0.0 ? normalizeAngle(theta - arc.startAngle) : -normalizeAngle(arc.startAngle - theta);
     if (!bounded) return arc.startAngle + along;
     const auto withinSweep = [&](double angle) {
         const double fraction = angle / sweep;
@@ -248,7 +247,8 @@ double chordToSplineParameter(const SketchEntity& curve, double t) {
 std::vector<SketchCurveIntersection> closedFormCrossings(const SketchEntity& first, const SketchEntity& second,
                                                          double tolerance, bool boundFirst, bool boundSecond) {
     std::vector<SketchCurveIntersection> crossings;
-    for (const ParameterPoint2& candidate : closedFormIntersections(first, second, tolerance, boundFirst, boundSecond)) {
+    for (const ParameterPoint2& candidate :
+         closedFormIntersections(first, second, tolerance, boundFirst, boundSecond)) {
         const std::optional<double> onFirst = sketchCurveParameter(first, candidate, tolerance, boundFirst);
         const std::optional<double> onSecond = sketchCurveParameter(second, candidate, tolerance, boundSecond);
         if (onFirst && onSecond) crossings.push_back({*onFirst, *onSecond, candidate});
@@ -257,10 +257,11 @@ std::vector<SketchCurveIntersection> closedFormCrossings(const SketchEntity& fir
 }
 
 void sortCrossings(std::vector<SketchCurveIntersection>& crossings) {
-    std::sort(crossings.begin(), crossings.end(), [](const SketchCurveIntersection& a, const SketchCurveIntersection& b) {
-        if (a.firstParameter != b.firstParameter) return a.firstParameter < b.firstParameter;
-        return a.secondParameter < b.secondParameter;
-    });
+    std::sort(crossings.begin(), crossings.end(),
+              [](const SketchCurveIntersection& a, const SketchCurveIntersection& b) {
+                  if (a.firstParameter != b.firstParameter) return a.firstParameter < b.firstParameter;
+                  return a.secondParameter < b.secondParameter;
+              });
 }
 
 }  // namespace
@@ -304,9 +305,11 @@ std::vector<ParameterPoint2> closedFormIntersections(const SketchEntity& firstCu
         candidates = lineLineCandidates(std::get<SketchLineEntity>(firstCurve), std::get<SketchLineEntity>(secondCurve),
                                         tolerance);
     } else if (lineFirst && curveIsCircular(secondCurve)) {
-        candidates = lineCircleCandidates(std::get<SketchLineEntity>(firstCurve), circleShapeOf(secondCurve), tolerance);
+        candidates =
+            lineCircleCandidates(std::get<SketchLineEntity>(firstCurve), circleShapeOf(secondCurve), tolerance);
     } else if (lineSecond && curveIsCircular(firstCurve)) {
-        candidates = lineCircleCandidates(std::get<SketchLineEntity>(secondCurve), circleShapeOf(firstCurve), tolerance);
+        candidates =
+            lineCircleCandidates(std::get<SketchLineEntity>(secondCurve), circleShapeOf(firstCurve), tolerance);
     } else if (curveIsCircular(firstCurve) && curveIsCircular(secondCurve)) {
         candidates = circleCircleCandidates(circleShapeOf(firstCurve), circleShapeOf(secondCurve), tolerance);
     } else {
@@ -346,10 +349,13 @@ std::vector<SketchCurveIntersection> intersectSketchCurves(const SketchEntity& f
         crossings = intersectLineAndSpline(firstCurve, secondCurve, tolerance, boundFirst, &counter);
     } else if (curveIsSpline(firstCurve) && curveIsLine(secondCurve)) {
         crossings = intersectLineAndSpline(secondCurve, firstCurve, tolerance, boundSecond, &counter);
-        for (SketchCurveIntersection& crossing : crossings) std::swap(crossing.firstParameter, crossing.secondParameter);
-    } else if ((curveIsLine(firstCurve) || curveIsCircular(firstCurve)) && (curveIsLine(secondCurve) || curveIsCircular(secondCurve))) {
+        for (SketchCurveIntersection& crossing : crossings)
+            std::swap(crossing.firstParameter, crossing.secondParameter);
+    } else if ((curveIsLine(firstCurve) || curveIsCircular(firstCurve)) &&
+               (curveIsLine(secondCurve) || curveIsCircular(secondCurve))) {
         crossings = closedFormCrossings(firstCurve, secondCurve, tolerance, boundFirst, boundSecond);
-    } else if ((curveIsLine(firstCurve) && curveIsEllipse(secondCurve)) || (curveIsEllipse(firstCurve) && curveIsLine(secondCurve))) {
+    } else if ((curveIsLine(firstCurve) && curveIsEllipse(secondCurve)) ||
+               (curveIsEllipse(firstCurve) && curveIsLine(secondCurve))) {
         crossings = closedFormCrossings(firstCurve, secondCurve, tolerance, boundFirst, boundSecond);
     } else {
         crossings = intersectBySubdivision(firstCurve, secondCurve, tolerance, boundFirst, boundSecond, counter);

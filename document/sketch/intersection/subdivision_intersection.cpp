@@ -48,8 +48,10 @@ void includeCubicSplineExtremes(CurveBox& box, const SketchEntity& curve, double
     const ParameterPoint2 p1 = sketchEntityPoint(curve, std::lerp(a, b, 1.0 / 3.0));
     const ParameterPoint2 p2 = sketchEntityPoint(curve, std::lerp(a, b, 2.0 / 3.0));
     const ParameterPoint2 p3 = sketchEntityPoint(curve, b);
-    for (const double s : cubicSampleExtremes(p0.u, p1.u, p2.u, p3.u)) box.include(sketchEntityPoint(curve, std::lerp(a, b, s)));
-    for (const double s : cubicSampleExtremes(p0.v, p1.v, p2.v, p3.v)) box.include(sketchEntityPoint(curve, std::lerp(a, b, s)));
+    for (const double s : cubicSampleExtremes(p0.u, p1.u, p2.u, p3.u))
+        box.include(sketchEntityPoint(curve, std::lerp(a, b, s)));
+    for (const double s : cubicSampleExtremes(p0.v, p1.v, p2.v, p3.v))
+        box.include(sketchEntityPoint(curve, std::lerp(a, b, s)));
 }
 
 // Above degree 3 a cubic through four samples misses a span's bulges; each
@@ -143,8 +145,8 @@ struct SubdivisionSearch {
         }
         const SubdivisionPoint p = pointAndTangent(first, g);
         const SubdivisionPoint q = pointAndTangent(second, f);
-        const double gap = std::hypot(finiteSubdivisionValue(p.point.u - q.point.u),
-                                      finiteSubdivisionValue(p.point.v - q.point.v));
+        const double gap =
+            std::hypot(finiteSubdivisionValue(p.point.u - q.point.u), finiteSubdivisionValue(p.point.v - q.point.v));
         if (gap > tolerance) return;
         const auto [ux, uy] = p.tangent;
         const auto [vx, vy] = q.tangent;
@@ -212,9 +214,10 @@ CurveBox sketchCurveBox(const SketchEntity& curve, double a, double b, double to
         includePeriodicExtremes(box, curve, std::atan2(-ellipse->minorRadius * dy, ellipse->majorRadius * dx), a, b);
         includePeriodicExtremes(box, curve, std::atan2(ellipse->minorRadius * dx, ellipse->majorRadius * dy), a, b);
     }
-    const double pad = std::max({std::fabs(box.minX), std::fabs(box.maxX), std::fabs(box.minY), std::fabs(box.maxY), 1.0}) *
-                           std::ldexp(1.0, -46) +
-                       tolerance * 0.125;
+    const double pad =
+        std::max({std::fabs(box.minX), std::fabs(box.maxX), std::fabs(box.minY), std::fabs(box.maxY), 1.0}) *
+            std::ldexp(1.0, -46) +
+        tolerance * 0.125;
     box.minX -= pad;
     box.minY -= pad;
     box.maxX += pad;

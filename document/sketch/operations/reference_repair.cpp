@@ -68,8 +68,7 @@ std::optional<SketchEndpointReference> SketchReferenceRepair::remapSketchEndpoin
 bool SketchReferenceRepair::remapReferenceList(std::vector<SketchSelectionReference>& members) const {
     for (SketchSelectionReference& member : members) {
         if (member.external || !isChanged(member.entity) || !repairIsEndPart(member.part)) continue;
-        const auto moved =
-            remapSketchEndpoint({member.entity, static_cast<std::uint8_t>(member.part)});
+        const auto moved = remapSketchEndpoint({member.entity, static_cast<std::uint8_t>(member.part)});
         if (!moved) return false;
         member.entity = moved->entity;
         member.part = static_cast<SketchReferencePart>(moved->end);
@@ -115,8 +114,7 @@ void SketchReferenceRepair::run() {
     auto& relations = working_.constraints;
     for (SketchConstraintEntry& entry : relations) {
         auto* coincidence = std::get_if<SketchCoincidence>(&entry);
-        if (coincidence == nullptr || !isChanged(coincidence->subject.entity) ||
-            endpointUnmoved(coincidence->subject))
+        if (coincidence == nullptr || !isChanged(coincidence->subject.entity) || endpointUnmoved(coincidence->subject))
             continue;
         if (const auto moved = remapSketchEndpoint(coincidence->subject)) coincidence->subject = *moved;
     }

@@ -34,8 +34,9 @@ SketchSelectionReference copyMember(const SketchFeature& sketch, const SketchEnt
 
 // The existing line along the axis points, or a new fixed construction line.
 SketchEntityId mirrorAxisLine(SketchFeature& sketch, const SketchGeometryOperation& operation,
-                              const std::vector<SketchEntityId>& newEntities, geometry::IdentifierGenerator& identifiers,
-                              double tolerance, SketchCopyRelations& result) {
+                              const std::vector<SketchEntityId>& newEntities,
+                              geometry::IdentifierGenerator& identifiers, double tolerance,
+                              SketchCopyRelations& result) {
     if (operation.axisEntity) {
         const SketchEntity* axis = sketch.findEntity(*operation.axisEntity);
         if (axis == nullptr || axis->index() != 0) refuseCopyRelations("mirror_axis_not_line");

@@ -20,9 +20,9 @@ namespace morvi::document {
 class SketchFeature;
 
 struct SketchCopyRelations {
-    std::vector<EntityId> createdRelations;  // in creation order
+    std::vector<EntityId> createdRelations;    // in creation order
     std::optional<SketchEntityId> axisEntity;  // mirror only
-    bool axisCreated = false;                // a new axis line was added
+    bool axisCreated = false;                  // a new axis line was added
 };
 
 // `newEntities` are the identities of the entities the operation added, in

@@ -26,7 +26,9 @@ double offsetGap(const ParameterPoint2& a, const ParameterPoint2& b) { return st
 ParameterPoint2 offsetCurveStart(const SketchEntity& curve) {
     return sketchEntityPoint(curve, sketchEntityDomain(curve).start);
 }
-ParameterPoint2 offsetCurveEnd(const SketchEntity& curve) { return sketchEntityPoint(curve, sketchEntityDomain(curve).end); }
+ParameterPoint2 offsetCurveEnd(const SketchEntity& curve) {
+    return sketchEntityPoint(curve, sketchEntityDomain(curve).end);
+}
 
 // The chain structure of the targets' end points: end point 2k is the start
 // of target k, 2k + 1 its end; circles have none.
@@ -123,8 +125,8 @@ void checkOffsetCollapse(const SketchEntity& source, const SketchEntity& offset,
         const auto* moved = std::get_if<SketchLineEntity>(&offset);
         const double su = line->end.u - line->start.u;
         const double sv = line->end.v - line->start.v;
-        if (moved == nullptr ||
-            !((moved->end.u - moved->start.u) * su + (moved->end.v - moved->start.v) * sv > std::hypot(su, sv) * tolerance))
+        if (moved == nullptr || !((moved->end.u - moved->start.u) * su + (moved->end.v - moved->start.v) * sv >
+                                  std::hypot(su, sv) * tolerance))
             refuseOffset("collapsed_connected_offset");
     } else if (const auto* arc = std::get_if<SketchArcEntity>(&source)) {
         const auto* moved = std::get_if<SketchArcEntity>(&offset);

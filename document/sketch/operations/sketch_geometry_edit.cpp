@@ -25,8 +25,8 @@ void checkOperationNumbers(const SketchGeometryOperation& operation) {
     if (!std::isfinite(operation.sourceParameter) || !std::isfinite(operation.offset) ||
         !std::isfinite(operation.angle))
         refuseSketchOperation("non_finite_operation");
-    if (!std::isfinite(operation.first.u) || !std::isfinite(operation.first.v) ||
-        !std::isfinite(operation.second.u) || !std::isfinite(operation.second.v))
+    if (!std::isfinite(operation.first.u) || !std::isfinite(operation.first.v) || !std::isfinite(operation.second.u) ||
+        !std::isfinite(operation.second.v))
         refuseSketchOperation("non_finite_operation");
 }
 

@@ -127,8 +127,8 @@ std::vector<SketchEntity> patternedSketchCopies(const std::vector<SketchEntity>&
     if (circular ? !(std::fabs(total) > 1e-12 && std::fabs(total) <= geometry::twoPi)
                  : !(std::hypot(step.u, step.v) > tolerance))
         throw std::invalid_argument("degenerate_pattern");
-    const double divisions = std::fabs(std::fabs(total) - geometry::twoPi) < 1e-12 ? operation.count
-                                                                                    : operation.count - 1.0;
+    const double divisions =
+        std::fabs(std::fabs(total) - geometry::twoPi) < 1e-12 ? operation.count : operation.count - 1.0;
     std::vector<SketchEntity> copies;
     for (const SketchEntity& source : targets) {
         for (std::uint32_t i = 1; i < operation.count; ++i) {

@@ -11,10 +11,10 @@
 namespace morvi::document {
 
 struct SketchOperationWork {
-    SketchFeature working;                // the copy that replaces the sketch on success
-    std::vector<SketchEntity> targets;    // copies of the targets, in request order
-    SketchEntityIdSet removed;            // entities the operation deleted
-    SketchEntityIdSet changed;            // entities whose geometry was replaced in place
+    SketchFeature working;                  // the copy that replaces the sketch on success
+    std::vector<SketchEntity> targets;      // copies of the targets, in request order
+    SketchEntityIdSet removed;              // entities the operation deleted
+    SketchEntityIdSet changed;              // entities whose geometry was replaced in place
     std::vector<SketchEntity> newEntities;  // to append, in order
 };
 

@@ -119,18 +119,18 @@ SketchEntity moveSketchEntity(const SketchEntity& entity, const ParameterPoint2&
 SketchEntity patternInstance(const SketchPattern& pattern, const SketchEntity& source, std::uint32_t step) {
     if (pattern.circular) {
         const std::uint32_t count = patternCount(pattern);
-        const double divisions =
-            std::fabs(std::fabs(pattern.angle) - geometry::twoPi) < 1e-12 ? count : count - 1.0;
+        const double divisions = std::fabs(std::fabs(pattern.angle) - geometry::twoPi) < 1e-12 ? count : count - 1.0;
         return moveSketchEntity(source, ParameterPoint2(pattern.placement[2], pattern.placement[3]),
                                 pattern.angle / divisions * step, {0.0, 0.0});
     }
-    return moveSketchEntity(source, ParameterPoint2(0.0, 0.0), 0.0,
-                            {finiteMovedValue(pattern.placement[0] * step), finiteMovedValue(pattern.placement[1] * step)});
+    return moveSketchEntity(
+        source, ParameterPoint2(0.0, 0.0), 0.0,
+        {finiteMovedValue(pattern.placement[0] * step), finiteMovedValue(pattern.placement[1] * step)});
 }
 
 std::vector<SketchEntityId> editSketchPattern(SketchFeature& sketch, const EntityId& patternId,
-                                              const SketchPatternEdit& edit,
-                                              geometry::IdentifierGenerator& identifiers, double tolerance) {
+                                              const SketchPatternEdit& edit, geometry::IdentifierGenerator& identifiers,
+                                              double tolerance) {
     SketchPattern& pattern = findPatternRelation(sketch, patternId);
     applyPatternPlacementEdit(pattern, edit, tolerance);
     const std::size_t sourceCount = pattern.sources.size();
@@ -160,8 +160,8 @@ std::vector<SketchEntityId> editSketchPattern(SketchFeature& sketch, const Entit
         if (!slot.isValid() || sourceCount == 0) continue;
         const auto source = firstIndex.find(regenerated.sources[i % sourceCount]);
         if (source == firstIndex.end()) refusePatternEdit("pattern_source_missing");
-        SketchEntity instance = detachedSketchCopy(
-            patternInstance(regenerated, sketch.entities[source->second], static_cast<std::uint32_t>(i / sourceCount + 1)));
+        SketchEntity instance = detachedSketchCopy(patternInstance(regenerated, sketch.entities[source->second],
+                                                                   static_cast<std::uint32_t>(i / sourceCount + 1)));
         std::visit([&](auto& alternative) { alternative.id = slot; }, instance);
         if (const auto existing = firstIndex.find(slot); existing != firstIndex.end()) {
             SketchEntity& replaced = sketch.entities[existing->second];

@@ -36,11 +36,12 @@ struct SketchPatternEdit {
 // must be finite" or the generator's "ID sequence exhausted"; the sketch may
 // be partly changed then, so callers edit a copy.
 std::vector<SketchEntityId> editSketchPattern(SketchFeature& sketch, const EntityId& pattern,
-                                              const SketchPatternEdit& edit,
-                                              geometry::IdentifierGenerator& identifiers, double tolerance);
+                                              const SketchPatternEdit& edit, geometry::IdentifierGenerator& identifiers,
+                                              double tolerance);
 
 // The image of a source at step k of the pattern.
-[[nodiscard]] SketchEntity patternInstance(const SketchPattern& pattern, const SketchEntity& source, std::uint32_t step);
+[[nodiscard]] SketchEntity patternInstance(const SketchPattern& pattern, const SketchEntity& source,
+                                           std::uint32_t step);
 
 // A copy in which every point p becomes c + R(angle)(p - c) + t; an arc
 // turns its start angle, an ellipse its axis direction (not renormalised).

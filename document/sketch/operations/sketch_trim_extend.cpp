@@ -214,14 +214,18 @@ void trimOrExtendSketchTarget(SketchOperationWork& work, const SketchGeometryOpe
     if (!(trim ? trimmable : extendable)) refuseTrimOrExtend("unsupported_trim_extend_geometry");
 
     const SketchParameterRange range = sketchEntityDomain(target);
-    const TrimSetting setting{target,    trim, range.start, range.end, range.end > range.start ? 1.0 : -1.0,
+    const TrimSetting setting{target,
+                              trim,
+                              range.start,
+                              range.end,
+                              range.end > range.start ? 1.0 : -1.0,
                               trimParametricTolerance(target, tolerance)};
     const std::vector<double> crossings = collectTargetCrossings(work, operation, setting, tolerance);
     const SketchEntityId targetId = sketchEntityId(target);
 
-    if (trim && isLine &&
-        std::none_of(crossings.begin(), crossings.end(),
-                     [&](double c) { return c > setting.h && c < 1.0 - setting.h; })) {
+    if (trim && isLine && std::none_of(crossings.begin(), crossings.end(), [&](double c) {
+            return c > setting.h && c < 1.0 - setting.h;
+        })) {
         if (!(operation.sourceParameter >= 0.0 && operation.sourceParameter <= 1.0))
             refuseTrimOrExtend("invalid_trim_parameter");
         std::erase_if(work.working.entities,

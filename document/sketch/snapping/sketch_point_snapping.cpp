@@ -122,12 +122,12 @@ SketchSelectionReference snapTargetReference(const DocumentState& document, cons
     SketchOutsideSource outside{source.kind, source.source, source.parameter, source.point, false};
     if (source.kind == snapCurveCentreKind) outside = {snapDocumentCurveKind, source.source, 0.0, source.point, true};
     return requireService(stateServices()->dimensionSourceGeometry, "dimensionSourceGeometry")(document, sketch,
-                                                                                                 outside);
+                                                                                               outside);
 }
 
 std::optional<SketchConstraint> centreSnapRelation(const DocumentState& document, SketchFeature& sketch,
-                                                   const SketchSelectionReference& held,
-                                                   const SketchSnapSource& source, const SketchConstraintId& relation) {
+                                                   const SketchSelectionReference& held, const SketchSnapSource& source,
+                                                   const SketchConstraintId& relation) {
     if (source.kind != snapSketchCentreKind && source.kind != snapCurveCentreKind) return std::nullopt;
     SketchSelectionReference centre = snapTargetReference(document, sketch, source);
     if (centre.external) raiseSchemaTo(sketch, outsideSnapSchema);
@@ -313,8 +313,8 @@ std::size_t SketchFeature::addAxisAlignmentRelations(const std::vector<SketchEnt
         const SketchConstraintAnalysis after = analyzeSketchConstraints(copy);
         // No count at all (the analysis could not be made) is not zero: a
         // sketch already without freedom must not gain a redundant relation.
-        const bool keep = !before.degreesOfFreedom || !after.degreesOfFreedom ||
-                          *after.degreesOfFreedom < *before.degreesOfFreedom;
+        const bool keep =
+            !before.degreesOfFreedom || !after.degreesOfFreedom || *after.degreesOfFreedom < *before.degreesOfFreedom;
         if (!keep) continue;
         *this = std::move(copy);
         ++added;

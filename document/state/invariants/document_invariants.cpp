@@ -151,8 +151,7 @@ void DocumentState::checkInvariants() const {
     checkFeatureVersions(*this, *services);
     if (!documentId.isValid() || !revisionId.isValid()) failInvariant("Document and revision IDs must be valid");
     properties.validate();
-    if (!(originFrame.toTransform().determinant() > 0.0))
-        failInvariant("Document origin frame must be right-handed");
+    if (!(originFrame.toTransform().determinant() > 0.0)) failInvariant("Document origin frame must be right-handed");
     checkCanonicalDatums(*this);
     checkUniqueIdentities(*this);
     checkOriginFeature(*this);

@@ -75,8 +75,7 @@ void checkSplitLine(const ExtrusionParameters& p) {
     if (!p.splitLine) return;
     const bool byPlane = p.splitLine->kind == 0;
     if (anyShapePayload(p) || p.hole || p.rib || p.cut || !targetsOneBodyPlainly(p) ||
-        (byPlane && !p.regionKeys.empty()) ||
-        checkSplitLineParameters(*p.splitLine))
+        (byPlane && !p.regionKeys.empty()) || checkSplitLineParameters(*p.splitLine))
         failInvariant("Invalid Split Line parameter payload");
 }
 
@@ -136,14 +135,12 @@ bool validSideCode(Extent extent) noexcept {
 void checkSideExtents(const ExtrusionParameters& p, FeatureKind kind, std::uint16_t schema) {
     const bool sides = p.usesSideExtents();
     const bool extrude = kind == FeatureKind::extrude;
-    const bool sideCodesBlind =
-        p.primarySideExtent == Extent::blind && p.oppositeSideExtent == Extent::blind;
+    const bool sideCodesBlind = p.primarySideExtent == Extent::blind && p.oppositeSideExtent == Extent::blind;
     const bool noOppositeLimit =
         !p.oppositeLimitFace && !p.chosenOppositeLimitFace && !p.oppositeLimitFaceKey.rootFace.isValid();
     if (!validSideCode(p.primarySideExtent) || !validSideCode(p.oppositeSideExtent) ||
-        (extrude && schema >= 7) != sides || (sides && !extrude) ||
-        (p.extent != Extent::twoSided && !sideCodesBlind) || (!p.oppositeUpToFace() && !noOppositeLimit) ||
-        !pairConsistent(p.oppositeLimitFaceKey))
+        (extrude && schema >= 7) != sides || (sides && !extrude) || (p.extent != Extent::twoSided && !sideCodesBlind) ||
+        (!p.oppositeUpToFace() && !noOppositeLimit) || !pairConsistent(p.oppositeLimitFaceKey))
         failInvariant("Invalid Extrude side extent payload");
 }
 
@@ -200,8 +197,8 @@ void checkSweep(const ExtrusionParameters& p, std::uint16_t schema) {
         fail();
     const bool guided = sweep.guide.feature.isValid();
     if (guided != sweep.guide.identifiers.isValid()) fail();
-    if (guided && (sweep.twist != 0.0 || sweep.guide.feature == sweep.path.feature ||
-                   sweep.guide.feature == p.profile.feature))
+    if (guided &&
+        (sweep.twist != 0.0 || sweep.guide.feature == sweep.path.feature || sweep.guide.feature == p.profile.feature))
         fail();
     if (!guided && sweep.guideScale) fail();
     if ((schema >= 4) != guided || (schema == 3) != (sweep.twist != 0.0) ||

@@ -18,9 +18,7 @@ namespace {
 constexpr std::int32_t linkedBodiesFormat = 2;
 constexpr std::int32_t stepImportFormat = 0;
 
-std::uint64_t documentNamespaceOf(const InvariantContext& context) {
-    return context.state.documentId.namespaceWord();
-}
+std::uint64_t documentNamespaceOf(const InvariantContext& context) { return context.state.documentId.namespaceWord(); }
 
 // Kinds 12 to 14, 21 to 29, 31 to 34, 39 and 41 to 47: the body operations
 // a body-instance record holds (Delete and Save Bodies have records of their
@@ -79,25 +77,24 @@ void checkBodyBoolean(const InvariantContext& context, const BodyBooleanFeature&
 void checkBodyInstance(const InvariantContext& context, const BodyInstanceFeature& feature) {
     if (!isBodyInstanceKind(feature.header.kind)) failInvariant("Invalid body operation definition");
     requireService(context.services.checkBodyOperationParameters, "Body operation check")(feature.header.kind,
-                                                                                           feature.parameters);
+                                                                                          feature.parameters);
     checkSourcesOwned(context, feature.parameters.sources);
 }
 
 void checkDeleteBodies(const InvariantContext& context, const DeleteBodiesFeature& feature) {
-    if (feature.header.kind != FeatureKind::deleteBodies || !feature.header.id.isValid() ||
-        feature.header.name.empty())
+    if (feature.header.kind != FeatureKind::deleteBodies || !feature.header.id.isValid() || feature.header.name.empty())
         failInvariant("Invalid Delete Body definition");
     requireService(context.services.checkBodyOperationParameters, "Body operation check")(FeatureKind::deleteBodies,
-                                                                                           feature.parameters);
+                                                                                          feature.parameters);
 }
 
 void checkSaveBodies(const InvariantContext& context, const SaveBodiesFeature& feature) {
-    if (feature.header.kind != FeatureKind::saveBodies || !feature.header.id.isValid() ||
-        feature.header.name.empty() || !feature.targetDocument.isValid() ||
-        feature.targetDocument.namespaceWord() == documentNamespaceOf(context) || feature.target.empty())
+    if (feature.header.kind != FeatureKind::saveBodies || !feature.header.id.isValid() || feature.header.name.empty() ||
+        !feature.targetDocument.isValid() || feature.targetDocument.namespaceWord() == documentNamespaceOf(context) ||
+        feature.target.empty())
         failInvariant("Invalid Save Bodies definition");
     requireService(context.services.checkBodyOperationParameters, "Body operation check")(FeatureKind::saveBodies,
-                                                                                           feature.parameters);
+                                                                                          feature.parameters);
     checkSourcesOwned(context, feature.parameters.sources);
 }
 

@@ -35,17 +35,17 @@ struct SketchScope {
 
 SketchScope scopeOf(const DocumentState& state, const FeatureId& sketch) {
     SketchScope scope;
-    scope.refreshed =
-        std::find(state.refreshedFeatures.begin(), state.refreshedFeatures.end(), sketch) != state.refreshedFeatures.end();
+    scope.refreshed = std::find(state.refreshedFeatures.begin(), state.refreshedFeatures.end(), sketch) !=
+                      state.refreshedFeatures.end();
     scope.fullyVerified = scope.refreshed || state.retainedSuppressions.contains(sketch);
     return scope;
 }
 
 void checkBoundary(InvariantContext& context, const SketchFeature& sketch) {
     const FeatureHeader& header = sketch.header;
-    const bool kindFits = sketch.sketchKind == SketchKind::planar ||
-                          (sketch.sketchKind == SketchKind::spatial &&
-                           std::holds_alternative<CoordinateSystemSupport>(sketch.support));
+    const bool kindFits =
+        sketch.sketchKind == SketchKind::planar ||
+        (sketch.sketchKind == SketchKind::spatial && std::holds_alternative<CoordinateSystemSupport>(sketch.support));
     if (header.kind != FeatureKind::sketch || !header.id.isValid() || !scalarLengthWithin(header.name, 1, 240) ||
         !sketch.identifiers.isValid() || !kindFits || !context.sketchIdentifiers.insert(sketch.identifiers).second)
         failInvariant("2D sketch feature boundary is invalid");
@@ -86,10 +86,10 @@ void checkFrameAgainstSupport(const InvariantContext& context, const SketchFeatu
             : requireService(context.services.sketchSupportPlacement, "Sketch support placement")(state, support);
     const bool onPlane = sketch.unconfirmed || (sketch.sketchKind == SketchKind::planar && support.index() != 0);
     const geometry::AxisPlacement3& frame = sketch.frame;
-    const bool matches =
-        onPlane ? std::fabs(alongAxis(frame.origin(), placement)) <= state.properties.tolerance.linear &&
-                      directionGap(frame.axis(), placement.axis()) <= state.properties.tolerance.angular
-                : frame == placement;
+    const bool matches = onPlane
+                             ? std::fabs(alongAxis(frame.origin(), placement)) <= state.properties.tolerance.linear &&
+                                   directionGap(frame.axis(), placement.axis()) <= state.properties.tolerance.angular
+                             : frame == placement;
     if (!matches) failInvariant("2D sketch frame does not match its support");
 }
 
@@ -102,9 +102,7 @@ void checkEntities(InvariantContext& context, const SketchFeature& sketch, bool 
     }
 }
 
-bool isSnapTargetKind(std::uint8_t kind) noexcept {
-    return (kind >= 1 && kind <= 4) || (kind >= 9 && kind <= 12);
-}
+bool isSnapTargetKind(std::uint8_t kind) noexcept { return (kind >= 1 && kind <= 4) || (kind >= 9 && kind <= 12); }
 
 void checkSnapRelation(const SketchFeature& sketch, const SketchConstraint& relation) {
     const SketchSnapTarget& snap = *relation.snap;
@@ -134,7 +132,8 @@ void checkRelation(const SketchFeature& sketch, const SketchConstraint& relation
     const std::uint16_t schema = sketch.header.parameterSchema;
     const Kind kind = relation.kind;
     const auto& members = relation.members;
-    const bool external = std::any_of(members.begin(), members.end(), [](const auto& m) { return m.external.has_value(); });
+    const bool external =
+        std::any_of(members.begin(), members.end(), [](const auto& m) { return m.external.has_value(); });
     if ((external || kind == Kind::collinear) && schema < 19)
         failInvariant("External constraint members and collinear need sketch schema 19");
     const bool needs21 = relationNeedsSchema21(static_cast<std::uint8_t>(kind), members.size()) ||
@@ -247,7 +246,8 @@ void checkPatterns(const SketchFeature& sketch) {
     if (sketch.isSpatial() || sketch.header.parameterSchema < 20)
         failInvariant("Pattern relations need 2D sketch schema 20");
     std::set<EntityId> seen;
-    for (const SketchConstraintEntry& entry : sketch.constraints) seen.insert(retagged<EntityIdTag>(sketchConstraintId(entry)));
+    for (const SketchConstraintEntry& entry : sketch.constraints)
+        seen.insert(retagged<EntityIdTag>(sketchConstraintId(entry)));
     for (const SketchPattern& pattern : sketch.patterns) checkPattern(sketch, pattern, seen);
 }
 

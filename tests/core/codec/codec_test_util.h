@@ -46,4 +46,4 @@ inline std::vector<std::uint8_t> brepLikeBytes(std::size_t n, unsigned seed) {
     return out;
 }
 
-} // namespace morvi::codec::test
+}  // namespace morvi::codec::test

@@ -1,3 +1,5 @@
+#include "core/codec/crc32c.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/codec/crc32c.h"
 #include "tests/core/codec/codec_test_util.h"
 
 namespace morvi::codec {
@@ -39,7 +40,7 @@ std::uint32_t applyMatrix(const Matrix& m, std::uint32_t v) {
     return out;
 }
 
-Matrix compose(const Matrix& a, const Matrix& b) { // a after b
+Matrix compose(const Matrix& a, const Matrix& b) {  // a after b
     Matrix out{};
     for (std::size_t i = 0; i < 32; ++i) out[i] = applyMatrix(a, b[i]);
     return out;
@@ -79,8 +80,8 @@ TEST(Crc32cTest, MatchesBitwiseDefinitionForEveryLengthAndAlignment) {
     const auto data = randomBytes(40000, 1);
     for (std::size_t offset = 0; offset < 9; ++offset) {
         // Around the hardware path's three-stripe rounds (1,536 bytes) too.
-        for (std::size_t length : {0, 1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 1535, 1536, 1537, 3072 + 13,
-                                   4095, 12288, 39000}) {
+        for (std::size_t length :
+             {0, 1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 1535, 1536, 1537, 3072 + 13, 4095, 12288, 39000}) {
             const auto span = std::span<const std::uint8_t>(data).subspan(offset, length);
             const std::uint32_t expected = referenceCrc(span);
             EXPECT_EQ(crc32c(span), expected) << "offset " << offset << " length " << length;
@@ -120,14 +121,13 @@ TEST(Crc32cTest, CombineIsExactForLengthsFarBeyondMemory) {
     const std::uint32_t crcA = crc32c(bytesOf("history record"));
     // 2^29 bytes is where the factor index first passes 31; lengths above 2^32
     // exercise the upper half of a 64-bit length.
-    const std::uint64_t lengths[] = {(1ull << 29) - 1, 1ull << 29, (1ull << 29) + 1, 600ull << 20,
-                                     (1ull << 31) + 12345, (1ull << 32) + 7, 0x123456789ABull,
-                                     0xFFFFFFFFFFFFFFFFull};
+    const std::uint64_t lengths[] = {(1ull << 29) - 1,     1ull << 29,       (1ull << 29) + 1, 600ull << 20,
+                                     (1ull << 31) + 12345, (1ull << 32) + 7, 0x123456789ABull, 0xFFFFFFFFFFFFFFFFull};
     for (std::uint64_t length : lengths) {
         const std::uint32_t expected = ~advanceOverZeros(~crcA, length);
         EXPECT_EQ(crc32cCombine(crcA, crcOfZeros(length), length), expected) << length;
     }
 }
 
-} // namespace
-} // namespace morvi::codec
+}  // namespace
+}  // namespace morvi::codec

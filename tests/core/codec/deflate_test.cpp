@@ -1,10 +1,11 @@
+#include "core/codec/deflate.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <string>
 #include <vector>
 
-#include "core/codec/deflate.h"
 #include "core/codec/huffman.h"
 #include "tests/core/codec/codec_test_util.h"
 
@@ -127,7 +128,7 @@ TEST(DeflateTest, ZlibStreamHasHeaderDeflateAndBigEndianAdler) {
     ASSERT_GE(stream.size(), 6u);
     EXPECT_EQ(stream[0], 0x78);
     EXPECT_EQ(stream[1], 0x9C);
-    EXPECT_EQ((stream[0] * 256 + stream[1]) % 31, 0); // the header check bits
+    EXPECT_EQ((stream[0] * 256 + stream[1]) % 31, 0);  // the header check bits
     EXPECT_EQ(std::vector<std::uint8_t>(stream.end() - 4, stream.end()),
               (std::vector<std::uint8_t>{0x11, 0xE6, 0x03, 0x98}));
     const std::vector<std::uint8_t> raw(stream.begin() + 2, stream.end() - 4);
@@ -150,8 +151,8 @@ TEST(DeflateTest, AdlerReducesOverLongRunsOfHighBytes) {
 TEST(DeflateTest, InflatesStreamsOfAnotherEncoder) {
     const auto text = readFixture("codec/sample.txt");
     ASSERT_FALSE(text.empty());
-    for (const char* name : {"codec/sample_stored.deflate", "codec/sample_fixed.deflate",
-                             "codec/sample_dynamic.deflate"}) {
+    for (const char* name :
+         {"codec/sample_stored.deflate", "codec/sample_fixed.deflate", "codec/sample_dynamic.deflate"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(inflateOk(readFixture(name), text.size()), text);
     }
@@ -169,8 +170,7 @@ TEST(HuffmanTest, LengthsAreCompleteAndRespectTheLimit) {
     EXPECT_EQ(huffmanCodeLengths(std::vector<std::uint32_t>{0, 0, 0}, 15), (std::vector<std::uint8_t>{0, 0, 0}));
     EXPECT_EQ(huffmanCodeLengths(std::vector<std::uint32_t>{0, 9, 0}, 15), (std::vector<std::uint8_t>{0, 1, 0}));
     EXPECT_EQ(huffmanCodeLengths(std::vector<std::uint32_t>{5, 5}, 15), (std::vector<std::uint8_t>{1, 1}));
-    EXPECT_EQ(huffmanCodeLengths(std::vector<std::uint32_t>{1, 1, 2, 4}, 15),
-              (std::vector<std::uint8_t>{3, 3, 2, 1}));
+    EXPECT_EQ(huffmanCodeLengths(std::vector<std::uint32_t>{1, 1, 2, 4}, 15), (std::vector<std::uint8_t>{3, 3, 2, 1}));
 
     // Fibonacci counts make the unlimited tree as deep as there are symbols.
     std::vector<std::uint32_t> fibonacci(30);
@@ -197,5 +197,5 @@ TEST(HuffmanTest, CanonicalCodesFollowTheRfcExample) {
     }
 }
 
-} // namespace
-} // namespace morvi::codec
+}  // namespace
+}  // namespace morvi::codec

@@ -16,7 +16,8 @@ namespace morvi::codec {
 namespace {
 
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+           b[at + 3];
 }
 
 struct Chunk {
@@ -86,7 +87,11 @@ RgbImage decodePng(const std::vector<std::uint8_t>& png) {
             const int a = i >= 3 ? out[i - 3] : 0;
             const int b = above ? above[i] : 0;
             const int c = above && i >= 3 ? above[i - 3] : 0;
-            const int predictor = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : paethPredictor(a, b, c);
+            const int predictor = filter == 0   ? 0
+                                  : filter == 1 ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                                : paethPredictor(a, b, c);
             out[i] = static_cast<std::uint8_t>(in[1 + i] + predictor);
         }
     }
@@ -137,7 +142,8 @@ TEST(PngTest, ChoosesTheFilterWithTheLowestScore) {
     RgbImage image(50, 4, {0, 0, 0});
     for (std::int32_t y = 0; y < 4; ++y) {
         for (std::int32_t x = 0; x < 50; ++x) {
-            for (int c = 0; c < 3; ++c) image.pixels[(static_cast<std::size_t>(y) * 50 + x) * 3 + c] = static_cast<std::uint8_t>(100 + x);
+            for (int c = 0; c < 3; ++c)
+                image.pixels[(static_cast<std::size_t>(y) * 50 + x) * 3 + c] = static_cast<std::uint8_t>(100 + x);
         }
     }
     const auto chunks = readChunks(encodePng(image));
@@ -170,7 +176,8 @@ TEST(PngTest, RefusesIncompleteOrEmptyImages) {
 TEST(RgbImageTest, FilledConstructionAndNegativeSizes) {
     const RgbImage image(2, 3, {7, 8, 9});
     ASSERT_EQ(image.pixels.size(), 18u);
-    for (std::size_t i = 0; i < 18; i += 3) EXPECT_EQ(image.pixels[i] * 100 + image.pixels[i + 1] * 10 + image.pixels[i + 2], 789);
+    for (std::size_t i = 0; i < 18; i += 3)
+        EXPECT_EQ(image.pixels[i] * 100 + image.pixels[i + 1] * 10 + image.pixels[i + 2], 789);
     EXPECT_TRUE(RgbImage(0, 0, {1, 1, 1}).pixels.empty());
     EXPECT_THROW(RgbImage(-1, 2, {0, 0, 0}), std::invalid_argument);
     EXPECT_THROW(RgbImage(2, -1, {0, 0, 0}), std::invalid_argument);
@@ -241,11 +248,16 @@ TEST(Base64Test, EncodesRfc4648Vectors) {
         const char* in;
         const char* out;
     };
-    const Case cases[] = {{"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"foobar", "Zm9vYmFy"},
-                          {"fooba", "Zm9vYmE="}, {"\xFB\xFF\xBF", "+/+/"}};
+    const Case cases[] = {{"", ""},
+                          {"a", "YQ=="},
+                          {"ab", "YWI="},
+                          {"abc", "YWJj"},
+                          {"foobar", "Zm9vYmFy"},
+                          {"fooba", "Zm9vYmE="},
+                          {"\xFB\xFF\xBF", "+/+/"}};
     for (const Case& c : cases) EXPECT_EQ(encodeBase64(test::bytesOf(c.in)), c.out) << c.in;
     EXPECT_EQ(encodeBase64(std::vector<std::uint8_t>{0, 0, 0, 0}), "AAAAAA==");
 }
 
-} // namespace
-} // namespace morvi::codec
+}  // namespace
+}  // namespace morvi::codec

@@ -42,8 +42,8 @@ public:
     // sequence of code-length symbols can be written after it.
     StreamBuilder& dynamicStart(bool final, unsigned hlit, unsigned hdist) {
         header(final, 2).bits(hlit, 5).bits(hdist, 5).bits(15, 4);
-        static constexpr std::array<unsigned, 19> kOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                                            11, 4, 12, 3, 13, 2, 14, 1, 15};
+        static constexpr std::array<unsigned, 19> kOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
         for (unsigned i = 0; i < 19; ++i) bits(clLengths()[kOrder[i]], 3);
         return *this;
     }
@@ -110,37 +110,74 @@ TEST(InflateTest, RefusesEveryMalformedStreamWithItsMessage) {
         {"empty input", {}, "DEFLATE stream is truncated"},
         {"non-final block then nothing",
          // 46 bits: the two bits of padding cannot hold another block header.
-         StreamBuilder().header(false, 1).fixedSymbol(200).fixedSymbol(200).fixedSymbol(200).fixedSymbol(200)
-             .fixedSymbol(256).finish(),
+         StreamBuilder()
+             .header(false, 1)
+             .fixedSymbol(200)
+             .fixedSymbol(200)
+             .fixedSymbol(200)
+             .fixedSymbol(200)
+             .fixedSymbol(256)
+             .finish(),
          "DEFLATE stream is truncated"},
         {"block type 3", {0x07}, "DEFLATE block type is invalid"},
         {"stored, no LEN", {0x01}, "DEFLATE stored block is truncated"},
         {"stored, no NLEN", {0x01, 0x05, 0x00}, "DEFLATE stored block is truncated"},
-        {"stored, NLEN not complement", {0x01, 0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e'},
+        {"stored, NLEN not complement",
+         {0x01, 0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e'},
          "DEFLATE stored block length is corrupt"},
         {"stored, bytes missing", {0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b'}, "DEFLATE stored block is truncated"},
-        {"stored, past the limit", {0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b', 'c', 'd', 'e'},
-         "DEFLATE output exceeds its limit", 4},
+        {"stored, past the limit",
+         {0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b', 'c', 'd', 'e'},
+         "DEFLATE output exceeds its limit",
+         4},
         {"dynamic, no HLIT", {0x05}, "DEFLATE block header is truncated"},
-        {"dynamic, code lengths cut", StreamBuilder().header(true, 2).bits(0, 5).bits(0, 5).bits(15, 4).bits(3, 3).finish(),
+        {"dynamic, code lengths cut",
+         StreamBuilder().header(true, 2).bits(0, 5).bits(0, 5).bits(15, 4).bits(3, 3).finish(),
          "DEFLATE block header is truncated"},
         {"HLIT 30", StreamBuilder().header(true, 2).bits(30, 5).bits(0, 5).bits(0, 4).bits(0, 12).finish(),
          "DEFLATE block declares too many codes"},
         {"HDIST 31", StreamBuilder().header(true, 2).bits(0, 5).bits(31, 5).bits(0, 4).bits(0, 12).finish(),
          "DEFLATE block declares too many codes"},
         {"code-length code over-subscribed",
-         StreamBuilder().header(true, 2).bits(0, 5).bits(0, 5).bits(15, 4).bits(0x7FFFFFF & 0x49249249, 27).bits(
-             0x49249249 & 0x7FFFFFF, 27).bits(0, 8).finish(),
+         StreamBuilder()
+             .header(true, 2)
+             .bits(0, 5)
+             .bits(0, 5)
+             .bits(15, 4)
+             .bits(0x7FFFFFF & 0x49249249, 27)
+             .bits(0x49249249 & 0x7FFFFFF, 27)
+             .bits(0, 8)
+             .finish(),
          "DEFLATE code-length code is invalid"},
         // Only symbols 16 and 17 have codes (one bit each); a lone 16 comes first.
         {"repeat with no previous length",
-         StreamBuilder().header(true, 2).bits(0, 5).bits(0, 5).bits(0, 4).bits(1, 3).bits(1, 3).bits(0, 3).bits(0, 3)
-             .bits(0, 1).bits(0, 2).finish(),
+         StreamBuilder()
+             .header(true, 2)
+             .bits(0, 5)
+             .bits(0, 5)
+             .bits(0, 4)
+             .bits(1, 3)
+             .bits(1, 3)
+             .bits(0, 3)
+             .bits(0, 3)
+             .bits(0, 1)
+             .bits(0, 2)
+             .finish(),
          "DEFLATE code lengths are invalid"},
         {"code-length symbol that does not decode",
          // A code-length code of one symbol (0, one bit) leaves the pattern 1 unused.
-         StreamBuilder().header(true, 2).bits(0, 5).bits(0, 5).bits(0, 4).bits(0, 3).bits(0, 3).bits(0, 3).bits(1, 3)
-             .bits(1, 1).bits(0, 16).finish(),
+         StreamBuilder()
+             .header(true, 2)
+             .bits(0, 5)
+             .bits(0, 5)
+             .bits(0, 4)
+             .bits(0, 3)
+             .bits(0, 3)
+             .bits(0, 3)
+             .bits(1, 3)
+             .bits(1, 1)
+             .bits(0, 16)
+             .finish(),
          "DEFLATE code lengths are invalid"},
         {"extra bits of 18 missing", StreamBuilder().dynamicStart(true, 0, 0).cl(18).finish(),
          "DEFLATE code lengths are truncated"},
@@ -174,7 +211,8 @@ TEST(InflateTest, RefusesEveryMalformedStreamWithItsMessage) {
          StreamBuilder().header(true, 1).fixedSymbol('A').fixedSymbol(257).fixedDistance(30).fixedSymbol(256).finish(),
          "DEFLATE distance code is invalid"},
         {"distance code absent from the block",
-         StreamBuilder().dynamicStart(true, 1, 0)
+         StreamBuilder()
+             .dynamicStart(true, 1, 0)
              .lengths([] {
                  std::vector<std::uint8_t> l(258, 0);
                  l[65] = 2;
@@ -183,7 +221,10 @@ TEST(InflateTest, RefusesEveryMalformedStreamWithItsMessage) {
                  return l;
              }())
              .cl(0)
-             .bits(0, 2).bits(1, 1).bits(0, 16).finish(),
+             .bits(0, 2)
+             .bits(1, 1)
+             .bits(0, 16)
+             .finish(),
          "DEFLATE distance code is invalid"},
         {"distance before the output",
          StreamBuilder().header(true, 1).fixedSymbol('A').fixedSymbol(257).fixedDistance(1).fixedSymbol(256).finish(),
@@ -219,17 +260,36 @@ TEST(InflateTest, AcceptsValidHandMadeBlocks) {
     };
     const Case cases[] = {
         {"fixed literal and overlapping match",
-         StreamBuilder().header(true, 1).fixedSymbol('a').fixedSymbol('b').fixedSymbol(261).fixedDistance(0)
-             .fixedSymbol(256).finish(),
+         StreamBuilder()
+             .header(true, 1)
+             .fixedSymbol('a')
+             .fixedSymbol('b')
+             .fixedSymbol(261)
+             .fixedDistance(0)
+             .fixedSymbol(256)
+             .finish(),
          "abbbbbbbb"},
         {"match at distance two",
-         StreamBuilder().header(true, 1).fixedSymbol('a').fixedSymbol('b').fixedSymbol(261).fixedDistance(1)
-             .fixedSymbol(256).finish(),
+         StreamBuilder()
+             .header(true, 1)
+             .fixedSymbol('a')
+             .fixedSymbol('b')
+             .fixedSymbol(261)
+             .fixedDistance(1)
+             .fixedSymbol(256)
+             .finish(),
          "ababababa"},
         {"stored block of zero length", {0x01, 0x00, 0x00, 0xFF, 0xFF}, ""},
         {"dynamic block without distance codes",
-         StreamBuilder().dynamicStart(true, 0, 0).lengths(twoSymbolLengths()).cl(0)
-             .bits(0, 1).bits(0, 1).bits(0, 1).bits(1, 1).finish(),
+         StreamBuilder()
+             .dynamicStart(true, 0, 0)
+             .lengths(twoSymbolLengths())
+             .cl(0)
+             .bits(0, 1)
+             .bits(0, 1)
+             .bits(0, 1)
+             .bits(1, 1)
+             .finish(),
          "AAA"},
         {"stored block after buffered bits",
          // The stored bytes run past what the bit reader had buffered, so its
@@ -238,10 +298,13 @@ TEST(InflateTest, AcceptsValidHandMadeBlocks) {
              StreamBuilder b;
              b.header(false, 1).fixedSymbol('A').fixedSymbol(256);
              b.header(false, 0).bits(0, 3).bits(20, 16).bits(20 ^ 0xFFFF, 16);
-             for (char c : std::string("01\xFF" "3456789abcdefghij")) b.bits(static_cast<std::uint8_t>(c), 8);
+             for (char c : std::string("01\xFF"
+                                       "3456789abcdefghij"))
+                 b.bits(static_cast<std::uint8_t>(c), 8);
              return b.header(true, 1).fixedSymbol('B').fixedSymbol('C').fixedSymbol(256).finish();
          }(),
-         "A01\xFF" "3456789abcdefghijBC"},
+         "A01\xFF"
+         "3456789abcdefghijBC"},
         {"stored then fixed",
          [] {
              StreamBuilder b;
@@ -261,10 +324,11 @@ TEST(InflateTest, AcceptsValidHandMadeBlocks) {
 TEST(InflateTest, EveryProperPrefixAndEveryExtraByteFails) {
     const auto text = test::readFixture("codec/sample.txt");
     const std::vector<std::uint8_t> small(text.begin(), text.begin() + 3000);
-    for (const auto& stream : {deflate(small), deflate(test::randomBytes(3000, 4)),
-                               test::readFixture("codec/sample_fixed.deflate")}) {
+    for (const auto& stream :
+         {deflate(small), deflate(test::randomBytes(3000, 4)), test::readFixture("codec/sample_fixed.deflate")}) {
         for (std::size_t cut = 0; cut < stream.size(); ++cut) {
-            const Outcome o = run(std::vector<std::uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)));
+            const Outcome o =
+                run(std::vector<std::uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)));
             ASSERT_FALSE(o.ok) << "prefix of " << cut << " bytes was accepted";
             // Missing bits of a code-length or distance code are reported as
             // an invalid code; everything else as a truncation.
@@ -296,5 +360,5 @@ TEST(InflateTest, CorruptedStreamsNeverOverrunTheLimit) {
     }
 }
 
-} // namespace
-} // namespace morvi::codec
+}  // namespace
+}  // namespace morvi::codec

@@ -1,10 +1,11 @@
+#include "core/json/parser.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "core/json/parser.h"
 #include "core/json/writer.h"
 
 namespace morvi::ai::json {
@@ -75,7 +76,7 @@ TEST(JsonParserTest, ReportsTheFirstErrorWithItsByteOffset) {
         {"\"\\uD83D\\u0041\"", "invalid low surrogate at byte 13"},
         {"\"\\uDE00\"", "unexpected low surrogate at byte 7"},
         {"[] []", "unexpected trailing data at byte 3"},
-        {"\v1", "invalid number at byte 0"}, // only four whitespace bytes are skipped
+        {"\v1", "invalid number at byte 0"},  // only four whitespace bytes are skipped
         {std::string("[1,\0]", 5), "invalid number at byte 3"},
         {"[\"a\", {\"b\": [nul]}]", "invalid JSON literal at byte 13"},
     };
@@ -83,7 +84,8 @@ TEST(JsonParserTest, ReportsTheFirstErrorWithItsByteOffset) {
 }
 
 TEST(JsonParserTest, ParsesValuesOfEveryKind) {
-    const Value v = parsed(" \t\r\n{\"n\":null,\"t\":true,\"f\":false,\"num\":-12.5e-1,\"s\":\"x\",\"a\":[1, 2],\"o\":{}} ");
+    const Value v =
+        parsed(" \t\r\n{\"n\":null,\"t\":true,\"f\":false,\"num\":-12.5e-1,\"s\":\"x\",\"a\":[1, 2],\"o\":{}} ");
     EXPECT_TRUE(member(&v, "n")->isNull());
     EXPECT_TRUE(asBool(member(&v, "t"), false));
     EXPECT_FALSE(asBool(member(&v, "f"), true));
@@ -95,7 +97,7 @@ TEST(JsonParserTest, ParsesValuesOfEveryKind) {
 
     EXPECT_EQ(numberOf("0", 1), 0.0);
     EXPECT_TRUE(std::signbit(numberOf("-0", 1)));
-    EXPECT_EQ(numberOf("1e-400", 1), 0.0); // underflow is accepted
+    EXPECT_EQ(numberOf("1e-400", 1), 0.0);  // underflow is accepted
     EXPECT_EQ(numberOf("4.9e-324", 0), std::numeric_limits<double>::denorm_min());
     EXPECT_EQ(numberOf("1.7976931348623157e308", 0), std::numeric_limits<double>::max());
     EXPECT_EQ(numberOf("123456789012345678", 0), 123456789012345678.0);
@@ -118,7 +120,7 @@ TEST(JsonParserTest, DecodesEscapesToBytes) {
         {"\"\\u20AC\"", "\xE2\x82\xAC"},
         {"\"\\u0000\"", std::string(1, '\0')},
         {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
-        {"\"\xFF\xFE raw\"", "\xFF\xFE raw"}, // bytes from 0x80 up are copied unchecked
+        {"\"\xFF\xFE raw\"", "\xFF\xFE raw"},  // bytes from 0x80 up are copied unchecked
     };
     for (const Case& c : cases) EXPECT_EQ(stringOf(c.text), c.bytes) << c.text;
 }
@@ -136,5 +138,5 @@ TEST(JsonParserTest, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack) {
     EXPECT_EQ(errorOf(std::string(1000000, '[')).rfind("nesting too deep", 0), 0u);
 }
 
-} // namespace
-} // namespace morvi::ai::json
+}  // namespace
+}  // namespace morvi::ai::json

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "core/json/parser.h"
@@ -25,7 +25,7 @@ TEST(JsonValueTest, AccessorsFallBackOnNullAndKindMismatch) {
     EXPECT_TRUE(asString(&number).empty());
     EXPECT_TRUE(asArray(&text).empty());
     EXPECT_TRUE(asObject(nullptr).empty());
-    EXPECT_EQ(&asString(nullptr), &asString(&number)); // one shared empty string
+    EXPECT_EQ(&asString(nullptr), &asString(&number));  // one shared empty string
     EXPECT_EQ(at(&text, 0), nullptr);
     EXPECT_EQ(member(&text, "a"), nullptr);
     EXPECT_EQ(member(nullptr, "a"), nullptr);
@@ -55,14 +55,14 @@ TEST(JsonValueTest, KindsCopiesAndMoves) {
     EXPECT_EQ(asArray(&original).size(), 2u) << "copies are deep";
 
     Value moved = std::move(original);
-    EXPECT_TRUE(original.isArray()); // NOLINT(bugprone-use-after-move): the kind stays
+    EXPECT_TRUE(original.isArray());  // NOLINT(bugprone-use-after-move): the kind stays
     EXPECT_TRUE(asArray(&original).empty());
     EXPECT_EQ(asArray(&moved).size(), 2u);
 
     Value text("long enough to live on the heap, not in the small buffer");
     Value target;
     target = std::move(text);
-    EXPECT_TRUE(text.isString()); // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(text.isString());  // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE(asString(&text).empty());
 }
 
@@ -72,7 +72,7 @@ TEST(JsonWriterTest, WritesCompactSortedText) {
     members["a"] = Value(Array{Value(true), Value(), Value(std::string("x\x01", 2))});
     EXPECT_EQ(serialize(Value(std::move(members))), "{\"a\":[true,null,\"x\\u0001\"],\"b\":1}");
 
-    Object bytewise; // unsigned byte order: 'Z' < 'a' < 0xC3
+    Object bytewise;  // unsigned byte order: 'Z' < 'a' < 0xC3
     bytewise["\xC3\xA9"] = Value(3);
     bytewise["a"] = Value(2);
     bytewise["Z"] = Value(1);
@@ -113,9 +113,27 @@ TEST(JsonWriterTest, FormatsNumbersAtTheGivenPrecision) {
 
 TEST(JsonWriterTest, NumbersMatchTheClassicGeneralConversionAtEveryPrecision) {
     std::mt19937_64 rng(99);
-    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 0.1, 1e-5, 9.5, 99999.5, 0.000123456, 1e15, 1e16, 1e21, 1e22,
-                                  1e23, 123456.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
-                                  0.30000000000000004, 9.999999999999999e14, 999999999999999.9};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  0.5,
+                                  0.1,
+                                  1e-5,
+                                  9.5,
+                                  99999.5,
+                                  0.000123456,
+                                  1e15,
+                                  1e16,
+                                  1e21,
+                                  1e22,
+                                  1e23,
+                                  123456.0,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  0.30000000000000004,
+                                  9.999999999999999e14,
+                                  999999999999999.9};
     for (int i = 0; i < 4000; ++i) {
         const std::uint64_t bits = rng();
         double d;
@@ -128,7 +146,7 @@ TEST(JsonWriterTest, NumbersMatchTheClassicGeneralConversionAtEveryPrecision) {
     for (double d : values) {
         for (int precision = 1; precision <= 17; ++precision) {
             char expected[64];
-            std::snprintf(expected, sizeof expected, "%.*g", precision, d); // the test runs in the "C" locale
+            std::snprintf(expected, sizeof expected, "%.*g", precision, d);  // the test runs in the "C" locale
             ASSERT_EQ(serialize(Value(d), precision), expected) << "precision " << precision;
         }
     }
@@ -138,8 +156,18 @@ TEST(JsonWriterTest, NumbersMatchTheClassicGeneralConversionAtEveryPrecision) {
 // fewer digits does, and the layout is the 15-digit one.
 TEST(JsonWriterTest, ShortestNumbersReadBackExactlyWithTheFewestDigits) {
     std::mt19937_64 rng(7);
-    std::vector<double> values = {0.0, 1.0, 0.1, 360000000.0, 62.0 / 255.0, 1e15, 1e-5, 1e-4, 123456789012345.0,
-                                  5e-324, 1.7976931348623157e308, -0.30000000000000004};
+    std::vector<double> values = {0.0,
+                                  1.0,
+                                  0.1,
+                                  360000000.0,
+                                  62.0 / 255.0,
+                                  1e15,
+                                  1e-5,
+                                  1e-4,
+                                  123456789012345.0,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  -0.30000000000000004};
     for (int i = 0; i < 3000; ++i) {
         const std::uint64_t bits = rng();
         double d;
@@ -201,5 +229,5 @@ TEST(JsonWriterTest, ParsedTextWritesBackAndReparsesToTheSameValue) {
     }
 }
 
-} // namespace
-} // namespace morvi::ai::json
+}  // namespace
+}  // namespace morvi::ai::json

@@ -1,3 +1,5 @@
+#include "core/persistence/content_segment.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -10,7 +12,6 @@
 #include "core/codec/deflate.h"
 #include "core/persistence/content_digest.h"
 #include "core/persistence/content_object.h"
-#include "core/persistence/content_segment.h"
 
 namespace morvi::document::persistence {
 namespace {
@@ -38,7 +39,8 @@ StorageSpan spanOf(const Bytes& payload, std::uint64_t offset, std::uint64_t len
 // The table a history writer would build from the new objects of a split.
 void addObjects(ContentObjectTable& table, const SegmentedContent& split) {
     for (const auto& object : split.newObjects) {
-        table[object.key.digest] = {object.key, std::make_shared<const Bytes>(object.bytes.begin(), object.bytes.end())};
+        table[object.key.digest] = {object.key,
+                                    std::make_shared<const Bytes>(object.bytes.begin(), object.bytes.end())};
     }
 }
 
@@ -64,10 +66,10 @@ TEST(ContentDigestTest, MatchesPublishedXxh64) {
         std::uint64_t digest;
     };
     // Lengths around the 32-byte stripes and the 8-, 4- and 1-byte tails.
-    const Case cases[] = {{0, 0xEF46DB3751D8E999ull},  {1, 0xA96C7F0CE858BBB7ull},  {4, 0xC60D15B1E3FF8F04ull},
-                          {7, 0xAFBEFC3D6C6F9A8Eull},  {8, 0x3DA5C7AA269683E0ull},  {12, 0x8FE8AB1C1FD0666Eull},
-                          {31, 0x4A74F3A1A39AD4A1ull}, {32, 0x8D57D6A4671CC43Dull}, {33, 0x62C9FD21ED857664ull},
-                          {63, 0x5C320A0D2707057Full}, {64, 0x7BBABBC45729D17Eull}, {100, 0xEFA0AD2D3E70C151ull},
+    const Case cases[] = {{0, 0xEF46DB3751D8E999ull},   {1, 0xA96C7F0CE858BBB7ull},  {4, 0xC60D15B1E3FF8F04ull},
+                          {7, 0xAFBEFC3D6C6F9A8Eull},   {8, 0x3DA5C7AA269683E0ull},  {12, 0x8FE8AB1C1FD0666Eull},
+                          {31, 0x4A74F3A1A39AD4A1ull},  {32, 0x8D57D6A4671CC43Dull}, {33, 0x62C9FD21ED857664ull},
+                          {63, 0x5C320A0D2707057Full},  {64, 0x7BBABBC45729D17Eull}, {100, 0xEFA0AD2D3E70C151ull},
                           {1000, 0x99594F4828043D35ull}};
     for (const Case& c : cases) EXPECT_EQ(contentDigest(pattern(c.length)), c.digest) << c.length;
     const std::string abc = "abc";
@@ -115,7 +117,7 @@ TEST(ContentSegmentTest, PayloadWithoutSpansIsOneLiteralPart) {
     const auto split = segmentContent(payload, {}, {});
     EXPECT_TRUE(split.newObjects.empty());
     EXPECT_EQ(split.segment.size(), 24u + 9 + 500);
-    EXPECT_EQ(split.segment[24], 1); // literal
+    EXPECT_EQ(split.segment[24], 1);  // literal
     EXPECT_EQ(readBack(split.segment, {}), payload);
 
     const auto empty = segmentContent({}, {}, {});
@@ -248,8 +250,10 @@ TEST(ContentSegmentTest, ReaderRefusesMalformedSegments) {
         change(b);
         cases.push_back({why, b, limit});
     };
-    mutated("total above the limit", [](Bytes&) {}, 119);
-    mutated("object above the limit", [](Bytes&) {}, 79);
+    mutated(
+        "total above the limit", [](Bytes&) {}, 119);
+    mutated(
+        "object above the limit", [](Bytes&) {}, 79);
     mutated("bad tag", [](Bytes& b) { b[0] = 'X'; });
     mutated("bad version", [](Bytes& b) { b[4] = 2; });
     mutated("reserved field set", [](Bytes& b) { b[6] = 1; });
@@ -288,5 +292,5 @@ TEST(ContentSegmentTest, EveryTruncationIsRefused) {
     }
 }
 
-} // namespace
-} // namespace morvi::document::persistence
+}  // namespace
+}  // namespace morvi::document::persistence

@@ -1,10 +1,11 @@
+#include "core/persistence/design_log_record.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
 #include "core/codec/crc32c.h"
-#include "core/persistence/design_log_record.h"
 
 namespace morvi::document::persistence {
 namespace {
@@ -26,13 +27,13 @@ TEST(DesignLogRecordTest, EncodesTheDocumentedLayout) {
     const Bytes bytes = encodeDesignLogRecord(sampleRecord(5));
     ASSERT_EQ(bytes.size(), 57u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{'D', 'L', 'O', 'G'}));
-    EXPECT_EQ(bytes[4], 1);  // version
-    EXPECT_EQ(bytes[6], 1);  // kind
-    EXPECT_EQ(bytes[8], 57); // total length
+    EXPECT_EQ(bytes[4], 1);   // version
+    EXPECT_EQ(bytes[6], 1);   // kind
+    EXPECT_EQ(bytes[8], 57);  // total length
     EXPECT_EQ(bytes[16], 0x88);
     EXPECT_EQ(bytes[24], 42);
-    EXPECT_EQ(bytes[40], 4); // content format
-    EXPECT_EQ(bytes[44], 5); // payload length
+    EXPECT_EQ(bytes[40], 4);  // content format
+    EXPECT_EQ(bytes[44], 5);  // payload length
     EXPECT_EQ(bytes[48], 'a');
     const std::uint32_t crc = codec::crc32c(std::span<const std::uint8_t>(bytes).first(53));
     EXPECT_EQ(bytes[53] | (bytes[54] << 8) | (bytes[55] << 16) | (static_cast<std::uint32_t>(bytes[56]) << 24), crc);
@@ -45,7 +46,7 @@ TEST(DesignLogRecordTest, DecodesAtAnOffsetAndReportsItsLength) {
         Bytes buffer = {9, 9, 9};
         const Bytes encoded = encodeDesignLogRecord(record);
         buffer.insert(buffer.end(), encoded.begin(), encoded.end());
-        buffer.push_back(7); // whatever follows is not part of it
+        buffer.push_back(7);  // whatever follows is not part of it
         EXPECT_TRUE(isDesignLogRecordAt(buffer, 3));
         EXPECT_FALSE(isDesignLogRecordAt(buffer, 0));
         const auto decoded = decodeDesignLogRecord(buffer, 3);
@@ -68,7 +69,8 @@ TEST(DesignLogRecordTest, AnyDamagedByteIsNotRecognised) {
         }
     }
     for (std::size_t cut = 0; cut < encoded.size(); ++cut) {
-        EXPECT_FALSE(decodeDesignLogRecord(Bytes(encoded.begin(), encoded.begin() + static_cast<std::ptrdiff_t>(cut)), 0))
+        EXPECT_FALSE(
+            decodeDesignLogRecord(Bytes(encoded.begin(), encoded.begin() + static_cast<std::ptrdiff_t>(cut)), 0))
             << "cut at " << cut;
     }
 }
@@ -78,7 +80,8 @@ TEST(DesignLogRecordTest, AnyDamagedByteIsNotRecognised) {
 TEST(DesignLogRecordTest, RefusesWrongFieldsEvenWithAValidChecksum) {
     auto resealed = [](Bytes b) {
         const std::uint32_t crc = codec::crc32c(std::span<const std::uint8_t>(b).first(b.size() - 4));
-        for (int i = 0; i < 4; ++i) b[b.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[b.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
         return b;
     };
     const Bytes good = encodeDesignLogRecord(sampleRecord(8));
@@ -88,9 +91,15 @@ TEST(DesignLogRecordTest, RefusesWrongFieldsEvenWithAValidChecksum) {
         std::size_t at;
         std::uint8_t value;
     };
-    const Case cases[] = {{"version 2", 4, 2},          {"kind 0", 6, 0},          {"kind 5", 6, 5},
-                          {"total length off", 8, 61},  {"first identity 0", 16, 0}, {"second identity 0", 24, 0},
-                          {"content format 0", 40, 0},  {"reserved set", 42, 1},   {"payload length off", 44, 9}};
+    const Case cases[] = {{"version 2", 4, 2},
+                          {"kind 0", 6, 0},
+                          {"kind 5", 6, 5},
+                          {"total length off", 8, 61},
+                          {"first identity 0", 16, 0},
+                          {"second identity 0", 24, 0},
+                          {"content format 0", 40, 0},
+                          {"reserved set", 42, 1},
+                          {"payload length off", 44, 9}};
     for (const Case& c : cases) {
         Bytes b = good;
         if (c.at == 16 || c.at == 24) {
@@ -103,7 +112,7 @@ TEST(DesignLogRecordTest, RefusesWrongFieldsEvenWithAValidChecksum) {
     // A total above 64 MiB is refused before the buffer is consulted.
     Bytes huge = good;
     huge[8] = 52;
-    huge[11] = 0x04; // 64 MiB + 52
+    huge[11] = 0x04;  // 64 MiB + 52
     huge[44] = 0;
     huge[47] = 0x04;
     EXPECT_FALSE(decodeDesignLogRecord(resealed(huge), 0).has_value());
@@ -126,5 +135,5 @@ TEST(DesignLogRecordTest, EncoderRefusesRecordsTheDecoderWouldDrop) {
     EXPECT_TRUE(decodeDesignLogRecord(atLimit, 0).has_value());
 }
 
-} // namespace
-} // namespace morvi::document::persistence
+}  // namespace
+}  // namespace morvi::document::persistence

@@ -1,3 +1,5 @@
+#include "document/bom/bill_of_materials.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "document/bom/bill_of_materials.h"
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/failure_text.h"
@@ -95,9 +96,8 @@ void expand(const BomSource& source, std::vector<const BomComponent*>& path, std
 }
 
 std::vector<BomOccurrence> sortedOccurrences(std::vector<BomOccurrence> occurrences) {
-    std::sort(occurrences.begin(), occurrences.end(), [](const BomOccurrence& a, const BomOccurrence& b) {
-        return a.componentPath < b.componentPath;
-    });
+    std::sort(occurrences.begin(), occurrences.end(),
+              [](const BomOccurrence& a, const BomOccurrence& b) { return a.componentPath < b.componentPath; });
     return occurrences;
 }
 
@@ -205,8 +205,9 @@ struct RandomProduct {
             const int components = 1 + percent(random) % 5;
             for (int k = 0; k < components; ++k) {
                 const bool useAssembly = i > 0 && percent(random) < 35;
-                const SourcePtr& child = useAssembly ? assemblies[static_cast<std::size_t>(percent(random)) % assemblies.size()]
-                                                     : parts[static_cast<std::size_t>(percent(random)) % parts.size()];
+                const SourcePtr& child = useAssembly
+                                             ? assemblies[static_cast<std::size_t>(percent(random)) % assemblies.size()]
+                                             : parts[static_cast<std::size_t>(percent(random)) % parts.size()];
                 const std::uint64_t document = child->document.value();
                 addComponent(*assembly, document, child->kind, unread.contains(document) ? nullptr : child,
                              percent(random) < 10);
@@ -256,9 +257,9 @@ TEST_F(BillOfMaterialsTest, QuantitiesRepresentativesAndOrder) {
     addComponent(*top, 1, partKind, bolt);  // bought in, yet listed first
     addComponent(*top, 3, assemblyKind, sub);
     addComponent(*top, 3, assemblyKind, sub);
-    addComponent(*top, 5, partKind, nullptr);               // unread first
+    addComponent(*top, 5, partKind, nullptr);                               // unread first
     addComponent(*top, 5, partKind, partSource(5, PartType::made, "P-5"));  // then read
-    addComponent(*top, 2, partKind, plate, true);           // suppressed by the user
+    addComponent(*top, 2, partKind, plate, true);                           // suppressed by the user
 
     const BillOfMaterials indented = buildBillOfMaterials(*top, BomMode::indented, {});
     ASSERT_EQ(indented.items.size(), 4u);
@@ -380,7 +381,7 @@ TEST_F(BillOfMaterialsTest, AnAssemblyStateListsItsComponentFeatures) {
     state.features.emplace_back(origin);
     SourcePtr read = partSource(40);
     const auto component = [&](std::uint64_t id, FeatureKind kind, std::shared_ptr<const BomSource> source,
-                                std::string code) {
+                               std::string code) {
         ImportedBrepFeature feature;
         feature.header.id = FeatureId(5, id);
         feature.header.kind = kind;

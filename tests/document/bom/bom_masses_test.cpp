@@ -98,7 +98,8 @@ TEST_F(BomMassesTest, AssembliesSumTheirComponentsOncePerFeature) {
     const auto bare = boxPart(2, {}, {});
     auto sub = std::make_shared<BomSource>();
     sub->kind = 49;
-    for (int i = 0; i < 3; ++i) sub->components.push_back({FeatureId(5, 10 + i), "c", DocumentId(3, 1), "Cube", 48, false, "", cube});
+    for (int i = 0; i < 3; ++i)
+        sub->components.push_back({FeatureId(5, 10 + i), "c", DocumentId(3, 1), "Cube", 48, false, "", cube});
     sub->components.push_back({FeatureId(5, 20), "s", DocumentId(3, 1), "Cube", 48, true, "", cube});  // suppressed
     auto top = std::make_shared<BomSource>();
     top->kind = 49;
@@ -140,8 +141,7 @@ TEST_F(BomMassesTest, AMassIsWorkedOutOnceEvenWhenItFails) {
     gate.tessellations.clear();
     std::vector<std::optional<double>> results(8);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = shared->partMass(); });
+    for (std::size_t i = 0; i < results.size(); ++i) threads.emplace_back([&, i] { results[i] = shared->partMass(); });
     for (std::thread& t : threads) t.join();
     for (const auto& result : results) EXPECT_EQ(result, 60.0 * 1000.0 / 1e9);
     EXPECT_EQ(gate.tessellations.size(), 2u);  // a coarse pass and one refinement
@@ -186,9 +186,9 @@ TEST_F(BomMassesTest, MassTexts) {
         std::optional<double> kilograms;
         const char* text;
     } cases[] = {
-        {1.25, "1.250"},   {0.005, "0.005"},   {0.0004, "0.000"}, {-0.0004, "0.000"},
-        {-1.5, "-1.500"},  {2e12, ""},         {1e12, "1000000000000.000"},
-        {std::nullopt, ""}, {std::nan(""), ""}, {0.0005, "0.001"}, {123.4567, "123.457"},
+        {1.25, "1.250"},    {0.005, "0.005"},  {0.0004, "0.000"},           {-0.0004, "0.000"},
+        {-1.5, "-1.500"},   {2e12, ""},        {1e12, "1000000000000.000"}, {std::nullopt, ""},
+        {std::nan(""), ""}, {0.0005, "0.001"}, {123.4567, "123.457"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatMassKg(c.kilograms), c.text);
 }
@@ -204,7 +204,8 @@ TEST_F(BomMassesTest, ItemMassesAgreeWithTheSumOverEveryPartOccurrence) {
         for (int i = 0; i < 4; ++i) {
             const double side = small(random);
             const bool weighed = small(random) > 2;
-            const std::optional<double> density = weighed ? std::optional<double>(1000.0 * small(random)) : std::nullopt;
+            const std::optional<double> density =
+                weighed ? std::optional<double>(1000.0 * small(random)) : std::nullopt;
             parts.push_back(boxPart(100 + static_cast<std::uint64_t>(i), {{side, side, side}}, {density}));
             partMasses.push_back(density ? std::optional<double>(side * side * side * *density / 1e9) : std::nullopt);
         }
@@ -217,9 +218,9 @@ TEST_F(BomMassesTest, ItemMassesAgreeWithTheSumOverEveryPartOccurrence) {
                 const bool sub = a > 0 && small(random) > 6;
                 const auto& child = sub ? assemblies[static_cast<std::size_t>(small(random)) % assemblies.size()]
                                         : parts[static_cast<std::size_t>(small(random)) % parts.size()];
-                assembly->components.push_back({FeatureId(5, 1000 + static_cast<std::uint64_t>(round * 100 + a * 10 + k)),
-                                                "c", child->document, "m", sub ? 49u : 48u, small(random) == 1, "",
-                                                child});
+                assembly->components.push_back(
+                    {FeatureId(5, 1000 + static_cast<std::uint64_t>(round * 100 + a * 10 + k)), "c", child->document,
+                     "m", sub ? 49u : 48u, small(random) == 1, "", child});
             }
             assemblies.push_back(assembly);
         }

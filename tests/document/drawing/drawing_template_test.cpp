@@ -1,9 +1,10 @@
+#include "document/drawing/drawing_template.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "document/drawing/drawing_template.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "tests/document/fixtures/failure_text.h"
 
@@ -25,7 +26,9 @@ DrawingTemplate a3() {
     return sheet;
 }
 
-std::string validation(const DrawingTemplate& sheet) { return failureText([&] { sheet.validate(t); }); }
+std::string validation(const DrawingTemplate& sheet) {
+    return failureText([&] { sheet.validate(t); });
+}
 
 TEST(DrawingTemplateTest, NamesSizesAndCurves) {
     const std::string e = "\xC3\xA9";
@@ -56,10 +59,12 @@ TEST(DrawingTemplateTest, NamesSizesAndCurves) {
          "ok"},
         {"a side of 9.999", [](auto& s) { s.width = 9.999; },
          "drawing_template_invalid: a drawing template is for a sheet whose sides are from 10 mm to 5000 mm"},
-        {"a point", [](auto& s) { s.curves.push_back(SketchPointEntity{{}, {5, 5}}); },
+        {"a point",
+         [](auto& s) {
+             s.curves.push_back(SketchPointEntity{{}, {5, 5}});
+         },
          "drawing_template_invalid: a drawing template holds no points"},
-        {"construction geometry",
-         [](auto& s) { setConstruction(s.curves[1], true); },
+        {"construction geometry", [](auto& s) { setConstruction(s.curves[1], true); },
          "drawing_template_invalid: a drawing template holds no construction geometry"},
         {"an equation-driven spline",
          [](auto& s) {
@@ -68,13 +73,25 @@ TEST(DrawingTemplateTest, NamesSizesAndCurves) {
              s.curves.push_back(spline);
          },
          "drawing_template_invalid: a drawing template's splines are plain splines"},
-        {"a degenerate line", [](auto& s) { s.curves.push_back(SketchLineEntity{{}, {3, 3}, {3, 3}}); },
+        {"a degenerate line",
+         [](auto& s) {
+             s.curves.push_back(SketchLineEntity{{}, {3, 3}, {3, 3}});
+         },
          "drawing_template_invalid: invalid_sketch_geometry: a line would be shorter than the modelling tolerance"},
-        {"a line ending t/2 beyond the edge", [](auto& s) { s.curves.push_back(SketchLineEntity{{}, {0, 0}, {420 + t / 2, 0}}); },
+        {"a line ending t/2 beyond the edge",
+         [](auto& s) {
+             s.curves.push_back(SketchLineEntity{{}, {0, 0}, {420 + t / 2, 0}});
+         },
          "ok"},
-        {"a line ending 2t beyond the edge", [](auto& s) { s.curves.push_back(SketchLineEntity{{}, {0, 0}, {420 + 2 * t, 0}}); },
+        {"a line ending 2t beyond the edge",
+         [](auto& s) {
+             s.curves.push_back(SketchLineEntity{{}, {0, 0}, {420 + 2 * t, 0}});
+         },
          "drawing_template_outside_sheet: the template's geometry reaches beyond the sheet's edges"},
-        {"an arc bulging over the top edge", [](auto& s) { s.curves[2] = SketchArcEntity{{}, {200, 250}, 60, 0.1, 3.0}; },
+        {"an arc bulging over the top edge",
+         [](auto& s) {
+             s.curves[2] = SketchArcEntity{{}, {200, 250}, 60, 0.1, 3.0};
+         },
          "drawing_template_outside_sheet: the template's geometry reaches beyond the sheet's edges"},
     };
     for (const auto& c : cases) {

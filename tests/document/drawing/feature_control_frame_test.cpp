@@ -1,3 +1,5 @@
+#include "document/drawing/feature_control_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,14 +7,12 @@
 
 #include "document/drawing/drawing_annotation.h"
 #include "document/drawing/drawing_text.h"
-#include "document/drawing/feature_control_frame.h"
 #include "document/state/document_state.h"
 
 namespace morvi::document {
 namespace {
 
-FeatureControlFrame frameOf(std::uint8_t characteristic, double tolerance,
-                            std::vector<std::string> letters = {}) {
+FeatureControlFrame frameOf(std::uint8_t characteristic, double tolerance, std::vector<std::string> letters = {}) {
     FeatureControlFrame frame;
     frame.characteristic = characteristic;
     frame.toleranceValue = tolerance;
@@ -69,13 +69,20 @@ TEST(FeatureControlFrameTest, ValueProblems) {
              f.unequalDisposition = -1;
          },
          "an unequal disposition takes its figure, which cannot be negative"},
-        {"A, B and A", [](auto& f) { f.datums = {{{"A"}, {"B"}, {"A"}}}; }, "the datum letter A is repeated"},
+        {"A, B and A",
+         [](auto& f) {
+             f.datums = {{{"A"}, {"B"}, {"A"}}};
+         },
+         "the datum letter A is repeated"},
         {"a lower-case letter", [](auto& f) { f.datums[0].letters = "a"; },
          "a datum reference is one or two capital letters"},
         {"three letters", [](auto& f) { f.datums[0].letters = "ABC"; },
          "a datum reference is one or two capital letters"},
         {"a letter I passes here", [](auto& f) { f.datums[0].letters = "I"; }, ""},
-        {"a modifier of 3", [](auto& f) { f.datums[0] = {"A", static_cast<DatumModifier>(3)}; },
+        {"a modifier of 3",
+         [](auto& f) {
+             f.datums[0] = {"A", static_cast<DatumModifier>(3)};
+         },
          "a datum reference's modifier is maximum or least material"},
         {"a modifier without letter", [](auto& f) { f.datums[1].modifier = DatumModifier::leastMaterial; },
          "a datum modifier stands with its letter"},

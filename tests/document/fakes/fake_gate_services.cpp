@@ -80,7 +80,8 @@ void checkDocumentType(const DocumentState& state, const DocumentState* baseline
                 "document_type_feature_not_allowed: an assembly takes only part and assembly features");
         if (kind == DocumentKind::drawing)
             throw std::invalid_argument(
-                "document_type_feature_not_allowed: a drawing takes only drawing sheets, drawing views and parts lists");
+                "document_type_feature_not_allowed: a drawing takes only drawing sheets, drawing views and parts "
+                "lists");
         throw std::invalid_argument(
             "document_type_feature_not_allowed: a part takes no part feature, assembly feature, drawing sheet, "
             "drawing view or parts list");
@@ -103,7 +104,7 @@ bool lineRelationsHold(const SketchFeature& sketch) {
         const SketchLineEntity* line = relation != nullptr ? heldLine(copy, *relation) : nullptr;
         if (line == nullptr) continue;
         const double gap = relation->kind == SketchConstraintKind::horizontal ? line->end.v - line->start.v
-                                                                               : line->end.u - line->start.u;
+                                                                              : line->end.u - line->start.u;
         if (!(std::fabs(gap) <= 1e-8)) return false;
     }
     return true;
@@ -267,8 +268,7 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
         return canonical;
     };
     services.validateEdgeFinish = [](const EdgeFinishFeature& finish) {
-        if (!finish.parameters.body.isValid() || finish.parameters.edges.empty() ||
-            !(finish.parameters.distance > 0.0))
+        if (!finish.parameters.body.isValid() || finish.parameters.edges.empty() || !(finish.parameters.distance > 0.0))
             throw std::invalid_argument("Invalid edge finish definition");
     };
     services.validateVertexMapping = [](const DocumentState& state) {
@@ -355,7 +355,7 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
         return tessellate(setup, brep, settings);
     };
     services.writeModelDocument = [&setup](const DocumentState& state, const persistence::ModelDocumentLimits&,
-                                            const ModelDocumentWriteRequest&) { return writeModel(setup, state); };
+                                           const ModelDocumentWriteRequest&) { return writeModel(setup, state); };
 }
 
 }  // namespace morvi::document::testing

@@ -165,7 +165,8 @@ bool shareACorner(const SketchRegion& a, const SketchRegion& b) {
     });
 }
 
-std::vector<SketchRegionGroup> regionGroups(const SketchRegionResult& result, const std::vector<std::size_t>& selected) {
+std::vector<SketchRegionGroup> regionGroups(const SketchRegionResult& result,
+                                            const std::vector<std::size_t>& selected) {
     std::vector<SketchRegionGroup> groups;
     std::vector<bool> placed(selected.size(), false);
     for (std::size_t start = 0; start < selected.size(); ++start) {

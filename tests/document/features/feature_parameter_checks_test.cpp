@@ -11,8 +11,8 @@
 namespace morvi::document {
 namespace {
 
-using test::nan;
 using test::inf;
+using test::nan;
 
 std::string codeOf(const std::optional<ParameterProblem>& problem) { return problem ? problem->code : "none"; }
 

@@ -1,3 +1,5 @@
+#include "document/materials/material_library.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "document/materials/built_in_materials.h"
-#include "document/materials/material_library.h"
 #include "tests/document/fixtures/failure_text.h"
 
 namespace morvi::document {
@@ -106,8 +107,7 @@ TEST(MaterialLibraryTest, CopiesTakeTheNextFreeIdAndAUniqueName) {
 
     const Material none = library.createCustomCopy("none");
     EXPECT_EQ(none.name, "No material copy");
-    EXPECT_FALSE(none.density || none.yieldStrength || none.tensileStrength || none.youngsModulus ||
-                 none.poissonRatio);
+    EXPECT_FALSE(none.density || none.yieldStrength || none.tensileStrength || none.youngsModulus || none.poissonRatio);
     EXPECT_EQ(failureText([&] { library.createCustomCopy("unobtainium"); }), "material_not_found");
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "document/materials/custom_materials_file.h"
@@ -229,8 +228,8 @@ TEST(MaterialsFileTest, SavedFilesLoadBackEqualAndOtherReadersGetTheSameNumbers)
         std::vector<std::string> printed;
         for (const auto& m : parsed.at("materials")) {
             std::vector<nlohmann::json> values(m.at("colour").begin(), m.at("colour").end());
-            for (const char* key : {"density", "opacity", "poisson_ratio", "tensile_strength", "yield_strength",
-                                    "youngs_modulus"})
+            for (const char* key :
+                 {"density", "opacity", "poisson_ratio", "tensile_strength", "yield_strength", "youngs_modulus"})
                 values.push_back(m.at(key));
             for (const auto& value : values) {
                 if (value.is_null()) {

@@ -11,8 +11,8 @@ namespace morvi::document {
 namespace {
 
 using geometry::LengthUnit;
-using quantity_test::L;
 using quantity_test::A;
+using quantity_test::L;
 using quantity_test::N;
 
 const std::vector<DocumentVariable> kModel{{"Wall", "2 mm", ""}, {"x", "t * 2", ""}, {"n", "4", ""}};

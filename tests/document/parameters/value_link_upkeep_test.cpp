@@ -132,9 +132,9 @@ TEST_F(ValueLinkUpkeepTest, ALinkedPitchRebuildsTheHelix) {
     const geometry::ParameterPoint2 halfTurn = sketchEntityPoint(spline, 0.08);
     EXPECT_NEAR(halfTurn.u, -10.0, 1e-5);
     EXPECT_NEAR(halfTurn.v, 0.0, 1e-5);
-    EXPECT_NEAR(*splineScalarAt(std::get<SketchSplineEntity>(spline), helixSketch.spatialPlacements.front().offsets,
-                                0.08),
-                4.0, 1e-5);
+    EXPECT_NEAR(
+        *splineScalarAt(std::get<SketchSplineEntity>(spline), helixSketch.spatialPlacements.front().offsets, 0.08), 4.0,
+        1e-5);
 
     // An unchanged pitch rebuilds nothing.
     const SketchFeature rebuilt = helixSketch;

@@ -17,8 +17,8 @@ using testing::bodyOperationRecord;
 using testing::extrusionRecord;
 
 using Slots = std::vector<ValueSlot>;
-using quantity_test::L;
 using quantity_test::A;
+using quantity_test::L;
 using quantity_test::N;
 
 FeatureRecord helicalSketch(std::uint8_t pitchInput, std::uint8_t extentInput) {

@@ -1,10 +1,11 @@
+#include "document/persistence/checkpoint_segments.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "core/persistence/content_segment.h"
-#include "document/persistence/checkpoint_segments.h"
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/state_builder.h"

@@ -1,11 +1,11 @@
+#include "document/persistence/native_document_kind.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "document/persistence/native_document_kind.h"
 
 namespace morvi::document::persistence {
 namespace {

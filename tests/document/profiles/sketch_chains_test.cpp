@@ -16,12 +16,12 @@
 namespace morvi::document {
 namespace sketch_chains_test {
 
+using std::numbers::pi;
 using testing::circleCurve;
 using testing::curveId;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-using std::numbers::pi;
 constexpr double kTolerance = 1e-5;
 
 std::vector<SketchEntityId> ids(std::initializer_list<std::uint64_t> values) {
@@ -33,8 +33,8 @@ std::vector<SketchEntityId> ids(std::initializer_list<std::uint64_t> values) {
 SketchChainResult chainsOf(const SketchFeature& sketch) { return classifySketchChains(sketch, kTolerance); }
 
 TEST(SketchChains, SingleCurvesAndEmptySketches) {
-    const SketchChainResult none =
-        chainsOf(planarSketch({testing::constructionOf(lineCurve(1, 0, 0, 1, 0)), SketchPointEntity{curveId(2), {0, 0}, false}}));
+    const SketchChainResult none = chainsOf(planarSketch(
+        {testing::constructionOf(lineCurve(1, 0, 0, 1, 0)), SketchPointEntity{curveId(2), {0, 0}, false}}));
     EXPECT_TRUE(none.chains.empty());
     EXPECT_TRUE(none.diagnostics.empty());
 
@@ -49,8 +49,8 @@ TEST(SketchChains, SingleCurvesAndEmptySketches) {
 
 TEST(SketchChains, WalksStartAtTheSmallestIdentityAwayFromAFreeEnd) {
     // A triangle drawn with identities 7, 3, 5: closed, from 3 forward.
-    const SketchChainResult triangle = chainsOf(planarSketch(
-        {lineCurve(7, 0, 0, 4, 0), lineCurve(3, 4, 0, 2, 3), lineCurve(5, 2, 3, 0, 0)}));
+    const SketchChainResult triangle =
+        chainsOf(planarSketch({lineCurve(7, 0, 0, 4, 0), lineCurve(3, 4, 0, 2, 3), lineCurve(5, 2, 3, 0, 0)}));
     ASSERT_EQ(triangle.chains.size(), 1u);
     const SketchChain& closed = triangle.chains[0];
     EXPECT_TRUE(closed.closed);
@@ -60,13 +60,13 @@ TEST(SketchChains, WalksStartAtTheSmallestIdentityAwayFromAFreeEnd) {
 
     // An open polyline whose end curves are 4 and 9; 4's free end is its
     // end point, so the chain starts with 4 reversed.
-    const SketchChainResult open = chainsOf(planarSketch(
-        {lineCurve(9, 10, 0, 10, 5), lineCurve(6, 5, 0, 10, 0), lineCurve(4, 5, 0, 5, 5)}));
+    const SketchChainResult open =
+        chainsOf(planarSketch({lineCurve(9, 10, 0, 10, 5), lineCurve(6, 5, 0, 10, 0), lineCurve(4, 5, 0, 5, 5)}));
     ASSERT_EQ(open.chains.size(), 1u);
     EXPECT_FALSE(open.chains[0].closed);
-    EXPECT_EQ(open.chains[0].members, (std::vector<SketchChainMember>{
-                                          {curveId(4), 0, 1, true}, {curveId(6), 0, 1, false},
-                                          {curveId(9), 0, 1, false}}));
+    EXPECT_EQ(open.chains[0].members,
+              (std::vector<SketchChainMember>{
+                  {curveId(4), 0, 1, true}, {curveId(6), 0, 1, false}, {curveId(9), 0, 1, false}}));
 }
 
 TEST(SketchChains, EndsJoinWithinTheToleranceOrWhereTheSketchTiesThem) {
@@ -102,7 +102,8 @@ TEST(SketchChains, EndsJoinWithinTheToleranceOrWhereTheSketchTiesThem) {
 TEST(SketchChains, TiesThatWouldMoveAnEndTooFarAreRefused) {
     // An unsolved relation: the ends lie half a millimetre apart, so closing
     // the chain would move a line end by that much.
-    SketchFeature grouped = planarSketch({lineCurve(1, 0, 0, 1, 0), lineCurve(2, 1.5, 0, 2, 1), lineCurve(3, 5, 5, 6, 5)});
+    SketchFeature grouped =
+        planarSketch({lineCurve(1, 0, 0, 1, 0), lineCurve(2, 1.5, 0, 2, 1), lineCurve(3, 5, 5, 6, 5)});
     grouped.joinedEndpoints.push_back({{curveId(1), 2}, {curveId(2), 1}});
     const SketchChainResult refused = chainsOf(grouped);
     ASSERT_EQ(refused.chains.size(), 1u);
@@ -129,8 +130,8 @@ TEST(SketchChains, TiesThatWouldMoveAnEndTooFarAreRefused) {
 }
 
 TEST(SketchChains, BranchedAndCrossingSetsAreDiagnosed) {
-    const SketchChainResult tee = chainsOf(
-        planarSketch({lineCurve(1, -1, 0, 0, 0), lineCurve(2, 0, 0, 1, 0), lineCurve(3, 0, 0, 0, 1), lineCurve(4, 5, 5, 6, 6)}));
+    const SketchChainResult tee = chainsOf(planarSketch(
+        {lineCurve(1, -1, 0, 0, 0), lineCurve(2, 0, 0, 1, 0), lineCurve(3, 0, 0, 0, 1), lineCurve(4, 5, 5, 6, 6)}));
     EXPECT_EQ(tee.diagnostics, (std::vector<SketchDiagnostic>{{"branched_chain", ids({1, 2, 3})}}));
     ASSERT_EQ(tee.chains.size(), 1u);
 
@@ -138,12 +139,12 @@ TEST(SketchChains, BranchedAndCrossingSetsAreDiagnosed) {
     const SketchChainResult seam = chainsOf(planarSketch({circleCurve(1, 0, 0, 1), lineCurve(2, 1, 0, 3, 0)}));
     EXPECT_EQ(seam.diagnostics, (std::vector<SketchDiagnostic>{{"branched_chain", ids({1, 2})}}));
 
-    const SketchFeature crossed = planarSketch(
-        {lineCurve(1, 0, 0, 4, 0), lineCurve(2, 4, 0, 4, 4), lineCurve(3, 4, 4, 0, 0), lineCurve(4, 2, -1, 2, 5),
-         circleCurve(5, 20, 0, 1)});
+    const SketchFeature crossed =
+        planarSketch({lineCurve(1, 0, 0, 4, 0), lineCurve(2, 4, 0, 4, 4), lineCurve(3, 4, 4, 0, 0),
+                      lineCurve(4, 2, -1, 2, 5), circleCurve(5, 20, 0, 1)});
     const SketchChainResult crossing = chainsOf(crossed);
-    EXPECT_EQ(crossing.diagnostics, (std::vector<SketchDiagnostic>{{"crossing_chain", ids({1, 2, 3})},
-                                                                     {"crossing_chain", ids({4})}}));
+    EXPECT_EQ(crossing.diagnostics,
+              (std::vector<SketchDiagnostic>{{"crossing_chain", ids({1, 2, 3})}, {"crossing_chain", ids({4})}}));
     ASSERT_EQ(crossing.chains.size(), 1u);
     EXPECT_EQ(crossing.chains[0].reference, "chain-v1/9:1/5:5");
 }
@@ -161,10 +162,11 @@ TEST(SketchChains, CrossingsBeyondTheChargedPairsAreStillFound) {
     ASSERT_EQ(first.diagnostics, (std::vector<SketchDiagnostic>{{"work_limit", {}}}));
     const SketchChainResult result = chainsOf(sketch);
     EXPECT_TRUE(result.chains.empty());
-    EXPECT_EQ(result.diagnostics, (std::vector<SketchDiagnostic>{{"crossing_chain", ids({1})},
-                                                                   {"crossing_chain", ids({2})}}));
+    EXPECT_EQ(result.diagnostics,
+              (std::vector<SketchDiagnostic>{{"crossing_chain", ids({1})}, {"crossing_chain", ids({2})}}));
     // Apart, both are clean chains.
-    const SketchChainResult apart = chainsOf(planarSketch({circleCurve(1, 0, 0, 2000), lineCurve(2, 2100, 0, 2110, 1)}));
+    const SketchChainResult apart =
+        chainsOf(planarSketch({circleCurve(1, 0, 0, 2000), lineCurve(2, 2100, 0, 2110, 1)}));
     EXPECT_EQ(apart.chains.size(), 2u);
     EXPECT_TRUE(apart.diagnostics.empty());
 }
@@ -174,10 +176,9 @@ TEST(SketchChains, SetsTheCrossingSearchCannotCoverAreNotOfferedAsClean) {
     const SketchChainResult huge = chainsOf(planarSketch({circleCurve(1, 0, 0, 1e6), lineCurve(2, 2e6, 0, 2e6, 5)}));
     EXPECT_TRUE(huge.chains.empty());
     EXPECT_EQ(huge.diagnostics, (std::vector<SketchDiagnostic>{{"crossing_check_incomplete", ids({1})},
-                                                                 {"crossing_check_incomplete", ids({2})}}));
+                                                               {"crossing_check_incomplete", ids({2})}}));
     // A curve the profile cannot use is never tested for crossings.
-    const SketchChainResult degenerate =
-        chainsOf(planarSketch({lineCurve(1, 3, 3, 3, 3), lineCurve(2, 0, 0, 1, 0)}));
+    const SketchChainResult degenerate = chainsOf(planarSketch({lineCurve(1, 3, 3, 3, 3), lineCurve(2, 0, 0, 1, 0)}));
     EXPECT_EQ(degenerate.diagnostics, (std::vector<SketchDiagnostic>{{"crossing_check_incomplete", ids({1})}}));
     ASSERT_EQ(degenerate.chains.size(), 1u);
     EXPECT_EQ(degenerate.chains[0].reference, "chain-v1/9:1/5:2");

@@ -16,6 +16,7 @@ namespace morvi::document {
 namespace sketch_profile_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::arcCurve;
 using testing::circleCurve;
 using testing::curveId;
@@ -23,7 +24,6 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-using std::numbers::pi;
 
 SketchProfileResult profileOf(const std::vector<SketchEntity>& entities, SketchProfileOptions options = {}) {
     return sketchProfile(planarSketch(entities), options);
@@ -136,8 +136,7 @@ TEST(SketchProfile, LoopKeysOrderIdentitiesNumericallyAndIgnoreDirection) {
 
     SketchFeature other = sketch;
     other.identifiers = EntityId(18446744073709551615ull, 0);
-    EXPECT_EQ(sketchProfile(other, {}).regions[0].reference,
-              "profile-v1/18446744073709551615:0/5:3/5:7/5:12/5:20");
+    EXPECT_EQ(sketchProfile(other, {}).regions[0].reference, "profile-v1/18446744073709551615:0/5:3/5:7/5:12/5:20");
 
     ProfileLoop loop;
     loop.members = {{curveId(12), 0, 1, false}, {curveId(3), 0, 1, false}};
@@ -188,11 +187,10 @@ TEST(SketchProfile, OpenChainsAreInformationalButBranchesAndCrossingsAreNot) {
 
     // A line crossing an open chain: the chain is open but not clean, so no
     // "open_chain" finding; a line on top of another is touching.
-    const SketchProfileResult crossedOpen =
-        profileOf({lineCurve(1, 0, 0, 4, 4), lineCurve(2, 0, 4, 4, 0), lineCurve(3, 10, 0, 12, 0),
-                   lineCurve(4, 12, 0, 10, 0)});
-    EXPECT_EQ(codesOf(crossedOpen), (std::vector<std::string>{"crossing_or_touching_geometry",
-                                                               "crossing_or_touching_geometry"}));
+    const SketchProfileResult crossedOpen = profileOf(
+        {lineCurve(1, 0, 0, 4, 4), lineCurve(2, 0, 4, 4, 0), lineCurve(3, 10, 0, 12, 0), lineCurve(4, 12, 0, 10, 0)});
+    EXPECT_EQ(codesOf(crossedOpen),
+              (std::vector<std::string>{"crossing_or_touching_geometry", "crossing_or_touching_geometry"}));
     EXPECT_EQ(crossedOpen.diagnostics[0].entities, ids({1, 2}));
     EXPECT_EQ(crossedOpen.diagnostics[1].entities, ids({3, 4}));
     EXPECT_EQ(crossedOpen.openChains.size(), 2u);
@@ -240,9 +238,10 @@ TEST(SketchProfile, RefusesOptionsAndSketchesOutsideTheRules) {
         EXPECT_EQ(result.stoppedBy, "invalid_profile_options");
     }
     EXPECT_EQ(profileOf(circle, withOptions([](SketchProfileOptions& o) {
-                  o.segmentLimit = 4;
-                  o.workLimit = 16000000;
-              })).stoppedBy,
+                            o.segmentLimit = 4;
+                            o.workLimit = 16000000;
+                        }))
+                  .stoppedBy,
               "sampling_limit");
     EXPECT_TRUE(
         profileOf(circle, withOptions([](SketchProfileOptions& o) { o.segmentLimit = 65536; })).stoppedBy.empty());
@@ -341,8 +340,7 @@ TEST(SketchProfile, WorkLimitHoldsAtItsBoundaryInBothChargingModes) {
     options.workLimit = endpointWork;
     EXPECT_EQ(profileOf(polygon, options).stoppedBy, "work_limit");
     options.workLimit = endpointWork - 1;
-    EXPECT_EQ(profileOf(polygon, options).diagnostics,
-              (std::vector<SketchDiagnostic>{{"work_limit", {}}}));
+    EXPECT_EQ(profileOf(polygon, options).diagnostics, (std::vector<SketchDiagnostic>{{"work_limit", {}}}));
 
     options.workLimit = 0;
     EXPECT_EQ(profileOf({lineCurve(1, 0, 0, 1, 0)}, options).diagnostics,
@@ -354,8 +352,7 @@ TEST(SketchProfile, SegmentLimitStopsAtTheCurveThatPassesIt) {
     options.segmentLimit = 4;
     const SketchProfileResult four = profileOf(polygonCurves(1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}), options);
     EXPECT_TRUE(four.stoppedBy.empty());
-    const SketchProfileResult five =
-        profileOf(polygonCurves(1, {{0, 0}, {1, 0}, {2, 0.5}, {1, 1}, {0, 1}}), options);
+    const SketchProfileResult five = profileOf(polygonCurves(1, {{0, 0}, {1, 0}, {2, 0.5}, {1, 1}, {0, 1}}), options);
     EXPECT_EQ(five.diagnostics, (std::vector<SketchDiagnostic>{{"segment_limit", ids({5})}}));
 }
 

@@ -34,8 +34,12 @@ std::string refusalOf(const std::function<void()>& action) {
 // closed spline 8, apart from each other.
 SketchFeature mixedSketch() {
     return planarSketch({
-        lineCurve(1, 0, 0, 1, 0), lineCurve(2, 1, 0, 1, 1), lineCurve(3, 1, 1, 2, 1),
-        lineCurve(4, 10, 0, 14, 0), lineCurve(5, 14, 0, 12, 3), lineCurve(6, 12, 3, 10, 0),
+        lineCurve(1, 0, 0, 1, 0),
+        lineCurve(2, 1, 0, 1, 1),
+        lineCurve(3, 1, 1, 2, 1),
+        lineCurve(4, 10, 0, 14, 0),
+        lineCurve(5, 14, 0, 12, 3),
+        lineCurve(6, 12, 3, 10, 0),
         circleCurve(7, 30, 0, 2),
         testing::splineCurve(8, {{40, 0}, {44, -1}, {45, 3}, {41, 4}, {40, 0}}),
     });
@@ -124,7 +128,9 @@ TEST(SurfaceChain, ResolvingRefusesWhatItCannotJoin) {
                   (void)resolveSurfaceChain(sketch, {"", {{curveId(99), 0, 1, false}}, false}, kTolerance);
               }),
               "surface_chain_invalid: a chain curve is missing");
-    EXPECT_EQ(refusalOf([&] { (void)resolveSurfaceChain(planarSketch({}), {"", {}, true}, kTolerance); }),
+    EXPECT_EQ(refusalOf([&] {
+                  (void)resolveSurfaceChain(planarSketch({}), {"", {}, true}, kTolerance);
+              }),
               "surface_chain_invalid: the chain is empty");
     // Lines 1 and 3 do not meet: joining them would move line 1's end.
     EXPECT_EQ(refusalOf([&] {

@@ -41,9 +41,7 @@ struct Chain {
 
 class ReconcileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        services.setup.datumPlacements.insert_or_assign(StateBuilder().xyPlane(), worldFrame());
-    }
+    void SetUp() override { services.setup.datumPlacements.insert_or_assign(StateBuilder().xyPlane(), worldFrame()); }
 
     // The state as a command sees the head: reconciled once from scratch.
     static std::shared_ptr<const DocumentState> headOf(DocumentState state) {
@@ -60,8 +58,8 @@ TEST_F(ReconcileTest, AFreshStateRefreshesEverythingAndRaisesOldSketchSchemas) {
     Chain c;
     const FeatureId old = c.b.addSketch();
     c.b.sketch(old).header.parameterSchema = 12;
-    c.b.sketch(c.sketch).frame =
-        geometry::AxisPlacement3(geometry::Point3(3, 4, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(0, 1, 0));
+    c.b.sketch(c.sketch).frame = geometry::AxisPlacement3(geometry::Point3(3, 4, 0), geometry::Direction3(0, 0, 1),
+                                                          geometry::Direction3(0, 1, 0));
     services.setup.datumPlacements.insert_or_assign(c.b.xyPlane(), c.b.sketch(c.sketch).frame);
     c.b.sketch(old).frame = c.b.sketch(c.sketch).frame;
     DocumentState state = c.b.state;

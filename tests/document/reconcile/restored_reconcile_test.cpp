@@ -74,9 +74,7 @@ void expectSameRecordsAndResults(const DocumentState& restored, const DocumentSt
 
 class RestoredReconcileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        services.setup.datumPlacements.insert_or_assign(StateBuilder().xyPlane(), worldFrame());
-    }
+    void SetUp() override { services.setup.datumPlacements.insert_or_assign(StateBuilder().xyPlane(), worldFrame()); }
 
     testing::ScopedFakeServices services;
     testing::FakeGateSetup& gate = services.setup.gate;

@@ -71,8 +71,9 @@ TEST_F(StateReverificationTest, TopologyVerificationCountsResultsAndReportsFailu
 
     EXPECT_EQ(report.verified, 2u);  // the Extrude and the Boolean; the suppressed one and the move are not
     ASSERT_EQ(report.failures.size(), 1u);
-    EXPECT_EQ(report.failures[0], (FeatureTopologyFailure{boolean, "Combine",
-                                                          "Body Boolean topology does not match its authoritative parameters"}));
+    EXPECT_EQ(report.failures[0],
+              (FeatureTopologyFailure{boolean, "Combine",
+                                      "Body Boolean topology does not match its authoritative parameters"}));
     EXPECT_EQ(services.setup.gate.callsOf("verifyExtrusionTopology"), std::vector<FeatureId>{extrude});
     EXPECT_TRUE(b.state == before);
     (void)move;

@@ -16,9 +16,9 @@ namespace morvi::document {
 namespace fill_piece_spline_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::curveId;
 using topology::SplineRecord;
-using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 SketchRegionPiece pieceOf(std::uint64_t id) {

@@ -13,12 +13,12 @@ namespace morvi::document {
 namespace region_curve_geometry_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::arcCurve;
 using testing::circleCurve;
 using testing::ellipseCurve;
 using testing::lineCurve;
 using testing::splineCurve;
-using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 std::vector<ParameterPoint2> zigzag(std::size_t count) {

@@ -25,6 +25,7 @@ namespace morvi::document {
 namespace sketch_regions_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::arcCurve;
 using testing::circleCurve;
 using testing::curveId;
@@ -33,7 +34,6 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-using std::numbers::pi;
 constexpr double kTolerance = 1e-6;
 
 SketchEntity pointAt(std::uint64_t id, double x, double y) { return SketchPointEntity{curveId(id), {x, y}, false}; }
@@ -467,7 +467,8 @@ TEST(SketchRegions, HostileTolerancesAndCoordinates) {
 TEST(SketchRegions, RandomCircleSketchesAgreeWithPolygonize) {
     const std::optional<std::string> python = testing::pythonWithModules({"shapely"});
     if (!python) GTEST_SKIP() << "python3-shapely is not installed";
-    const std::string script = ::morvi::test::testDataFolder().string() + "/../document/regions/region_polygonize_circles.py";
+    const std::string script =
+        ::morvi::test::testDataFolder().string() + "/../document/regions/region_polygonize_circles.py";
     std::string seeds;
     for (int seed = 1; seed <= 12; ++seed) seeds += " " + std::to_string(seed);
     const std::optional<std::string> output = testing::runPythonScript(*python, script + seeds);

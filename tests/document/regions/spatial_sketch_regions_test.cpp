@@ -19,8 +19,8 @@ namespace morvi::document {
 namespace spatial_sketch_regions_test {
 
 using geometry::Point3;
-using testing::SpatialSketch;
 using std::numbers::pi;
+using testing::SpatialSketch;
 constexpr double kTolerance = 1e-6;
 
 // The twelve edges of an a x b x c box from the origin.

@@ -1,11 +1,10 @@
 #include "tests/document/sketch/python_oracle.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "tests/support/test_data.h"
 

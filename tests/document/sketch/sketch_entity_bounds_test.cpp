@@ -36,9 +36,9 @@ TEST(SketchEntityBounds, ArcsAddTheAxisExtremesTheyPass) {
     EXPECT_EQ(clockwise.maxU, 3.0);
     EXPECT_EQ(clockwise.maxV, 4.0);
 
-    const SketchBounds2 box = sketchEntityBounds({SketchLineEntity{{}, {1, 2}, {-3, 5}, false},
-                                                  SketchCircleEntity{{}, {10, 0}, 2, false},
-                                                  SketchPointEntity{{}, {0, -7}, false}});
+    const SketchBounds2 box =
+        sketchEntityBounds({SketchLineEntity{{}, {1, 2}, {-3, 5}, false}, SketchCircleEntity{{}, {10, 0}, 2, false},
+                            SketchPointEntity{{}, {0, -7}, false}});
     EXPECT_EQ(box, (SketchBounds2{-3, -7, 12, 5, false}));
     EXPECT_TRUE(sketchEntityBounds({}).empty);
     // An ellipse by its samples: the quarter from 0 to pi/2 reaches both axes.

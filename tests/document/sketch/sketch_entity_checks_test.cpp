@@ -57,8 +57,8 @@ TEST(SketchEntityChecks, EachUnusableShapeSaysWhy) {
         {SketchSplineEntity{id, {{0, 0}, {0, 1e-4}}, 1, {0, 0, 1, 1}, false, false, 0, 1, true}, 1e-3,
          "an equation driven curve needs 4 to 16387 controls over its whole range"},
         // Equation-driven controls may crowd closer than the tolerance, and their length is not tested.
-        {SketchSplineEntity{id, {{0, 0}, {0, 1e-5}, {0, 2e-5}, {0, 3e-5}}, 3, {0, 0, 0, 0, 1, 1, 1, 1}, false, false,
-                            0, 1, true},
+        {SketchSplineEntity{
+             id, {{0, 0}, {0, 1e-5}, {0, 2e-5}, {0, 3e-5}}, 3, {0, 0, 0, 0, 1, 1, 1, 1}, false, false, 0, 1, true},
          1e-3, ""},
         {SketchPointEntity{id, {3, 4}, false}, 1e-3, ""},
     };

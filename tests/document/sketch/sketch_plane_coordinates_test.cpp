@@ -22,7 +22,8 @@ SketchFeature sketchOn(const geometry::AxisPlacement3& frame, std::uint16_t sche
 
 // A plane whose axes are the rational directions (3, 4, 0)/5, (-4, 3, 0)/5
 // and z: coordinates are exact dot products, worked out by hand.
-const geometry::AxisPlacement3 turned(Point3(1, 2, 3), geometry::Direction3(0, 0, 1), geometry::Direction3(0.6, 0.8, 0));
+const geometry::AxisPlacement3 turned(Point3(1, 2, 3), geometry::Direction3(0, 0, 1),
+                                      geometry::Direction3(0.6, 0.8, 0));
 
 TEST(SketchPlaneCoordinates, FrameAxesMapToUnitCoordinates) {
     for (const std::uint16_t schema : {std::uint16_t{23}, std::uint16_t{24}}) {
@@ -43,8 +44,8 @@ TEST(SketchPlaneCoordinates, PointsOnThePlaneHaveHeightExactlyZeroFromSchema24) 
     int heightsNotZero = 0;
     for (int i = 1; i <= 50; ++i) {
         const double far = 1e3 * i + 0.37;
-        const Point3 onPlane = leaning.origin() + leaning.xDirection().vector() * far +
-                               leaning.yDirection().vector() * (0.61 * far);
+        const Point3 onPlane =
+            leaning.origin() + leaning.xDirection().vector() * far + leaning.yDirection().vector() * (0.61 * far);
         EXPECT_EQ(toSketchPlane(sketchOn(leaning, 24), onPlane).z(), 0.0) << i;
         const double old = toSketchPlane(sketchOn(leaning, 23), onPlane).z();
         EXPECT_LT(std::fabs(old), 1e-9);

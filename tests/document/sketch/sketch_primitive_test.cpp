@@ -15,9 +15,9 @@ namespace morvi::document {
 namespace {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::drawnSpline;
 using testing::failureText;
-using std::numbers::pi;
 
 std::string validation(const SketchEntity& entity, double tolerance = 1e-6) {
     return failureText([&] { validateSketchEntity(entity, tolerance); });

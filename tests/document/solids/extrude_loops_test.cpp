@@ -24,6 +24,7 @@ namespace morvi::document {
 namespace extrude_loops_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::arcCurve;
 using testing::circleCurve;
 using testing::curveId;
@@ -32,7 +33,6 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-using std::numbers::pi;
 constexpr std::uint64_t kNamespace = 77;
 
 // The first region of the sketch's profile as builder loops.
@@ -71,8 +71,8 @@ Counts countsOf(const topology::Brep& brep) {
     return {s.vertices.size(), s.edges.size(), s.faces.size(), s.shells.size(), s.bodies.size()};
 }
 void PrintTo(const Counts& c, std::ostream* out) {
-    *out << c.vertices << " vertices, " << c.edges << " edges, " << c.faces << " faces, " << c.shells
-         << " shells, " << c.bodies << " bodies";
+    *out << c.vertices << " vertices, " << c.edges << " edges, " << c.faces << " faces, " << c.shells << " shells, "
+         << c.bodies << " bodies";
 }
 
 std::size_t surfacesOfKind(const topology::Brep& brep, geometry::SurfaceKind kind) {
@@ -184,7 +184,10 @@ TEST(ExtrudeLoops, ArcsAreCutIntoEqualPiecesOfAtMostAQuarterTurn) {
 
 TEST(ExtrudeLoops, HolesRunClockwiseWithInnerCapBounds) {
     const SketchFeature sketch = planarSketch({
-        lineCurve(1, -5, -5, 5, -5), lineCurve(2, 5, -5, 5, 5), lineCurve(3, 5, 5, -5, 5), lineCurve(4, -5, 5, -5, -5),
+        lineCurve(1, -5, -5, 5, -5),
+        lineCurve(2, 5, -5, 5, 5),
+        lineCurve(3, 5, 5, -5, 5),
+        lineCurve(4, -5, 5, -5, -5),
         circleCurve(5, 0, 0, 2),
     });
     const auto brep = extrudeProfile(sketch, 0.0, 3.0, true);
@@ -223,8 +226,8 @@ TEST(ExtrudeLoops, EllipsesBecomeExactRationalQuarterPieces) {
 }
 
 TEST(ExtrudeLoops, ClosedSplinesAreCutInTwoOnTrimmedCopies) {
-    const SketchFeature sketch = planarSketch({splineCurve(
-        1, {{0, 0}, {4, -1}, {8, 1}, {9, 5}, {5, 8}, {1, 7}, {-2, 4}, {0, 0}})});
+    const SketchFeature sketch =
+        planarSketch({splineCurve(1, {{0, 0}, {4, -1}, {8, 1}, {9, 5}, {5, 8}, {1, 7}, {-2, 4}, {0, 0}})});
     const auto brep = extrudeProfile(sketch, 0.0, 2.0);
     ASSERT_TRUE(brep);
     EXPECT_EQ(countsOf(*brep), (Counts{4, 6, 4, 1, 1}));
@@ -243,16 +246,16 @@ TEST(ExtrudeLoops, ClosedSplinesAreCutInTwoOnTrimmedCopies) {
 
     // An open spline over its whole range as a sheet is not trimmed.
     const SketchFeature open = planarSketch({splineCurve(1, {{0, 0}, {4, -1}, {8, 1}, {9, 5}})});
-    const auto sheet = extrudeLoops(open, {{{{curveId(1), 0.0, 1.0, false}}, false}}, 0.0, 1.0, {}, kNamespace, true,
-                                    true);
+    const auto sheet =
+        extrudeLoops(open, {{{{curveId(1), 0.0, 1.0, false}}, false}}, 0.0, 1.0, {}, kNamespace, true, true);
     ASSERT_TRUE(sheet);
     for (const topology::Edge& edge : sheet->storage.edges)
         EXPECT_NE(sheet->findCurve(edge.curve)->kind(), geometry::CurveKind::trimmed);
 }
 
 TEST(ExtrudeLoops, OpenChainsExtrudeIntoSheets) {
-    const SketchFeature sketch = planarSketch({lineCurve(1, 0, 0, 4, 0), lineCurve(2, 4, 0, 4, 3),
-                                               lineCurve(3, 4, 3, 0, 3)});
+    const SketchFeature sketch =
+        planarSketch({lineCurve(1, 0, 0, 4, 0), lineCurve(2, 4, 0, 4, 3), lineCurve(3, 4, 3, 0, 3)});
     const std::vector<SketchChainMember> members{
         {curveId(1), 0, 1, false}, {curveId(2), 0, 1, false}, {curveId(3), 0, 1, false}};
     const auto sheet = extrudeLoops(sketch, {{members, false}}, -1.0, 1.0, {}, kNamespace, true, true);
@@ -305,7 +308,9 @@ TEST(ExtrudeLoops, RefusesMissingAndPointEntities) {
          {std::pair{missing, "Profile entity is missing"}, std::pair{point, "Unsupported extrusion profile entity"}}) {
         topology::BrepBuilder builder(kNamespace, topology::extrusionValidationPolicy({}),
                                       topology::extrusionBrepLimits());
-        EXPECT_EQ(refusalOf([&] { addExtrudedBody(builder, sketch, {{members, true}}, 0, 1, {}, false, false); }),
+        EXPECT_EQ(refusalOf([&] {
+                      addExtrudedBody(builder, sketch, {{members, true}}, 0, 1, {}, false, false);
+                  }),
                   message);
         // Refused before anything of the loops reached the builder.
         EXPECT_TRUE(builder.brep().storage.vertices.empty());
@@ -319,12 +324,13 @@ TEST(ExtrudeLoops, RefusesLevelsThatAreNotAPositiveDepthWithinTheCap) {
     const double inf = std::numeric_limits<double>::infinity();
     const geometry::GeometryTolerance tolerance;  // linear 1e-5
     const std::pair<double, double> refused[] = {
-        {2, 2}, {3, 1}, {0, tolerance.linear}, {nan, 1}, {0, inf}, {-inf, 0},
-        {0, std::nextafter(1e6, 2e6)}, {-std::nextafter(1e6, 2e6), 0},
+        {2, 2},   {3, 1},    {0, tolerance.linear},         {nan, 1},
+        {0, inf}, {-inf, 0}, {0, std::nextafter(1e6, 2e6)}, {-std::nextafter(1e6, 2e6), 0},
     };
     for (const auto& [start, end] : refused)
-        EXPECT_EQ(refusalOf([&] { (void)extrudeLoops(sketch, loops, start, end, tolerance, kNamespace, false, false); }),
-                  "Extrusion depth must be positive and at most 1000000 mm")
+        EXPECT_EQ(
+            refusalOf([&] { (void)extrudeLoops(sketch, loops, start, end, tolerance, kNamespace, false, false); }),
+            "Extrusion depth must be positive and at most 1000000 mm")
             << start << " " << end;
     // Each level may lie a million millimetres from the sketch plane, as the
     // two sides of a two-sided extrusion do.
@@ -352,12 +358,13 @@ TEST(ExtrudeLoops, RegionsShareOneBuilderWithOneSolidEach) {
 
 TEST(ExtrudeLoops, ValidationFailuresNameTheirFirstDiagnostic) {
     // A bow tie: the builder accepts the crossing loop, validation does not.
-    const SketchFeature sketch = planarSketch({lineCurve(1, 0, 0, 2, 2), lineCurve(2, 2, 2, 2, 0),
-                                               lineCurve(3, 2, 0, 0, 2), lineCurve(4, 0, 2, 0, 0)});
+    const SketchFeature sketch = planarSketch(
+        {lineCurve(1, 0, 0, 2, 2), lineCurve(2, 2, 2, 2, 0), lineCurve(3, 2, 0, 0, 2), lineCurve(4, 0, 2, 0, 0)});
     std::vector<SketchChainMember> members;
     for (std::uint64_t id = 1; id <= 4; ++id) members.push_back({curveId(id), 0, 1, false});
-    const std::string solid =
-        refusalOf([&] { (void)extrudeLoops(sketch, {{members, true}}, 0, 1, {}, kNamespace, false, false); });
+    const std::string solid = refusalOf([&] {
+        (void)extrudeLoops(sketch, {{members, true}}, 0, 1, {}, kNamespace, false, false);
+    });
     EXPECT_NE(solid, "no refusal");
     EXPECT_NE(solid, "Extrusion B-rep validation failed");
     topology::BrepBuilder builder(kNamespace, topology::extrusionValidationPolicy({}), topology::extrusionBrepLimits());

@@ -18,10 +18,9 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS_Face.hxx>
+#include <cmath>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
-
-#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -80,14 +79,15 @@ std::vector<Case> comparisonCases() {
                          testing::planarSketch(testing::polygonCurves(1, {{0, 0}, {10, 0}, {10, 20}, {0, 20}})),
                          BRepBuilderAPI_MakeFace(rectangle.Wire(), true).Face(), false, 1e-9, 1e-9});
     }
-    const TopoDS_Face disc =
-        faceOf(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(1, 2, 0), gp::DZ()), 3.0)).Edge());
+    const TopoDS_Face disc = faceOf(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(1, 2, 0), gp::DZ()), 3.0)).Edge());
     cases.push_back({"circle", testing::planarSketch({testing::circleCurve(1, 1, 2, 3.0)}), disc, false, 1e-9, 1e-9});
-    cases.push_back({"circle topology", testing::planarSketch({testing::circleCurve(1, 1, 2, 3.0)}), disc, true, 1e-9, 1e-9});
+    cases.push_back(
+        {"circle topology", testing::planarSketch({testing::circleCurve(1, 1, 2, 3.0)}), disc, true, 1e-9, 1e-9});
     {
         const double angle = 0.3;
         const gp_Ax2 frame(gp_Pnt(1, -1, 0), gp::DZ(), gp_Dir(std::cos(angle), std::sin(angle), 0));
-        cases.push_back({"ellipse", testing::planarSketch({testing::ellipseCurve(1, 1, -1, 6.0, 2.5, angle, 0, 2 * pi)}),
+        cases.push_back({"ellipse",
+                         testing::planarSketch({testing::ellipseCurve(1, 1, -1, 6.0, 2.5, angle, 0, 2 * pi)}),
                          faceOf(BRepBuilderAPI_MakeEdge(gp_Elips(frame, 6.0, 2.5)).Edge()), false, 1e-9, 1e-4});
     }
     {

@@ -23,13 +23,13 @@
 namespace morvi::document {
 namespace extrude_test {
 
+using std::numbers::pi;
 using testing::circleCurve;
 using testing::curveId;
 using testing::failureText;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-using std::numbers::pi;
 constexpr std::uint64_t kNamespace = 43;
 const geometry::GeometryTolerance kTolerance{};
 

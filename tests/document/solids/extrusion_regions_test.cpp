@@ -23,6 +23,7 @@
 namespace morvi::document {
 namespace extrusion_regions_test {
 
+using std::numbers::pi;
 using testing::circleCurve;
 using testing::curveId;
 using testing::failureText;
@@ -30,7 +31,6 @@ using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
 using testing::splineCurve;
-using std::numbers::pi;
 const geometry::GeometryTolerance kTolerance{};
 
 // A 10 x 10 square around a circle of radius 2: a ring and a disc.

@@ -19,10 +19,10 @@ namespace profile_model_curves_test {
 
 using geometry::ParameterPoint2;
 using geometry::Point3;
+using std::numbers::pi;
 using testing::curveId;
 using testing::planarSketch;
 using topology::SplineRecord;
-using std::numbers::pi;
 
 double distance(const Point3& a, const Point3& b) { return (a - b).length(); }
 
@@ -69,8 +69,7 @@ TEST(ProfileModelCurves, ConicsBecomeExactQuarterTurnPieces) {
                   1e-12);
     }
 
-    const SketchFeature ellipseSketch =
-        planarSketch({testing::ellipseCurve(1, 0, 0, 5, 2, 0.0, 0.0, 2 * pi)});
+    const SketchFeature ellipseSketch = planarSketch({testing::ellipseCurve(1, 0, 0, 5, 2, 0.0, 0.0, 2 * pi)});
     const SketchEntity& ellipse = ellipseSketch.entities[0];
     const std::vector<SplineRecord> quarters =
         profileModelCurves(ellipse, sketchEntityModelFrame(ellipseSketch, ellipse), 0, 2 * pi);
@@ -82,8 +81,8 @@ TEST(ProfileModelCurves, ConicsBecomeExactQuarterTurnPieces) {
         }
     }
 
-    const std::vector<SplineRecord> empty = profileModelCurves(ellipse, sketchEntityModelFrame(ellipseSketch, ellipse),
-                                                               1.0, 1.0);
+    const std::vector<SplineRecord> empty =
+        profileModelCurves(ellipse, sketchEntityModelFrame(ellipseSketch, ellipse), 1.0, 1.0);
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].weights, (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(empty[0].controlPoints[0], empty[0].controlPoints[1]);
@@ -91,8 +90,7 @@ TEST(ProfileModelCurves, ConicsBecomeExactQuarterTurnPieces) {
 }
 
 TEST(ProfileModelCurves, SplinesAreCopiedCutOrReversed) {
-    const SketchFeature sketch =
-        tiltedSketch({testing::splineCurve(1, {{0, 0}, {2, 3}, {5, 3}, {7, 0}, {9, -2}})});
+    const SketchFeature sketch = tiltedSketch({testing::splineCurve(1, {{0, 0}, {2, 3}, {5, 3}, {7, 0}, {9, -2}})});
     const SketchEntity& entity = sketch.entities[0];
     const auto& spline = std::get<SketchSplineEntity>(entity);
     const SketchEntityFrame frame = sketchEntityModelFrame(sketch, entity);
@@ -119,8 +117,7 @@ TEST(ProfileModelCurves, SpatialEntitiesGoThroughTheirPlacement) {
     testing::SpatialSketch spatial;
     spatial.sketch.frame = testing::frameAt({10, 0, -4}, {1, 0, 1}, {0, 1, 0});
     const geometry::AxisPlacement3 placement = testing::frameAt({1, 2, 3}, {0, 1, 1}, {1, 0, 0});
-    const SketchEntityId splineId =
-        spatial.spline(placement, {{0, 0}, {2, 1}, {4, -1}, {6, 0}}, {0.0, 1.5, -0.5, 2.0});
+    const SketchEntityId splineId = spatial.spline(placement, {{0, 0}, {2, 1}, {4, -1}, {6, 0}}, {0.0, 1.5, -0.5, 2.0});
     const SketchEntityId lineId = spatial.line({0, 0, 0}, {3, 4, 12});
     const SketchFeature& sketch = spatial.sketch;
     const geometry::Transform3 sketchToModel = sketch.frame.toTransform();

@@ -31,6 +31,7 @@ namespace morvi::document {
 namespace revolve_profile_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::arcCurve;
 using testing::axialProfileSketch;
 using testing::circleCurve;
@@ -41,7 +42,6 @@ using testing::pappusMeasures;
 using testing::planarSketch;
 using testing::revolveParameters;
 using testing::splineCurve;
-using std::numbers::pi;
 constexpr std::uint64_t kNamespace = 70;
 
 // The profiles, about the sketch's u axis (u the height, v the radius).

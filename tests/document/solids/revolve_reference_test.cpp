@@ -37,10 +37,10 @@ namespace morvi::document {
 namespace revolve_reference_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::arcCurve;
 using testing::lineCurve;
 using testing::planarSketch;
-using std::numbers::pi;
 
 struct ReferenceMeasures {
     double volume;

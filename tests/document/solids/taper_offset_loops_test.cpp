@@ -19,18 +19,16 @@ namespace morvi::document {
 namespace taper_offset_loops_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::circleCurve;
 using testing::failureText;
-using testing::profileRegionLoops;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-using std::numbers::pi;
-
+using testing::profileRegionLoops;
 
 std::string taperRefusal(const SketchFeature& sketch, double start, double end, double degrees) {
-    return failureText(
-        [&] { (void)taperedExtrusion(sketch, profileRegionLoops(sketch), start, end, degrees, {}, 7); });
+    return failureText([&] { (void)taperedExtrusion(sketch, profileRegionLoops(sketch), start, end, degrees, {}, 7); });
 }
 
 std::string collapse(const char* degrees, const char* end, const char* at, const char* holds) {
@@ -130,8 +128,8 @@ TEST(TaperOffsetLoops, CornersOfOffsetLoopsMeetExactly) {
 
 TEST(TaperOffsetLoops, NumbersAreWrittenWithFourSignificantDigits) {
     const std::pair<double, const char*> cases[] = {
-        {12.5, "12.5"}, {0.0001, "0.0001"}, {123456, "1.235e+05"}, {28.35640646, "28.36"}, {-45, "-45"},
-        {5, "5"},       {1e-5, "1e-05"},    {0.5, "0.5"},
+        {12.5, "12.5"}, {0.0001, "0.0001"}, {123456, "1.235e+05"}, {28.35640646, "28.36"},
+        {-45, "-45"},   {5, "5"},           {1e-5, "1e-05"},       {0.5, "0.5"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(formatTaperNumber(value), text) << value;
 }

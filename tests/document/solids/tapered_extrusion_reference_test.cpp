@@ -21,10 +21,9 @@
 #include <Geom_Surface.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <cmath>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
-
-#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -49,8 +48,9 @@ public:
     }
     ReferenceWire& arc(double cx, double cy, double r, double start, double sweep) {
         const auto at = [&](double a) { return gp_Pnt(cx + r * std::cos(a), cy + r * std::sin(a), 0); };
-        wire_.Add(BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(at(start), at(start + sweep / 2), at(start + sweep)).Value())
-                      .Edge());
+        wire_.Add(
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(at(start), at(start + sweep / 2), at(start + sweep)).Value())
+                .Edge());
         return *this;
     }
     ReferenceWire& circle(double cx, double cy, double r) {
@@ -108,27 +108,39 @@ std::vector<Case> comparisonCases() {
     cases.push_back({"slot",
                      planarSketch({lineCurve(1, 0, -2, 10, -2), arcCurve(2, 10, 0, 2, -pi / 2, pi),
                                    lineCurve(3, 10, 2, 0, 2), arcCurve(4, 0, 0, 2, pi / 2, pi)}),
-                     ReferenceWire().line(0, -2, 10, -2).arc(10, 0, 2, -pi / 2, pi).line(10, 2, 0, 2).arc(0, 0, 2, pi / 2, pi).face(),
+                     ReferenceWire()
+                         .line(0, -2, 10, -2)
+                         .arc(10, 0, 2, -pi / 2, pi)
+                         .line(10, 2, 0, 2)
+                         .arc(0, 0, 2, pi / 2, pi)
+                         .face(),
                      8});
     cases.push_back({"half disc", planarSketch({lineCurve(1, -5, 0, 5, 0), arcCurve(2, 0, 0, 5, 0, pi)}),
                      ReferenceWire().line(-5, 0, 5, 0).arc(0, 0, 5, 0, pi).face(), 20});
     cases.push_back({"quarter rounded corner",
                      planarSketch({lineCurve(1, 0, 0, 8, 0), lineCurve(2, 8, 0, 8, 5), arcCurve(3, 5, 5, 3, 0, pi / 2),
                                    lineCurve(4, 5, 8, 0, 8), lineCurve(5, 0, 8, 0, 0)}),
-                     ReferenceWire().line(0, 0, 8, 0).line(8, 0, 8, 5).arc(5, 5, 3, 0, pi / 2).line(5, 8, 0, 8).line(0, 8, 0, 0).face(),
+                     ReferenceWire()
+                         .line(0, 0, 8, 0)
+                         .line(8, 0, 8, 5)
+                         .arc(5, 5, 3, 0, pi / 2)
+                         .line(5, 8, 0, 8)
+                         .line(0, 8, 0, 0)
+                         .face(),
                      12});
-    cases.push_back({"three-quarter disc",
-                     planarSketch({arcCurve(1, 0, 0, 5, 0, 1.5 * pi), lineCurve(2, 0, -5, 0, 0), lineCurve(3, 0, 0, 5, 0)}),
-                     ReferenceWire().arc(0, 0, 5, 0, 1.5 * pi).line(0, -5, 0, 0).line(0, 0, 5, 0).face(), 15});
+    cases.push_back(
+        {"three-quarter disc",
+         planarSketch({arcCurve(1, 0, 0, 5, 0, 1.5 * pi), lineCurve(2, 0, -5, 0, 0), lineCurve(3, 0, 0, 5, 0)}),
+         ReferenceWire().arc(0, 0, 5, 0, 1.5 * pi).line(0, -5, 0, 0).line(0, 0, 5, 0).face(), 15});
     {
         std::vector<SketchEntity> curves = testing::polygonCurves(1, {{0, 0}, {20, 0}, {20, 12}, {0, 12}});
         curves.push_back(circleCurve(5, 8, 6, 3));
         TopoDS_Face plate =
             ReferenceWire().line(0, 0, 20, 0).line(20, 0, 20, 12).line(20, 12, 0, 12).line(0, 12, 0, 0).face();
         BRepBuilderAPI_MakeFace holed(plate);
-        holed.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(
-                                   BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(8, 6, 0), -gp::DZ()), 3)).Edge())
-                                   .Wire()));
+        holed.Add(TopoDS::Wire(
+            BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(8, 6, 0), -gp::DZ()), 3)).Edge())
+                .Wire()));
         cases.push_back({"plate with a hole", planarSketch(curves), holed.Face(), 7});
     }
     {
@@ -137,8 +149,12 @@ std::vector<Case> comparisonCases() {
         std::vector<SketchEntity> curves = testing::polygonCurves(1, {{-10, -8}, {10, -8}, {10, 10}, {-10, 10}});
         curves.push_back(lineCurve(5, -5, 0, 5, 0));
         curves.push_back(arcCurve(6, 0, 0, 5, 0, pi));
-        TopoDS_Face plate =
-            ReferenceWire().line(-10, -8, 10, -8).line(10, -8, 10, 10).line(10, 10, -10, 10).line(-10, 10, -10, -8).face();
+        TopoDS_Face plate = ReferenceWire()
+                                .line(-10, -8, 10, -8)
+                                .line(10, -8, 10, 10)
+                                .line(10, 10, -10, 10)
+                                .line(-10, 10, -10, -8)
+                                .face();
         BRepBuilderAPI_MakeFace holed(plate);
         TopoDS_Wire hole = ReferenceWire().arc(0, 0, 5, pi, -pi).line(5, 0, -5, 0).wire();
         holed.Add(hole);

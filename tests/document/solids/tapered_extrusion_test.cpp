@@ -26,18 +26,17 @@ namespace morvi::document {
 namespace tapered_extrusion_test {
 
 using geometry::ParameterPoint2;
+using std::numbers::pi;
 using testing::arcCurve;
 using testing::circleCurve;
 using testing::curveId;
 using testing::ellipseCurve;
 using testing::failureText;
-using testing::profileRegionLoops;
 using testing::lineCurve;
 using testing::planarSketch;
 using testing::polygonCurves;
-using std::numbers::pi;
+using testing::profileRegionLoops;
 constexpr std::uint64_t kTaperNamespace = 41;
-
 
 std::shared_ptr<const topology::Brep> taper(const SketchFeature& sketch, double start, double end, double degrees) {
     return taperedExtrusion(sketch, profileRegionLoops(sketch), start, end, degrees, {}, kTaperNamespace);
@@ -67,14 +66,12 @@ double tieredVolume(double start, double end, const std::function<double(double,
 
 // 20-point Gauss-Legendre over 64 pieces: for sections without a closed form.
 double integrateSection(double p, double q, const std::function<double(double)>& section) {
-    static constexpr double nodes[10] = {0.0765265211334973, 0.2277858511416451, 0.3737060887154195,
-                                         0.5108670019508271, 0.6360536807265150, 0.7463319064601508,
-                                         0.8391169718222188, 0.9122344282513259, 0.9639719272779138,
-                                         0.9931285991850949};
-    static constexpr double weights[10] = {0.1527533871307258, 0.1491729864726037, 0.1420961093183820,
-                                           0.1316886384491766, 0.1181945319615184, 0.1019301198172404,
-                                           0.0832767415767048, 0.0626720483341091, 0.0406014298003869,
-                                           0.0176140071391521};
+    static constexpr double nodes[10] = {0.0765265211334973, 0.2277858511416451, 0.3737060887154195, 0.5108670019508271,
+                                         0.6360536807265150, 0.7463319064601508, 0.8391169718222188, 0.9122344282513259,
+                                         0.9639719272779138, 0.9931285991850949};
+    static constexpr double weights[10] = {
+        0.1527533871307258, 0.1491729864726037, 0.1420961093183820, 0.1316886384491766, 0.1181945319615184,
+        0.1019301198172404, 0.0832767415767048, 0.0626720483341091, 0.0406014298003869, 0.0176140071391521};
     const int pieces = 64;
     double sum = 0;
     for (int i = 0; i < pieces; ++i) {
@@ -102,7 +99,8 @@ std::vector<VolumeCase> volumeCases() {
     // Square of side a: the integral of (a - 2 t k)^2.
     const auto square = [](double a, double degrees) {
         const double k = std::tan(degrees * pi / 180);
-        return [a, k](double p, double q) { return (std::pow(a - 2 * p * k, 3) - std::pow(a - 2 * q * k, 3)) / (6 * k); };
+        return
+            [a, k](double p, double q) { return (std::pow(a - 2 * p * k, 3) - std::pow(a - 2 * q * k, 3)) / (6 * k); };
     };
     // Circle of radius R: frustums, pi h / 3 (R1^2 + R1 R2 + R2^2).
     const auto circle = [](double radius, double degrees) {
@@ -133,12 +131,12 @@ std::vector<VolumeCase> volumeCases() {
             return 10 * 2 * r + pi * r * r;
         });
     };
-    SketchFeature holed = planarSketch({lineCurve(1, -10, -10, 10, -10), lineCurve(2, 10, -10, 10, 10),
-                                        lineCurve(3, 10, 10, -10, 10), lineCurve(4, -10, 10, -10, -10),
-                                        circleCurve(5, 0, 0, 3)});
-    SketchFeature tilted = testing::planarSketchOn(polygonCurves(1, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}),
-                                                   geometry::Point3(3, -2, 7), geometry::Vector3(1, 1, 1),
-                                                   geometry::Vector3(1, -1, 0));
+    SketchFeature holed =
+        planarSketch({lineCurve(1, -10, -10, 10, -10), lineCurve(2, 10, -10, 10, 10), lineCurve(3, 10, 10, -10, 10),
+                      lineCurve(4, -10, 10, -10, -10), circleCurve(5, 0, 0, 3)});
+    SketchFeature tilted =
+        testing::planarSketchOn(polygonCurves(1, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}), geometry::Point3(3, -2, 7),
+                                geometry::Vector3(1, 1, 1), geometry::Vector3(1, -1, 0));
     return {
         {"square forward", squareSketch(10), 0, 20, 5, square(10, 5)},
         {"square widening", squareSketch(10), 0, 15, -7, square(10, -7)},
@@ -167,12 +165,10 @@ TEST(TaperedExtrusion, VolumesMatchTheExactSections) {
     }
 }
 
-
 std::size_t facesOn(const topology::Brep& brep, geometry::SurfaceKind kind) {
-    return static_cast<std::size_t>(std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
-                                                  [&](const topology::Face& face) {
-                                                      return brep.findSurface(face.surface)->kind() == kind;
-                                                  }));
+    return static_cast<std::size_t>(
+        std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
+                      [&](const topology::Face& face) { return brep.findSurface(face.surface)->kind() == kind; }));
 }
 
 std::size_t curvesOf(const topology::Brep& brep, geometry::CurveKind kind) {
@@ -448,8 +444,7 @@ TEST(TaperedExtrusion, RefusesWhatItCannotTaper) {
             members.push_back({curveId(1 + i), 0, 1, false});
         }
         const SketchFeature polygon = planarSketch(polygonCurves(1, corners));
-        EXPECT_EQ(run(polygon, {{members}}, 0, 1, 5),
-                  sides == 513 ? "Extrusion profile exceeds edge limits" : "ok");
+        EXPECT_EQ(run(polygon, {{members}}, 0, 1, 5), sides == 513 ? "Extrusion profile exceeds edge limits" : "ok");
     }
 }
 

@@ -1,3 +1,5 @@
+#include "geometry/curves/analytic_curve.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,14 +7,13 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "geometry/curves/analytic_curve.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace morvi::geometry {
 namespace {
 
-using test::expectNear;
 using std::numbers::pi;
+using test::expectNear;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 const CurveId curveId(1, 1);

@@ -69,37 +69,67 @@ TEST(BSplineCurveTest, ConstructionRefusalsInOrder) {
         const char* message;
     };
     const Case cases[] = {
-        {[&] { (void)BSplineCurve(CurveId(0, 1), 3, four, {0, 1}, {4, 4}, false, false); }, "Curve ID must be valid"},
-        {[&] { (void)BSplineCurve(cid, 0, four, {0, 1}, {1, 1}, false, false); }, "B-spline degree must be positive"},
-        {[&] { (void)BSplineCurve(cid, 4, four, {0, 1}, {5, 5}, false, false); },
+        {[&] {
+             (void)BSplineCurve(CurveId(0, 1), 3, four, {0, 1}, {4, 4}, false, false);
+         },
+         "Curve ID must be valid"},
+        {[&] {
+             (void)BSplineCurve(cid, 0, four, {0, 1}, {1, 1}, false, false);
+         },
+         "B-spline degree must be positive"},
+        {[&] {
+             (void)BSplineCurve(cid, 4, four, {0, 1}, {5, 5}, false, false);
+         },
          "B-spline control-point count must exceed its degree"},
         {[&] { (void)BSplineCurve(cid, 3, four, {0}, {8}, false, false); },
          "B-spline knot values and multiplicities must have equal non-trivial counts"},
-        {[&] { (void)BSplineCurve(cid, 3, four, {0, 1}, {4, 4, 1}, false, false); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, four, {0, 1}, {4, 4, 1}, false, false);
+         },
          "B-spline knot values and multiplicities must have equal non-trivial counts"},
-        {[&] { (void)BSplineCurve(cid, 3, four, {0, INFINITY}, {4, 4}, false, false); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, four, {0, INFINITY}, {4, 4}, false, false);
+         },
          "B-spline knot values must be finite and strictly increasing"},
-        {[&] { (void)BSplineCurve(cid, 3, four, {0, 0}, {4, 4}, false, false); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, four, {0, 0}, {4, 4}, false, false);
+         },
          "B-spline knot values must be finite and strictly increasing"},
-        {[&] { (void)BSplineCurve(cid, 3, seven, {0, 0.5, 1}, {4, 0, 4}, false, false); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, seven, {0, 0.5, 1}, {4, 0, 4}, false, false);
+         },
          "B-spline knot multiplicity must be between one and degree plus one"},
-        {[&] { (void)BSplineCurve(cid, 3, seven, {0, 0.5, 1}, {4, 5, 4}, false, false); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, seven, {0, 0.5, 1}, {4, 5, 4}, false, false);
+         },
          "B-spline knot multiplicity must be between one and degree plus one"},
-        {[&] { (void)BSplineCurve(cid, 3, seven, {0, 0.5, 1}, {4, 4, 4}, false, false); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, seven, {0, 0.5, 1}, {4, 4, 4}, false, false);
+         },
          "B-spline expanded knot count must equal control count plus degree plus one"},
-        {[&] { (void)BSplineCurve(cid, 3, four, {0, 1}, {4, 4}, false, true); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, four, {0, 1}, {4, 4}, false, true);
+         },
          "A periodic B-spline curve must also be closed"},
-        {[&] { (void)BSplineCurve(cid, 3, four, {0, 1}, {4, 4}, true, true); },
+        {[&] {
+             (void)BSplineCurve(cid, 3, four, {0, 1}, {4, 4}, true, true);
+         },
          "Closed B-spline curve endpoints must coincide"},
         {[&] {
              (void)RationalBSplineCurve(cid, 3, four, {0, 1}, {4, 4}, {1, 1, 1, 1, 1}, false, false);
          },
          "Rational B-spline weight count must equal control-point count"},
-        {[&] { (void)RationalBSplineCurve(cid, 3, four, {0, 1}, {4, 4}, {1, 0, 1, 1}, false, false); },
+        {[&] {
+             (void)RationalBSplineCurve(cid, 3, four, {0, 1}, {4, 4}, {1, 0, 1, 1}, false, false);
+         },
          "Rational B-spline weights must be finite and strictly positive"},
-        {[&] { (void)RationalBSplineCurve(cid, 3, four, {0, 1}, {4, 4}, {1, std::nan(""), 1, 1}, false, false); },
+        {[&] {
+             (void)RationalBSplineCurve(cid, 3, four, {0, 1}, {4, 4}, {1, std::nan(""), 1, 1}, false, false);
+         },
          "Rational B-spline weights must be finite and strictly positive"},
-        {[&] { (void)RationalBSplineCurve(cid, 3, four, {0, 1}, {4, 4}, {1, -2, 1, 1}, false, false); },
+        {[&] {
+             (void)RationalBSplineCurve(cid, 3, four, {0, 1}, {4, 4}, {1, -2, 1, 1}, false, false);
+         },
          "Rational B-spline weights must be finite and strictly positive"},
     };
     for (const Case& c : cases) EXPECT_THROW_TEXT(c.build(), std::invalid_argument, c.message);

@@ -1,3 +1,5 @@
+#include "geometry/ids/stable_id.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <stdexcept>
 
 #include "geometry/ids/identifier_generator.h"
-#include "geometry/ids/stable_id.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace morvi::geometry {
@@ -28,9 +29,9 @@ TEST(StableIdTest, OrdersByNamespaceThenValueUnsigned) {
         FaceId larger;
     };
     const Case cases[] = {
-        {{1, allOnes}, {2, 1}},                  // the namespace decides first
-        {{3, 9}, {3, 10}},                       // then the value
-        {{3, 5}, {3, std::uint64_t{1} << 63}},   // words compare unsigned
+        {{1, allOnes}, {2, 1}},                 // the namespace decides first
+        {{3, 9}, {3, 10}},                      // then the value
+        {{3, 5}, {3, std::uint64_t{1} << 63}},  // words compare unsigned
         {{std::uint64_t{1} << 63, 1}, {allOnes, 1}},
     };
     for (const Case& c : cases) {
@@ -49,8 +50,8 @@ TEST(StableIdTest, SetMembershipUsesTheIdentityOrder) {
     const std::set<FaceId> members{{1, 2}, {3, 4}, {3, std::uint64_t{1} << 63}};
     EXPECT_TRUE(stableIdSetContains(members, FaceId(3, 4)));
     EXPECT_TRUE(stableIdSetContains(members, FaceId(3, std::uint64_t{1} << 63)));
-    EXPECT_FALSE(stableIdSetContains(members, FaceId(3, 5)));   // namespace matches, value does not
-    EXPECT_FALSE(stableIdSetContains(members, FaceId(9, 9)));   // beyond the last member
+    EXPECT_FALSE(stableIdSetContains(members, FaceId(3, 5)));  // namespace matches, value does not
+    EXPECT_FALSE(stableIdSetContains(members, FaceId(9, 9)));  // beyond the last member
 
     const std::map<FaceId, int> keyed{{{7, 7}, 1}};
     EXPECT_TRUE(stableIdSetContains(keyed, FaceId(7, 7)));

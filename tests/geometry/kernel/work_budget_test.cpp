@@ -3,6 +3,8 @@
 // cancel or the limit is checked first, whether a cancel is latched, and
 // whether the caller's own callback object is asked.
 
+#include "geometry/kernel/work_budget.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "geometry/kernel/cancel_latch.h"
-#include "geometry/kernel/work_budget.h"
 
 namespace morvi::geometry {
 namespace {

@@ -1,3 +1,5 @@
+#include "geometry/pcurves/parametric_curve.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "geometry/pcurves/parametric_curve.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/geometry/splines/spline_test_nets.h"
 
@@ -99,54 +100,100 @@ TEST(ParametricCurveTest, ConstructionRefusals) {
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {[] { (void)ParameterLine(ParameterPoint2(0, 0), {1, 0}, {1, 1}); },
+        {[] {
+             (void)ParameterLine(ParameterPoint2(0, 0), {1, 0}, {1, 1});
+         },
          "Curve parameter domain must be finite and increasing"},
-        {[&] { (void)ParameterLine(ParameterPoint2(0, 0), {nan, 0}, {1, 1}); },
+        {[&] {
+             (void)ParameterLine(ParameterPoint2(0, 0), {nan, 0}, {1, 1});
+         },
          "Curve parameter domain must be finite and increasing"},  // the domain is checked first
-        {[] { (void)ParameterLine(ParameterPoint2(0, 0), {1e-16, 0}, {0, 1}); },
+        {[] {
+             (void)ParameterLine(ParameterPoint2(0, 0), {1e-16, 0}, {0, 1});
+         },
          "Parameter-space line direction must be finite and non-zero"},
-        {[&] { (void)ParameterLine(ParameterPoint2(0, 0), {nan, 1}, {0, 1}); },
+        {[&] {
+             (void)ParameterLine(ParameterPoint2(0, 0), {nan, 1}, {0, 1});
+         },
          "Parameter-space line direction must be finite and non-zero"},
-        {[] { (void)ParameterBSplineCurve(0, zigzag(3), {0, 1}, {1, 1}, false, false); },
+        {[] {
+             (void)ParameterBSplineCurve(0, zigzag(3), {0, 1}, {1, 1}, false, false);
+         },
          "P-curve B-spline degree must be positive and below its control count"},
-        {[] { (void)ParameterBSplineCurve(3, zigzag(3), {0, 1}, {4, 4}, false, false); },
+        {[] {
+             (void)ParameterBSplineCurve(3, zigzag(3), {0, 1}, {4, 4}, false, false);
+         },
          "P-curve B-spline degree must be positive and below its control count"},
         {[] { (void)ParameterBSplineCurve(1, zigzag(2), {0}, {4}, false, false); },
          "P-curve B-spline knots and multiplicities are inconsistent"},
-        {[] { (void)ParameterBSplineCurve(1, zigzag(2), {1, 0}, {2, 2}, false, false); },
+        {[] {
+             (void)ParameterBSplineCurve(1, zigzag(2), {1, 0}, {2, 2}, false, false);
+         },
          "P-curve B-spline knots must be finite and strictly increasing"},
-        {[] { (void)ParameterBSplineCurve(1, zigzag(2), {0, 1}, {3, 1}, false, false); },
+        {[] {
+             (void)ParameterBSplineCurve(1, zigzag(2), {0, 1}, {3, 1}, false, false);
+         },
          "P-curve B-spline multiplicity exceeds its degree limit"},
-        {[] { (void)ParameterBSplineCurve(1, zigzag(3), {0, 1}, {2, 2}, false, false); },
+        {[] {
+             (void)ParameterBSplineCurve(1, zigzag(3), {0, 1}, {2, 2}, false, false);
+         },
          "P-curve B-spline expanded knots disagree with its control count"},
-        {[] { (void)ParameterBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, false, true); },
+        {[] {
+             (void)ParameterBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, false, true);
+         },
          "Periodic P-curves must also be closed"},
-        {[] { (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {}, false, false); },
+        {[] {
+             (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {}, false, false);
+         },
          "Rational P-curve weights must match its controls"},
-        {[] { (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {1, 1, 1}, false, false); },
+        {[] {
+             (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {1, 1, 1}, false, false);
+         },
          "Rational P-curve weights must match its controls"},
-        {[] { (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {1, 0}, false, false); },
+        {[] {
+             (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {1, 0}, false, false);
+         },
          "Rational P-curve weights must be finite and positive"},
-        {[] { (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {1e-300, 1e300}, false, false); },
+        {[] {
+             (void)ParameterRationalBSplineCurve(1, zigzag(2), {0, 1}, {2, 2}, {1e-300, 1e300}, false, false);
+         },
          "Rational P-curve weight range is not representable"},
         // Weight checks come before the B-spline checks.
-        {[] { (void)ParameterRationalBSplineCurve(5, zigzag(2), {0, 1}, {2, 2}, {1, -1}, false, false); },
+        {[] {
+             (void)ParameterRationalBSplineCurve(5, zigzag(2), {0, 1}, {2, 2}, {1, -1}, false, false);
+         },
          "Rational P-curve weights must be finite and positive"},
-        {[] { (void)ParameterRationalBSplineCurve(5, zigzag(2), {0, 1}, {2, 2}, {1, 1}, false, false); },
+        {[] {
+             (void)ParameterRationalBSplineCurve(5, zigzag(2), {0, 1}, {2, 2}, {1, 1}, false, false);
+         },
          "P-curve B-spline degree must be positive and below its control count"},
-        {[] { (void)ParameterCircle(ParameterPoint2(0, 0), {1, 0}, {0, 1}, {0, 2 * pi + 2e-12}); },
+        {[] {
+             (void)ParameterCircle(ParameterPoint2(0, 0), {1, 0}, {0, 1}, {0, 2 * pi + 2e-12});
+         },
          "Angular p-curve exceeds one period"},
-        {[] { (void)ParameterCircle(ParameterPoint2(0, 0), {1, 0}, {0, 1.001}, {0, 1}); },
+        {[] {
+             (void)ParameterCircle(ParameterPoint2(0, 0), {1, 0}, {0, 1.001}, {0, 1});
+         },
          "Parametric circle requires orthogonal equal-length axes"},
-        {[] { (void)ParameterCircle(ParameterPoint2(0, 0), {1, 0}, {1e-9, 1}, {0, 1}); },
+        {[] {
+             (void)ParameterCircle(ParameterPoint2(0, 0), {1, 0}, {1e-9, 1}, {0, 1});
+         },
          "Parametric circle requires orthogonal equal-length axes"},
-        {[] { (void)ParameterCircle(ParameterPoint2(0, 0), {0, 0}, {0, 0}, {0, 1}); },
+        {[] {
+             (void)ParameterCircle(ParameterPoint2(0, 0), {0, 0}, {0, 0}, {0, 1});
+         },
          "Parametric circle requires orthogonal equal-length axes"},
-        {[] { (void)ParameterEllipse(ParameterPoint2(0, 0), {1, 0}, {2, 1e-13}, {0, 1}); },
+        {[] {
+             (void)ParameterEllipse(ParameterPoint2(0, 0), {1, 0}, {2, 1e-13}, {0, 1});
+         },
          "Parametric ellipse requires independent finite axes"},
-        {[] { (void)ParameterEllipse(ParameterPoint2(0, 0), {1, 0}, {INFINITY, 1}, {0, 1}); },
+        {[] {
+             (void)ParameterEllipse(ParameterPoint2(0, 0), {1, 0}, {INFINITY, 1}, {0, 1});
+         },
          "Parametric ellipse requires independent finite axes"},
-        {[] { (void)ParameterEllipse(ParameterPoint2(0, 0), {1, 0}, {0, 3}, {0, 7}); },
+        {[] {
+             (void)ParameterEllipse(ParameterPoint2(0, 0), {1, 0}, {0, 3}, {0, 7});
+         },
          "Angular p-curve exceeds one period"},
     };
     for (const Case& c : cases) EXPECT_THROW_TEXT(c.build(), std::invalid_argument, c.message);
@@ -168,8 +215,8 @@ TEST(ParametricCurveTest, EvaluationRefusals) {
     const ParameterRationalBSplineCurve vanishing(1, zigzag(4), {0, 1, 2, 3}, {2, 1, 1, 2}, {1, tiny, tiny, 1}, false,
                                                   false);
     EXPECT_THROW_TEXT(vanishing.evaluate(1.5), std::invalid_argument, "Rational P-curve denominator is not resolved");
-    const ParameterRationalBSplineCurve steep(1, {ParameterPoint2(-1e308, 0), ParameterPoint2(1e308, 0)}, {0, 1}, {2, 2},
-                                              {1, 1}, false, false);
+    const ParameterRationalBSplineCurve steep(1, {ParameterPoint2(-1e308, 0), ParameterPoint2(1e308, 0)}, {0, 1},
+                                              {2, 2}, {1, 1}, false, false);
     EXPECT_THROW_TEXT(steep.evaluate(0.5), std::invalid_argument, "Rational P-curve derivative is not finite");
     const ParameterLine far(ParameterPoint2(1.7e308, 0), {1e154, 0}, {0, 1e155});
     EXPECT_THROW_TEXT(far.evaluate(1e155), std::invalid_argument, "Parameter-space point must be finite");
@@ -196,7 +243,8 @@ TEST(ParametricCurveTest, MirrorAndTransposeMapEveryPoint) {
             EXPECT_NEAR(w.derivative.u, e.derivative.v, 1e-12);
         }
     }
-    EXPECT_THROW_TEXT(everyKind()[1].mirroredU(INFINITY), std::invalid_argument, "Parameter-space point must be finite");
+    EXPECT_THROW_TEXT(everyKind()[1].mirroredU(INFINITY), std::invalid_argument,
+                      "Parameter-space point must be finite");
     // A mirrored circle runs the other way round its mirrored centre.
     const ParametricCurve circle = ParameterCircle(ParameterPoint2(1, 0), {1, 0}, {0, 1}, {0, 1});
     const ParameterCurveEvaluation start = circle.mirroredU(0).evaluate(0);

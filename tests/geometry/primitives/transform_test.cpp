@@ -8,9 +8,9 @@
 
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/bounding_box3.h"
+#include "geometry/primitives/transform3.h"
 #include "geometry/units/display_coordinate_context.h"
 #include "geometry/units/length_unit.h"
-#include "geometry/primitives/transform3.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace morvi::geometry {
@@ -124,7 +124,7 @@ TEST(BoundingBoxTest, DisjointOnlyWhenStrictlyApartOnAnAxis) {
         bool disjoint;
     };
     const Case cases[] = {
-        {box(Point3(1, 0, 0), Point3(2, 1, 1)), false},                       // touching faces meet
+        {box(Point3(1, 0, 0), Point3(2, 1, 1)), false},                        // touching faces meet
         {box(Point3(std::nextafter(1.0, 2.0), 0, 0), Point3(2, 1, 1)), true},  // just apart along x
         {box(Point3(0, -3, 0), Point3(1, -0.5, 1)), true},                     // apart along y
         {box(Point3(0.2, 0.2, 1.5), Point3(0.3, 0.3, 2)), true},               // apart along z

@@ -107,7 +107,8 @@ TEST(AxisPlacementTest, ProjectsTheReferenceOffTheAxis) {
 TEST(AxisPlacementTest, RefusesReferencesAlongTheAxis) {
     const char* parallel = "Placement reference direction is parallel to its axis";
     const Point3 origin(0, 0, 0);
-    EXPECT_THROW_TEXT(AxisPlacement3(origin, Direction3(0, 0, 1), Direction3(0, 0, 1)), std::invalid_argument, parallel);
+    EXPECT_THROW_TEXT(AxisPlacement3(origin, Direction3(0, 0, 1), Direction3(0, 0, 1)), std::invalid_argument,
+                      parallel);
     EXPECT_THROW_TEXT(AxisPlacement3(origin, Direction3(0, 0, 1), Direction3(0, 0, -1)), std::invalid_argument,
                       parallel);
     EXPECT_THROW_TEXT(AxisPlacement3(origin, Direction3(0, 0, 1), Direction3(1e-13, 0, 1)), std::invalid_argument,

@@ -76,11 +76,11 @@ TEST(RestrictionSplineTest, ModelSplinePiecesFollowTheInputWithinTheirBound) {
         std::vector<double> interior;
     };
     const std::vector<Case> cases = {
-        {0, 3, {1, 2, 2}},       // whole domain: nothing inserted
-        {0.25, 2.75, {1, 2, 2}}, // both ends inside spans
-        {1, 2, {}},              // both ends on knots, the second already double
-        {0.5, 0.75, {}},         // inside one span
-        {2, 3, {}},              // the double knot as the new start
+        {0, 3, {1, 2, 2}},        // whole domain: nothing inserted
+        {0.25, 2.75, {1, 2, 2}},  // both ends inside spans
+        {1, 2, {}},               // both ends on knots, the second already double
+        {0.5, 0.75, {}},          // inside one span
+        {2, 3, {}},               // the double knot as the new start
     };
     const BSplineCurve source = cubicSpline();
     for (const Case& c : cases) {
@@ -244,8 +244,7 @@ TEST(RestrictionFailureTest, RefusalsCarryTheirMessages) {
     EXPECT_THROW_TEXT(restrictNativeCurve(spline, {1, 4}, CurveId(0, 0)), std::invalid_argument, outside);
     EXPECT_THROW_TEXT(restrictNativeCurve(reversedCircle, {0.6, 1}, pieceId), std::invalid_argument, adapter);
     EXPECT_THROW_TEXT(restrictNativeCurve(reversedSpline, {0.6, 1}, pieceId), std::invalid_argument, adapter);
-    EXPECT_THROW_TEXT(restrictNativeCurve(ParametricCurve(planarSpline()), {0, 2.5}), std::invalid_argument,
-                      outside);
+    EXPECT_THROW_TEXT(restrictNativeCurve(ParametricCurve(planarSpline()), {0, 2.5}), std::invalid_argument, outside);
 }
 
 TEST(RestrictionFailureTest, BudgetsAreCheckedOnConversionAndRestriction) {

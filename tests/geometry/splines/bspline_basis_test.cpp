@@ -1,3 +1,5 @@
+#include "geometry/splines/bspline_basis.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,10 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "geometry/splines/bspline_basis.h"
-#include "geometry/surfaces/bspline_surface.h"
-#include "geometry/pcurves/parameter_bspline_curve.h"
 #include "geometry/curves/rational_bspline_curve.h"
+#include "geometry/pcurves/parameter_bspline_curve.h"
+#include "geometry/surfaces/bspline_surface.h"
 #include "geometry/surfaces/rational_bspline_surface.h"
 #include "tests/geometry/splines/spline_test_nets.h"
 

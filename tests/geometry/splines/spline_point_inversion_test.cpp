@@ -38,7 +38,8 @@ BSplineSurface bumpySheet(const Point3* pole = nullptr) {
     ControlNet net(43);
     for (std::size_t i = 0; i < 43; ++i)
         for (std::size_t j = 0; j < 43; ++j)
-            net[i].emplace_back(0.25 * static_cast<double>(i), 0.25 * static_cast<double>(j), i == 23 && j == 23 ? 10.0 : 0.0);
+            net[i].emplace_back(0.25 * static_cast<double>(i), 0.25 * static_cast<double>(j),
+                                i == 23 && j == 23 ? 10.0 : 0.0);
     if (pole != nullptr) net[0].assign(43, *pole);
     const test::CompactKnots knots = test::clampedUniformKnots(43, 3);
     return BSplineSurface(sid, 3, 3, net, knots.values, knots.multiplicities, knots.values, knots.multiplicities, false,
@@ -99,9 +100,8 @@ void expectInversionSucceeds(const Surface& surface) {
 // z = x^2 over x in [-1, 1], y in [0, 1]: a quadratic Bezier along u
 // (x = 2u - 1) and a line along v.
 BSplineSurface parabolicSheet() {
-    const ControlNet net{{Point3(-1, 0, 1), Point3(-1, 1, 1)},
-                         {Point3(0, 0, -1), Point3(0, 1, -1)},
-                         {Point3(1, 0, 1), Point3(1, 1, 1)}};
+    const ControlNet net{
+        {Point3(-1, 0, 1), Point3(-1, 1, 1)}, {Point3(0, 0, -1), Point3(0, 1, -1)}, {Point3(1, 0, 1), Point3(1, 1, 1)}};
     return BSplineSurface(sid, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false);
 }
 
@@ -306,8 +306,8 @@ TEST(SplinePointInversionTest, PoleStopsRefinementAndHasNoNormal) {
     EXPECT_THROW_TEXT(cap.normalAt(above), std::runtime_error, "B-spline surface derivative singularity has no normal");
 
     std::vector<std::vector<double>> weights(4, std::vector<double>(4, 2.0));
-    const RationalBSplineSurface rationalCap(sid, 3, 3, net, {0, 1}, {4, 4}, {0, 1}, {4, 4}, weights, false, false, false,
-                                             false);
+    const RationalBSplineSurface rationalCap(sid, 3, 3, net, {0, 1}, {4, 4}, {0, 1}, {4, 4}, weights, false, false,
+                                             false, false);
     EXPECT_THROW_TEXT(rationalCap.normalAt(above), std::runtime_error,
                       "Rational B-spline surface derivative singularity has no normal");
 }
@@ -373,8 +373,7 @@ TEST(KernelContextTest, ScopesNestRestoreOnExceptionsAndLeaveOtherFieldsAlone) {
         EXPECT_EQ(topology::kernelContext().revision, 21U);
         EXPECT_TRUE(topology::kernelContext().revisionFlag21);
         throw std::runtime_error("evaluation failed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     const topology::KernelContext& k = topology::kernelContext();
     EXPECT_EQ(k.revision, 1U);
     EXPECT_TRUE(k.revisionFlag15a);

@@ -72,7 +72,8 @@ TEST(SplineUpperEndTest, EveryKindEvaluatesAsItsLimitFromInside) {
                 flatSlope(pcurve.evaluate(inside)), "p-curve");
     const ParameterRationalBSplineCurve rationalPcurve(2, flat, values, multiplicities, {1, 2, 0.5, 3}, false, false);
     expectLimit(flatPoint(rationalPcurve.evaluate(end)), flatPoint(rationalPcurve.evaluate(inside)),
-                flatSlope(rationalPcurve.evaluate(end)), flatSlope(rationalPcurve.evaluate(inside)), "rational p-curve");
+                flatSlope(rationalPcurve.evaluate(end)), flatSlope(rationalPcurve.evaluate(inside)),
+                "rational p-curve");
 
     // Surfaces unclamped along u; the normal and the rational denominator
     // both exist at the end.
@@ -94,8 +95,8 @@ TEST(SplineUpperEndTest, EveryKindEvaluatesAsItsLimitFromInside) {
 
         const SurfaceEvaluation rationalAtEnd = rationalSurface.evaluate(end, v);
         const SurfaceEvaluation rationalNearEnd = rationalSurface.evaluate(inside, v);
-        expectLimit(rationalAtEnd.point, rationalNearEnd.point, rationalAtEnd.derivativeU,
-                    rationalNearEnd.derivativeU, "rational surface along u");
+        expectLimit(rationalAtEnd.point, rationalNearEnd.point, rationalAtEnd.derivativeU, rationalNearEnd.derivativeU,
+                    "rational surface along u");
         EXPECT_NEAR(dot(rationalAtEnd.normal, rationalNearEnd.normal), 1.0, 1e-9);
 
         // A certified enclosure of the end point holds the evaluated point (up

@@ -63,8 +63,7 @@ inline NativeTrimLoop splineLoop(double u0, double u1, double v, double height, 
                                        {u0 + 0.8 * w, v - 1.2 * height},
                                        {u1, v}};
     ParameterBSplineCurve top(3, upper, {0.0, 1.0, 2.0, 2.5, 4.0}, {4, 1, 1, 1, 4}, false, false);
-    ParameterRationalBSplineCurve bottom(3, lower, {0.0, 1.0, 2.0}, {4, 1, 4}, {1.0, 2.0, 0.5, 1.5, 1.0}, false,
-                                         false);
+    ParameterRationalBSplineCurve bottom(3, lower, {0.0, 1.0, 2.0}, {4, 1, 4}, {1.0, 2.0, 0.5, 1.5, 1.0}, false, false);
     NativeTrimLoop loop{inner, {}};
     loop.occurrences.push_back({++index, top, 0.0, 4.0, true});
     loop.occurrences.push_back({++index, bottom, 0.0, 2.0, false});
@@ -124,8 +123,10 @@ inline bool bruteForceInside(const std::vector<SampledLoop>& loops, double u, do
     bool outer = false, hole = false;
     for (const SampledLoop& loop : loops) {
         const bool inside = polygonWinding(loop.points, u, v) != 0;
-        if (!loop.inner) outer = inside;
-        else if (inside) hole = true;
+        if (!loop.inner)
+            outer = inside;
+        else if (inside)
+            hole = true;
     }
     return outer && !hole;
 }

@@ -1,3 +1,5 @@
+#include "geometry/surfaces/bspline_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/surfaces/bspline_surface.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/geometry/splines/spline_test_nets.h"
 
@@ -124,7 +125,8 @@ TEST(BSplineSurfaceTest, UpperEndUsesTheLastSpan) {
                       "Surface parameters are outside their domains");
     EXPECT_THROW_TEXT(surface.derivatives(0, std::nan("")), std::out_of_range,
                       "Surface parameters are outside their domains");
-    EXPECT_THROW_TEXT(surface.evaluate(-INFINITY, 0), std::out_of_range, "Surface parameters are outside their domains");
+    EXPECT_THROW_TEXT(surface.evaluate(-INFINITY, 0), std::out_of_range,
+                      "Surface parameters are outside their domains");
 }
 
 TEST(BSplineSurfaceTest, ConstructionRefusalsInOrder) {
@@ -143,21 +145,33 @@ TEST(BSplineSurfaceTest, ConstructionRefusalsInOrder) {
     const Case cases[] = {
         {[&] { (void)BSplineSurface(SurfaceId(0, 1), 3, 3, net, k01, m44, k01, m44, false, false, false, false); },
          "Surface ID must be valid"},
-        {[&] { (void)BSplineSurface(bsplineId, 0, 3, net, k01, {1, 1}, k01, m44, false, false, false, false); },
+        {[&] {
+             (void)BSplineSurface(bsplineId, 0, 3, net, k01, {1, 1}, k01, m44, false, false, false, false);
+         },
          "B-spline surface degrees must be positive and below control counts"},
-        {[&] { (void)BSplineSurface(bsplineId, 4, 3, net, k01, {5, 5}, k01, m44, false, false, false, false); },
+        {[&] {
+             (void)BSplineSurface(bsplineId, 4, 3, net, k01, {5, 5}, k01, m44, false, false, false, false);
+         },
          "B-spline surface degrees must be positive and below control counts"},
         {[&] { (void)BSplineSurface(bsplineId, 3, 3, ControlNet{}, k01, m44, k01, m44, false, false, false, false); },
          "B-spline surface degrees must be positive and below control counts"},
-        {[&] { (void)BSplineSurface(bsplineId, 3, 4, net, k01, m44, k01, {5, 5}, false, false, false, false); },
+        {[&] {
+             (void)BSplineSurface(bsplineId, 3, 4, net, k01, m44, k01, {5, 5}, false, false, false, false);
+         },
          "B-spline surface control net must be rectangular"},
         {[&] { (void)BSplineSurface(bsplineId, 3, 3, ragged, k01, m44, k01, m44, false, false, false, false); },
          "B-spline surface control net must be rectangular"},
-        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, {4, 0}, k01, m44, false, false, false, false); },
+        {[&] {
+             (void)BSplineSurface(bsplineId, 3, 3, net, k01, {4, 0}, k01, m44, false, false, false, false);
+         },
          "B-spline surface multiplicity exceeds its degree limit"},
-        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, {0, 0.5, 1}, {4, 5, 4}, false, false, false, false); },
+        {[&] {
+             (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, {0, 0.5, 1}, {4, 5, 4}, false, false, false, false);
+         },
          "B-spline surface multiplicity exceeds its degree limit"},
-        {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, {0, 0.5}, m44, true, false, false, false); },
+        {[&] {
+             (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, {0, 0.5}, m44, true, false, false, false);
+         },
          "Closed B-spline surface boundaries must coincide"},
         {[&] { (void)BSplineSurface(bsplineId, 3, 3, net, k01, m44, k01, m44, false, false, true, false); },
          "Periodic surface directions must also be closed"},
@@ -174,7 +188,8 @@ TEST(BSplineSurfaceTest, ClosedBoundariesAcceptExactlyTheTolerance) {
     // that sets the scale so that 1e-12 x scale is exactly d.
     const double d = std::ldexp(1.0, -39);
     double scale = d / 1e-12;
-    for (int step = 0; step < 8 && 1e-12 * scale != d; ++step) scale = std::nextafter(scale, 1e-12 * scale < d ? 10.0 : 0.0);
+    for (int step = 0; step < 8 && 1e-12 * scale != d; ++step)
+        scale = std::nextafter(scale, 1e-12 * scale < d ? 10.0 : 0.0);
     ASSERT_EQ(1e-12 * scale, d);
     auto net = [&](double offset) {
         return ControlNet{{Point3(0, 0, 0), Point3(0, 1, 0)},
@@ -182,17 +197,18 @@ TEST(BSplineSurfaceTest, ClosedBoundariesAcceptExactlyTheTolerance) {
                           {Point3(offset, 0, 0), Point3(offset, 1, 0)}};
     };
     EXPECT_NO_THROW(BSplineSurface(bsplineId, 2, 1, net(d), {0, 1}, {3, 3}, {0, 1}, {2, 2}, true, false, true, false));
-    EXPECT_THROW_TEXT(BSplineSurface(bsplineId, 2, 1, net(std::nextafter(d, 1.0)), {0, 1}, {3, 3}, {0, 1}, {2, 2}, true, false,
-                                     false, false),
+    EXPECT_THROW_TEXT(BSplineSurface(bsplineId, 2, 1, net(std::nextafter(d, 1.0)), {0, 1}, {3, 3}, {0, 1}, {2, 2}, true,
+                                     false, false, false),
                       std::invalid_argument, "Closed B-spline surface boundaries must coincide");
     // Coinciding boundaries without the flag are simply an open surface.
-    EXPECT_NO_THROW(BSplineSurface(bsplineId, 2, 1, net(0), {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false));
+    EXPECT_NO_THROW(
+        BSplineSurface(bsplineId, 2, 1, net(0), {0, 1}, {3, 3}, {0, 1}, {2, 2}, false, false, false, false));
 }
 
 TEST(BSplineSurfaceTest, FullMultiplicityKnotGivesZeroDerivativeRows) {
     // Degree 2 along u with an interior knot of multiplicity 3: a break.
-    const BSplineSurface surface(bsplineId, 2, 1, test::wavyNet(6, 2), {0, 1, 2}, {3, 3, 3}, {0, 1}, {2, 2}, false, false,
-                                 false, false);
+    const BSplineSurface surface(bsplineId, 2, 1, test::wavyNet(6, 2), {0, 1, 2}, {3, 3, 3}, {0, 1}, {2, 2}, false,
+                                 false, false, false);
     const auto& derivativeRows = surface.nets()->derivativeNetU;
     ASSERT_EQ(derivativeRows.size(), 5U);
     for (const Point3& p : derivativeRows[2]) EXPECT_EQ(p, Point3(0, 0, 0));
@@ -217,8 +233,8 @@ TEST(BSplineSurfaceTest, HighDegreeSurfaceEvaluatesThroughTheHeapBuffer) {
     // Degree 17 along u: the basis leaves its inline buffer but the result
     // still matches the defining recursion.
     const test::CompactKnots u = test::clampedUniformKnots(20, 17);
-    const BSplineSurface surface(bsplineId, 17, 1, test::wavyNet(20, 2), u.values, u.multiplicities, {0, 1}, {2, 2}, false,
-                                 false, false, false);
+    const BSplineSurface surface(bsplineId, 17, 1, test::wavyNet(20, 2), u.values, u.multiplicities, {0, 1}, {2, 2},
+                                 false, false, false, false);
     const double s = 0.37;
     double x = 0;
     for (std::size_t i = 0; i < 20; ++i) {

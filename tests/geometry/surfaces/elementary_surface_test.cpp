@@ -13,8 +13,8 @@
 namespace morvi::geometry {
 namespace {
 
-using test::expectNear;
 using std::numbers::pi;
+using test::expectNear;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 const SurfaceId elementaryId(1, 1);
 
@@ -107,27 +107,42 @@ TEST(ElementarySurfaceTest, ConstructorRefusalsByKind) {
     };
     const Case cases[] = {
         {[&] { (void)CylindricalSurface(SurfaceId(0, 1), f, 1, fullTurn(0, 1)); }, "Surface ID must be valid"},
-        {[&] { (void)CylindricalSurface(elementaryId, f, 1, {{0, 1}, {1, 1}}); },
+        {[&] {
+             (void)CylindricalSurface(elementaryId, f, 1, {{0, 1}, {1, 1}});
+         },
          "Curve parameter domain must be finite and increasing"},
-        {[&] { (void)CylindricalSurface(elementaryId, f, 1, {{0, 7}, {0, 1}}); },
+        {[&] {
+             (void)CylindricalSurface(elementaryId, f, 1, {{0, 7}, {0, 1}});
+         },
          "Cylindrical surface angular domain cannot exceed one period"},
-        {[&] { (void)CylindricalSurface(elementaryId, f, nan, fullTurn(0, 1)); }, "Cylinder radius must be finite and positive"},
-        {[&] { (void)ConicalSurface(elementaryId, f, 10, pi / 6, {{0, 7}, {0, 1}}); },
+        {[&] { (void)CylindricalSurface(elementaryId, f, nan, fullTurn(0, 1)); },
+         "Cylinder radius must be finite and positive"},
+        {[&] {
+             (void)ConicalSurface(elementaryId, f, 10, pi / 6, {{0, 7}, {0, 1}});
+         },
          "Conical surface angular domain cannot exceed one period"},
-        {[&] { (void)ConicalSurface(elementaryId, f, 0, pi / 6, fullTurn(0, 1)); }, "Cone reference radius must be finite and positive"},
+        {[&] { (void)ConicalSurface(elementaryId, f, 0, pi / 6, fullTurn(0, 1)); },
+         "Cone reference radius must be finite and positive"},
         {[&] { (void)ConicalSurface(elementaryId, f, 1, pi / 2, fullTurn(0, 1)); },
          "Cone semi-angle must be finite and between zero and pi/2"},
         {[&] { (void)ConicalSurface(elementaryId, f, 1, 0, fullTurn(0, 1)); },
          "Cone semi-angle must be finite and between zero and pi/2"},
         {[&] { (void)ConicalSurface(elementaryId, f, 10, pi / 6, fullTurn(-25, 5)); },
          "Current conical domain must remain finite and exclude its apex"},
-        {[&] { (void)SphericalSurface(elementaryId, f, 1, {{0, 7}, {0, 1}}); },
+        {[&] {
+             (void)SphericalSurface(elementaryId, f, 1, {{0, 7}, {0, 1}});
+         },
          "Spherical surface angular domain cannot exceed one period"},
         {[&] { (void)SphericalSurface(elementaryId, f, 1, fullTurn(-pi / 2 - 1e-9, pi / 2)); },
          "Spherical surface latitude domain must remain within the poles"},
-        {[&] { (void)SphericalSurface(elementaryId, f, -1, fullTurn(0, 1)); }, "Sphere radius must be finite and positive"},
-        {[&] { (void)ToroidalSurface(elementaryId, f, 5, 2, {{0, 1}, {0, 7}}); }, "Toroidal surface domains cannot exceed one period"},
-        {[&] { (void)ToroidalSurface(elementaryId, f, 5, INFINITY, fullTurn(0, 1)); }, "Torus radii must be finite and positive"},
+        {[&] { (void)SphericalSurface(elementaryId, f, -1, fullTurn(0, 1)); },
+         "Sphere radius must be finite and positive"},
+        {[&] {
+             (void)ToroidalSurface(elementaryId, f, 5, 2, {{0, 1}, {0, 7}});
+         },
+         "Toroidal surface domains cannot exceed one period"},
+        {[&] { (void)ToroidalSurface(elementaryId, f, 5, INFINITY, fullTurn(0, 1)); },
+         "Torus radii must be finite and positive"},
         {[&] { (void)ToroidalSurface(elementaryId, f, 1, 2, fullTurn(-2.1, 2.1)); },
          "Spindle torus domain must remain on its outer part, away from the axis"},
         {[&] { (void)ToroidalSurface(elementaryId, f, 1, 2, fullTurn(2.5, 3.5)); },
@@ -147,7 +162,8 @@ TEST(ElementarySurfaceTest, DomainChecksOfEvaluation) {
     const CylindricalSurface cylinder(elementaryId, f, 1, fullTurn(0, 10));
     const SurfaceEvaluation wrapped = cylinder.evaluate(2 * pi, 0);
     expectNear(wrapped.point, 1, 0, 0, 1e-15);
-    EXPECT_THROW_TEXT(cylinder.evaluate(-0.1, 0), std::out_of_range, "Cylinder parameter is outside its angular domain");
+    EXPECT_THROW_TEXT(cylinder.evaluate(-0.1, 0), std::out_of_range,
+                      "Cylinder parameter is outside its angular domain");
     EXPECT_NO_THROW((void)cylinder.evaluatePeriodic(-0.1, 0));
     EXPECT_THROW_TEXT(cylinder.evaluatePeriodic(0, 11), std::out_of_range,
                       "Cylinder parameters are outside the finite axial domain");
@@ -156,7 +172,8 @@ TEST(ElementarySurfaceTest, DomainChecksOfEvaluation) {
 
     const ConicalSurface cone(elementaryId, f, 1, 0.3, fullTurn(0, 1));
     EXPECT_THROW_TEXT(cone.evaluate(7, 0), std::out_of_range, "Cone parameter is outside its angular domain");
-    EXPECT_THROW_TEXT(cone.evaluatePeriodic(7, 2), std::out_of_range, "Cone parameters are outside the finite axial domain");
+    EXPECT_THROW_TEXT(cone.evaluatePeriodic(7, 2), std::out_of_range,
+                      "Cone parameters are outside the finite axial domain");
 
     const SphericalSurface sphere(elementaryId, f, 1, fullTurn(0, 1));
     EXPECT_THROW_TEXT(sphere.evaluate(nan, 0), std::out_of_range, "Sphere parameter is outside its angular domain");
@@ -164,7 +181,8 @@ TEST(ElementarySurfaceTest, DomainChecksOfEvaluation) {
                       "Sphere parameters are outside the finite latitude domain");
 
     const ToroidalSurface torus(elementaryId, f, 3, 1, {{0, 1}, {0, 1}});
-    EXPECT_THROW_TEXT(torus.evaluate(0.5, 2), std::out_of_range, "Torus parameters are outside the finite periodic domains");
+    EXPECT_THROW_TEXT(torus.evaluate(0.5, 2), std::out_of_range,
+                      "Torus parameters are outside the finite periodic domains");
     EXPECT_NO_THROW((void)torus.evaluatePeriodic(50, -40));
     EXPECT_THROW_TEXT(torus.evaluatePeriodic(0, INFINITY), std::invalid_argument, "Torus parameters must be finite");
 
@@ -215,7 +233,8 @@ TEST(PlanarSurfaceTest, FrameFromReferenceAndFromStorage) {
     // projection would round differently.
     const Direction3 normal(1, 2, 3);
     const AxisPlacement3 stored(Point3(0, 0, 0), normal, Direction3(3, -1, 0.3));
-    const PlanarSurface restored = PlanarSurface::fromStoredFrame(elementaryId, Point3(0, 0, 0), normal, stored.xDirection());
+    const PlanarSurface restored =
+        PlanarSurface::fromStoredFrame(elementaryId, Point3(0, 0, 0), normal, stored.xDirection());
     EXPECT_EQ(restored.placement().xDirection(), stored.xDirection());
     EXPECT_EQ(restored.placement().axis(), normal);
 }

@@ -1,3 +1,5 @@
+#include "geometry/surfaces/rational_bspline_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/surfaces/rational_bspline_surface.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/geometry/splines/spline_test_nets.h"
 
@@ -18,8 +19,8 @@ const SurfaceId rationalId(4, 1);
 using Weights = std::vector<std::vector<double>>;
 
 RationalBSplineSurface rationalOf(const Weights& weights, ControlNet net = test::wavyNet(5, 4)) {
-    return RationalBSplineSurface(rationalId, 2, 2, std::move(net), {0, 0.5, 1}, {3, 2, 3}, {0, 1, 3}, {3, 1, 3}, weights, false,
-                                  false, false, false);
+    return RationalBSplineSurface(rationalId, 2, 2, std::move(net), {0, 0.5, 1}, {3, 2, 3}, {0, 1, 3}, {3, 1, 3},
+                                  weights, false, false, false, false);
 }
 
 Weights uniformWeights(double w) { return Weights(5, std::vector<double>(4, w)); }
@@ -95,10 +96,10 @@ TEST(RationalBSplineSurfaceTest, DerivativesFollowTheHomogeneousNetEvaluations) 
 TEST(RationalBSplineSurfaceTest, QuarterCylinderIsExact) {
     // A quadratic arc of radius 2 swept along z.
     const double w = std::sqrt(0.5);
-    const ControlNet net{{Point3(2, 0, 0), Point3(2, 0, 5)}, {Point3(2, 2, 0), Point3(2, 2, 5)},
-                         {Point3(0, 2, 0), Point3(0, 2, 5)}};
-    const RationalBSplineSurface cylinder(rationalId, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, {{1, 1}, {w, w}, {1, 1}},
-                                          false, false, false, false);
+    const ControlNet net{
+        {Point3(2, 0, 0), Point3(2, 0, 5)}, {Point3(2, 2, 0), Point3(2, 2, 5)}, {Point3(0, 2, 0), Point3(0, 2, 5)}};
+    const RationalBSplineSurface cylinder(rationalId, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2},
+                                          {{1, 1}, {w, w}, {1, 1}}, false, false, false, false);
     for (double u : {0.0, 0.3, 0.5, 1.0}) {
         for (double v : {0.0, 0.4, 1.0}) {
             const SurfaceEvaluation e = cylinder.evaluate(u, v);
@@ -124,13 +125,29 @@ TEST(RationalBSplineSurfaceTest, WeightRefusals) {
     const Case cases[] = {
         {shortRow, "Rational B-spline surface weight net must match its control net"},
         {missingRow, "Rational B-spline surface weight net must match its control net"},
-        {[] { Weights w = uniformWeights(1); w[2][2] = 0; return w; }(),
+        {[] {
+             Weights w = uniformWeights(1);
+             w[2][2] = 0;
+             return w;
+         }(),
          "Rational B-spline surface weights must be finite and strictly positive"},
-        {[] { Weights w = uniformWeights(1); w[0][1] = -1; return w; }(),
+        {[] {
+             Weights w = uniformWeights(1);
+             w[0][1] = -1;
+             return w;
+         }(),
          "Rational B-spline surface weights must be finite and strictly positive"},
-        {[] { Weights w = uniformWeights(1); w[4][3] = INFINITY; return w; }(),
+        {[] {
+             Weights w = uniformWeights(1);
+             w[4][3] = INFINITY;
+             return w;
+         }(),
          "Rational B-spline surface weights must be finite and strictly positive"},
-        {[] { Weights w = uniformWeights(1); w[1][0] = std::nan(""); return w; }(),
+        {[] {
+             Weights w = uniformWeights(1);
+             w[1][0] = std::nan("");
+             return w;
+         }(),
          "Rational B-spline surface weights must be finite and strictly positive"},
     };
     for (const Case& c : cases) EXPECT_THROW_TEXT(rationalOf(c.weights), std::invalid_argument, c.message);
@@ -155,11 +172,10 @@ TEST(RationalBSplineSurfaceTest, DenominatorBreakdowns) {
 
 TEST(RationalBSplineSurfaceTest, ClosureIgnoresWeightsAndCopiesShareNets) {
     // Rows 0 and 2 coincide: closed along u whatever the weights.
-    const ControlNet net{{Point3(0, 0, 0), Point3(0, 1, 0)},
-                         {Point3(1, 0, 1), Point3(1, 1, 1)},
-                         {Point3(0, 0, 0), Point3(0, 1, 0)}};
-    const RationalBSplineSurface closed(rationalId, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2}, {{1, 5}, {2, 2}, {9, 0.1}}, true,
-                                        false, true, false);
+    const ControlNet net{
+        {Point3(0, 0, 0), Point3(0, 1, 0)}, {Point3(1, 0, 1), Point3(1, 1, 1)}, {Point3(0, 0, 0), Point3(0, 1, 0)}};
+    const RationalBSplineSurface closed(rationalId, 2, 1, net, {0, 1}, {3, 3}, {0, 1}, {2, 2},
+                                        {{1, 5}, {2, 2}, {9, 0.1}}, true, false, true, false);
     const AnalyticSurface held = closed;
     EXPECT_EQ(held.kind(), SurfaceKind::rationalBSpline);
     const AnalyticSurface renamed = held.withId(SurfaceId(6, 6));

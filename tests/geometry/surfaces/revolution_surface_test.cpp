@@ -1,3 +1,5 @@
+#include "geometry/surfaces/revolution_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,14 +7,13 @@
 #include <stdexcept>
 
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/surfaces/revolution_surface.h"
 #include "tests/geometry/geometry_test_support.h"
 
 namespace morvi::geometry {
 namespace {
 
-using test::expectNear;
 using std::numbers::pi;
+using test::expectNear;
 const SurfaceId revolutionId(6, 1);
 
 AxisPlacement3 tiltedAxisFrame() { return AxisPlacement3(Point3(1, 2, -1), Direction3(0, 1, 1), Direction3(1, 0, 0)); }
@@ -71,8 +72,8 @@ TEST(RevolutionSurfaceTest, DerivativesMatchFiniteDifferences) {
 
 TEST(RevolutionSurfaceTest, ConstructionRules) {
     const AxisPlacement3 f = tiltedAxisFrame();
-    EXPECT_THROW_TEXT(RevolutionSurface(SurfaceId(0, 1), f, halfCircleProfile(), {{0, 1}, {0, 1}}), std::invalid_argument,
-                      "Surface ID must be valid");
+    EXPECT_THROW_TEXT(RevolutionSurface(SurfaceId(0, 1), f, halfCircleProfile(), {{0, 1}, {0, 1}}),
+                      std::invalid_argument, "Surface ID must be valid");
     EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, halfCircleProfile(), {{0, 1}, {1, 0}}), std::invalid_argument,
                       "Curve parameter domain must be finite and increasing");
     EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, halfCircleProfile(), {{0, 2 * pi + 1e-9}, {0, 1}}),
@@ -88,7 +89,8 @@ TEST(RevolutionSurfaceTest, ConstructionRules) {
     // Touching the axis inside, or crossing it anywhere, is refused.
     const char* offAxis = "Revolution surface profile must stay off its axis except at an end pole";
     const ParametricCurve touching = ParameterCircle(ParameterPoint2(1, 0), {1, 0}, {0, 1}, {0, 2 * pi});
-    EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, touching, {{0, 1}, {0, 2 * pi}}), std::invalid_argument, offAxis);
+    EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, touching, {{0, 1}, {0, 2 * pi}}), std::invalid_argument,
+                      offAxis);
     const ParametricCurve crossing = ParameterLine(ParameterPoint2(1, 0), {-1, 1}, {0, 2});
     EXPECT_THROW_TEXT(RevolutionSurface(revolutionId, f, crossing, {{0, 1}, {0, 2}}), std::invalid_argument, offAxis);
     // Ending on the axis is a pole and allowed.
@@ -96,8 +98,8 @@ TEST(RevolutionSurfaceTest, ConstructionRules) {
 }
 
 TEST(RevolutionSurfaceTest, EvaluationDomainsAndStationaryProfiles) {
-    const RevolutionSurface sphere = RevolutionSurface(revolutionId, tiltedAxisFrame(), halfCircleProfile(),
-                                                       {{0, 2 * pi}, {-pi / 2, pi / 2}});
+    const RevolutionSurface sphere =
+        RevolutionSurface(revolutionId, tiltedAxisFrame(), halfCircleProfile(), {{0, 2 * pi}, {-pi / 2, pi / 2}});
     EXPECT_THROW_TEXT(sphere.evaluate(7, 0), std::out_of_range,
                       "Revolution surface parameter is outside its angular domain");
     const SurfaceEvaluation wrapped = sphere.evaluatePeriodic(7, 0.3);
@@ -109,10 +111,11 @@ TEST(RevolutionSurfaceTest, EvaluationDomainsAndStationaryProfiles) {
                       "Revolution surface parameters are outside the profile domain");
 
     // A profile that stops (double control point of a linear spline piece).
-    const ParameterBSplineCurve halting(2, {ParameterPoint2(1, 0), ParameterPoint2(2, 1), ParameterPoint2(2, 1)}, {0, 1},
-                                        {3, 3}, false, false);
+    const ParameterBSplineCurve halting(2, {ParameterPoint2(1, 0), ParameterPoint2(2, 1), ParameterPoint2(2, 1)},
+                                        {0, 1}, {3, 3}, false, false);
     const RevolutionSurface stalled(revolutionId, tiltedAxisFrame(), halting, {{0, 1}, {0, 1}});
-    EXPECT_THROW_TEXT(stalled.evaluate(0.5, 1), std::invalid_argument, "Revolution surface profile has a stationary point");
+    EXPECT_THROW_TEXT(stalled.evaluate(0.5, 1), std::invalid_argument,
+                      "Revolution surface profile has a stationary point");
 }
 
 TEST(RevolutionSurfaceTest, PointFunctionsOfTheRevolvedSphere) {

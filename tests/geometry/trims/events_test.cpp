@@ -67,7 +67,8 @@ TEST(OrderedTrimEvents, MissingCurveAndSubRanges) {
 
     // Only the part of the crossing segment inside the square.
     const ParametricCurve crossing = trimtest::segment(-1, 0.5, 2, 0.5);
-    const OrderedTrimEvents inner = orderedTrimEvents(crossing, loops, tolerance, {}, {}, true, ParameterDomain{0.4, 0.6});
+    const OrderedTrimEvents inner =
+        orderedTrimEvents(crossing, loops, tolerance, {}, {}, true, ParameterDomain{0.4, 0.6});
     ASSERT_EQ(inner.code, "trim_events_ready");
     EXPECT_TRUE(inner.events.empty());
     ASSERT_EQ(inner.intervals.size(), 1u);
@@ -158,7 +159,10 @@ TEST(OrderedTrimEvents, FailuresEmptyEveryList) {
     EXPECT_EQ(orderedTrimEvents(curve, loops, 0.0, {}, {}, true).code, "trim_invalid");
     EXPECT_EQ(orderedTrimEvents(curve, {}, tolerance, {}, {}, true).message,
               "A face requires exactly one outer trim loop");
-    EXPECT_EQ(orderedTrimEvents(curve, loops, tolerance, {}, [] { return true; }, true).code, "trim_cancelled");
+    EXPECT_EQ(orderedTrimEvents(
+                  curve, loops, tolerance, {}, [] { return true; }, true)
+                  .code,
+              "trim_cancelled");
     const OrderedTrimEvents badRange =
         orderedTrimEvents(curve, loops, tolerance, {}, {}, true, ParameterDomain{0.5, 2.0});
     EXPECT_EQ(badRange.code, "trim_invalid");

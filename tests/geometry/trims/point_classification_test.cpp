@@ -38,8 +38,8 @@ TEST(TrimVertexSide, DecidesAboveBelowAndRefusesTheRayLine) {
     EXPECT_FALSE(vertexAboveRay(q, 0.0, ParameterPoint2(-5.0, -3.0)));
     EXPECT_TRUE(vertexAboveRay(q, 0.5, ParameterPoint2(1.0, 1.0 + 1e-9)));
     // On the line exactly, and off it by less than the rounding of f.
-    for (const ParameterPoint2& p : {ParameterPoint2(3.0, 1.0), ParameterPoint2(2.0, 0.5),
-                                     ParameterPoint2(1e16, 1.0 + 1e-300)}) {
+    for (const ParameterPoint2& p :
+         {ParameterPoint2(3.0, 1.0), ParameterPoint2(2.0, 0.5), ParameterPoint2(1e16, 1.0 + 1e-300)}) {
         const double s = p.u == 2.0 ? 0.5 : 0.0;
         try {
             (void)vertexAboveRay(q, s, p);
@@ -88,27 +88,43 @@ std::vector<FailureCase> failureCases() {
         return trimtest::polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, inner, index);
     };
     cases.push_back({"no loops", {}, {}, tolerance, "trim_invalid", "A face requires exactly one outer trim loop"});
-    cases.push_back({"only a hole", {square(true)}, {}, tolerance, "trim_invalid",
+    cases.push_back(
+        {"only a hole", {square(true)}, {}, tolerance, "trim_invalid", "A face requires exactly one outer trim loop"});
+    cases.push_back({"two outer loops",
+                     {square(false), square(false)},
+                     {},
+                     tolerance,
+                     "trim_invalid",
                      "A face requires exactly one outer trim loop"});
-    cases.push_back({"two outer loops", {square(false), square(false)}, {}, tolerance, "trim_invalid",
-                     "A face requires exactly one outer trim loop"});
-    cases.push_back({"empty loop", {square(false), NativeTrimLoop{true, {}}}, {}, tolerance, "trim_invalid",
+    cases.push_back({"empty loop",
+                     {square(false), NativeTrimLoop{true, {}}},
+                     {},
+                     tolerance,
+                     "trim_invalid",
                      "An empty face trim loop was supplied"});
     {
         NativeTrimLoop repeated = square(false);
         repeated.occurrences[2].index = repeated.occurrences[0].index;
-        cases.push_back({"repeated index", {repeated}, {}, tolerance, "trim_invalid",
-                         "Trim occurrence keys must be unique"});
+        cases.push_back(
+            {"repeated index", {repeated}, {}, tolerance, "trim_invalid", "Trim occurrence keys must be unique"});
         NativeTrimLoop zero = square(false);
         zero.occurrences[1].index = 0;
         cases.push_back({"zero index", {zero}, {}, tolerance, "trim_invalid", "Trim occurrence keys must be unique"});
         NativeTrimLoop open = square(false);
         open.occurrences[1].curve = trimtest::segment(1.0, 2e-7, 1.0, 1.0);
-        cases.push_back({"open loop", {open}, {}, tolerance, "trim_open_loop",
+        cases.push_back({"open loop",
+                         {open},
+                         {},
+                         tolerance,
+                         "trim_open_loop",
                          "Native UV trim occurrences do not form a closed loop"});
         NativeTrimLoop outside = square(false);
         outside.occurrences[0].upper = 1.5;
-        cases.push_back({"range past the curve", {outside}, {}, tolerance, "trim_invalid",
+        cases.push_back({"range past the curve",
+                         {outside},
+                         {},
+                         tolerance,
+                         "trim_invalid",
                          "Trim interval lies outside its native curve"});
     }
     const NativeTrimLoop good = square(false);
@@ -120,9 +136,17 @@ std::vector<FailureCase> failureCases() {
     cases.push_back({"zero subdivision", {good}, {200000, 4096, 0, 80}, tolerance, "trim_invalid", badLimits});
     cases.push_back({"depth 0", {good}, {200000, 4096, 20000, 0}, tolerance, "trim_invalid", badLimits});
     cases.push_back({"depth 129", {good}, {200000, 4096, 20000, 129}, tolerance, "trim_invalid", badLimits});
-    cases.push_back({"work budget 1", {good}, {1, 4096, 20000, 80}, tolerance, "trim_budget",
+    cases.push_back({"work budget 1",
+                     {good},
+                     {1, 4096, 20000, 80},
+                     tolerance,
+                     "trim_budget",
                      "Trim reconstruction work budget exceeded"});
-    cases.push_back({"occurrence budget", {good}, {200000, 4096, 3, 80}, tolerance, "trim_budget",
+    cases.push_back({"occurrence budget",
+                     {good},
+                     {200000, 4096, 3, 80},
+                     tolerance,
+                     "trim_budget",
                      "Native trim occurrence budget exceeded"});
     return cases;
 }
@@ -221,8 +245,7 @@ TEST(TrimPointClassification, RayThroughAVertexMovesToTheNextRayAndAllFiveFail) 
     std::uint64_t index = 0;
     // The first ray from (0, 0) runs through the corner (1, -0.271828).
     const double s0 = 0.271828;
-    std::vector<NativeTrimLoop> first{
-        trimtest::polygonLoop({{-1, -1}, {1, -s0}, {1, 2}, {-1, 2}}, false, index)};
+    std::vector<NativeTrimLoop> first{trimtest::polygonLoop({{-1, -1}, {1, -s0}, {1, 2}, {-1, 2}}, false, index)};
     EXPECT_EQ(classify(first, 0.0, 0.0).location, TrimLocation::inside);
     EXPECT_EQ(classify(first, 3.0, 0.0).location, TrimLocation::outside);
 

@@ -139,8 +139,8 @@ TEST(PreparedTrimCurve, EnclosuresContainPointsAndDerivativesOfEveryKind) {
         ParameterCircle(ParameterPoint2(1, 2), {0, 2}, {-2, 0}, {-1.0, 5.0}),
         ParameterEllipse(ParameterPoint2(-1, 0.5), {3, 1}, {-0.2, 0.7}, {0.0, 6.0}),
         cubicWithKnots(),
-        ParameterRationalBSplineCurve(2, {{0, 0}, {1, 2}, {2, -1}, {3, 3}, {4, 0}}, {0.0, 0.5, 0.7, 1.0},
-                                      {3, 1, 1, 3}, {1.0, 3.0, 0.4, 2.0, 1.0}, false, false),
+        ParameterRationalBSplineCurve(2, {{0, 0}, {1, 2}, {2, -1}, {3, 3}, {4, 0}}, {0.0, 0.5, 0.7, 1.0}, {3, 1, 1, 3},
+                                      {1.0, 3.0, 0.4, 2.0, 1.0}, false, false),
     };
     std::mt19937_64 random(5);
     for (const ParametricCurve& curve : kinds) {
@@ -162,8 +162,8 @@ TEST(PreparedTrimCurve, EnclosuresContainPointsAndDerivativesOfEveryKind) {
             }
             // Pieces shrink with their interval, which bisection relies on.
             const double m = trimMidpoint(a, b);
-            const TrimCurveEnclosure tiny = prepared.enclosure(m, m + 1e-9 * (d.upper - d.lower),
-                                                               EnclosureMode::positionsAndDerivatives);
+            const TrimCurveEnclosure tiny =
+                prepared.enclosure(m, m + 1e-9 * (d.upper - d.lower), EnclosureMode::positionsAndDerivatives);
             EXPECT_LT(tiny.u.hi - tiny.u.lo, 1e-6) << curve.kind();
             EXPECT_LT(tiny.v.hi - tiny.v.lo, 1e-6) << curve.kind();
         }
@@ -186,8 +186,8 @@ TEST(PreparedTrimCurve, SpanRangesAndHulls) {
     const std::optional<TrimCurveEnclosure> hull = prepared.spanBoxHull(1.2, 2.5);
     ASSERT_TRUE(hull.has_value());
     EXPECT_EQ(hull->du.lo, 0.0);
-    expectTrimError([&] { (void)prepared.enclosure(5.0, 6.0, EnclosureMode::positionsAndDerivatives); },
-                    "trim_invalid", "Trim bound has no native span", "outside");
+    expectTrimError([&] { (void)prepared.enclosure(5.0, 6.0, EnclosureMode::positionsAndDerivatives); }, "trim_invalid",
+                    "Trim bound has no native span", "outside");
 }
 
 TEST(PreparedTrimCurve, LineEnclosureIsExactOnAZeroDirectionOnceARevisionIsSet) {

@@ -44,7 +44,9 @@ struct Pair {
     Curve ca;
     Curve cb;
     Pair(ParametricCurve first, ParametricCurve second)
-        : a(std::move(first)), b(std::move(second)), ca(a, a.domain().lower, a.domain().upper),
+        : a(std::move(first)),
+          b(std::move(second)),
+          ca(a, a.domain().lower, a.domain().upper),
           cb(b, b.domain().lower, b.domain().upper) {}
 };
 
@@ -106,8 +108,8 @@ TEST(TrimContacts, LineCircleStraightAndProjectionPrimitives) {
     EXPECT_FALSE(lineOrCircle(Curve(ellipse, 0.0, 1.0)).valid);
 
     const auto collinear = [](double offset) {
-        return ParametricCurve(ParameterBSplineCurve(3, {{0, 0}, {0.3, 0}, {0.6, offset}, {1, 0}}, {0.0, 1.0},
-                                                     {4, 4}, false, false));
+        return ParametricCurve(
+            ParameterBSplineCurve(3, {{0, 0}, {0.3, 0}, {0.6, offset}, {1, 0}}, {0.0, 1.0}, {4, 4}, false, false));
     };
     const ParametricCurve straight = collinear(0.0), bent = collinear(1e-9);
     EXPECT_TRUE(straightTrimCurve(Curve(straight, 0.0, 1.0)).valid);
@@ -133,8 +135,7 @@ TEST(TrimContacts, LineCircleStraightAndProjectionPrimitives) {
 
     TrimContext context(tolerance, {}, {});
     Curve preparedWave(w, 0.0, 4.0);
-    EXPECT_TRUE(trimParametersNearPoint(context, preparedWave, w.evaluate(1.3).point).empty())
-        << "before revision 18";
+    EXPECT_TRUE(trimParametersNearPoint(context, preparedWave, w.evaluate(1.3).point).empty()) << "before revision 18";
     GeometryRevisionScope scope(18);
     const std::vector<PatchInterval> near = trimParametersNearPoint(context, preparedWave, w.evaluate(1.3).point);
     ASSERT_EQ(near.size(), 1u);
@@ -225,8 +226,7 @@ TEST(TrimRootEnclosures, BudgetsOfPairsCandidatesAndRoots) {
         GeometryRevisionScope scope(17);
         TrimContext context(tolerance, {200000, 4096, 3, 80}, {});
         std::string message;
-        EXPECT_EQ(failureCode([&] { (void)trimRootEnclosures(pair.ca, pair.cb, context); }, &message),
-                  "trim_budget");
+        EXPECT_EQ(failureCode([&] { (void)trimRootEnclosures(pair.ca, pair.cb, context); }, &message), "trim_budget");
         EXPECT_EQ(message, "Initial trim knot-pair budget exceeded");
     }
     {
@@ -235,8 +235,7 @@ TEST(TrimRootEnclosures, BudgetsOfPairsCandidatesAndRoots) {
         GeometryRevisionScope scope(18);
         TrimContext context(tolerance, {200000, 4096, 3, 80}, {});
         std::string message;
-        EXPECT_EQ(failureCode([&] { (void)trimRootEnclosures(pair.ca, pair.cb, context); }, &message),
-                  "trim_budget");
+        EXPECT_EQ(failureCode([&] { (void)trimRootEnclosures(pair.ca, pair.cb, context); }, &message), "trim_budget");
         EXPECT_EQ(message, "Initial trim knot-pair budget exceeded");
         Pair high(wave(), trimtest::segment(-1, 5, 7, 5));
         TrimContext far(tolerance, {200000, 4096, 3, 80}, {});

@@ -142,7 +142,8 @@ TEST(TripleRootCoverTest, UndecidedBoxesEndTheCoverWithTheirReason) {
     };
     const Case cases[] = {
         {{10000, 4096, 16, 3},
-         "Native triplet cover depth exhausted: Triplet differential is unresolved or singular", 0},
+         "Native triplet cover depth exhausted: Triplet differential is unresolved or singular",
+         0},
         {{1, 4096, 16, 48}, "Native triplet cover work budget exceeded", 2},
         {{10000, 1, 16, 48}, "Native triplet pending budget exceeded", 1},
     };

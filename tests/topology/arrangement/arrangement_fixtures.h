@@ -114,8 +114,7 @@ inline void expectSoundRegions(const NativeFaceArrangement& result,
                 EXPECT_LE(std::hypot(end.u - start.u, end.v - start.v), tolerance);
             }
         }
-        EXPECT_TRUE(sampledInside(region, byIdentity, region.witness))
-            << region.witness.u << " " << region.witness.v;
+        EXPECT_TRUE(sampledInside(region, byIdentity, region.witness)) << region.witness.u << " " << region.witness.v;
     }
     for (const auto& f : fragments) {
         const std::vector<bool>& used = uses[f.identity];

@@ -51,13 +51,14 @@ public:
             {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}};
         if (shellRole != 0)
             for (auto& c : cycles) std::reverse(c.begin(), c.end());
-        const std::array<Vector3, 6> normals{Vector3(0, 0, -1), Vector3(0, 0, 1), Vector3(0, -1, 0),
+        const std::array<Vector3, 6> normals{Vector3(0, 0, -1), Vector3(0, 0, 1),  Vector3(0, -1, 0),
                                              Vector3(0, 1, 0),  Vector3(-1, 0, 0), Vector3(1, 0, 0)};
         std::vector<RetainedFaceRegion> regions;
         for (std::size_t f = 0; f < 6; ++f) {
             const Vector3 n = shellRole != 0 ? -normals[f] : normals[f];
             const Vector3 x = std::abs(n.x()) > 0.5 ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
-            const Vector3 y(n.y() * x.z() - n.z() * x.y(), n.z() * x.x() - n.x() * x.z(), n.x() * x.y() - n.y() * x.x());
+            const Vector3 y(n.y() * x.z() - n.z() * x.y(), n.z() * x.x() - n.x() * x.z(),
+                            n.x() * x.y() - n.y() * x.x());
             const Point3 o = p[cycles[f][0]];
             const SurfaceId plane = builder_.addPlane(o, Direction3(n), Direction3(x));
             auto uv = [&](const Point3& q) {
@@ -197,20 +198,19 @@ TEST(RegionAssemblyTest, BrokenTopologyIsRefusedByItsStage) {
          "Retained face identity, body ownership or surface is missing"},
         {"duplicate key", edited([](auto& r) { r[2].key = r[3].key; }), "trim_duplicate_region",
          "Retained face region keys must be unique"},
-        {"missing edge", edited([](auto& r) { r[2].bounds[0].edges[1].identity[1] = 999; }),
-         "trim_missing_geometry", "Retained edge is missing"},
-        {"foreign p-curve", edited([](auto& r) { r[2].bounds[0].edges[1].identity = r[3].bounds[0].edges[0].identity; }),
+        {"missing edge", edited([](auto& r) { r[2].bounds[0].edges[1].identity[1] = 999; }), "trim_missing_geometry",
+         "Retained edge is missing"},
+        {"foreign p-curve",
+         edited([](auto& r) { r[2].bounds[0].edges[1].identity = r[3].bounds[0].edges[0].identity; }),
          "trim_missing_pcurve", "A trim occurrence must identify its matching native p-curve"},
         {"zero junction", edited([](auto& r) { r[2].bounds[0].edges[1].toOccurrence = 0; }), "trim_invalid_junction",
          "Trim junction identity is missing"},
-        {"junction conflict",
-         edited([](auto& r) {
+        {"junction conflict", edited([](auto& r) {
              auto& e = r[2].bounds[0].edges;
              e[1].toOccurrence = e[0].fromOccurrence;
          }),
          "trim_junction_conflict", "A trim junction refers to different native vertices"},
-        {"open",
-         edited([](auto& r) { r[2].bounds[0].edges.pop_back(); }), "trim_open_boundary",
+        {"open", edited([](auto& r) { r[2].bounds[0].edges.pop_back(); }), "trim_open_boundary",
          "A retained trim boundary has an unmatched junction"},
         {"no outer", edited([](auto& r) { r[2].bounds[0].role = 1; }), "trim_outer_bound",
          "A retained face region requires exactly one outer bound"},
@@ -218,8 +218,7 @@ TEST(RegionAssemblyTest, BrokenTopologyIsRefusedByItsStage) {
          "A retained face region requires exactly one outer bound"},
         {"no bounds", edited([](auto& r) { r[2].bounds.clear(); }), "trim_outer_bound",
          "A retained face region requires exactly one outer bound"},
-        {"same direction",
-         edited([](auto& r) {
+        {"same direction", edited([](auto& r) {
              // The top face read clockwise: every edge it shares runs the same way twice.
              auto& e = r[1].bounds[0].edges;
              std::reverse(e.begin(), e.end());
@@ -258,7 +257,8 @@ TEST(RegionAssemblyTest, BudgetsSourceAndCancellation) {
     expectFailure(assemble(*source, box, false, {100, 23, 10000}), "trim_budget", "Trim fragment budget exceeded");
     EXPECT_EQ(assemble(*source, box, false, {100, 24, 10000}).code, "trim_assembly_ready");
     // 12 curves, 6 surfaces, 8 vertices, 12 edges, 24 p-curves.
-    expectFailure(assemble(*source, box, false, {100, 1000, 61}), "trim_budget", "Trim geometry entity budget exceeded");
+    expectFailure(assemble(*source, box, false, {100, 1000, 61}), "trim_budget",
+                  "Trim geometry entity budget exceeded");
     EXPECT_EQ(assemble(*source, box, false, {100, 1000, 62}).code, "trim_assembly_ready");
     expectFailure(assemble(*source, box, false, {0, 1000, 10000}), "trim_invalid_request",
                   "Trim assembly requires regions and positive resource limits");
@@ -299,18 +299,25 @@ TEST(RegionAssemblyTest, SeamUsedTwiceNumbersItsPCurvesInWalkOrder) {
     const PCurveId bandTop = builder.addPCurve(top, band, ParameterLine({0, h}, {1, 0}, {0.0, twoPi}));
     const PCurveId seamAtTwoPi = builder.addPCurve(seam, band, ParameterLine({twoPi, 0}, {0, 1}, {0.0, h}));
     const PCurveId seamAtZero = builder.addPCurve(seam, band, ParameterLine({0, 0}, {0, 1}, {0.0, h}));
-    const PCurveId capBottom = builder.addPCurve(bottom, bottomCap, ParameterCircle({0, 0}, {r, 0}, {0, -r}, {0.0, twoPi}));
+    const PCurveId capBottom =
+        builder.addPCurve(bottom, bottomCap, ParameterCircle({0, 0}, {r, 0}, {0, -r}, {0.0, twoPi}));
     const PCurveId capTop = builder.addPCurve(top, topCap, ParameterCircle({0, 0}, {r, 0}, {0, r}, {0.0, twoPi}));
     const auto source = makeBrep(builder.brep().storage);
 
     auto edge = [](const EdgeId& e, const PCurveId& p, bool direction, std::uint64_t from, std::uint64_t to) {
-        return FaceArrangementLoopEdge{{e.namespaceWord(), e.value(), p.namespaceWord(), p.value()}, direction, from, to};
+        return FaceArrangementLoopEdge{
+            {e.namespaceWord(), e.value(), p.namespaceWord(), p.value()}, direction, from, to};
     };
     const std::vector<RetainedFaceRegion> regions = {
-        {1, 1, band, true, 0,
-         {{0, true,
-           {edge(seam, seamAtZero, false, 4, 1), edge(top, bandTop, false, 3, 4),
-            edge(bottom, bandBottom, true, 1, 2), edge(seam, seamAtTwoPi, true, 2, 3)}}}},
+        {1,
+         1,
+         band,
+         true,
+         0,
+         {{0,
+           true,
+           {edge(seam, seamAtZero, false, 4, 1), edge(top, bandTop, false, 3, 4), edge(bottom, bandBottom, true, 1, 2),
+            edge(seam, seamAtTwoPi, true, 2, 3)}}}},
         {2, 1, bottomCap, true, 0, {{0, true, {edge(bottom, capBottom, false, 5, 5)}}}},
         {3, 1, topCap, true, 0, {{0, true, {edge(top, capTop, true, 6, 6)}}}},
     };

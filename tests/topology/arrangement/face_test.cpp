@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/topology/arrangement/arrangement_fixtures.h"
 #include "geometry/kernel/kernel_context.h"
+#include "tests/topology/arrangement/arrangement_fixtures.h"
 #include "topology/arrangement/face_arrangement.h"
 
 namespace morvi::topology {
@@ -21,8 +21,8 @@ const ParameterPoint2 c1{0, 0}, c2{1, 0}, c3{1, 1}, c4{0, 1};
 std::vector<NativeTrimLoop> unitSquareTrims() { return {polygonTrim({c1, c2, c3, c4})}; }
 
 NativeFaceArrangement arrange(const std::vector<NativeFaceArrangementFragment>& fragments,
-                              const std::vector<NativeTrimLoop>& trims,
-                              FaceArrangementLimits limits = generousLimits(), std::function<bool()> cancel = {}) {
+                              const std::vector<NativeTrimLoop>& trims, FaceArrangementLimits limits = generousLimits(),
+                              std::function<bool()> cancel = {}) {
     return reconstructNativeFaceArrangement(fragments, trims, tolerance, limits, std::move(cancel));
 }
 
@@ -33,7 +33,7 @@ std::vector<NativeFaceArrangementFragment> squareBoundary(bool splitBottomTop) {
         return {lineFragment(1, 1, 2, c1, c2, true), lineFragment(2, 2, 3, c2, c3, true),
                 lineFragment(3, 3, 4, c3, c4, true), lineFragment(4, 4, 1, c4, c1, true)};
     const ParameterPoint2 b{0.5, 0}, t{0.5, 1};
-    return {lineFragment(1, 1, 5, c1, b, true), lineFragment(11, 5, 2, b, c2, true),
+    return {lineFragment(1, 1, 5, c1, b, true),  lineFragment(11, 5, 2, b, c2, true),
             lineFragment(2, 2, 3, c2, c3, true), lineFragment(3, 3, 6, c3, t, true),
             lineFragment(13, 6, 4, t, c4, true), lineFragment(4, 4, 1, c4, c1, true)};
 }
@@ -72,12 +72,12 @@ TEST_P(RevisionTest, CrossingCutsMeetAtAnInteriorJunction) {
     const topology::GeometryRevisionScope revision(GetParam());
     const ParameterPoint2 b{0.5, 0}, r{1, 0.5}, t{0.5, 1}, l{0, 0.5}, m{0.5, 0.5};
     const std::vector<NativeFaceArrangementFragment> fragments = {
-        lineFragment(1, 1, 5, c1, b, true),   lineFragment(2, 5, 2, b, c2, true),
-        lineFragment(3, 2, 6, c2, r, true),   lineFragment(4, 6, 3, r, c3, true),
-        lineFragment(5, 3, 7, c3, t, true),   lineFragment(6, 7, 4, t, c4, true),
-        lineFragment(7, 4, 8, c4, l, true),   lineFragment(8, 8, 1, l, c1, true),
-        lineFragment(20, 5, 9, b, m, false),  lineFragment(21, 9, 7, m, t, false),
-        lineFragment(22, 8, 9, l, m, false),  reversedLineFragment(23, 9, 6, m, r, false),
+        lineFragment(1, 1, 5, c1, b, true),  lineFragment(2, 5, 2, b, c2, true),
+        lineFragment(3, 2, 6, c2, r, true),  lineFragment(4, 6, 3, r, c3, true),
+        lineFragment(5, 3, 7, c3, t, true),  lineFragment(6, 7, 4, t, c4, true),
+        lineFragment(7, 4, 8, c4, l, true),  lineFragment(8, 8, 1, l, c1, true),
+        lineFragment(20, 5, 9, b, m, false), lineFragment(21, 9, 7, m, t, false),
+        lineFragment(22, 8, 9, l, m, false), reversedLineFragment(23, 9, 6, m, r, false),
     };
     const NativeFaceArrangement result = arrange(fragments, unitSquareTrims());
     expectSoundRegions(result, fragments, tolerance);
@@ -166,9 +166,12 @@ TEST_P(RevisionTest, BridgeToAnInteriorLoopIsWalkedBothWays) {
     const topology::GeometryRevisionScope revision(GetParam());
     const ParameterPoint2 r{1, 0.5}, start{0.7, 0.5};
     const std::vector<NativeFaceArrangementFragment> fragments = {
-        lineFragment(1, 1, 2, c1, c2, true),          lineFragment(2, 2, 6, c2, r, true),
-        lineFragment(3, 6, 3, r, c3, true),           lineFragment(4, 3, 4, c3, c4, true),
-        lineFragment(5, 4, 1, c4, c1, true),          lineFragment(20, 6, 9, r, start, false),
+        lineFragment(1, 1, 2, c1, c2, true),
+        lineFragment(2, 2, 6, c2, r, true),
+        lineFragment(3, 6, 3, r, c3, true),
+        lineFragment(4, 3, 4, c3, c4, true),
+        lineFragment(5, 4, 1, c4, c1, true),
+        lineFragment(20, 6, 9, r, start, false),
         circleFragment(30, 9, {0.5, 0.5}, 0.2, false),
     };
     const NativeFaceArrangement result = arrange(fragments, unitSquareTrims());
@@ -296,11 +299,26 @@ TEST(ArrangementFailureTest, RefusedInputsReportTheirCodes) {
          "Expected a finite tolerance and complete face trim graph"},
         {"nan tolerance", square, unitSquareTrims(), std::nan(""), generousLimits(), invalid,
          "Expected a finite tolerance and complete face trim graph"},
-        {"no fragments", {}, unitSquareTrims(), tolerance, generousLimits(), invalid,
+        {"no fragments",
+         {},
+         unitSquareTrims(),
+         tolerance,
+         generousLimits(),
+         invalid,
          "Expected a finite tolerance and complete face trim graph"},
-        {"no trims", square, {}, tolerance, generousLimits(), invalid,
+        {"no trims",
+         square,
+         {},
+         tolerance,
+         generousLimits(),
+         invalid,
          "Expected a finite tolerance and complete face trim graph"},
-        {"fragments", square, unitSquareTrims(), tolerance, {3, 100, 100000, {}}, "face_arrangement_budget",
+        {"fragments",
+         square,
+         unitSquareTrims(),
+         tolerance,
+         {3, 100, 100000, {}},
+         "face_arrangement_budget",
          "Face arrangement fragment limit exceeded"},
         {"duplicate", duplicate, unitSquareTrims(), tolerance, generousLimits(), "face_arrangement_identity",
          "Repeated already-split native edge/p-curve fragment identity"},
@@ -308,15 +326,25 @@ TEST(ArrangementFailureTest, RefusedInputsReportTheirCodes) {
          "Fragment lies outside its native UV domain"},
         {"empty range", empty, unitSquareTrims(), tolerance, generousLimits(), invalid,
          "Fragment lies outside its native UV domain"},
-        {"zero junction", with(1, lineFragment(2, 0, 3, c2, c3, true)), unitSquareTrims(), tolerance,
-         generousLimits(), junction, "Zero junction occurrence"},
+        {"zero junction", with(1, lineFragment(2, 0, 3, c2, c3, true)), unitSquareTrims(), tolerance, generousLimits(),
+         junction, "Zero junction occurrence"},
         {"far junction", with(1, lineFragment(2, 2, 3, {1, 1e-6}, c3, true)), unitSquareTrims(), tolerance,
          generousLimits(), junction, "One UV junction occurrence has inconsistent endpoints"},
         {"open", open, unitSquareTrims(), tolerance, generousLimits(), "face_arrangement_open",
          "Unconnected cut endpoint"},
-        {"regions", squareBoundary(false), unitSquareTrims(), tolerance, {100, 0, 100000, {}},
-         "face_arrangement_budget", "Face arrangement region limit exceeded"},
-        {"cycles", cut, unitSquareTrims(), tolerance, {100, 0, 100000, {}}, "face_arrangement_budget",
+        {"regions",
+         squareBoundary(false),
+         unitSquareTrims(),
+         tolerance,
+         {100, 0, 100000, {}},
+         "face_arrangement_budget",
+         "Face arrangement region limit exceeded"},
+        {"cycles",
+         cut,
+         unitSquareTrims(),
+         tolerance,
+         {100, 0, 100000, {}},
+         "face_arrangement_budget",
          "Face arrangement cycle limit exceeded"},
     };
     for (const Case& c : cases) {
@@ -336,8 +364,8 @@ TEST(ArrangementFailureTest, JunctionToleranceIsInclusive) {
     const NativeFaceArrangement atTolerance =
         reconstructNativeFaceArrangement(fragments, unitSquareTrims(), gap, generousLimits(), {});
     EXPECT_NE(atTolerance.code, "face_arrangement_junction") << atTolerance.message;
-    const NativeFaceArrangement beyond = reconstructNativeFaceArrangement(
-        fragments, unitSquareTrims(), std::nextafter(gap, 0.0), generousLimits(), {});
+    const NativeFaceArrangement beyond =
+        reconstructNativeFaceArrangement(fragments, unitSquareTrims(), std::nextafter(gap, 0.0), generousLimits(), {});
     EXPECT_EQ(beyond.message, "One UV junction occurrence has inconsistent endpoints");
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/topology/arrangement/arrangement_fixtures.h"
 #include "geometry/kernel/kernel_context.h"
+#include "tests/topology/arrangement/arrangement_fixtures.h"
 #include "topology/arrangement/junction_order.h"
 
 namespace morvi::topology {
@@ -36,8 +36,8 @@ NativeFaceArrangementFragment arc(std::uint64_t edge, double angle, double radiu
 
 // The order of half-edges 0, 2, 4 ... (every fragment read forward from the
 // shared junction) under `revision`; the message when ordering fails.
-std::vector<std::uint64_t> orderOf(const std::vector<NativeFaceArrangementFragment>& fragments,
-                                   std::uint32_t revision, std::string* failure = nullptr) {
+std::vector<std::uint64_t> orderOf(const std::vector<NativeFaceArrangementFragment>& fragments, std::uint32_t revision,
+                                   std::string* failure = nullptr) {
     const topology::GeometryRevisionScope scope(revision);
     ArrangementWork work(fragments, {}, 1e-7, generousLimits(), {});
     work.scale = 1.0;

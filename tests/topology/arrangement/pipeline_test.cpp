@@ -113,15 +113,15 @@ TEST(ArrangementPipelineTest, CutTopFaceReassemblesIntoAValidatedCube) {
     PolyhedronSource source(points);
 
     std::vector<RetainedFaceRegion> regions = {
-        source.face(1, {0, 2, 3, 1}, Vector3(0, 0, -1)),    source.face(2, {0, 1, 5, 8, 4}, Vector3(0, -1, 0)),
-        source.face(3, {2, 6, 9, 7, 3}, Vector3(0, 1, 0)),  source.face(4, {0, 4, 6, 2}, Vector3(-1, 0, 0)),
+        source.face(1, {0, 2, 3, 1}, Vector3(0, 0, -1)),   source.face(2, {0, 1, 5, 8, 4}, Vector3(0, -1, 0)),
+        source.face(3, {2, 6, 9, 7, 3}, Vector3(0, 1, 0)), source.face(4, {0, 4, 6, 2}, Vector3(-1, 0, 0)),
         source.face(5, {1, 3, 7, 5}, Vector3(1, 0, 0)),
     };
 
     const PolyhedronSource::Plane top = source.addPlane(4, Vector3(0, 0, 1));
     const std::vector<NativeFaceArrangementFragment> fragments = {
-        source.fragment(top, 4, 8, true), source.fragment(top, 8, 5, true), source.fragment(top, 5, 7, true),
-        source.fragment(top, 7, 9, true), source.fragment(top, 9, 6, true), source.fragment(top, 6, 4, true),
+        source.fragment(top, 4, 8, true),  source.fragment(top, 8, 5, true), source.fragment(top, 5, 7, true),
+        source.fragment(top, 7, 9, true),  source.fragment(top, 9, 6, true), source.fragment(top, 6, 4, true),
         source.fragment(top, 8, 9, false),
     };
     geometry::NativeTrimLoop uncut;
@@ -129,8 +129,8 @@ TEST(ArrangementPipelineTest, CutTopFaceReassemblesIntoAValidatedCube) {
     for (int k = 0; k < 4; ++k) {
         const ParameterPoint2 a = top.uv(points[corners[k]]);
         const ParameterPoint2 b = top.uv(points[corners[(k + 1) % 4]]);
-        uncut.occurrences.push_back(
-            {static_cast<std::uint64_t>(k + 1), geometry::ParameterLine(a, {b.u - a.u, b.v - a.v}, {0, 1}), 0, 1, true});
+        uncut.occurrences.push_back({static_cast<std::uint64_t>(k + 1),
+                                     geometry::ParameterLine(a, {b.u - a.u, b.v - a.v}, {0, 1}), 0, 1, true});
     }
     const NativeFaceArrangement arranged = reconstructNativeFaceArrangement(
         fragments, std::vector<geometry::NativeTrimLoop>{uncut}, 1e-7, {100, 10, 100000, {}}, {});

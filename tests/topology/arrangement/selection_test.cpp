@@ -8,10 +8,10 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/trims/prepared_trim_curve.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/arrangement/face_region_selection.h"
 #include "topology/brep/brep.h"
 #include "topology/trims/face_trim_resolution.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -131,9 +131,9 @@ TEST(FaceSelectionTest, OrderSharedSolidsAndASingleOperand) {
 
     Scene alone = twoBoxes(overlap);
     alone.operands.resize(1);
-    alone.regions.erase(std::remove_if(alone.regions.begin(), alone.regions.end(),
-                                       [](const auto& r) { return r.key > 10; }),
-                        alone.regions.end());
+    alone.regions.erase(
+        std::remove_if(alone.regions.begin(), alone.regions.end(), [](const auto& r) { return r.key > 10; }),
+        alone.regions.end());
     const BooleanFaceSelection single = select(SolidBooleanOperation::subtract, alone);
     EXPECT_EQ(keysOf(single), (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(reversedKeys(single).empty());
@@ -178,26 +178,30 @@ TEST(FaceSelectionTest, RefusedInputs) {
          "Unknown native face-selection operation"},
         {"no operands", edited([](Scene& s) { s.operands.clear(); }), SolidBooleanOperation::unite, input,
          "Missing operands or face-region budget exceeded"},
-        {"zero identity", edited([](Scene& s) { s.operands[1].identity = {0, 2}; }), SolidBooleanOperation::unite,
-         input, operand},
+        {"zero identity", edited([](Scene& s) {
+             s.operands[1].identity = {0, 2};
+         }),
+         SolidBooleanOperation::unite, input, operand},
         {"no brep", edited([](Scene& s) { s.operands[1].brep = nullptr; }), SolidBooleanOperation::unite, input,
          operand},
-        {"no body", edited([](Scene& s) { s.operands[1].body = BodyId(99, 99); }), SolidBooleanOperation::unite,
-         input, operand},
+        {"no body", edited([](Scene& s) { s.operands[1].body = BodyId(99, 99); }), SolidBooleanOperation::unite, input,
+         operand},
         {"repeated operand", edited([](Scene& s) { s.operands[1].identity = s.operands[0].identity; }),
          SolidBooleanOperation::unite, input, operand},
         {"scaled", edited([](Scene& s) {
-             s.operands[1].placement = geometry::Transform3::fromAxes({1.000001, 0, 0}, {0, 1.000001, 0},
-                                                                      {0, 0, 1.000001}, Point3(0, 0, 0));
+             s.operands[1].placement =
+                 geometry::Transform3::fromAxes({1.000001, 0, 0}, {0, 1.000001, 0}, {0, 0, 1.000001}, Point3(0, 0, 0));
          }),
          SolidBooleanOperation::unite, "union_placement", "Native face selection requires rigid operand placements"},
         {"zero key", edited([](Scene& s) { s.regions[3].key = 0; }), SolidBooleanOperation::unite, input, region},
-        {"repeated key", edited([](Scene& s) { s.regions[3].key = s.regions[2].key; }),
-         SolidBooleanOperation::unite, input, region},
-        {"stranger", edited([](Scene& s) { s.regions[3].operand = {7, 9}; }), SolidBooleanOperation::unite, input,
-         region},
-        {"no region brep", edited([](Scene& s) { s.regions[3].brep = nullptr; }), SolidBooleanOperation::unite,
+        {"repeated key", edited([](Scene& s) { s.regions[3].key = s.regions[2].key; }), SolidBooleanOperation::unite,
          input, region},
+        {"stranger", edited([](Scene& s) {
+             s.regions[3].operand = {7, 9};
+         }),
+         SolidBooleanOperation::unite, input, region},
+        {"no region brep", edited([](Scene& s) { s.regions[3].brep = nullptr; }), SolidBooleanOperation::unite, input,
+         region},
     };
     for (const Case& c : cases) {
         const BooleanFaceSelection s = select(c.op, c.scene);
@@ -225,8 +229,8 @@ TEST(FaceSelectionTest, RefusedInputs) {
 
     BrepValidationPolicy broken;
     broken.tolerance.linear = -1.0;
-    const BooleanFaceSelection invalid = selectNativeBooleanFaceRegions(
-        SolidBooleanOperation::unite, base.operands, base.regions, broken, {}, {}, nullptr);
+    const BooleanFaceSelection invalid = selectNativeBooleanFaceRegions(SolidBooleanOperation::unite, base.operands,
+                                                                        base.regions, broken, {}, {}, nullptr);
     EXPECT_EQ(invalid.code, "boolean_region_invalid");
     EXPECT_FALSE(invalid.message.empty());
 }

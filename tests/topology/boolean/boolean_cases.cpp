@@ -76,8 +76,11 @@ std::vector<BooleanCase> planarBooleanCases() {
     add(eachOperation("boxes touching on a face", {box(0, 0, 0, 2, 2, 2), box(2, 0.5, 0.5, 3, 1.5, 1.5)}, 9, 8, 0));
     add(eachOperation("equal boxes face to face", {box(0, 0, 0, 1, 1, 1), box(1, 0, 0, 2, 1, 1)}, 2, 1, 0));
     // The tool is the base's cavity: subtracting the big box from the small one removes everything.
-    cases.push_back({"tool containing the base", SolidBooleanOperation::subtract,
-                     {box(1, 1, 1, 2, 2, 2), box(0, 0, 0, 4, 4, 4)}, 0, true});
+    cases.push_back({"tool containing the base",
+                     SolidBooleanOperation::subtract,
+                     {box(1, 1, 1, 2, 2, 2), box(0, 0, 0, 4, 4, 4)},
+                     0,
+                     true});
 
     for (const std::size_t n : {std::size_t{8}, std::size_t{24}}) {
         const double area = polygonArea(regularPolygon(n, 2.0));
@@ -92,11 +95,13 @@ std::vector<BooleanCase> planarBooleanCases() {
     }
 
     const std::vector<XY> lShape{{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 3}, {0, 3}};
-    cases.push_back({"L-shape minus a slot", SolidBooleanOperation::subtract,
-                     {{lShape, 0, 2, {}}, box(2, -1, 1, 3, 2, 3)}, 12 - 1});
+    cases.push_back({"L-shape minus a slot",
+                     SolidBooleanOperation::subtract,
+                     {{lShape, 0, 2, {}}, box(2, -1, 1, 3, 2, 3)},
+                     12 - 1});
     const PrismShape plate{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 0, 1, {squareHole(0.5, 2, 2)}};
-    add(eachOperation("plate with a hole and a box", {plate, box(1, 1, 0.5, 3, 3, 2)},
-                      16 - 1 + 4 * 1.5 - 3 * 0.5, 15 - 3 * 0.5, 3 * 0.5));
+    add(eachOperation("plate with a hole and a box", {plate, box(1, 1, 0.5, 3, 3, 2)}, 16 - 1 + 4 * 1.5 - 3 * 0.5,
+                      15 - 3 * 0.5, 3 * 0.5));
 
     const std::vector<PrismShape> boxes = thirtyTwoBoxes();
     cases.push_back({"union of 32 boxes", SolidBooleanOperation::unite, boxes, boxUnionVolume(boxes)});
@@ -107,8 +112,10 @@ std::vector<SolidUnionOperand> operandsOf(const std::vector<PrismShape>& prismSh
     std::vector<SolidUnionOperand> operands;
     for (std::size_t i = 0; i < prismShapes.size(); ++i) {
         const PrismShape& prismShape = prismShapes[i];
-        const PlanarSolid solid = makePrism(100 + i, prismShape.outline, prismShape.z0, prismShape.z1, prismShape.holes);
-        operands.push_back(operandOf(solid, i + 1, translation(prismShape.dx, prismShape.dy, prismShape.dz) * rotationZ(prismShape.turn)));
+        const PlanarSolid solid =
+            makePrism(100 + i, prismShape.outline, prismShape.z0, prismShape.z1, prismShape.holes);
+        operands.push_back(operandOf(
+            solid, i + 1, translation(prismShape.dx, prismShape.dy, prismShape.dz) * rotationZ(prismShape.turn)));
     }
     return operands;
 }

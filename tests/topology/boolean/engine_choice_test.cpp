@@ -40,7 +40,8 @@ SolidUnionCanonicalization atRevision(std::uint32_t revision) {
 SolidUnionResult keptFirstOperand(std::span<const SolidUnionOperand> operands) {
     SolidUnionResult result;
     result.brep = operands[0].brep;
-    for (const Face& face : operands[0].brep->storage.faces) result.faceSources.push_back({face.id, operands[0].identity, face.id});
+    for (const Face& face : operands[0].brep->storage.faces)
+        result.faceSources.push_back({face.id, operands[0].identity, face.id});
     result.code = "union_ready";
     return result;
 }
@@ -104,17 +105,42 @@ TEST(BooleanEngineChoice, CurvedOperandsGoThroughTheEnginesInTheirOrder) {
         const char* code;
     };
     const Case cases[] = {
-        {"union", unite, "union_surface_unsupported", "union_arrangement_required", true,
-         {"prismatic", "contact union", "separated", "freeform"}, "union_ready"},
-        {"subtraction skips the contact union", subtract, "union_trim_unsupported", "union_shell_unsupported", true,
-         {"prismatic", "separated", "freeform"}, "union_ready"},
-        {"prismatic failure of its own ends the evaluation", intersect, "union_budget", "", true, {"prismatic"},
+        {"union",
+         unite,
+         "union_surface_unsupported",
+         "union_arrangement_required",
+         true,
+         {"prismatic", "contact union", "separated", "freeform"},
+         "union_ready"},
+        {"subtraction skips the contact union",
+         subtract,
+         "union_trim_unsupported",
+         "union_shell_unsupported",
+         true,
+         {"prismatic", "separated", "freeform"},
+         "union_ready"},
+        {"prismatic failure of its own ends the evaluation",
+         intersect,
+         "union_budget",
+         "",
+         true,
+         {"prismatic"},
          "union_budget"},
         // Failed first evaluation, then the planar contact engines last.
-        {"separated-shell failure of its own", subtract, "union_surface_unsupported", "union_shell_ambiguous", true,
-         {"prismatic", "separated", "pocket", "contact union first"}, "union_shell_ambiguous"},
-        {"freeform failure, intersection", intersect, "union_surface_unsupported", "union_arrangement_required", false,
-         {"prismatic", "separated", "freeform"}, "union_shared_edge"},
+        {"separated-shell failure of its own",
+         subtract,
+         "union_surface_unsupported",
+         "union_shell_ambiguous",
+         true,
+         {"prismatic", "separated", "pocket", "contact union first"},
+         "union_shell_ambiguous"},
+        {"freeform failure, intersection",
+         intersect,
+         "union_surface_unsupported",
+         "union_arrangement_required",
+         false,
+         {"prismatic", "separated", "freeform"},
+         "union_shared_edge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +218,7 @@ TEST(BooleanEngineChoice, FinishingPassesRunInOrderAsTheRevisionAllows) {
     none.revisionInForce = false;
     none.mergeCoplanarFaces = none.mergeCollinearEdges = none.mergeCylindricalFaces = false;
     const Case cases[] = {
-        {atRevision(24),
-         {"coplanar", "cylindrical", "spline bands", "collinear", "collinear again", "edges", "faces"}},
+        {atRevision(24), {"coplanar", "cylindrical", "spline bands", "collinear", "collinear again", "edges", "faces"}},
         {atRevision(4), {"coplanar", "cylindrical", "collinear"}},
         {atRevision(7), {"coplanar", "cylindrical", "collinear", "collinear again", "edges"}},
         {none, {}},
@@ -229,9 +254,8 @@ TEST(BooleanEngineChoice, FinishingPassesRunInOrderAsTheRevisionAllows) {
         EXPECT_EQ(calls, allButCylindrical);
     }
     e.consolidateCylindricalFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel,
-                                       std::array<bool, 4>, bool) -> SolidUnionResult {
-        throw std::runtime_error("pass broke");
-    };
+                                       std::array<bool, 4>,
+                                       bool) -> SolidUnionResult { throw std::runtime_error("pass broke"); };
     {
         const BooleanEnginesScope throwing(e);
         calls.clear();
@@ -267,17 +291,37 @@ TEST(BooleanEngineChoice, AttemptsFollowTheirOrderAndStopWhereTheyMust) {
     };
     const char* onFace = "The point lies on a face of the solid";
     const Case cases[] = {
-        {"revision 22: screw cut first", 22, unite, "union_x", "x",
+        {"revision 22: screw cut first",
+         22,
+         unite,
+         "union_x",
+         "x",
          {"screw cut 22", "freeform 0", "rotate 0.37", "rotate 1.13", "rotate 2.41", "turn box 0.37", "turn box 1.13",
           "turn box 2.41", "contact union first"}},
-        {"revision 21: no screw cut, seams turned", 21, subtract, "union_x", "x",
-         {"freeform 0", "rotate 0.37", "rotate 1.13", "rotate 2.41", "turn box 0.37", "turn box 1.13",
-          "turn box 2.41", "pocket", "contact union first"}},
-        {"revision 16: no seam turning", 16, intersect, "union_x", "x",
+        {"revision 21: no screw cut, seams turned",
+         21,
+         subtract,
+         "union_x",
+         "x",
+         {"freeform 0", "rotate 0.37", "rotate 1.13", "rotate 2.41", "turn box 0.37", "turn box 1.13", "turn box 2.41",
+          "pocket", "contact union first"}},
+        {"revision 16: no seam turning",
+         16,
+         intersect,
+         "union_x",
+         "x",
          {"freeform 0", "rotate 0.37", "rotate 1.13", "rotate 2.41"}},
-        {"a point on a face stops the retries from 19", 19, unite, "solid_point_unresolved", onFace,
+        {"a point on a face stops the retries from 19",
+         19,
+         unite,
+         "solid_point_unresolved",
+         onFace,
          {"freeform 0", "contact union first"}},
-        {"before 19 it does not", 18, intersect, "solid_point_unresolved", onFace,
+        {"before 19 it does not",
+         18,
+         intersect,
+         "solid_point_unresolved",
+         onFace,
          {"freeform 0", "rotate 0.37", "rotate 1.13", "rotate 2.41", "turn box 0.37", "turn box 1.13",
           "turn box 2.41"}},
         {"a final code ends at once", 24, unite, "union_budget", "x", {"screw cut 24", "freeform 0"}},
@@ -286,8 +330,8 @@ TEST(BooleanEngineChoice, AttemptsFollowTheirOrderAndStopWhereTheyMust) {
         SCOPED_TRACE(c.name);
         Calls calls;
         BooleanEngines e;
-        e.screwCut = [&](SolidBooleanOperation, std::span<const SolidUnionOperand>, std::uint64_t,
-                         BrepValidationPolicy, BooleanCancel) -> std::optional<SolidUnionResult> {
+        e.screwCut = [&](SolidBooleanOperation, std::span<const SolidUnionOperand>, std::uint64_t, BrepValidationPolicy,
+                         BooleanCancel) -> std::optional<SolidUnionResult> {
             calls.push_back("screw cut " + std::to_string(kernelContext().revision));
             return std::nullopt;
         };
@@ -305,7 +349,9 @@ TEST(BooleanEngineChoice, AttemptsFollowTheirOrderAndStopWhereTheyMust) {
             EXPECT_EQ(idNamespace, 5u ^ 0x5ea3u);
             return std::nullopt;
         };
-        e.prismatic = [](auto, auto, auto, auto, auto, auto) { return failedSolidUnion("union_surface_unsupported", ""); };
+        e.prismatic = [](auto, auto, auto, auto, auto, auto) {
+            return failedSolidUnion("union_surface_unsupported", "");
+        };
         e.separatedShell = [](auto, auto, auto, auto, auto, auto) {
             return failedSolidUnion("union_arrangement_required", "");
         };
@@ -324,12 +370,13 @@ TEST(BooleanEngineChoice, AttemptsFollowTheirOrderAndStopWhereTheyMust) {
             return failedSolidUnion("union_contact_unresolved", "");
         };
         const BooleanEnginesScope engines(e);
-        const SolidUnionResult result = evaluateSolidBoolean(c.operation, operands, 5, {}, {}, {}, atRevision(c.revision));
+        const SolidUnionResult result =
+            evaluateSolidBoolean(c.operation, operands, 5, {}, {}, {}, atRevision(c.revision));
         // The planar contact engines of the union path run inside every
         // evaluation; only those of the last attempt are kept above.
         Calls kept;
         for (std::size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i] == "contact union" ) continue;
+            if (calls[i] == "contact union") continue;
             kept.push_back(calls[i]);
         }
         EXPECT_EQ(kept, c.calls);
@@ -344,7 +391,9 @@ TEST(BooleanEngineChoice, ASuccessfulRetryIsTheAnswer) {
         if (operand.identity != operands[1].identity) return std::nullopt;
         return OperandAxis{geometry::Point3(0, 0, 0), geometry::Vector3(0, 0, 1)};
     };
-    e.rotationAboutAxis = [](const geometry::Point3&, const geometry::Vector3&, double angle) { return rotationZ(angle); };
+    e.rotationAboutAxis = [](const geometry::Point3&, const geometry::Vector3&, double angle) {
+        return rotationZ(angle);
+    };
     // Settles only once the cylinder is turned by the second angle.
     e.freeform = [](auto, std::span<const SolidUnionOperand> ops, auto, auto, auto, auto) {
         if (ops[1].placement == rotationZ(1.13)) return keptFirstOperand(ops);

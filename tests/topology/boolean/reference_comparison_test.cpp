@@ -29,8 +29,8 @@ TEST(BooleanReferenceComparison, PlanarCasesAgreeWithTheReferenceLibrary) {
         EXPECT_NEAR(expected, c.volume, 1e-6 * std::max(1.0, c.volume)) << "the reference and the exact volume differ";
 
         const std::vector<SolidUnionOperand> operands = operandsOf(c.operands);
-        const SolidUnionResult result = evaluateSolidBoolean(c.operation, operands, 700, {}, c.limits, {},
-                                                             newestSolidUnionCanonicalization());
+        const SolidUnionResult result =
+            evaluateSolidBoolean(c.operation, operands, 700, {}, c.limits, {}, newestSolidUnionCanonicalization());
         if (c.empty) {
             EXPECT_EQ(result.code, "boolean_empty");
             EXPECT_NEAR(expected, 0.0, 1e-9);

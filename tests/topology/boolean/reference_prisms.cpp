@@ -16,10 +16,10 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
-#include <TopoDS_Face.hxx>
 #include <gp_Trsf.hxx>
 
 namespace morvi::topology::testing {
@@ -66,8 +66,8 @@ TopoDS_Shape referencePrism(const PrismShape& prismShape) {
         for (std::size_t i = 0; i < points.size(); ++i) {
             const XY& p = points[i];
             const XY& q = points[(i + 1) % points.size()];
-            sewing.Add(quad(gp_Pnt(p.x, p.y, prismShape.z0), gp_Pnt(q.x, q.y, prismShape.z0), gp_Pnt(q.x, q.y, prismShape.z1),
-                            gp_Pnt(p.x, p.y, prismShape.z1)));
+            sewing.Add(quad(gp_Pnt(p.x, p.y, prismShape.z0), gp_Pnt(q.x, q.y, prismShape.z0),
+                            gp_Pnt(q.x, q.y, prismShape.z1), gp_Pnt(p.x, p.y, prismShape.z1)));
         }
     }
     sewing.Perform();
@@ -102,9 +102,12 @@ TopoDS_Shape referenceBoolean(SolidBooleanOperation operation, const std::vector
         return op.IsDone() ? op.Shape() : TopoDS_Shape();
     };
     switch (operation) {
-        case SolidBooleanOperation::unite: return run(BRepAlgoAPI_Fuse());
-        case SolidBooleanOperation::subtract: return run(BRepAlgoAPI_Cut());
-        default: return run(BRepAlgoAPI_Common());
+        case SolidBooleanOperation::unite:
+            return run(BRepAlgoAPI_Fuse());
+        case SolidBooleanOperation::subtract:
+            return run(BRepAlgoAPI_Cut());
+        default:
+            return run(BRepAlgoAPI_Common());
     }
 }
 

@@ -6,7 +6,6 @@
 #if defined(MORVI_TEST_WITH_OCCT) || defined(MORVI_BENCH_WITH_OCCT)
 
 #include <TopoDS_Shape.hxx>
-
 #include <vector>
 
 #include "tests/topology/boolean/boolean_cases.h"

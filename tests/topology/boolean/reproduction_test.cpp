@@ -125,8 +125,8 @@ TEST_F(ReproductionFolder, NothingIsRecordedForSuccessCancellationOrWithoutAFold
     EXPECT_FALSE(record(settled).has_value());
 
     FailedBoolean cancelled = failed;
-    cancelled.result = evaluateSolidBoolean(SolidBooleanOperation::unite, failed.operands, 41, {}, {},
-                                            [] { return true; }, failed.canonicalization);
+    cancelled.result = evaluateSolidBoolean(
+        SolidBooleanOperation::unite, failed.operands, 41, {}, {}, [] { return true; }, failed.canonicalization);
     ASSERT_EQ(cancelled.result.code, "union_cancelled");
     EXPECT_FALSE(record(cancelled).has_value());
 

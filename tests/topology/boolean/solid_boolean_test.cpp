@@ -2,6 +2,8 @@
 // validated and its volume compared with the exact one; refusals are coded
 // results, never exceptions.
 
+#include "topology/boolean/solid_boolean.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "tests/topology/boolean/boolean_cases.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
-#include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
@@ -42,8 +43,7 @@ TEST(SolidBoolean, PlanarCasesGiveValidResultsWithExactVolumes) {
     for (const BooleanCase& c : planarBooleanCases()) {
         SCOPED_TRACE(c.name);
         const std::vector<SolidUnionOperand> operands = operandsOf(c.operands);
-        const SolidUnionResult result =
-            evaluate(c.operation, operands, newestSolidUnionCanonicalization(), c.limits);
+        const SolidUnionResult result = evaluate(c.operation, operands, newestSolidUnionCanonicalization(), c.limits);
         if (c.empty) {
             EXPECT_EQ(result.code, "boolean_empty");
             EXPECT_TRUE(result.definitive);
@@ -158,7 +158,9 @@ TEST(SolidBoolean, RefusalsAreCodedResults) {
     // Tilted against the box's faces, so that no prism engine takes it either.
     const double cosine = std::cos(0.3);
     const double sine = std::sin(0.3);
-    curved[1] = {{1, 7}, cylinder.brep, cylinder.body,
+    curved[1] = {{1, 7},
+                 cylinder.brep,
+                 cylinder.body,
                  geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, cosine, -sine, 0, 0, sine, cosine, 0, 0, 0, 0, 1})};
 
     SolidUnionLimits threeOperands;
@@ -191,15 +193,42 @@ TEST(SolidBoolean, RefusalsAreCodedResults) {
         {"no operands", unite, {}, {}, newest, "union_operand", "Invalid union operand count"},
         {"too many operands", unite, two, threeOperands, newest, "union_operand", "Invalid union operand count"},
         {"repeated identity", unite, repeated, {}, newest, "union_operand", "Repeated union operand identity"},
-        {"operand without B-rep", unite, noBrep, {}, newest, "union_operand", "Solid Boolean requires validated operands"},
-        {"operand without its body", unite, noBody, {}, newest, "union_operand",
+        {"operand without B-rep",
+         unite,
+         noBrep,
+         {},
+         newest,
+         "union_operand",
+         "Solid Boolean requires validated operands"},
+        {"operand without its body",
+         unite,
+         noBody,
+         {},
+         newest,
+         "union_operand",
          "Solid Boolean requires validated operands"},
         {"identity with a zero word", unite, zeroWord, {}, newest, "union_operand", "Missing solid operand"},
-        {"stretched placement", unite, stretched, {}, newest, "union_placement", "Union requires rigid body placements"},
+        {"stretched placement",
+         unite,
+         stretched,
+         {},
+         newest,
+         "union_placement",
+         "Union requires rigid body placements"},
         {"revision 25", unite, two, {}, revision25, "boolean_revision", "Unsupported native Boolean geometry revision"},
-        {"revision 25 not in force", unite, two, {}, noRevision, "boolean_revision",
+        {"revision 25 not in force",
+         unite,
+         two,
+         {},
+         noRevision,
+         "boolean_revision",
          "Unsupported native Boolean geometry revision"},
-        {"unknown operation", static_cast<SolidBooleanOperation>(3), two, {}, newest, "boolean_operation",
+        {"unknown operation",
+         static_cast<SolidBooleanOperation>(3),
+         two,
+         {},
+         newest,
+         "boolean_operation",
          "Unknown solid Boolean operation"},
         {"plane budget", unite, two, fewPlanes, newest, "union_budget", "Solid union plane budget exceeded"},
         {"cell budget", unite, two, fewCells, newest, "union_budget", "Union arrangement cell budget exceeded"},
@@ -209,7 +238,12 @@ TEST(SolidBoolean, RefusalsAreCodedResults) {
          "Solid union exceeded its work budget"},
         {"work budget of the attempts", unite, two, littleWork, atRevision(19), "union_budget",
          "Solid Boolean work budget exceeded across its attempts"},
-        {"curved operand no engine takes", unite, curved, {}, newest, "union_surface_unsupported",
+        {"curved operand no engine takes",
+         unite,
+         curved,
+         {},
+         newest,
+         "union_surface_unsupported",
          "Common union currently supports planar surfaces; this operand has a curved surface"},
     };
     for (const Case& c : cases) {
@@ -228,8 +262,7 @@ TEST(SolidBoolean, SheetOperandIsNoSolid) {
     BrepStorage storage = makeBlock(3, 0, 0, 0, 1, 1, 1).brep->storage;
     storage.bodies[0].solid = false;
     const PlanarSolid sheet{makeBrep(storage), storage.bodies[0].id};
-    const std::vector<SolidUnionOperand> operands{operandOf(sheet, 5),
-                                                  operandsOf({box(0.5, 0.5, 0.5, 2, 2, 2)})[0]};
+    const std::vector<SolidUnionOperand> operands{operandOf(sheet, 5), operandsOf({box(0.5, 0.5, 0.5, 2, 2, 2)})[0]};
     const SolidUnionResult result = evaluate(SolidBooleanOperation::unite, operands);
     EXPECT_EQ(result.code, "union_operand");
     EXPECT_EQ(result.message, "Union requires a validated closed solid");
@@ -243,15 +276,16 @@ TEST(SolidBoolean, CancellationAtAnyPointIsTheCancelledResult) {
     for (const bool throughPolicy : {false, true}) {
         std::size_t completedAfter = 0;
         for (std::size_t point : {0, 1, 2, 3, 5, 8, 40, 300, 2000, 15000, 100000, 10000000}) {
-            SCOPED_TRACE((throughPolicy ? "policy callback, point " : "cancel callback, point ") + std::to_string(point));
+            SCOPED_TRACE((throughPolicy ? "policy callback, point " : "cancel callback, point ") +
+                         std::to_string(point));
             std::size_t asked = 0;
             auto cancel = [&asked, point] { return asked++ >= point; };
             BrepValidationPolicy policy;
             if (throughPolicy) policy.cancel = cancel;
             SolidUnionResult result;
-            ASSERT_NO_THROW(result = evaluate(SolidBooleanOperation::subtract, operands,
-                                              newestSolidUnionCanonicalization(), {},
-                                              throughPolicy ? std::function<bool()>{} : cancel, policy));
+            ASSERT_NO_THROW(result =
+                                evaluate(SolidBooleanOperation::subtract, operands, newestSolidUnionCanonicalization(),
+                                         {}, throughPolicy ? std::function<bool()>{} : cancel, policy));
             if (asked <= point) {
                 EXPECT_EQ(result.code, "subtraction_ready") << "never cancelled";
                 completedAfter = point;

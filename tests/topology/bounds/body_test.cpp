@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/pcurves/parametric_curve.h"
-#include "geometry/primitives/two_pi.h"
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "geometry/pcurves/parameter_line.h"
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/transform3.h"
+#include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/bounds/native_body_bounds.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -33,8 +33,8 @@ using geometry::Transform3;
 using geometry::Vector3;
 namespace vt = validation_testing;
 
-using std::numbers::pi;
 using geometry::twoPi;
+using std::numbers::pi;
 constexpr std::size_t budget = 400000;
 
 double dot(const Point3& p, const Direction3& d) { return p.x() * d.x() + p.y() * d.y() + p.z() * d.z(); }
@@ -83,13 +83,13 @@ BrepStorage rationalTopBoxStorage() {
         std::vector<std::vector<double>> weights;
         for (std::size_t i = 0; i < spline->controlNet().size(); ++i) {
             weights.emplace_back();
-            for (std::size_t j = 0; j < spline->controlNet()[i].size(); ++j) weights.back().push_back(1.0 + 0.5 * ((i + 2 * j) % 3));
+            for (std::size_t j = 0; j < spline->controlNet()[i].size(); ++j)
+                weights.back().push_back(1.0 + 0.5 * ((i + 2 * j) % 3));
         }
-        surface = geometry::RationalBSplineSurface(spline->id(), spline->degreeU(), spline->degreeV(),
-                                                   spline->controlNet(), spline->knotValuesU(), spline->multiplicitiesU(),
-                                                   spline->knotValuesV(), spline->multiplicitiesV(), weights,
-                                                   spline->closedU(), spline->closedV(), spline->periodicU(),
-                                                   spline->periodicV());
+        surface = geometry::RationalBSplineSurface(
+            spline->id(), spline->degreeU(), spline->degreeV(), spline->controlNet(), spline->knotValuesU(),
+            spline->multiplicitiesU(), spline->knotValuesV(), spline->multiplicitiesV(), weights, spline->closedU(),
+            spline->closedV(), spline->periodicU(), spline->periodicV());
     }
     return s;
 }
@@ -234,8 +234,7 @@ BrepStorage halfCylinderStorage() {
     auto face = [&](SurfaceId surface, std::vector<std::pair<EdgeId, bool>> uses) {
         std::vector<EdgeUseId> ids;
         for (const auto& [edge, forward] : uses) ids.push_back(builder.addEdgeUse(edge, forward));
-        return builder.addFace(surface, {builder.addFaceBound(builder.addLoop(ids), FaceBoundRole::outer, true)},
-                               true);
+        return builder.addFace(surface, {builder.addFaceBound(builder.addLoop(ids), FaceBoundRole::outer, true)}, true);
     };
     const FaceId band = face(cylinder, {{bottomArc, true}, {sidePi, true}, {topArc, false}, {side0, false}});
     const FaceId flat = face(builder.addPlane(Point3(0, 0, 0), Direction3(0, -1, 0), Direction3(1, 0, 0)),
@@ -273,16 +272,15 @@ BrepStorage splineTrimmedPlaneStorage() {
     const VertexId a = builder.addVertex(Point3(0, 0, 0));
     const VertexId b = builder.addVertex(Point3(4, 0, 0));
     const EdgeId straight = builder.addEdge(builder.addLine(Point3(0, 0, 0), Direction3(1, 0, 0), {0.0, 4.0}), a, b);
-    const EdgeId arch = builder.addEdge(
-        builder.addBSplineCurve(2, {Point3(4, 0, 0), Point3(2, 4, 0), Point3(0, 0, 0)}, {0.0, 1.0}, {3, 3}, false,
-                                false),
-        b, a);
+    const EdgeId arch = builder.addEdge(builder.addBSplineCurve(2, {Point3(4, 0, 0), Point3(2, 4, 0), Point3(0, 0, 0)},
+                                                                {0.0, 1.0}, {3, 3}, false, false),
+                                        b, a);
     const SurfaceId plane = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
     builder.addPCurve(straight, plane, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 4.0}));
-    builder.addPCurve(arch, plane,
-                      geometry::ParameterBSplineCurve(
-                          2, {ParameterPoint2(4, 0), ParameterPoint2(2, 4), ParameterPoint2(0, 0)}, {0.0, 1.0}, {3, 3},
-                          false, false));
+    builder.addPCurve(
+        arch, plane,
+        geometry::ParameterBSplineCurve(2, {ParameterPoint2(4, 0), ParameterPoint2(2, 4), ParameterPoint2(0, 0)},
+                                        {0.0, 1.0}, {3, 3}, false, false));
     const LoopId loop = builder.addLoop({builder.addEdgeUse(straight, true), builder.addEdgeUse(arch, true)});
     const FaceId face = builder.addFace(plane, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
     builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
@@ -414,14 +412,15 @@ TEST(NativeBodyBounds, OverflowingProjectionsAreRefusedNotWrapped) {
 TEST(NativeBodyBounds, CancelCallbackIsAskedBeforeTheFirstUnit) {
     const auto box = vt::publish(vt::boxStorage());
     int calls = 0;
-    EXPECT_THROW((void)boundNativeBodyMaterialExtent(*box, box->storage.bodies.front().id, Point3(0, 0, 0),
-                                                     Direction3(0, 1, 0), Transform3::identity(), budget,
-                                                     [&] {
-                                                         ++calls;
-                                                         return true;
-                                                     },
-                                                     nullptr),
-                 std::runtime_error);
+    EXPECT_THROW(
+        (void)boundNativeBodyMaterialExtent(
+            *box, box->storage.bodies.front().id, Point3(0, 0, 0), Direction3(0, 1, 0), Transform3::identity(), budget,
+            [&] {
+                ++calls;
+                return true;
+            },
+            nullptr),
+        std::runtime_error);
     EXPECT_EQ(calls, 1);
 }
 
@@ -445,9 +444,9 @@ TEST(NativeBodyBounds, BoxFallsBackToTheProjectionWhenAPlaneHasNoTrims) {
     }
     const auto open = vt::publish(cylinder);
     bool loose = false;
-    const ParameterDomain extent = boundNativeBodyMaterialExtent(
-        *open, open->storage.bodies.front().id, Point3(0, 0, 0), Direction3(1, 0, 0), Transform3::identity(), budget,
-        {}, &loose);
+    const ParameterDomain extent =
+        boundNativeBodyMaterialExtent(*open, open->storage.bodies.front().id, Point3(0, 0, 0), Direction3(1, 0, 0),
+                                      Transform3::identity(), budget, {}, &loose);
     EXPECT_TRUE(loose);
     EXPECT_LE(extent.lower, -2.0);
     EXPECT_GE(extent.upper, 2.0);

@@ -1,3 +1,5 @@
+#include "topology/brep/brep_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "tests/topology/support/brep_fixtures.h"
-#include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation_stages.h"
 
@@ -203,9 +204,15 @@ TEST(BrepBuilderTest, EditContinuesTheSourceNamespaceAndChargesWhatItHolds) {
         const char* message;
     };
     const Refusal refusals[] = {
-        {"other namespace", [](BrepStorage& s) { s.loops.push_back(Loop{LoopId(8, 1), {}, std::nullopt}); },
+        {"other namespace",
+         [](BrepStorage& s) {
+             s.loops.push_back(Loop{LoopId(8, 1), {}, std::nullopt});
+         },
          "A B-rep edit requires one persistent ID namespace"},
-        {"zero namespace", [](BrepStorage& s) { s.loops.push_back(Loop{LoopId(0, 1), {}, std::nullopt}); },
+        {"zero namespace",
+         [](BrepStorage& s) {
+             s.loops.push_back(Loop{LoopId(0, 1), {}, std::nullopt});
+         },
          "A B-rep edit requires one persistent ID namespace"},
         {"empty", [](BrepStorage& s) { s = BrepStorage{}; }, "Cannot edit an empty B-rep"},
         {"only zero identities",

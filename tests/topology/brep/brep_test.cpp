@@ -1,3 +1,5 @@
+#include "topology/brep/brep.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "tests/topology/support/brep_fixtures.h"
-#include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
@@ -110,7 +111,8 @@ TEST(BrepTest, CopyAssignmentDropsTheMemoAndMoveCarriesIt) {
 
 TEST(BrepTest, CurveAndSurfaceLookupsReturnTheValueCarryingThatIdentity) {
     const auto cylinder = testing::makeClosedCylinder();
-    for (const auto& curve : cylinder.brep->storage.curves) EXPECT_EQ(cylinder.brep->findCurve(curve.id())->id(), curve.id());
+    for (const auto& curve : cylinder.brep->storage.curves)
+        EXPECT_EQ(cylinder.brep->findCurve(curve.id())->id(), curve.id());
     const auto* surface = cylinder.brep->findSurface(cylinder.cylinder);
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->kind(), geometry::SurfaceKind::cylindrical);
@@ -121,7 +123,6 @@ TEST(BrepTest, StepInstanceMustBePositive) {
     EXPECT_THROW(StepInstanceId(0), std::invalid_argument);
     EXPECT_EQ(StepInstanceId(17).value(), 17u);
 }
-
 
 // The shared fixtures stand for sound solids in many tests; a fixture that the
 // validation refuses would make those tests prove nothing.

@@ -41,10 +41,15 @@ TEST(BuilderGeometryTest, RefusedValuesRecordTheirTextAndCodeAndSkipAnIdentity) 
         const char* detail;
     };
     const Case cases[] = {
-        {"circle radius 0", [](BrepBuilder& b) { return !b.addCircle(frame(), 0.0, {0, 1}).isValid(); },
+        {"circle radius 0",
+         [](BrepBuilder& b) {
+             return !b.addCircle(frame(), 0.0, {0, 1}).isValid();
+         },
          degenerateCode, "Circle radius must be finite and positive"},
         {"line over [1, 1]",
-         [](BrepBuilder& b) { return !b.addLine(Point3(0, 0, 0), Direction3(1, 0, 0), {1, 1}).isValid(); },
+         [](BrepBuilder& b) {
+             return !b.addLine(Point3(0, 0, 0), Direction3(1, 0, 0), {1, 1}).isValid();
+         },
          domainCode, "Curve parameter domain must be finite and increasing"},
         {"ellipse NaN axis",
          [](BrepBuilder& b) {
@@ -52,26 +57,34 @@ TEST(BuilderGeometryTest, RefusedValuesRecordTheirTextAndCodeAndSkipAnIdentity) 
          },
          degenerateCode, "Ellipse semi-axes must be finite and positive"},
         {"B-spline degree 0",
-         [](BrepBuilder& b) { return !b.addBSplineCurve(0, row(3), {0, 1}, {1, 1}, false, false).isValid(); },
+         [](BrepBuilder& b) {
+             return !b.addBSplineCurve(0, row(3), {0, 1}, {1, 1}, false, false).isValid();
+         },
          degenerateCode, "B-spline degree must be positive"},
         {"trim beyond one turn",
-         [](BrepBuilder& b) { return !b.addTrimmedCircle(frame(), 1.0, {0.0, 7.0}, true).isValid(); }, domainCode,
-         nullptr},
+         [](BrepBuilder& b) {
+             return !b.addTrimmedCircle(frame(), 1.0, {0.0, 7.0}, true).isValid();
+         },
+         domainCode, nullptr},
         {"cylinder radius -1",
-         [](BrepBuilder& b) { return !b.addCylinder(frame(), -1.0, {{0, 1}, {0, 1}}).isValid(); }, degenerateCode,
-         "Cylinder radius must be finite and positive"},
+         [](BrepBuilder& b) {
+             return !b.addCylinder(frame(), -1.0, {{0, 1}, {0, 1}}).isValid();
+         },
+         degenerateCode, "Cylinder radius must be finite and positive"},
         {"plane reference along normal",
          [](BrepBuilder& b) {
              return !b.addPlane(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(0, 0, 1)).isValid();
          },
          degenerateCode, nullptr},
         {"sphere past its pole",
-         [](BrepBuilder& b) { return !b.addSphere(frame(), 1.0, {{0, 1}, {-2.0, 0}}).isValid(); }, degenerateCode,
-         nullptr},
+         [](BrepBuilder& b) {
+             return !b.addSphere(frame(), 1.0, {{0, 1}, {-2.0, 0}}).isValid();
+         },
+         degenerateCode, nullptr},
         {"B-spline surface degree 0",
          [](BrepBuilder& b) {
-             return !b.addBSplineSurface(0, 1, {row(2), row(2, 1)}, {0, 1}, {1, 1}, {0, 1}, {2, 2}, false, false,
-                                         false, false)
+             return !b.addBSplineSurface(0, 1, {row(2), row(2, 1)}, {0, 1}, {1, 1}, {0, 1}, {2, 2}, false, false, false,
+                                         false)
                          .isValid();
          },
          degenerateCode, nullptr},
@@ -126,9 +139,13 @@ TEST(BuilderGeometryTest, SplineBudgetsChargeStoredSizesAndRefuseWithoutTakingAn
     };
     const std::vector<std::uint32_t> wrapping{huge, huge};
     const OverBudget overflows[] = {
-        {[&](BrepBuilder& b) { b.addBSplineCurve(1, row(2), {0, 1}, wrapping, false, false); },
+        {[&](BrepBuilder& b) {
+             b.addBSplineCurve(1, row(2), {0, 1}, wrapping, false, false);
+         },
          "B-spline curve resource limit exceeded"},
-        {[&](BrepBuilder& b) { b.addRationalBSplineCurve(1, row(2), {0, 1}, wrapping, {1, 2}, false, false); },
+        {[&](BrepBuilder& b) {
+             b.addRationalBSplineCurve(1, row(2), {0, 1}, wrapping, {1, 2}, false, false);
+         },
          "Rational B-spline curve resource limit exceeded"},
         {[&](BrepBuilder& b) {
              b.addBSplineSurface(1, 1, {row(2), row(2, 1)}, {0, 1}, wrapping, {0, 1}, {2, 2}, false, false, false,
@@ -161,8 +178,8 @@ TEST(BuilderGeometryTest, FullTablesNameTheirLimit) {
     std::vector<std::string> details;
     for (const auto& d : builder.diagnostics()) details.push_back(d.detail);
     EXPECT_EQ(details, (std::vector<std::string>{"B-rep curve limit exceeded", "B-spline curve resource limit exceeded",
-                                                  "B-rep curve limit exceeded", "B-rep surface limit exceeded",
-                                                  "Rational B-spline surface resource limit exceeded"}));
+                                                 "B-rep curve limit exceeded", "B-rep surface limit exceeded",
+                                                 "Rational B-spline surface resource limit exceeded"}));
     EXPECT_EQ(builder.nextValue(), 1u);
 }
 
@@ -182,10 +199,10 @@ TEST(BuilderGeometryTest, TrimmedConvenienceAddersShareTheirBasisIdentityAndThro
     const auto& line = std::get<geometry::TrimmedCurve>(builder.findCurve(segment)->value());
     EXPECT_EQ(line.trim(), (geometry::ParameterDomain{-1, 3}));
     const CurveId oval = builder.addTrimmedEllipse(frame(), 3.0, 1.0, {0, pi}, true);
-    EXPECT_EQ(std::get<geometry::EllipticalCurve>(
-                  std::get<geometry::TrimmedCurve>(builder.findCurve(oval)->value()).basis())
-                  .id(),
-              oval);
+    EXPECT_EQ(
+        std::get<geometry::EllipticalCurve>(std::get<geometry::TrimmedCurve>(builder.findCurve(oval)->value()).basis())
+            .id(),
+        oval);
     EXPECT_EQ(builder.controlPointsUsed(), 0u);
 }
 
@@ -225,8 +242,7 @@ TEST(BuilderGeometryTest, CylinderDomainsFitTheirPCurves) {
         EXPECT_NEAR(fitted.domain().u.upper, c.expected.u.upper, tolerance);
         EXPECT_NEAR(fitted.domain().v.lower, c.expected.v.lower, tolerance);
         EXPECT_NEAR(fitted.domain().v.upper, c.expected.v.upper, tolerance);
-        EXPECT_EQ(std::get<geometry::CylindricalSurface>(builder.brep().storage.surfaces[1].value()).domain(),
-                  c.start);
+        EXPECT_EQ(std::get<geometry::CylindricalSurface>(builder.brep().storage.surfaces[1].value()).domain(), c.start);
     }
 }
 
@@ -238,10 +254,11 @@ TEST(BuilderGeometryTest, FittedCylinderDomainsContainEveryPCurveKind) {
         ParameterLine(ParameterPoint2(1, -2), {0.5, 3}, {-1, 0.5}),
         geometry::ParameterCircle(ParameterPoint2(2, 1), {1, 0}, {0, 1}, {0.3, 5.9}),
         geometry::ParameterEllipse(ParameterPoint2(3, 2), {1, 0.2}, {-0.25, 1}, {-2, 3}),
-        geometry::ParameterBSplineCurve(2, {ParameterPoint2(0, 0), ParameterPoint2(1, 4), ParameterPoint2(2, -3),
-                                            ParameterPoint2(3, 1)},
-                                        {0, 0.5, 1}, {3, 1, 3}, false, false),
-        geometry::ParameterRationalBSplineCurve(2, {ParameterPoint2(1, 0), ParameterPoint2(1, 1), ParameterPoint2(0, 1)},
+        geometry::ParameterBSplineCurve(
+            2, {ParameterPoint2(0, 0), ParameterPoint2(1, 4), ParameterPoint2(2, -3), ParameterPoint2(3, 1)},
+            {0, 0.5, 1}, {3, 1, 3}, false, false),
+        geometry::ParameterRationalBSplineCurve(2,
+                                                {ParameterPoint2(1, 0), ParameterPoint2(1, 1), ParameterPoint2(0, 1)},
                                                 {0, 1}, {3, 3}, {1, std::sqrt(0.5), 1}, false, false),
     };
     for (const auto& curve : curves) {

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/topology/support/brep_fixtures.h"
 #include "geometry/kernel/kernel_context.h"
+#include "tests/topology/support/brep_fixtures.h"
+#include "topology/classification/solid_classification.h"
 #include "topology/validation/brep_validation_policy.h"
 #include "topology/validation/brep_validation_report.h"
 #include "topology/validation/brep_validation_stages.h"
-#include "topology/classification/solid_classification.h"
 
 namespace morvi::topology {
 namespace {
@@ -38,9 +38,7 @@ Expected failure(const std::string& code, const std::string& message) {
     return {SolidPointLocation::unresolved, code, message};
 }
 
-BrepStorage boxTables() {
-    return testing::makeBox(7, 2, 3, 4).brep->storage;
-}
+BrepStorage boxTables() { return testing::makeBox(7, 2, 3, 4).brep->storage; }
 
 TEST(SolidClassificationFailureTest, BadSolidsPoliciesAndLimitsAreReportedForEveryPoint) {
     GeometryRevisionScope scope(20);

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/topology/support/brep_fixtures.h"
-#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/interval/outward_rounding.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/primitives/transform3.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/trims/face_fixtures.h"
-#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/patch_projection.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"
+#include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology {
 namespace {
@@ -36,8 +36,8 @@ PreparedNativeSolid singleFace(const geometry::AnalyticSurface& surface, const s
     FaceTrimBuilder b(61);
     const geometry::AnalyticSurface placed = surface.withId(b.nextId<SurfaceId>());
     b.addSurface(placed);
-    const FaceId face =
-        b.addFace(placed.id(), {b.addUvBound(placed, uvRectangle(box[0], box[2], box[1], box[3]), FaceBoundRole::outer)});
+    const FaceId face = b.addFace(
+        placed.id(), {b.addUvBound(placed, uvRectangle(box[0], box[2], box[1], box[3]), FaceBoundRole::outer)});
     const ShellId shell = b.nextId<ShellId>();
     b.storage.shells.push_back({shell, {face}, ShellRole::outer, true, std::nullopt});
     const BodyId body = b.nextId<BodyId>();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/topology/support/brep_fixtures.h"
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/seams/seams_fixtures.h"
+#include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/classification/shell_only_body.h"
 #include "topology/classification/solid_classification.h"
@@ -45,9 +45,7 @@ std::set<std::uint64_t> faceNamespaces(const Brep& brep) {
     return found;
 }
 
-std::string describe(const NativeSolidClassification& r) {
-    return r.code + ": " + r.message;
-}
+std::string describe(const NativeSolidClassification& r) { return r.code + ": " + r.message; }
 
 // Whatever namespaces a closed shell's records mix, classifying against the
 // shell answers as classifying against its body does.
@@ -63,7 +61,7 @@ TEST(ClosedShellClassificationTest, MixedNamespaceShellsAnswerLikeTheirBodies) {
     const auto outside = SolidPointLocation::outside;
     const auto unresolved = SolidPointLocation::unresolved;
     const std::vector<std::pair<Point3, SolidPointLocation>> boxPoints = {
-        {Point3(1, 1, 1), inside},  {Point3(1.9, 2.9, 3.9), inside}, {Point3(3, 1, 1), outside},
+        {Point3(1, 1, 1), inside},     {Point3(1.9, 2.9, 3.9), inside}, {Point3(3, 1, 1), outside},
         {Point3(1, -0.5, 2), outside}, {Point3(2, 1, 1), unresolved},
     };
     const double flatSide = 1.9;  // beyond the flat at angle 1.5, inside the round part at angle 0

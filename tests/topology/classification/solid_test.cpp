@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/kernel/kernel_context.h"
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/brep_fixtures.h"
-#include "geometry/kernel/kernel_context.h"
 #include "tests/topology/trims/face_fixtures.h"
-#include "topology/validation/brep_validation_policy.h"
 #include "topology/classification/prepared_solid_state.h"
 #include "topology/classification/ray_crossings.h"
 #include "topology/classification/solid_classification.h"
+#include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology {
 namespace {
@@ -61,9 +61,7 @@ FaceId addUvFace(FaceTrimBuilder& b, const geometry::AnalyticSurface& surface,
 
 using trimtest::zFrame;
 
-double radialOf(const Point3& p) {
-    return std::hypot(p.x(), p.y());
-}
+double radialOf(const Point3& p) { return std::hypot(p.x(), p.y()); }
 
 SolidCase boxCase() {
     const auto box = testing::makeBox(7, 2, 3, 4);

@@ -51,8 +51,7 @@ std::vector<geometry::ParameterPoint2> usePCurveStarts(const Brep& brep, const F
         const EdgeUse* use = brep.findEdgeUse(useId);
         const std::uint64_t occurrence = seen[use->edge]++;
         for (const PCurve& candidate : brep.storage.pCurves) {
-            if (candidate.edge == use->edge && candidate.surface == face->surface &&
-                candidate.occurrence == occurrence)
+            if (candidate.edge == use->edge && candidate.surface == face->surface && candidate.occurrence == occurrence)
                 starts.push_back(candidate.curve.evaluate(candidate.curve.domain().lower).point);
         }
     }
@@ -75,8 +74,7 @@ void expectLoopsJoin(const Brep& brep) {
     }
 }
 
-BuiltCopy buildCopy(const std::function<NativeBodyCopy(BrepBuilder&)>& copy, bool solid,
-                    CopyPublication publication) {
+BuiltCopy buildCopy(const std::function<NativeBodyCopy(BrepBuilder&)>& copy, bool solid, CopyPublication publication) {
     BrepBuilder builder(21, {}, standardBrepLimits());
     BuiltCopy result{copy(builder), nullptr, {}};
     result.body = builder.addBody(result.copy.shells, solid);

@@ -1,3 +1,5 @@
+#include "topology/copy/native_body_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,10 +8,9 @@
 #include <stdexcept>
 
 #include "geometry/curves/analytic_curve.h"
-#include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/copy/copy_test_support.h"
+#include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_pcurve.h"
-#include "topology/copy/native_body_copy.h"
 
 namespace morvi::topology {
 namespace {
@@ -30,8 +31,8 @@ constexpr std::uint64_t boxCopyUnits = 1 + 1 + 6 + 6 + 6 + 6 + 24 + 12 + 12 + 6 
 
 TEST(NativeBodyCopyTest, IdentityCopyKeepsEverythingAndListsProvenanceInOrder) {
     const auto box = testing::makeBox(7, 2, 3, 4, true);
-    const auto built =
-        buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), false, plentyOfBudget, {}); });
+    const auto built = buildCopy(
+        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), false, plentyOfBudget, {}); });
     const Brep& copy = *built.brep;
     EXPECT_EQ(built.copy.workUnits, boxCopyUnits);
     ASSERT_EQ(built.copy.shells.size(), 1u);
@@ -42,7 +43,9 @@ TEST(NativeBodyCopyTest, IdentityCopyKeepsEverythingAndListsProvenanceInOrder) {
     ASSERT_EQ(built.copy.entities.size(), 8u + 12u + 6u);
     for (std::size_t i = 0; i < built.copy.entities.size(); ++i) {
         const NativeEntityCopy& entry = built.copy.entities[i];
-        const auto expectedKind = i < 8 ? OperandEntityKind::vertex : i < 20 ? OperandEntityKind::edge : OperandEntityKind::face;
+        const auto expectedKind = i < 8    ? OperandEntityKind::vertex
+                                  : i < 20 ? OperandEntityKind::edge
+                                           : OperandEntityKind::face;
         EXPECT_EQ(entry.kind, expectedKind);
         ASSERT_EQ(entry.sources.size(), 1u);
         EXPECT_EQ(entry.sources[0].operand, (IdentityWords{77, 5}));
@@ -54,7 +57,8 @@ TEST(NativeBodyCopyTest, IdentityCopyKeepsEverythingAndListsProvenanceInOrder) {
     }
     for (const NativeEntityCopy& entry : built.copy.entities) {
         if (entry.kind != OperandEntityKind::vertex) continue;
-        const Vertex* source = box.brep->findVertex(VertexId(entry.sources[0].entity.namespaceWord, entry.sources[0].entity.value));
+        const Vertex* source =
+            box.brep->findVertex(VertexId(entry.sources[0].entity.namespaceWord, entry.sources[0].entity.value));
         const Vertex* target = copy.findVertex(VertexId(entry.id.namespaceWord, entry.id.value));
         ASSERT_TRUE(source && target);
         EXPECT_EQ(source->position, target->position);
@@ -85,11 +89,14 @@ TEST(NativeBodyCopyTest, PlacementMovesGeometryAndMustBeRigid) {
     const auto box = testing::makeBox();
     const double c = std::cos(0.3), s = std::sin(0.3);
     const Transform3 turn = Transform3::fromMatrix({c, -s, 0, 10, s, c, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1});
-    const auto placed = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body, turn), false, plentyOfBudget, {}); });
+    const auto placed = buildCopy([&](BrepBuilder& b) {
+        return appendNativeBody(b, operandOf(box.brep, box.body, turn), false, plentyOfBudget, {});
+    });
     for (std::size_t i = 0; i < 8; ++i) {
         const auto& entry = placed.copy.entities[i];
-        const Point3 source = box.brep->findVertex(VertexId(entry.sources[0].entity.namespaceWord, entry.sources[0].entity.value))->position;
+        const Point3 source =
+            box.brep->findVertex(VertexId(entry.sources[0].entity.namespaceWord, entry.sources[0].entity.value))
+                ->position;
         const Point3 target = placed.brep->findVertex(VertexId(entry.id.namespaceWord, entry.id.value))->position;
         EXPECT_NEAR((target - turn.applyToPoint(source)).length(), 0.0, 1e-12);
     }
@@ -150,8 +157,9 @@ TEST(NativeBodyCopyTest, BudgetAndCancellationStopTheCopyWithTheirCodes) {
     EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, operand, false, 0, {}); }),
               "union_budget: Native body copy budget exceeded");
     int polls = 0;
-    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, operand, false, plentyOfBudget, [&] { return ++polls > 40; }); }),
-              "union_cancelled: Native body copy cancelled");
+    EXPECT_EQ(
+        codeOf([&] { (void)appendNativeBody(builder, operand, false, plentyOfBudget, [&] { return ++polls > 40; }); }),
+        "union_cancelled: Native body copy cancelled");
     EXPECT_EQ(polls, 41) << "polled before every charge";
 
     SolidUnionOperand missing = operand;
@@ -161,8 +169,10 @@ TEST(NativeBodyCopyTest, BudgetAndCancellationStopTheCopyWithTheirCodes) {
     EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, missing, false, plentyOfBudget, [] { return true; }); }),
               "union_cancelled: Native body copy cancelled")
         << "cancellation is reported before the missing body";
-    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, missing, false, plentyOfBudget, {}); }), "invalid: Missing native body");
-    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, empty, false, plentyOfBudget, {}); }), "invalid: Missing native body");
+    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, missing, false, plentyOfBudget, {}); }),
+              "invalid: Missing native body");
+    EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, empty, false, plentyOfBudget, {}); }),
+              "invalid: Missing native body");
     EXPECT_EQ(codeOf([&] { (void)appendNativeBody(builder, empty, false, 0, {}); }),
               "union_budget: Native body copy budget exceeded");
 }
@@ -181,7 +191,8 @@ TEST(NativeBodyCopyTest, SplineGeometryIsChargedBySize) {
     const EdgeId there = source.addEdge(spline, a, b);
     const EdgeId back = source.addEdge(trimmed, b, a);
     const SurfaceId surface = source.addBSplineSurface(
-        1, 2, {{Point3(0, 0, 0), Point3(0, 1, 1), Point3(0, 2, 0)}, {Point3(3, 0, 0), Point3(3, 1, 1), Point3(3, 2, 0)}},
+        1, 2,
+        {{Point3(0, 0, 0), Point3(0, 1, 1), Point3(0, 2, 0)}, {Point3(3, 0, 0), Point3(3, 1, 1), Point3(3, 2, 0)}},
         {0, 1}, {2, 2}, {0, 1}, {3, 3}, false, false, false, false);
     const LoopId loop = source.addLoop({source.addEdgeUse(there, true), source.addEdgeUse(back, true)});
     const FaceId face = source.addFace(surface, {source.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
@@ -206,7 +217,8 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     ASSERT_NE(emptyBrep, nullptr);
     {
         BrepBuilder builder(3, {}, standardBrepLimits());
-        const NativeBodyCopy copy = appendNativeBody(builder, operandOf(emptyBrep, emptyBody), false, plentyOfBudget, {});
+        const NativeBodyCopy copy =
+            appendNativeBody(builder, operandOf(emptyBrep, emptyBody), false, plentyOfBudget, {});
         EXPECT_EQ(copy.workUnits, 3u);
         EXPECT_TRUE(copy.shells.empty() && copy.faces.empty() && copy.entities.empty());
     }
@@ -214,8 +226,8 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     const auto box = testing::makeBox();
     {
         BrepBuilder builder(3, {}, standardBrepLimits());
-        const NativeBodyCopy none = appendNativeBodyFaces(builder, operandOf(box.brep, box.body), {FaceId(7, 99999)},
-                                                          plentyOfBudget, {});
+        const NativeBodyCopy none =
+            appendNativeBodyFaces(builder, operandOf(box.brep, box.body), {FaceId(7, 99999)}, plentyOfBudget, {});
         EXPECT_TRUE(none.shells.empty());
         EXPECT_TRUE(builder.brep().storage.faces.empty());
     }
@@ -224,7 +236,9 @@ TEST(NativeBodyCopyTest, FaceFiltersAndEmptyShellsCopyOnlyWhatIsKept) {
     const auto& faces = box.brep->findShell(box.shell)->faces;
     const std::set<FaceId> two{faces[0], faces[2]};
     const auto partial = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBodyFaces(b, operandOf(box.brep, box.body), two, plentyOfBudget, {}); },
+        [&](BrepBuilder& b) {
+            return appendNativeBodyFaces(b, operandOf(box.brep, box.body), two, plentyOfBudget, {});
+        },
         false, testing::CopyPublication::unchecked);
     EXPECT_EQ(partial.brep->storage.faces.size(), 2u);
     EXPECT_EQ(partial.brep->storage.edges.size(), 7u) << "the shared edge is copied once";
@@ -239,7 +253,8 @@ TEST(NativeBodyCopyTest, FlippingInvertsTheBodyAndFlippingTwiceRestoresIt) {
     const auto box = testing::makeBox();
     // Alone, an inverted solid has no outer shell; it is published as a sheet.
     const auto once = buildCopy(
-        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), true, plentyOfBudget, {}); }, false);
+        [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(box.brep, box.body), true, plentyOfBudget, {}); },
+        false);
     const auto twice = buildCopy(
         [&](BrepBuilder& b) { return appendNativeBody(b, operandOf(once.brep, once.body), true, plentyOfBudget, {}); });
     EXPECT_EQ(once.brep->findShell(once.copy.shells[0])->role, ShellRole::inner);
@@ -326,11 +341,13 @@ TEST(NativeBodyCopyTest, SphereSeamUsesKeepTheirPCurves) {
     const BodyId body = sphere->storage.bodies.front().id;
     const SolidUnionOperand operand = operandOf(sphere, body);
     const auto unchecked = testing::CopyPublication::unchecked;
-    const auto flipped = buildCopy([&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plentyOfBudget, {}); },
-                                   true, unchecked);
-    const auto mirrored = buildCopy([&](BrepBuilder& b) {
-        return appendMirroredNativeBody(b, operand, Point3(1, 0, 0), Direction3(1, 1, 0), plentyOfBudget, {});
-    }, true, unchecked);
+    const auto flipped = buildCopy(
+        [&](BrepBuilder& b) { return appendNativeBody(b, operand, true, plentyOfBudget, {}); }, true, unchecked);
+    const auto mirrored = buildCopy(
+        [&](BrepBuilder& b) {
+            return appendMirroredNativeBody(b, operand, Point3(1, 0, 0), Direction3(1, 1, 0), plentyOfBudget, {});
+        },
+        true, unchecked);
     const auto source = testing::usePCurveStarts(*sphere, sphere->storage.faces[0].id);
     ASSERT_EQ(source.size(), 2u);
     const double twoPi = 2 * std::numbers::pi;

@@ -1,3 +1,5 @@
+#include "topology/copy/native_body_substitution.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,11 +8,10 @@
 #include <string>
 
 #include "geometry/primitives/two_pi.h"
-#include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/copy/copy_test_support.h"
+#include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/copy/native_body_copy.h"
-#include "topology/copy/native_body_substitution.h"
 
 namespace morvi::topology {
 namespace {
@@ -23,8 +24,8 @@ using geometry::Point3;
 using testing::buildCopy;
 using testing::operandOf;
 
-using testing::plentyOfBudget;
 using geometry::twoPi;
+using testing::plentyOfBudget;
 
 NativeBodyCopy substituted(BrepBuilder& builder, const testing::BoxFixture& box, const NativeBodySubstitution& s) {
     return appendSubstitutedNativeBody(builder, operandOf(box.brep, box.body), s, plentyOfBudget, {});
@@ -67,8 +68,8 @@ TEST(NativeBodySubstitutionTest, OmittedFacesAndEdgesLeaveTheirEntitiesOut) {
     NativeBodySubstitution omitAll;
     omitAll.omittedFaces.insert(sphere->storage.faces[0].id);
     BrepBuilder builder(3, {}, standardBrepLimits());
-    const NativeBodyCopy none = appendSubstitutedNativeBody(
-        builder, operandOf(sphere, sphere->storage.bodies[0].id), omitAll, plentyOfBudget, {});
+    const NativeBodyCopy none = appendSubstitutedNativeBody(builder, operandOf(sphere, sphere->storage.bodies[0].id),
+                                                            omitAll, plentyOfBudget, {});
     EXPECT_TRUE(none.shells.empty()) << "a shell whose only face is omitted disappears";
     EXPECT_TRUE(none.faces.empty());
 
@@ -180,7 +181,9 @@ SeamSource makeSeamSource(const std::vector<std::string>& loopTokens) {
     s.a = builder.addVertex(Point3(r, 0, 0));
     s.m = builder.addVertex(Point3(r, 0, h / 2));
     s.b = builder.addVertex(Point3(r, 0, h));
-    auto line = [&](double z0, double z1) { return builder.addLine(Point3(r, 0, z0), Direction3(0, 0, 1), {0, z1 - z0}); };
+    auto line = [&](double z0, double z1) {
+        return builder.addLine(Point3(r, 0, z0), Direction3(0, 0, 1), {0, z1 - z0});
+    };
     s.edges["P0"] = builder.addEdge(line(0, h / 2), s.a, s.m);
     s.edges["P1"] = builder.addEdge(line(h / 2, h), s.m, s.b);
     const AxisPlacement3 small(Point3(r, 0, h / 2), Direction3(1, 0, 0), Direction3(0, 0, 1));
@@ -219,9 +222,11 @@ const std::vector<std::string> crossingLoop{"bottom+", "P0+", "Ha+", "P1+", "top
 TEST(NativeBodySubstitutionTest, SeamPiecesRejoinIntoOneEdgeAndTheHoleBecomesAnInnerBound) {
     const SeamSource s = makeSeamSource(crossingLoop);
     ASSERT_NE(s.brep, nullptr);
-    const auto built = buildCopy([&](BrepBuilder& b) {
-        return appendSubstitutedNativeBody(b, operandOf(s.brep, s.body), rejoinOf(s), plentyOfBudget, {});
-    }, false, testing::CopyPublication::unchecked);
+    const auto built = buildCopy(
+        [&](BrepBuilder& b) {
+            return appendSubstitutedNativeBody(b, operandOf(s.brep, s.body), rejoinOf(s), plentyOfBudget, {});
+        },
+        false, testing::CopyPublication::unchecked);
     const Brep& copy = *built.brep;
     testing::expectLoopsJoin(copy);
     ASSERT_EQ(built.copy.faces.size(), 1u);
@@ -247,7 +252,8 @@ TEST(NativeBodySubstitutionTest, SeamPiecesRejoinIntoOneEdgeAndTheHoleBecomesAnI
 
     const Loop& main = *copy.findLoop(outer.loop);
     std::vector<std::pair<EdgeId, bool>> mainUses;
-    for (const EdgeUseId& id : main.edgeUses) mainUses.emplace_back(copy.findEdgeUse(id)->edge, copy.findEdgeUse(id)->orientation);
+    for (const EdgeUseId& id : main.edgeUses)
+        mainUses.emplace_back(copy.findEdgeUse(id)->edge, copy.findEdgeUse(id)->orientation);
     ASSERT_EQ(mainUses.size(), 4u);
     EXPECT_EQ(mainUses[0], std::make_pair(seam, true));
     EXPECT_EQ(mainUses[2], std::make_pair(seam, false));
@@ -269,13 +275,13 @@ TEST(NativeBodySubstitutionTest, MalformedSeamRunsAreRefusedWithTheirReason) {
     const auto none = [](NativeBodySubstitution&, const SeamSource&) {};
     const Case cases[] = {
         {{"bottom+", "P0+", "Ha+", "P1+", "top-", "P1-", "P0-"}, none, "A rejoined seam's hole lies on one side only"},
-        {{"bottom+", "P0+", "Ha+", "P1+", "top-", "P0-"}, none,
+        {{"bottom+", "P0+", "Ha+", "P1+", "top-", "P0-"},
+         none,
          "A rejoined seam's pieces are not each used twice by one loop"},
         {{"bottom+", "P0+", "Ha+", "P1+", "top-", "P1-", "Hb+", "P0+"},
          [](NativeBodySubstitution& sub, const SeamSource& s) { sub.seamRejoins[0].start = s.m; },
          "A rejoined seam's run has no start"},
-        {{"bottom+", "P0+", "Ha+", "P1+", "top-", "P0-", "Hb+", "P1-"}, none,
-         "A rejoined seam's run starts inside it"},
+        {{"bottom+", "P0+", "Ha+", "P1+", "top-", "P0-", "Hb+", "P1-"}, none, "A rejoined seam's run starts inside it"},
         {{"bottom+", "P0+", "P0-", "top-", "P1-", "P1+"}, none, "A rejoined seam's pieces are out of order"},
         {crossingLoop,
          [](NativeBodySubstitution& sub, const SeamSource& s) { sub.omittedEdges.insert(s.edges.at("Ha")); },
@@ -327,9 +333,11 @@ TEST(NativeBodySubstitutionTest, MakersReplacementsAndExtraPCurvesTakeEffect) {
     sub.addedPCurves[{cylinder.seam, cylinder.cylinder}] = {ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0, 5})};
     sub.addedPCurves[{EdgeId(9, 9999), cylinder.cylinder}] = {ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0, 5})};
 
-    const auto built = buildCopy([&](BrepBuilder& b) {
-        return appendSubstitutedNativeBody(b, operandOf(cylinder.brep, cylinder.body), sub, plentyOfBudget, {});
-    }, true, testing::CopyPublication::unchecked);
+    const auto built = buildCopy(
+        [&](BrepBuilder& b) {
+            return appendSubstitutedNativeBody(b, operandOf(cylinder.brep, cylinder.body), sub, plentyOfBudget, {});
+        },
+        true, testing::CopyPublication::unchecked);
     EXPECT_EQ(calls["surface"], 1);
     EXPECT_EQ(calls["curve"], 1);
     const Brep& copy = *built.brep;
@@ -339,11 +347,12 @@ TEST(NativeBodySubstitutionTest, MakersReplacementsAndExtraPCurvesTakeEffect) {
     }
     std::size_t seamPCurves = 0;
     const NativeEntityCopy& firstVertex = built.copy.entities[0];
-    EXPECT_EQ(copy.findVertex(VertexId(firstVertex.id.namespaceWord, firstVertex.id.value))->position,
-              Point3(3, 0, 0));
+    EXPECT_EQ(copy.findVertex(VertexId(firstVertex.id.namespaceWord, firstVertex.id.value))->position, Point3(3, 0, 0));
     for (const NativeEntityCopy& entry : built.copy.entities) {
-        if (entry.kind != OperandEntityKind::edge || entry.sources[0].entity != IdentityWords::of(cylinder.seam)) continue;
-        for (const PCurve& p : copy.storage.pCurves) seamPCurves += p.edge == EdgeId(entry.id.namespaceWord, entry.id.value);
+        if (entry.kind != OperandEntityKind::edge || entry.sources[0].entity != IdentityWords::of(cylinder.seam))
+            continue;
+        for (const PCurve& p : copy.storage.pCurves)
+            seamPCurves += p.edge == EdgeId(entry.id.namespaceWord, entry.id.value);
     }
     EXPECT_EQ(seamPCurves, 1u) << "the seam's own p-curves go with its replaced curve; the added one stays";
     EXPECT_EQ(copy.storage.pCurves.size(), 5u);

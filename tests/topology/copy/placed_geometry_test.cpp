@@ -1,3 +1,5 @@
+#include "topology/copy/placed_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
-#include "topology/copy/placed_geometry.h"
 
 namespace morvi::topology {
 namespace {
@@ -52,8 +53,8 @@ std::vector<AnalyticSurface> everySurfaceKind() {
         geometry::SphericalSurface(id, skewFrame(), 2.0, {{0, pi}, {-1, 1}}),
         geometry::ToroidalSurface(id, skewFrame(), 3.0, 1.0, {{0, 2 * pi}, {0, 2 * pi}}),
         geometry::BSplineSurface(id, 1, 2, net, {0, 1}, {2, 2}, {0, 1}, {3, 3}, false, false, false, false),
-        geometry::RationalBSplineSurface(id, 1, 2, net, {0, 1}, {2, 2}, {0, 1}, {3, 3}, {{1, 2, 1}, {1, 0.5, 1}},
-                                         false, false, false, false),
+        geometry::RationalBSplineSurface(id, 1, 2, net, {0, 1}, {2, 2}, {0, 1}, {3, 3}, {{1, 2, 1}, {1, 0.5, 1}}, false,
+                                         false, false, false),
         geometry::RevolutionSurface(id, skewFrame(), ParameterLine(ParameterPoint2(1, 0), {0.5, 1}, {0, 2}),
                                     {{0, pi}, {0, 2}}),
     };
@@ -181,7 +182,8 @@ TEST(PlacedGeometryTest, MirroredCylinderAngleSumFollowsItsDomain) {
     // A circle mirrored in a plane through its centre containing its axis
     // keeps every point and reports the same domain.
     const geometry::CircularCurve circle(CurveId(1, 5), frame, 2.0, {0, 2 * pi});
-    const CurveId image = appendMirroredCurve(builder, circle, mirrorIn(Point3(0, 0, 0), Direction3(1, 0, 0), identity));
+    const CurveId image =
+        appendMirroredCurve(builder, circle, mirrorIn(Point3(0, 0, 0), Direction3(1, 0, 0), identity));
     EXPECT_EQ(builder.findCurve(image)->domain(), circle.domain());
     for (double t : {0.0, 1.0, 2.5, 4.0}) {
         const Point3 p = circle.evaluate(t).point;
@@ -191,8 +193,8 @@ TEST(PlacedGeometryTest, MirroredCylinderAngleSumFollowsItsDomain) {
 
 TEST(PlacedGeometryTest, GeometryLeavingTheFiniteRangeThrowsAndBuilderLimitsAreRecorded) {
     const Transform3 far = Transform3::fromMatrix({1, 0, 0, 1e308, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    const geometry::BSplineCurve spline(CurveId(1, 1), 1, {Point3(1e308, 0, 0), Point3(0, 0, 0)}, {0, 1}, {2, 2},
-                                        false, false);
+    const geometry::BSplineCurve spline(CurveId(1, 1), 1, {Point3(1e308, 0, 0), Point3(0, 0, 0)}, {0, 1}, {2, 2}, false,
+                                        false);
     BrepBuilder builder(6, {}, testing::generousLimits());
     try {
         (void)appendTransformedCurve(builder, spline, far);

@@ -1,3 +1,5 @@
+#include "topology/brep/brep.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,10 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/topology/support/brep_fixtures.h"
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
-#include "topology/brep/brep.h"
+#include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/encoding/brep_encoding.h"
 #include "topology/encoding/geometry_records.h"
@@ -35,9 +36,7 @@ void appendU64(Bytes& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void appendDouble(Bytes& out, double value) {
-    appendU64(out, std::bit_cast<std::uint64_t>(value));
-}
+void appendDouble(Bytes& out, double value) { appendU64(out, std::bit_cast<std::uint64_t>(value)); }
 
 Bytes fromHex(const std::string& hex) {
     Bytes out;

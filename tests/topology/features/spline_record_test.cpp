@@ -22,8 +22,8 @@ using geometry::Vector3;
 SplineRecord wavyCubic() {
     SplineRecord record;
     record.degree = 3;
-    record.controlPoints = {Point3(0, 0, 0), Point3(1, 2, 0), Point3(3, 3, 1), Point3(4, 0, 2),
-                            Point3(6, -1, 1), Point3(7, 2, 0)};
+    record.controlPoints = {Point3(0, 0, 0), Point3(1, 2, 0),  Point3(3, 3, 1),
+                            Point3(4, 0, 2), Point3(6, -1, 1), Point3(7, 2, 0)};
     record.knots = {0, 0, 0, 0, 0.25, 0.5, 1, 1, 1, 1};
     return record;
 }

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "geometry/pcurves/parameter_line.h"
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/bspline_surface.h"
-#include "geometry/pcurves/parameter_line.h"
 #include "tests/topology/seams/seams_fixtures.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_free_faces.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -107,9 +107,8 @@ TEST(SeamAnalysis, SplitSeamsJoinFacesOfOneRotationalSurface) {
         double turn;
         bool split;
     };
-    const std::vector<Case> cases{{"equal surfaces", 0.0, true},
-                                  {"frames turned by 1e-6", 1e-6, false},
-                                  {"frames turned by 0.5", 0.5, false}};
+    const std::vector<Case> cases{
+        {"equal surfaces", 0.0, true}, {"frames turned by 1e-6", 1e-6, false}, {"frames turned by 0.5", 0.5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const st::FlattedCylinder body = st::flattedCylinder(41, 0, c.turn);
@@ -205,9 +204,8 @@ TEST(SeamAnalysis, RotatedCopyTurnsTheFrameAndRefusesOtherKinds) {
     EXPECT_EQ(turned.domain().v, (geometry::ParameterDomain{0.5, 4.0}));
     EXPECT_DOUBLE_EQ(turned.radius(), 2.0);
     // The same point of space sits 1.5 lower in u on the turned copy.
-    const geometry::Point3 p = std::get<geometry::CylindricalSurface>(cylinder->storage.surfaces.front().value())
-                                   .evaluate(2.0, 1.0)
-                                   .point;
+    const geometry::Point3 p =
+        std::get<geometry::CylindricalSurface>(cylinder->storage.surfaces.front().value()).evaluate(2.0, 1.0).point;
     const geometry::Point3 q = turned.evaluate(0.5, 1.0).point;
     EXPECT_NEAR((p - q).length(), 0.0, 1e-12);
 
@@ -246,11 +244,13 @@ TEST(SeamAnalysis, BandCyclesOfAFullCylinderAreItsTwoRims) {
     const st::SeamlessBand band2 = st::seamlessBand(0.5, 0.5);
     BrepStorage twice = band2.storage;
     for (PCurve& pcurve : twice.pCurves)
-        if (pcurve.edge == band2.bottom) pcurve.curve = ParameterLine(ParameterPoint2(-0.5, 0), {2, 0}, {0.5, 0.5 + twoPi});
+        if (pcurve.edge == band2.bottom)
+            pcurve.curve = ParameterLine(ParameterPoint2(-0.5, 0), {2, 0}, {0.5, 0.5 + twoPi});
     const auto onceBrep = makeBrep(band2.storage);
     const auto twiceBrep = makeBrep(twice);
     EXPECT_TRUE(faceBandCycles(*onceBrep, *onceBrep->findFace(band2.band), {}, indexPCurves(*onceBrep)).has_value());
-    EXPECT_FALSE(faceBandCycles(*twiceBrep, *twiceBrep->findFace(band2.band), {}, indexPCurves(*twiceBrep)).has_value());
+    EXPECT_FALSE(
+        faceBandCycles(*twiceBrep, *twiceBrep->findFace(band2.band), {}, indexPCurves(*twiceBrep)).has_value());
     // Without p-curves there is nothing to measure the travel with.
     const auto bare = vt::publish(vt::closedCylinderStorage(2.0, 5.0, false));
     EXPECT_FALSE(faceBandCycles(*bare, bare->storage.faces.front(), {seamOf(bare->storage).id}, indexPCurves(*bare))
@@ -286,7 +286,8 @@ TEST(SeamAnalysis, TrimOccurrencesFollowTheBoundAndRefuseBrokenLoops) {
     const std::vector<Case> cases{
         {"missing bound", [](BrepStorage& b) { b.faces.front().bounds.push_back(FaceBoundId(21, 999)); },
          "A face bound has no loop"},
-        {"missing loop", [](BrepStorage& b) { b.faceBounds.front().loop = LoopId(21, 999); }, "A face bound has no loop"},
+        {"missing loop", [](BrepStorage& b) { b.faceBounds.front().loop = LoopId(21, 999); },
+         "A face bound has no loop"},
         {"missing use", [](BrepStorage& b) { b.loops.front().edgeUses.push_back(EdgeUseId(21, 999)); },
          "A loop has a missing edge use"},
         {"missing edge", [](BrepStorage& b) { b.edgeUses.front().edge = EdgeId(21, 999); },
@@ -353,8 +354,8 @@ TEST(SeamFreeFaces, HoleKeepsItsOwnInnerBound) {
     EXPECT_EQ(hole->role, FaceBoundRole::inner);
     EXPECT_EQ(unseamed->findLoop(hole->loop)->edgeUses.size(), 4u);
     // The hole's cycle is an ordinary one: it does not wind around.
-    const FaceBandCycles cycles = *faceBandCycles(*brep, *brep->findFace(bandId), {seamOf(brep->storage).id},
-                                                  indexPCurves(*brep));
+    const FaceBandCycles cycles =
+        *faceBandCycles(*brep, *brep->findFace(bandId), {seamOf(brep->storage).id}, indexPCurves(*brep));
     ASSERT_EQ(cycles.cycles.size(), 3u);
     EXPECT_NEAR(cycles.uTravel[2], 0.0, 1e-12);
 }

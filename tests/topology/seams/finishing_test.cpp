@@ -16,15 +16,15 @@
 #include "geometry/pcurves/parameter_line.h"
 #include "tests/topology/seams/seams_fixtures.h"
 #include "tests/topology/validation/validation_fixtures.h"
-#include "topology/brep/brep.h"
-#include "topology/validation/brep_validation.h"
-#include "topology/seams/boolean_seam_finishing.h"
+#include "topology/boolean/boolean_provenance.h"
 #include "topology/boolean/finishing/collinear_edge_consolidation.h"
+#include "topology/boolean/solid_union_result.h"
+#include "topology/brep/brep.h"
+#include "topology/seams/boolean_seam_finishing.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/seams/split_face_merge.h"
-#include "topology/boolean/boolean_provenance.h"
-#include "topology/boolean/solid_union_result.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 namespace {
@@ -61,9 +61,9 @@ std::set<IdentityWords> sourceEntities(const EntityProvenance& record) {
 }
 
 std::size_t cylinderFaces(const Brep& brep) {
-    return static_cast<std::size_t>(std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(), [&](const Face& f) {
-        return brep.findSurface(f.surface)->kind() == geometry::SurfaceKind::cylindrical;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        brep.storage.faces.begin(), brep.storage.faces.end(),
+        [&](const Face& f) { return brep.findSurface(f.surface)->kind() == geometry::SurfaceKind::cylindrical; }));
 }
 
 // The flatted cylinder's B-rep with F1 re-identified as a new face standing
@@ -83,7 +83,8 @@ MergedFlatFaces mergeFlatFaces(const st::FlattedCylinder& body) {
     std::erase_if(merging.storage.faces, [&](const Face& f) { return f.id == body.second; });
     merging.brep = makeBrep(merging.storage);
     merging.replacement = TopologyReplacement{
-        IdentityWords::of(merging.merged), topologyFaceKind,
+        IdentityWords::of(merging.merged),
+        topologyFaceKind,
         {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.second), topologyFaceKind}}};
     return merging;
 }
@@ -113,14 +114,16 @@ TEST(TopologySources, ReplacementsUniteTheirSourcesAndEveryOutputNeedsOne) {
         const char* message;
     };
     const std::vector<Case> cases{
-        {"unknown source", {IdentityWords::of(merged), topologyFaceKind, {{{41, 7777}, topologyFaceKind}}},
+        {"unknown source",
+         {IdentityWords::of(merged), topologyFaceKind, {{{41, 7777}, topologyFaceKind}}},
          "Boolean topology replacement has no source"},
         {"no sources", {IdentityWords::of(merged), topologyFaceKind, {}}, "Invalid Boolean topology replacement"},
         {"new entity already known",
          {IdentityWords::of(body.flat), topologyFaceKind, {{IdentityWords::of(body.first), topologyFaceKind}}},
          "Invalid Boolean topology replacement"},
         {"source named twice",
-         {IdentityWords::of(merged), topologyFaceKind,
+         {IdentityWords::of(merged),
+          topologyFaceKind,
           {{IdentityWords::of(body.first), topologyFaceKind}, {IdentityWords::of(body.first), topologyFaceKind}}},
          "Duplicate Boolean topology source"},
         {"merged face left without record",
@@ -228,7 +231,8 @@ TEST(SplitFaceMerge, MergedFaceTakesOverRecordsAndItsRimArcsAreJoined) {
     EXPECT_EQ(merged.brep->findVertex(body.seamBottom), nullptr);
     EXPECT_EQ(merged.brep->findVertex(body.seamTop), nullptr);
     EXPECT_EQ(merged.brep->storage.edges.size(), body.storage.edges.size() - 3);
-    for (const Edge& edge : merged.brep->storage.edges) ASSERT_NE(sourcesOf(merged, IdentityWords::of(edge.id)), nullptr);
+    for (const Edge& edge : merged.brep->storage.edges)
+        ASSERT_NE(sourcesOf(merged, IdentityWords::of(edge.id)), nullptr);
     EXPECT_GE(calls, 1);
 }
 
@@ -398,7 +402,8 @@ TEST(BooleanSeams, OpposedArcIsTurnedAndThenJoinedWithItsNeighbour) {
 TEST(BooleanSeams, PcurveReversalRunsBackwardsOverTheNegatedDomain) {
     const geometry::ParameterLine line(geometry::ParameterPoint2(1, 2), {0.5, -1}, {0.25, 3.0});
     const geometry::ParameterCircle circle(geometry::ParameterPoint2(0, 1), {2, 0}, {0, 2}, {0.5, 2.5});
-    for (const geometry::ParametricCurve& curve : {geometry::ParametricCurve(line), geometry::ParametricCurve(circle)}) {
+    for (const geometry::ParametricCurve& curve :
+         {geometry::ParametricCurve(line), geometry::ParametricCurve(circle)}) {
         const std::optional<geometry::ParametricCurve> back = reversedPCurve(curve);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->kind(), curve.kind());
@@ -455,7 +460,8 @@ CutBlock cutBlock() {
     for (Loop& loop : s.loops) {
         std::vector<EdgeUseId> uses;
         for (const EdgeUseId& id : loop.edgeUses) {
-            const EdgeUse use = *std::find_if(s.edgeUses.begin(), s.edgeUses.end(), [&](const EdgeUse& u) { return u.id == id; });
+            const EdgeUse use =
+                *std::find_if(s.edgeUses.begin(), s.edgeUses.end(), [&](const EdgeUse& u) { return u.id == id; });
             if (use.edge != old.id) {
                 uses.push_back(id);
                 continue;
@@ -513,8 +519,7 @@ TEST(EdgeConsolidation, JoinsOnlyWhereEveryLoopRunsThroughBothEdges) {
     const SolidUnionResult given = resultOf(body.storage);
     EXPECT_EQ(joinAt(given, {body.seamBottom, body.seamTop}).brep, given.brep);
     // The cancel callback is asked before each vertex.
-    const SolidUnionResult cancelled =
-        joinAt(given, {body.seamBottom}, [] { return true; });
+    const SolidUnionResult cancelled = joinAt(given, {body.seamBottom}, [] { return true; });
     EXPECT_EQ(cancelled.code, "union_cancelled");
 }
 

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "geometry/primitives/two_pi.h"
-#include "geometry/surfaces/analytic_surface.h"
-#include "geometry/primitives/axis_placement3.h"
 #include "geometry/curves/elliptical_curve.h"
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "geometry/pcurves/parameter_circle.h"
 #include "geometry/pcurves/parameter_line.h"
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/seams/seams_fixtures.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
-#include "topology/validation/brep_validation.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_placement.h"
-#include "tests/topology/validation/validation_fixtures.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 namespace {
@@ -57,7 +57,9 @@ std::vector<EdgeId> outerEdges(const Brep& brep, const FaceId& faceId) {
 void expectValid(const Brep& brep) {
     const BrepValidationReport report = validateBrep(brep, defaultPolicy);
     EXPECT_TRUE(report.valid);
-    for (const BrepDiagnostic& d : report.diagnostics) ADD_FAILURE() << "stage " << d.stage << " code " << d.code << " entity " << d.primary.id.second << ": " << d.detail;
+    for (const BrepDiagnostic& d : report.diagnostics)
+        ADD_FAILURE() << "stage " << d.stage << " code " << d.code << " entity " << d.primary.id.second << ": "
+                      << d.detail;
 }
 
 // One outer loop in which exactly one edge, the seam, is used twice.
@@ -261,8 +263,8 @@ TEST(SeamPlacement, PruningKeepsWhatABodyReachesAndDropsTheRest) {
     const Face orphanFace{FaceId(21, 800), s.faces.front().surface, s.faces.front().bounds, true, std::nullopt};
     s.faces.push_back(orphanFace);
     s.shells.push_back(Shell{ShellId(21, 801), {FaceId(21, 800)}, ShellRole::outer, true, std::nullopt});
-    s.edges.push_back(Edge{EdgeId(21, 802), s.curves.front().id(), s.vertices.front().id, VertexId(21, 803), true,
-                           std::nullopt});
+    s.edges.push_back(
+        Edge{EdgeId(21, 802), s.curves.front().id(), s.vertices.front().id, VertexId(21, 803), true, std::nullopt});
     s.vertices.push_back(Vertex{VertexId(21, 803), geometry::Point3(1, 2, 3), std::nullopt});
     s.pCurves.push_back(PCurve{PCurveId(21, 804), s.edges.front().id, SurfaceId(21, 805), 0,
                                ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 1.0}), std::nullopt});
@@ -288,7 +290,8 @@ TEST(SeamPlacement, PruningKeepsWhatABodyReachesAndDropsTheRest) {
 TEST(SeamPlacement, PcurveHelpersShiftAndOrientExactly) {
     const ParameterLine line(ParameterPoint2(1.0, 2.0), {0.5, 1.0}, {0.0, 2.0});
     const geometry::ParameterCircle circle(ParameterPoint2(3.0, 1.0), {1.0, 0.0}, {0.0, 1.0}, {0.0, 1.5});
-    for (const geometry::ParametricCurve& curve : {geometry::ParametricCurve(line), geometry::ParametricCurve(circle)}) {
+    for (const geometry::ParametricCurve& curve :
+         {geometry::ParametricCurve(line), geometry::ParametricCurve(circle)}) {
         const geometry::ParametricCurve moved = translatedPCurve(curve, -1.25);
         EXPECT_EQ(moved.kind(), curve.kind());
         EXPECT_EQ(moved.domain(), curve.domain());

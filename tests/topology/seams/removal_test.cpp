@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "geometry/pcurves/parameter_line.h"
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/pcurves/parameter_line.h"
 #include "tests/topology/seams/seams_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
-#include "topology/validation/brep_validation.h"
 #include "topology/classification/solid_classification.h"
 #include "topology/seams/seam_analysis.h"
 #include "topology/seams/seam_removal.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 namespace {
@@ -30,7 +30,8 @@ using seams_testing::defaultPolicy;
 double pcurveU(const Brep& brep, const FaceId& face, const EdgeId& edge) {
     const SurfaceId surface = brep.findFace(face)->surface;
     for (const PCurve& pcurve : brep.storage.pCurves)
-        if (pcurve.edge == edge && pcurve.surface == surface) return pcurve.curve.evaluate(pcurve.curve.domain().lower).point.u;
+        if (pcurve.edge == edge && pcurve.surface == surface)
+            return pcurve.curve.evaluate(pcurve.curve.domain().lower).point.u;
     throw std::logic_error("no p-curve");
 }
 
@@ -53,7 +54,8 @@ TEST(SeamRemoval, TwoPiecesOfACylinderBecomeOneFaceTurnedIntoTheirGap) {
     EXPECT_EQ(out.findEdge(body.splitSeam), nullptr);
     ASSERT_NE(out.findFace(merged), nullptr);
     EXPECT_EQ(out.findFace(merged)->bounds.size(), 1u);
-    const auto& surface = std::get<geometry::CylindricalSurface>(out.findSurface(out.findFace(merged)->surface)->value());
+    const auto& surface =
+        std::get<geometry::CylindricalSurface>(out.findSurface(out.findFace(merged)->surface)->value());
     EXPECT_NEAR(surface.placement().xDirection().x(), std::cos(1.5), 1e-15);
     EXPECT_NEAR(surface.placement().xDirection().y(), std::sin(1.5), 1e-15);
     EXPECT_EQ(surface.domain().u, (geometry::ParameterDomain{0.0, twoPi}));
@@ -81,7 +83,8 @@ TEST(SeamRemoval, GroupsThatCannotBeMergedLeaveNoResult) {
         {"one face", [&] { return body.storage; }, {{{body.first}, {}}}},
         {"split seam not named", [&] { return body.storage; }, {{{body.first, body.second}, {}}}},
         {"planar piece", [&] { return body.storage; }, {{{body.first, body.flat}, {body.generator1}}}},
-        {"edge named twice by one face", [&] { return body.storage; },
+        {"edge named twice by one face",
+         [&] { return body.storage; },
          {{{body.first, body.second}, {body.splitSeam, body.generator1}}}},
         {"second group fails", [&] { return body.storage; }, {good, {{body.flat}, {}}}},
         {"missing face", [&] { return body.storage; }, {{{body.first, FaceId(41, 9999)}, {body.splitSeam}}}},

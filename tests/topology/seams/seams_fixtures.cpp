@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/primitives/axis_placement3.h"
 #include "geometry/pcurves/parameter_line.h"
+#include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
@@ -109,16 +109,16 @@ FlattedCylinder flattedCylinder(std::uint64_t idNamespace, std::uint64_t secondN
 
     out.first = addFace(builder, cylinder1, {{bottom1, true}, {g1, true}, {top1, false}, {g0, false}});
     out.second = addFace(builder, cylinder2, {{bottom2, true}, {g0, true}, {top2, false}, {g2, false}});
-    const SurfaceId flatPlane =
-        builder.addPlane(rim(r, 1, 0), Direction3(std::cos(1.5), std::sin(1.5), 0), across);
+    const SurfaceId flatPlane = builder.addPlane(rim(r, 1, 0), Direction3(std::cos(1.5), std::sin(1.5), 0), across);
     out.flat = addFace(builder, flatPlane, {{g2, true}, {chordTop, false}, {g1, false}, {chordBottom, true}});
-    const FaceId bottomCap = addFace(builder, builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)),
-                                     {{bottom1, false}, {bottom2, false}, {chordBottom, false}});
+    const FaceId bottomCap =
+        addFace(builder, builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)),
+                {{bottom1, false}, {bottom2, false}, {chordBottom, false}});
     const FaceId topCap = addFace(builder, builder.addPlane(Point3(0, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                   {{top1, true}, {chordTop, true}, {top2, true}});
-    builder.addBody({builder.addShell({out.first, out.second, out.flat, bottomCap, topCap}, std::nullopt,
-                                      ShellRole::outer, true)},
-                    true);
+    builder.addBody(
+        {builder.addShell({out.first, out.second, out.flat, bottomCap, topCap}, std::nullopt, ShellRole::outer, true)},
+        true);
     out.storage = builder.brep().storage;
     out.splitSeam = g0;
     out.generator1 = g1;
@@ -148,13 +148,13 @@ SeamlessBand seamlessBand(double bottomAngle, double topAngle, std::uint64_t idN
                       ParameterLine(ParameterPoint2(0, 0), {1, 0}, {bottomAngle, bottomAngle + twoPi}));
     builder.addPCurve(out.top, cylinder, ParameterLine(ParameterPoint2(0, h), {1, 0}, {topAngle, topAngle + twoPi}));
     // Outward band: the bottom rim runs with increasing u, the top one back.
-    const FaceBoundId outer = builder.addFaceBound(builder.addLoop({builder.addEdgeUse(out.bottom, true)}),
-                                                   FaceBoundRole::outer, true);
-    const FaceBoundId inner = builder.addFaceBound(builder.addLoop({builder.addEdgeUse(out.top, false)}),
-                                                   FaceBoundRole::inner, true);
+    const FaceBoundId outer =
+        builder.addFaceBound(builder.addLoop({builder.addEdgeUse(out.bottom, true)}), FaceBoundRole::outer, true);
+    const FaceBoundId inner =
+        builder.addFaceBound(builder.addLoop({builder.addEdgeUse(out.top, false)}), FaceBoundRole::inner, true);
     out.band = builder.addFace(cylinder, {outer, inner}, true);
-    const FaceId bottomCap = addFace(builder, builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)),
-                                     {{out.bottom, false}});
+    const FaceId bottomCap = addFace(
+        builder, builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)), {{out.bottom, false}});
     const FaceId topCap = addFace(builder, builder.addPlane(Point3(0, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                   {{out.top, true}});
     builder.addBody({builder.addShell({out.band, bottomCap, topCap}, std::nullopt, ShellRole::outer, true)}, true);
@@ -174,10 +174,10 @@ DoubleSeamCylinder doubleSeamCylinder(std::uint64_t idNamespace) {
     out.high = builder.addVertex(Point3(r, 0, h));
     const EdgeId bottom = builder.addEdge(builder.addCircle(low, r, {0.0, twoPi}), out.low, out.low);
     const EdgeId top = builder.addEdge(builder.addCircle(high, r, {0.0, twoPi}), out.high, out.high);
-    out.lowerSeam = builder.addEdge(builder.addLine(Point3(r, 0, 0), Direction3(0, 0, 1), {0.0, h / 2}), out.low,
-                                    out.middle);
-    out.upperSeam = builder.addEdge(builder.addLine(Point3(r, 0, h / 2), Direction3(0, 0, 1), {0.0, h / 2}),
-                                    out.middle, out.high);
+    out.lowerSeam =
+        builder.addEdge(builder.addLine(Point3(r, 0, 0), Direction3(0, 0, 1), {0.0, h / 2}), out.low, out.middle);
+    out.upperSeam =
+        builder.addEdge(builder.addLine(Point3(r, 0, h / 2), Direction3(0, 0, 1), {0.0, h / 2}), out.middle, out.high);
     const SurfaceId cylinder = builder.addCylinder(low, r, {{0.0, twoPi}, {0.0, h}});
     builder.addPCurve(bottom, cylinder, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, twoPi}));
     builder.addPCurve(top, cylinder, ParameterLine(ParameterPoint2(0, h), {1, 0}, {0.0, twoPi}));
@@ -186,8 +186,12 @@ DoubleSeamCylinder doubleSeamCylinder(std::uint64_t idNamespace) {
     builder.addPCurve(out.upperSeam, cylinder, ParameterLine(ParameterPoint2(twoPi, h / 2), {0, 1}, {0.0, h / 2}));
     builder.addPCurve(out.upperSeam, cylinder, ParameterLine(ParameterPoint2(0, h / 2), {0, 1}, {0.0, h / 2}));
     out.band = addFace(builder, cylinder,
-                       {{bottom, true}, {out.lowerSeam, true}, {out.upperSeam, true}, {top, false},
-                        {out.upperSeam, false}, {out.lowerSeam, false}});
+                       {{bottom, true},
+                        {out.lowerSeam, true},
+                        {out.upperSeam, true},
+                        {top, false},
+                        {out.upperSeam, false},
+                        {out.lowerSeam, false}});
     const FaceId bottomCap = addFace(
         builder, builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)), {{bottom, false}});
     const FaceId topCap =
@@ -232,8 +236,8 @@ HalvedCylinder halvedCylinder(std::uint64_t idNamespace) {
     builder.addPCurve(gp, cylB, line(pi, 0, 0, 1, 0.0, h));
     out.first = addFace(builder, cylA, {{a1, true}, {gp, true}, {c1, false}, {g0, false}});
     out.second = addFace(builder, cylB, {{a2, true}, {g0, true}, {c2, false}, {gp, false}});
-    const FaceId bottomCap =
-        addFace(builder, builder.addPlane(centre, Direction3(0, 0, -1), Direction3(1, 0, 0)), {{a1, false}, {a2, false}});
+    const FaceId bottomCap = addFace(builder, builder.addPlane(centre, Direction3(0, 0, -1), Direction3(1, 0, 0)),
+                                     {{a1, false}, {a2, false}});
     const FaceId topCap = addFace(builder, builder.addPlane(Point3(10, 0, h), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                   {{c1, true}, {c2, true}});
     builder.addBody(

@@ -53,8 +53,8 @@ BodyId addBox(BrepBuilder& builder, double sx, double sy, double sz, bool withIn
             const Point3 pb = position(b);
             const double length = (pb - pa).length();
             const CurveId line = builder.addLine(pa, Direction3(pb - pa), {0.0, length});
-            edge[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
-                builder.addEdge(line, v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)], instance(counter++));
+            edge[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = builder.addEdge(
+                line, v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)], instance(counter++));
         }
     }
     // Faces as vertex cycles counter-clockwise seen from outside.
@@ -66,7 +66,7 @@ BodyId addBox(BrepBuilder& builder, double sx, double sy, double sz, bool withIn
         {0, 4, 6, 2},  // x = 0, normal -x
         {1, 3, 7, 5},  // x = sx, normal +x
     }};
-    const std::array<Direction3, 6> normals{Direction3(0, 0, -1), Direction3(0, 0, 1), Direction3(0, -1, 0),
+    const std::array<Direction3, 6> normals{Direction3(0, 0, -1), Direction3(0, 0, 1),  Direction3(0, -1, 0),
                                             Direction3(0, 1, 0),  Direction3(-1, 0, 0), Direction3(1, 0, 0)};
     std::vector<FaceId> faces;
     for (std::size_t f = 0; f < 6; ++f) {
@@ -82,8 +82,7 @@ BodyId addBox(BrepBuilder& builder, double sx, double sy, double sz, bool withIn
         const LoopId loop = builder.addLoop(std::move(uses), instance(counter++));
         const FaceBoundId bound = builder.addFaceBound(loop, FaceBoundRole::outer, true, instance(counter++));
         const Point3 origin = position(cycles[f][0]);
-        const Direction3 reference =
-            std::abs(normals[f].x()) > 0.5 ? Direction3(0, 1, 0) : Direction3(1, 0, 0);
+        const Direction3 reference = std::abs(normals[f].x()) > 0.5 ? Direction3(0, 1, 0) : Direction3(1, 0, 0);
         const SurfaceId plane = builder.addPlane(origin, normals[f], reference);
         faces.push_back(builder.addFace(plane, {bound}, true, instance(counter++)));
     }
@@ -113,8 +112,8 @@ CylinderFixture makeClosedCylinder(std::uint64_t idNamespace, double radius, dou
     const EdgeId bottomB = builder.addEdge(builder.addCircle(bottomFrame, radius, {halfTurn, twoPi}), lowHalf, low);
     const EdgeId topA = builder.addEdge(builder.addCircle(topFrame, radius, {0.0, halfTurn}), high, highHalf);
     const EdgeId topB = builder.addEdge(builder.addCircle(topFrame, radius, {halfTurn, twoPi}), highHalf, high);
-    const EdgeId seam = builder.addEdge(builder.addLine(Point3(radius, 0, 0), Direction3(0, 0, 1), {0.0, height}),
-                                        low, high);
+    const EdgeId seam =
+        builder.addEdge(builder.addLine(Point3(radius, 0, 0), Direction3(0, 0, 1), {0.0, height}), low, high);
     const SurfaceId cylinder = builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {0.0, height}});
     // The band runs the bottom rim forward (u 0 to 2 pi), up the seam at
     // u = 2 pi, the top rim backward, and down the seam at u = 0: the seam's
@@ -128,8 +127,7 @@ CylinderFixture makeClosedCylinder(std::uint64_t idNamespace, double radius, dou
     const LoopId bandLoop = builder.addLoop({builder.addEdgeUse(bottomA, true), builder.addEdgeUse(bottomB, true),
                                              builder.addEdgeUse(seam, true), builder.addEdgeUse(topB, false),
                                              builder.addEdgeUse(topA, false), builder.addEdgeUse(seam, false)});
-    const FaceId band =
-        builder.addFace(cylinder, {builder.addFaceBound(bandLoop, FaceBoundRole::outer, true)}, true);
+    const FaceId band = builder.addFace(cylinder, {builder.addFaceBound(bandLoop, FaceBoundRole::outer, true)}, true);
 
     const SurfaceId bottomPlane = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0));
     const LoopId bottomLoop = builder.addLoop({builder.addEdgeUse(bottomB, false), builder.addEdgeUse(bottomA, false)});
@@ -137,8 +135,7 @@ CylinderFixture makeClosedCylinder(std::uint64_t idNamespace, double radius, dou
         builder.addFace(bottomPlane, {builder.addFaceBound(bottomLoop, FaceBoundRole::outer, true)}, true);
     const SurfaceId topPlane = builder.addPlane(Point3(0, 0, height), Direction3(0, 0, 1), Direction3(1, 0, 0));
     const LoopId topLoop = builder.addLoop({builder.addEdgeUse(topA, true), builder.addEdgeUse(topB, true)});
-    const FaceId topCap =
-        builder.addFace(topPlane, {builder.addFaceBound(topLoop, FaceBoundRole::outer, true)}, true);
+    const FaceId topCap = builder.addFace(topPlane, {builder.addFaceBound(topLoop, FaceBoundRole::outer, true)}, true);
 
     const ShellId shell = builder.addShell({band, bottomCap, topCap}, std::nullopt, ShellRole::outer, true);
     const BodyId body = builder.addBody({shell}, true);

@@ -66,7 +66,8 @@ double integrate(double lower, double upper, const std::vector<double>& knots, I
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
         const double half = (breaks[i + 1] - breaks[i]) * 0.5;
         const double middle = (breaks[i + 1] + breaks[i]) * 0.5;
-        for (std::size_t k = 0; k < kMeasureNodes.size(); ++k) sum += kMeasureWeights[k] * half * f(middle + half * kMeasureNodes[k]);
+        for (std::size_t k = 0; k < kMeasureNodes.size(); ++k)
+            sum += kMeasureWeights[k] * half * f(middle + half * kMeasureNodes[k]);
     }
     return sum;
 }
@@ -194,7 +195,9 @@ double overFaceDomain(const Brep& brep, const Face& face, const geometry::Analyt
     return overRectangle(surface, *u, domain->v, surfaceKnotValuesV(surface), f, kDomainPiecesPerSpan);
 }
 
-double pointFlux(const geometry::Point3& p, const geometry::Vector3& n) { return geometry::dot(geometry::toVector(p), n); }
+double pointFlux(const geometry::Point3& p, const geometry::Vector3& n) {
+    return geometry::dot(geometry::toVector(p), n);
+}
 double normalLength(const geometry::Point3&, const geometry::Vector3& n) { return n.length(); }
 
 }  // namespace
@@ -227,10 +230,10 @@ double enclosedVolume(const Brep& brep) {
                     planarFaceArea(brep, face, *plane);
             continue;
         }
-        flux += sense * overParameterRectangle(brep, face, *surface,
-                                               [](const geometry::Point3& p, const geometry::Vector3& n) {
-                                                   return geometry::dot(geometry::toVector(p), n);
-                                               });
+        flux += sense *
+                overParameterRectangle(brep, face, *surface, [](const geometry::Point3& p, const geometry::Vector3& n) {
+                    return geometry::dot(geometry::toVector(p), n);
+                });
     }
     return flux / 3.0;
 }

@@ -30,9 +30,9 @@ constexpr double quarterTurn = 0.5 * std::numbers::pi;
 PlanarSolid publishCurvedSolid(BrepBuilder& builder, const BodyId& body) {
     BrepBuildResult built = builder.build();
     if (!built.brep) {
-        throw std::runtime_error("curved fixture did not build: " +
-                                 (built.report.diagnostics.empty() ? std::string()
-                                                                   : built.report.diagnostics.front().detail));
+        throw std::runtime_error("curved fixture did not build: " + (built.report.diagnostics.empty()
+                                                                         ? std::string()
+                                                                         : built.report.diagnostics.front().detail));
     }
     return {built.brep, body};
 }
@@ -210,8 +210,8 @@ PlanarSolid makeQuarterRoundBar(std::uint64_t idNamespace, double radius, double
     auto face = [&](const SurfaceId& surface, std::vector<std::pair<EdgeId, bool>> uses) {
         std::vector<EdgeUseId> list;
         for (const auto& [edge, forward] : uses) list.push_back(builder.addEdgeUse(edge, forward));
-        return builder.addFace(surface, {builder.addFaceBound(builder.addLoop(std::move(list)), FaceBoundRole::outer, true)},
-                               true);
+        return builder.addFace(
+            surface, {builder.addFaceBound(builder.addLoop(std::move(list)), FaceBoundRole::outer, true)}, true);
     };
     const FaceId band = face(cylinder, {{arc0, true}, {c0c1, true}, {arc1, false}, {b0b1, false}});
     const FaceId floor = face(builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, -1), Direction3(1, 0, 0)),
@@ -264,14 +264,13 @@ WindowedBand makeWindowedBand(std::uint64_t idNamespace) {
     pline(tb, 0, 3, 1, 0, fullTurn - w, fullTurn);
     pline(r1, w, 1, 0, 1, 0, 2);
     pline(r2, fullTurn - w, 1, 0, 1, 0, 2);
-    const std::vector<std::pair<EdgeId, bool>> uses{{bottom, true}, {p0, true},  {bb, false}, {r2, true},
+    const std::vector<std::pair<EdgeId, bool>> uses{{bottom, true}, {p0, true},  {bb, false},  {r2, true},
                                                     {tb, true},     {p1, true},  {top, false}, {p1, false},
-                                                    {ta, true},     {r1, false}, {ba, false}, {p0, false}};
+                                                    {ta, true},     {r1, false}, {ba, false},  {p0, false}};
     std::vector<EdgeUseId> list;
     for (const auto& [edge, forward] : uses) list.push_back(builder.addEdgeUse(edge, forward));
-    const FaceId face =
-        builder.addFace(cylinder, {builder.addFaceBound(builder.addLoop(std::move(list)), FaceBoundRole::outer, true)},
-                        true);
+    const FaceId face = builder.addFace(
+        cylinder, {builder.addFaceBound(builder.addLoop(std::move(list)), FaceBoundRole::outer, true)}, true);
     const BodyId body = builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
     return {publishCurvedSolid(builder, body), p0, p1};
 }

@@ -55,9 +55,9 @@ public:
         const BodyId body = builder_.addBody({shell}, true);
         BrepBuildResult built = builder_.build();
         if (built.brep == nullptr) {
-            throw std::runtime_error("prism fixture failed to build: " +
-                                     (built.report.diagnostics.empty() ? std::string("?")
-                                                                       : built.report.diagnostics.front().detail));
+            throw std::runtime_error(
+                "prism fixture failed to build: " +
+                (built.report.diagnostics.empty() ? std::string("?") : built.report.diagnostics.front().detail));
         }
         return {std::move(built.brep), body};
     }

@@ -1,3 +1,5 @@
+#include "topology/trims/edge_pcurves.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,10 +8,9 @@
 #include <vector>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/surfaces/cylindrical_surface.h"
 #include "geometry/kernel/kernel_context.h"
+#include "geometry/surfaces/cylindrical_surface.h"
 #include "geometry/surfaces/planar_surface.h"
-#include "topology/trims/edge_pcurves.h"
 
 namespace morvi::topology {
 namespace {
@@ -52,8 +53,8 @@ TEST(PlanarEdgePCurve, MapsEveryCurveKindOntoThePlaneFrame) {
                                {3, 3}, false, false),
         geometry::RationalBSplineCurve(curveId(), 2, {Point3(1, 2, 3), Point3(2, 2.8, 3.6), Point3(3, 2, 3)},
                                        {0.0, 1.0}, {3, 3}, {1.0, 0.5, 1.0}, false, false),
-        geometry::TrimmedCurve(curveId(), geometry::CircularCurve(curveId(), inPlane, 0.7, {0.0, 2 * pi}),
-                               {0.5, 2.0}, false),
+        geometry::TrimmedCurve(curveId(), geometry::CircularCurve(curveId(), inPlane, 0.7, {0.0, 2 * pi}), {0.5, 2.0},
+                               false),
         geometry::TrimmedCurve(curveId(), geometry::StraightLineCurve(curveId(), Point3(1, 2, 3), along, {0.0, 4.0}),
                                {1.0, 3.0}, true),
     };
@@ -71,10 +72,10 @@ TEST(PlanarEdgePCurve, MapsEveryCurveKindOntoThePlaneFrame) {
     EXPECT_NEAR(speedOf(along), 1.0, 1e-15);
     EXPECT_NEAR(speedOf(Direction3(0, 0, 1)), 0.6, 1e-15);  // its component along the plane's y
     // Normal to the plane: the parameter line refuses a zero direction.
-    EXPECT_THROW((void)planarPCurve(geometry::StraightLineCurve(curveId(), Point3(1, 2, 3), Direction3(0, -0.6, 0.8),
-                                                                {0.0, 1.0}),
-                                    plane),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        (void)planarPCurve(
+            geometry::StraightLineCurve(curveId(), Point3(1, 2, 3), Direction3(0, -0.6, 0.8), {0.0, 1.0}), plane),
+        std::invalid_argument);
     // A circle across the plane fails the circle's own checks.
     const AxisPlacement3 across(Point3(1, 2, 3), Direction3(1, 0, 0), Direction3(0, 1, 0));
     EXPECT_THROW((void)planarPCurve(geometry::CircularCurve(curveId(), across, 1.0, {0.0, 2.0}), plane),
@@ -99,8 +100,8 @@ TEST(ReversedPCurve, ReadsEveryKindBackwards) {
         geometry::ParameterLine(ParameterPoint2(1, 2), {0.5, -1.0}, {-1.0, 3.0}),
         geometry::ParameterCircle(ParameterPoint2(1, 2), {0, 2}, {-2, 0}, {0.5, 4.0}),
         geometry::ParameterEllipse(ParameterPoint2(1, 2), {3, 0}, {0, 1}, {0.0, 6.0}),
-        geometry::ParameterBSplineCurve(3, {{0, 0}, {1, 2}, {2, -1}, {3, 3}, {4, 0}}, {0.0, 0.4, 2.0}, {4, 1, 4},
-                                        false, false),
+        geometry::ParameterBSplineCurve(3, {{0, 0}, {1, 2}, {2, -1}, {3, 3}, {4, 0}}, {0.0, 0.4, 2.0}, {4, 1, 4}, false,
+                                        false),
         geometry::ParameterRationalBSplineCurve(2, {{0, 0}, {1, 2}, {2, -1}, {4, 0}}, {0.0, 0.5, 1.0}, {3, 1, 3},
                                                 {1.0, 2.0, 0.5, 1.0}, false, false),
     };
@@ -119,9 +120,9 @@ TEST(ReversedPCurve, ReadsEveryKindBackwards) {
 }
 
 geometry::CylindricalSurface unitCylinder(double uMin = 0.0, double uMax = 2 * pi) {
-    return geometry::CylindricalSurface(
-        geometry::SurfaceId(3, 2),
-        AxisPlacement3(Point3(1, 1, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 2.0, {{uMin, uMax}, {-5.0, 5.0}});
+    return geometry::CylindricalSurface(geometry::SurfaceId(3, 2),
+                                        AxisPlacement3(Point3(1, 1, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), 2.0,
+                                        {{uMin, uMax}, {-5.0, 5.0}});
 }
 
 // Starts at the cylinder's seam angle 0 for a full domain, else at angle pi / 2.
@@ -190,12 +191,11 @@ TEST(CylindricalEdgePCurve, RulingsAndCoaxialCirclesBecomeParameterLines) {
 TEST(CylindricalEdgePCurve, RefusesWhatIsNotARulingOrCoaxialCircle) {
     const geometry::CylindricalSurface cylinder = unitCylinder();
     const std::vector<geometry::AnalyticCurve> refused = {
-        geometry::StraightLineCurve(curveId(), Point3(1, 3, -1), Direction3(0, 0.01, 1), {0.0, 2.0}),  // tilted
+        geometry::StraightLineCurve(curveId(), Point3(1, 3, -1), Direction3(0, 0.01, 1), {0.0, 2.0}),   // tilted
         geometry::StraightLineCurve(curveId(), Point3(1, 3.001, -1), Direction3(0, 0, 1), {0.0, 2.0}),  // off
         geometry::CircularCurve(curveId(), AxisPlacement3(Point3(1, 1, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                 2.001, {0.0, 1.0}),
-        geometry::CircularCurve(curveId(), AxisPlacement3(Point3(1.01, 1, 0), Direction3(0, 0, 1),
-                                                          Direction3(1, 0, 0)),
+        geometry::CircularCurve(curveId(), AxisPlacement3(Point3(1.01, 1, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)),
                                 2.0, {0.0, 1.0}),
         geometry::BSplineCurve(curveId(), 1, {Point3(3, 1, 0), Point3(1, 3, 1)}, {0.0, 1.0}, {2, 2}, false, false),
     };

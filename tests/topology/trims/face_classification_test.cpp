@@ -51,8 +51,7 @@ KindFace kindFace(const std::string& name, FaceTrimBuilder builder, const geomet
 }
 
 std::vector<trimtest::UvPiece> rectangle(double u0, double v0, double u1, double v1) {
-    return {uvSegment(u0, v0, u1, v0), uvSegment(u1, v0, u1, v1), uvSegment(u1, v1, u0, v1),
-            uvSegment(u0, v1, u0, v0)};
+    return {uvSegment(u0, v0, u1, v0), uvSegment(u1, v0, u1, v1), uvSegment(u1, v1, u0, v1), uvSegment(u0, v1, u0, v0)};
 }
 
 std::vector<KindFace> facesOfEveryKind() {
@@ -92,24 +91,23 @@ std::vector<KindFace> facesOfEveryKind() {
     }
     {
         FaceTrimBuilder b;
-        const geometry::BSplineSurface spline(next(b), 3, 3, bumpNet(), {0.0, 1.0}, {4, 4}, {0.0, 1.0},
-                                              {4, 4}, false, false, false, false);
-        faces.push_back(kindFace("B-spline", std::move(b), spline, rectangle(0.1, 0.1, 0.9, 0.9),
-                                 uvCircle(0.5, 0.5, 0.2, false)));
+        const geometry::BSplineSurface spline(next(b), 3, 3, bumpNet(), {0.0, 1.0}, {4, 4}, {0.0, 1.0}, {4, 4}, false,
+                                              false, false, false);
+        faces.push_back(
+            kindFace("B-spline", std::move(b), spline, rectangle(0.1, 0.1, 0.9, 0.9), uvCircle(0.5, 0.5, 0.2, false)));
     }
     {
         FaceTrimBuilder b;
         std::vector<std::vector<double>> weights(4, std::vector<double>{1.0, 2.0, 0.5, 1.0});
-        const geometry::RationalBSplineSurface spline(next(b), 3, 3, bumpNet(), {0.0, 1.0}, {4, 4}, {0.0, 1.0},
-                                                      {4, 4}, weights, false, false, false, false);
+        const geometry::RationalBSplineSurface spline(next(b), 3, 3, bumpNet(), {0.0, 1.0}, {4, 4}, {0.0, 1.0}, {4, 4},
+                                                      weights, false, false, false, false);
         faces.push_back(kindFace("rational B-spline", std::move(b), spline, rectangle(0.0, 0.0, 1.0, 1.0),
                                  uvCircle(0.3, 0.6, 0.15, true)));
     }
     {
         FaceTrimBuilder b;
         const geometry::RevolutionSurface revolved(
-            next(b), placement,
-            geometry::ParameterLine(geometry::ParameterPoint2(1.0, 0.0), {0.5, 1.0}, {0.0, 2.0}),
+            next(b), placement, geometry::ParameterLine(geometry::ParameterPoint2(1.0, 0.0), {0.5, 1.0}, {0.0, 2.0}),
             {{0, 2 * pi}, {0, 2}});
         faces.push_back(kindFace("revolution with seam", std::move(b), revolved, rectangle(0, 0, 2 * pi, 2),
                                  uvCircle(4.0, 1.0, 0.7, false)));
@@ -120,8 +118,7 @@ std::vector<KindFace> facesOfEveryKind() {
 TEST(NativeFacePointClassification, EveryKindAgreesWithBruteForceWinding) {
     for (KindFace& f : facesOfEveryKind()) {
         const auto brep = f.builder.build();
-        const NativeFaceTrims trims =
-            resolveNativeFaceTrims(*brep, f.face, 20000, {}, 200000, 7.8125e-8, 0.0, 0.0);
+        const NativeFaceTrims trims = resolveNativeFaceTrims(*brep, f.face, 20000, {}, 200000, 7.8125e-8, 0.0, 0.0);
         ASSERT_TRUE(trims.ready()) << f.name << ": " << trims.message;
         const auto sampled = geometry::trimtest::sampleLoops(trims.loops);
         double uMin = INFINITY, uMax = -INFINITY, vMin = INFINITY, vMax = -INFINITY;

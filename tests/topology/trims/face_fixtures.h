@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/surfaces/analytic_surface.h"
-#include "geometry/primitives/bounding_box3.h"
 #include "geometry/intersection/intersection_chart.h"
+#include "geometry/primitives/bounding_box3.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -85,8 +85,8 @@ public:
         const geometry::Point3 a = position(start);
         const geometry::Point3 b = position(end);
         const double length = (b - a).length();
-        const geometry::Direction3 direction = length > 1e-12 ? geometry::Direction3(b - a)
-                                                              : geometry::Direction3(1.0, 0.0, 0.0);
+        const geometry::Direction3 direction =
+            length > 1e-12 ? geometry::Direction3(b - a) : geometry::Direction3(1.0, 0.0, 0.0);
         const CurveId curve = nextId<CurveId>();
         storage.curves.push_back(
             geometry::StraightLineCurve(curve, a, direction, {0.0, length > 1e-12 ? length : 1.0}));
@@ -128,8 +128,8 @@ public:
         for (const UvPiece& piece : pieces) {
             const geometry::ParameterPoint2 a = piece.curve.evaluate(piece.lower).point;
             const geometry::ParameterPoint2 b = piece.curve.evaluate(piece.upper).point;
-            const EdgeId edge = addEdge(vertexAt(surfacePoint(surface, a.u, a.v)),
-                                        vertexAt(surfacePoint(surface, b.u, b.v)));
+            const EdgeId edge =
+                addEdge(vertexAt(surfacePoint(surface, a.u, a.v)), vertexAt(surfacePoint(surface, b.u, b.v)));
             addPCurve(edge, surface.id(), 0, piece.curve);
             uses.push_back(addUse(edge));
         }

@@ -49,14 +49,15 @@ PlanarFixture planarFixture(bool holeOrientation = true) {
     for (const auto& c : corners) vertices.push_back(b.vertexAt(c));
     for (int i = 0; i < 4; ++i) f.outerUses.push_back(b.addUse(b.addEdge(vertices[i], vertices[(i + 1) % 4])));
     const CurveId circle = b.nextId<CurveId>();
-    b.storage.curves.push_back(geometry::CircularCurve(
-        circle, geometry::AxisPlacement3(geometry::Point3(2, 2, 0), geometry::Direction3(0, 0, 1),
-                                         geometry::Direction3(1, 0, 0)),
-        1.0, {0.0, 2 * pi}));
+    b.storage.curves.push_back(
+        geometry::CircularCurve(circle,
+                                geometry::AxisPlacement3(geometry::Point3(2, 2, 0), geometry::Direction3(0, 0, 1),
+                                                         geometry::Direction3(1, 0, 0)),
+                                1.0, {0.0, 2 * pi}));
     const VertexId holeVertex = b.vertexAt(geometry::Point3(3, 2, 0));
     f.holeUse = b.addUse(b.addEdgeWithCurve(circle, holeVertex, holeVertex), holeOrientation);
-    f.face = b.addFace(f.plane, {b.addBound(f.outerUses, FaceBoundRole::outer),
-                                 b.addBound({f.holeUse}, FaceBoundRole::inner)});
+    f.face = b.addFace(f.plane,
+                       {b.addBound(f.outerUses, FaceBoundRole::outer), b.addBound({f.holeUse}, FaceBoundRole::inner)});
     return f;
 }
 
@@ -147,8 +148,8 @@ TEST(NativeFaceTrimResolution, FailuresComeBackAsCodesWithEmptyResults) {
          "Native face trim preparation work budget exceeded"},
         {"work 1 passes one charge", none, 100, 1, 0.0, projection, "trim_budget",
          "Native face trim preparation work budget exceeded"},
-        {"gap checked first", [](PlanarFixture& f) { f.face = FaceId(); }, 100, 1000, nan, nan,
-         "face_trim_invalid", "Invalid native junction gap budget"},
+        {"gap checked first", [](PlanarFixture& f) { f.face = FaceId(); }, 100, 1000, nan, nan, "face_trim_invalid",
+         "Invalid native junction gap budget"},
         {"negative gap", none, 100, 1000, -1.0, projection, "face_trim_invalid", "Invalid native junction gap budget"},
         {"projection before face", [](PlanarFixture& f) { f.face = FaceId(); }, 100, 1000, 0.0, -1.0,
          "face_trim_invalid", "Invalid native projection error budget"},
@@ -162,14 +163,12 @@ TEST(NativeFaceTrimResolution, FailuresComeBackAsCodesWithEmptyResults) {
          "face_trim_invalid", "Face references a missing supporting surface"},
         {"missing loop", [](PlanarFixture& f) { f.builder.storage.loops.pop_back(); }, 100, 1000, 0.0, projection,
          "face_trim_invalid", "Face references a missing native bound or loop"},
-        {"repeated edge use",
-         [](PlanarFixture& f) { f.builder.storage.loops[1].edgeUses.push_back(f.outerUses[0]); }, 100, 1000, 0.0,
-         projection, "face_trim_invalid", "Repeated native edge-use identity"},
+        {"repeated edge use", [](PlanarFixture& f) { f.builder.storage.loops[1].edgeUses.push_back(f.outerUses[0]); },
+         100, 1000, 0.0, projection, "face_trim_invalid", "Repeated native edge-use identity"},
         {"one occurrence too many", none, 4, 1000, 0.0, projection, "trim_budget",
          "Native face trim occurrence budget exceeded"},
-        {"missing edge",
-         [](PlanarFixture& f) { f.builder.storage.edges.erase(f.builder.storage.edges.begin()); }, 100, 1000, 0.0,
-         projection, "face_trim_invalid", "Trim occurrence references missing native geometry"},
+        {"missing edge", [](PlanarFixture& f) { f.builder.storage.edges.erase(f.builder.storage.edges.begin()); }, 100,
+         1000, 0.0, projection, "face_trim_invalid", "Trim occurrence references missing native geometry"},
         {"missing curve", [](PlanarFixture& f) { f.builder.storage.curves.erase(f.builder.storage.curves.begin()); },
          100, 1000, 0.0, projection, "face_trim_invalid", "Trim occurrence references missing native geometry"},
         {"duplicate branch",
@@ -188,8 +187,8 @@ TEST(NativeFaceTrimResolution, FailuresComeBackAsCodesWithEmptyResults) {
          },
          100, 1000, 0.0, projection, "face_trim_branch", "Missing periodic p-curve occurrence"},
         {"ends do not share a vertex",
-         [](PlanarFixture& f) { f.builder.storage.edges[1].start = f.builder.storage.edges[2].end; }, 100, 1000,
-         0.0, projection, "face_trim_junction",
+         [](PlanarFixture& f) { f.builder.storage.edges[1].start = f.builder.storage.edges[2].end; }, 100, 1000, 0.0,
+         projection, "face_trim_junction",
          "Native face trim occurrences have incompatible physical endpoint identities"},
         {"junction vertex missing",
          [](PlanarFixture& f) {
@@ -203,8 +202,8 @@ TEST(NativeFaceTrimResolution, FailuresComeBackAsCodesWithEmptyResults) {
         PlanarFixture f = planarFixture();
         c.edit(f);
         const auto brep = f.builder.build();
-        const NativeFaceTrims trims = resolveNativeFaceTrims(*brep, f.face, c.occurrenceBudget, {}, c.workBudget,
-                                                             c.projectionBudget, c.gap, 0.0);
+        const NativeFaceTrims trims =
+            resolveNativeFaceTrims(*brep, f.face, c.occurrenceBudget, {}, c.workBudget, c.projectionBudget, c.gap, 0.0);
         EXPECT_EQ(trims.code, c.code) << c.name;
         EXPECT_EQ(trims.message, c.message) << c.name;
         EXPECT_FALSE(trims.ready()) << c.name;
@@ -215,9 +214,8 @@ TEST(NativeFaceTrimResolution, FailuresComeBackAsCodesWithEmptyResults) {
     const auto brep = exact.builder.build();
     EXPECT_TRUE(resolve(*brep, exact.face, 5).ready()) << "budget equal to the edge-use count";
     int polls = 0;
-    const NativeFaceTrims cancelled = resolve(*brep, exact.face, 100, 100000, 0.0, 0.0, [&polls] {
-        return ++polls == 3;
-    });
+    const NativeFaceTrims cancelled =
+        resolve(*brep, exact.face, 100, 100000, 0.0, 0.0, [&polls] { return ++polls == 3; });
     EXPECT_EQ(cancelled.code, "trim_cancelled");
     EXPECT_EQ(cancelled.message, "Native face trim preparation cancelled");
 }
@@ -227,16 +225,17 @@ TEST(NativeFaceTrimResolution, SurfacesWithoutDerivationNeedStoredPCurves) {
     const geometry::SphericalSurface sphere(b.nextId<SurfaceId>(), trimtest::worldPlacement(), 2.0,
                                             {{0.0, 2 * pi}, {-pi / 2, pi / 2}});
     b.addSurface(sphere);
-    const FaceBoundId bound = b.addUvBound(sphere, {trimtest::uvSegment(0, 0, 1, 0), trimtest::uvSegment(1, 0, 1, 1),
-                                                    trimtest::uvSegment(1, 1, 0, 0)},
-                                           FaceBoundRole::outer);
+    const FaceBoundId bound = b.addUvBound(
+        sphere, {trimtest::uvSegment(0, 0, 1, 0), trimtest::uvSegment(1, 0, 1, 1), trimtest::uvSegment(1, 1, 0, 0)},
+        FaceBoundRole::outer);
     const FaceId face = b.addFace(sphere.id(), {bound});
     b.storage.pCurves.clear();
     const auto brep = b.build();
     const NativeFaceTrims trims = resolve(*brep, face);
     EXPECT_EQ(trims.code, "face_trim_missing");
-    EXPECT_EQ(trims.message, "Face needs an authoritative p-curve for this native trim family (surface 3, curve 0, face " +
-                                 std::to_string(face.value()) + ")");
+    EXPECT_EQ(trims.message,
+              "Face needs an authoritative p-curve for this native trim family (surface 3, curve 0, face " +
+                  std::to_string(face.value()) + ")");
     const geometry::TrimPointClassification point = classifyNativeFacePoint(*brep, face, {0.5, 0.2}, 1e-7, {}, {});
     EXPECT_EQ(point.location, geometry::TrimLocation::unresolved);
     EXPECT_EQ(point.code, "face_trim_missing");
@@ -262,10 +261,11 @@ CylinderBand cylinderBand(bool bothSeamPCurves) {
     const VertexId high = b.vertexAt({1, 0, 2});
     const auto circleAt = [&](double z) {
         const CurveId id = b.nextId<CurveId>();
-        b.storage.curves.push_back(geometry::CircularCurve(
-            id, geometry::AxisPlacement3(geometry::Point3(0, 0, z), geometry::Direction3(0, 0, 1),
-                                         geometry::Direction3(1, 0, 0)),
-            1.0, {0.0, 2 * pi}));
+        b.storage.curves.push_back(
+            geometry::CircularCurve(id,
+                                    geometry::AxisPlacement3(geometry::Point3(0, 0, z), geometry::Direction3(0, 0, 1),
+                                                             geometry::Direction3(1, 0, 0)),
+                                    1.0, {0.0, 2 * pi}));
         return id;
     };
     const EdgeId bottom = b.addEdgeWithCurve(circleAt(0.0), low, low);
@@ -273,9 +273,9 @@ CylinderBand cylinderBand(bool bothSeamPCurves) {
     band.seam = b.addEdge(low, high);
     band.seamFirst = b.addPCurve(band.seam, cylinder.id(), 0, trimtest::uvSegment(2 * pi, 0, 2 * pi, 2).curve);
     if (bothSeamPCurves) b.addPCurve(band.seam, cylinder.id(), 1, trimtest::uvSegment(0, 0, 0, 2).curve);
-    const FaceBoundId bound = b.addBound({b.addUse(bottom), b.addUse(band.seam), b.addUse(top, false),
-                                          b.addUse(band.seam, false)},
-                                         FaceBoundRole::outer);
+    const FaceBoundId bound =
+        b.addBound({b.addUse(bottom), b.addUse(band.seam), b.addUse(top, false), b.addUse(band.seam, false)},
+                   FaceBoundRole::outer);
     band.face = b.addFace(cylinder.id(), {bound});
     return band;
 }
@@ -322,11 +322,10 @@ PoleFace poleFace() {
     const geometry::SphericalSurface sphere(b.nextId<SurfaceId>(), trimtest::worldPlacement(), 2.0,
                                             {{0.0, 2 * pi}, {-pi / 2, pi / 2}});
     b.addSurface(sphere);
-    const FaceBoundId bound =
-        b.addUvBound(sphere,
-                     {trimtest::uvSegment(0, 0, 1, 0), trimtest::uvSegment(1, 0, 1, pi / 2),
-                      trimtest::uvSegment(0, pi / 2, 0, 0)},
-                     FaceBoundRole::outer);
+    const FaceBoundId bound = b.addUvBound(
+        sphere,
+        {trimtest::uvSegment(0, 0, 1, 0), trimtest::uvSegment(1, 0, 1, pi / 2), trimtest::uvSegment(0, pi / 2, 0, 0)},
+        FaceBoundRole::outer);
     p.face = b.addFace(sphere.id(), {bound});
     return p;
 }
@@ -379,9 +378,9 @@ struct GapFace {
 GapFace gapFace() {
     GapFace g;
     FaceTrimBuilder& b = g.builder;
-    const SurfaceId plane = b.addSurface(geometry::PlanarSurface(b.nextId<SurfaceId>(), geometry::Point3(0, 0, 0),
-                                                                 geometry::Direction3(0, 0, 1),
-                                                                 geometry::Direction3(1, 0, 0)));
+    const SurfaceId plane =
+        b.addSurface(geometry::PlanarSurface(b.nextId<SurfaceId>(), geometry::Point3(0, 0, 0),
+                                             geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0)));
     const geometry::Point3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     std::vector<VertexId> v;
     for (const auto& c : corners) v.push_back(b.vertexAt(c));
@@ -404,8 +403,7 @@ TEST(NativeFaceTrimRetry, SecondPassOnlyFromRevision14AndAboveHalfTheTolerance) 
     const auto brep = g.builder.build();
     const auto retry = [&](double tolerance, std::uint64_t budget = 100) {
         NativeFaceTrims strict = resolve(*brep, g.face);
-        return retryNativeFaceTrims(std::move(strict), *brep, g.face, tolerance, 1e-5, budget, {}, 100000,
-                                    projection);
+        return retryNativeFaceTrims(std::move(strict), *brep, g.face, tolerance, 1e-5, budget, {}, 100000, projection);
     };
     {
         GeometryRevisionScope scope(13);
@@ -422,8 +420,7 @@ TEST(NativeFaceTrimRetry, SecondPassOnlyFromRevision14AndAboveHalfTheTolerance) 
     NativeFaceTrims failed;
     failed.code = "face_trim_missing";
     failed.message = "kept";
-    const NativeFaceTrims kept =
-        retryNativeFaceTrims(failed, *brep, g.face, 1e-9, 1e-5, 100, {}, 100000, projection);
+    const NativeFaceTrims kept = retryNativeFaceTrims(failed, *brep, g.face, 1e-9, 1e-5, 100, {}, 100000, projection);
     EXPECT_EQ(kept.code, "face_trim_missing");
     EXPECT_EQ(kept.message, "kept");
 
@@ -460,7 +457,8 @@ TEST(NativeFaceTrimResolution, PoleTestHoldsOnlyWhereADomainSideCollapses) {
     const EdgeId second = b.addEdge(other, shared);
     b.addPCurve(first, cylinder.id(), 0, trimtest::uvSegment(0.0, 1.5, 1.0, 1.0).curve);
     b.addPCurve(second, cylinder.id(), 0, trimtest::uvSegment(1.0, 1.0, 0.0, 0.5).curve);
-    const FaceId face = b.addFace(cylinder.id(), {b.addBound({b.addUse(first), b.addUse(second)}, FaceBoundRole::outer)});
+    const FaceId face =
+        b.addFace(cylinder.id(), {b.addBound({b.addUse(first), b.addUse(second)}, FaceBoundRole::outer)});
     const auto brep = b.build();
     const NativeFaceTrims trims = resolve(*brep, face);
     ASSERT_TRUE(trims.ready()) << trims.message;

@@ -6,10 +6,10 @@
 #include <numbers>
 #include <string>
 
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -91,7 +91,8 @@ void addCircularHole(BrepStorage& s, std::size_t face, const geometry::Point3& c
     const geometry::AxisPlacement3 frame(centre, geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
     s.curves.emplace_back(geometry::CircularCurve(CurveId(ns, base), frame, r, {0.0, 2 * std::numbers::pi}));
     s.vertices.push_back(Vertex{VertexId(ns, base + 1), geometry::Point3(centre.x() + r, centre.y(), centre.z()), {}});
-    s.edges.push_back(Edge{EdgeId(ns, base + 2), CurveId(ns, base), VertexId(ns, base + 1), VertexId(ns, base + 1), true, {}});
+    s.edges.push_back(
+        Edge{EdgeId(ns, base + 2), CurveId(ns, base), VertexId(ns, base + 1), VertexId(ns, base + 1), true, {}});
     s.edgeUses.push_back(EdgeUse{EdgeUseId(ns, base + 3), EdgeId(ns, base + 2), false, {}});
     s.loops.push_back(Loop{LoopId(ns, base + 4), {EdgeUseId(ns, base + 3)}, {}});
     s.faceBounds.push_back(FaceBound{FaceBoundId(ns, base + 5), LoopId(ns, base + 4), FaceBoundRole::inner, true, {}});
@@ -233,8 +234,8 @@ TEST(ValidationBodies, EachBodyBrokenOneWayIsRefusedByTheStageThatOwnsTheFault) 
         {"p-curve off its surface",
          [] {
              BrepStorage s = closedCylinderStorage(2, 3, true);
-             s.pCurves[0].curve = geometry::ParameterLine(geometry::ParameterPoint2(0, 0.01), {1, 0},
-                                                          {0.0, 2 * std::numbers::pi});
+             s.pCurves[0].curve =
+                 geometry::ParameterLine(geometry::ParameterPoint2(0, 0.01), {1, 0}, {0.0, 2 * std::numbers::pi});
              return s;
          },
          8, BrepDiagnosticCode::pCurveDisagreement,
@@ -244,7 +245,8 @@ TEST(ValidationBodies, EachBodyBrokenOneWayIsRefusedByTheStageThatOwnsTheFault) 
          [] {
              BrepStorage s = closedCylinderStorage(2, 3, false);
              const auto& cylinder = std::get<geometry::CylindricalSurface>(s.surfaces[0].value());
-             s.surfaces[0] = geometry::CylindricalSurface(cylinder.id(), cylinder.placement(), 2.001, cylinder.domain());
+             s.surfaces[0] =
+                 geometry::CylindricalSurface(cylinder.id(), cylinder.placement(), 2.001, cylinder.domain());
              return s;
          },
          8, BrepDiagnosticCode::surfaceContainment,

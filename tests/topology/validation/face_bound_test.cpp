@@ -8,13 +8,13 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/parameter_lift.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_bound_check.h"
 #include "topology/validation/kernel_stages.h"
-#include "geometry/surfaces/parameter_lift.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -45,7 +45,8 @@ BrepStorage planarSheet(const std::vector<Point3>& outer, const std::vector<Hole
     if (disc.radius > 0) {
         const AxisPlacement3 frame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
         const VertexId v = builder.addVertex(Point3(disc.radius, 0, 0));
-        uses.push_back(builder.addEdgeUse(builder.addEdge(builder.addCircle(frame, disc.radius, {0.0, twoPi}), v, v), true));
+        uses.push_back(
+            builder.addEdgeUse(builder.addEdge(builder.addCircle(frame, disc.radius, {0.0, twoPi}), v, v), true));
     } else {
         std::vector<VertexId> vertices;
         for (const Point3& p : outer) vertices.push_back(builder.addVertex(p));
@@ -53,7 +54,8 @@ BrepStorage planarSheet(const std::vector<Point3>& outer, const std::vector<Hole
             const Point3& a = outer[i];
             const Point3& b = outer[(i + 1) % outer.size()];
             const CurveId line = builder.addLine(a, Direction3(b - a), {0.0, (b - a).length()});
-            uses.push_back(builder.addEdgeUse(builder.addEdge(line, vertices[i], vertices[(i + 1) % outer.size()]), true));
+            uses.push_back(
+                builder.addEdgeUse(builder.addEdge(line, vertices[i], vertices[(i + 1) % outer.size()]), true));
         }
     }
     bounds.push_back(builder.addFaceBound(builder.addLoop(uses), FaceBoundRole::outer, true));
@@ -62,7 +64,8 @@ BrepStorage planarSheet(const std::vector<Point3>& outer, const std::vector<Hole
         const AxisPlacement3 frame(hole.centre, Direction3(0, 0, 1), start);
         const VertexId v = builder.addVertex(hole.centre + start.vector() * hole.radius);
         const EdgeId rim = builder.addEdge(builder.addCircle(frame, hole.radius, {0.0, twoPi}), v, v);
-        bounds.push_back(builder.addFaceBound(builder.addLoop({builder.addEdgeUse(rim, false)}), FaceBoundRole::inner, true));
+        bounds.push_back(
+            builder.addFaceBound(builder.addLoop({builder.addEdgeUse(rim, false)}), FaceBoundRole::inner, true));
     }
     const SurfaceId plane = builder.addPlane(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
     const FaceId face = builder.addFace(plane, bounds, true);
@@ -106,7 +109,8 @@ TEST(ValidationFaceBounds, PlanarBoundsAreCheckedForSizeTurningAndCrossings) {
         {"sliver", planarSheet(rectangle(1, 1e-11), {}), {degenerate}},
         {"clockwise outer bound", clockwise, {orientation}},
         {"clockwise outer bound on a turned face", clockwiseTurnedFace, {}},
-        {"figure eight", planarSheet({Point3(0, 0, 0), Point3(2, 2, 0), Point3(2, 0, 0), Point3(0, 2, 0)}, {}),
+        {"figure eight",
+         planarSheet({Point3(0, 0, 0), Point3(2, 2, 0), Point3(2, 0, 0), Point3(0, 2, 0)}, {}),
          {degenerate, selfIntersecting}},
         {"hole well inside", planarSheet(rectangle(4, 4), {{Point3(2, 2, 0), 1}}), {}},
         {"hole outside", planarSheet(rectangle(4, 4), {{Point3(9, 2, 0), 1}}), {holeOutside}},
@@ -125,8 +129,7 @@ TEST(ValidationFaceBounds, PlanarBoundsAreCheckedForSizeTurningAndCrossings) {
         }
     }
     // The reported hole is the second of the overlapping pair.
-    const BrepStorage overlapping =
-        planarSheet(rectangle(10, 10), {{Point3(3, 5, 0), 2}, {Point3(5, 5, 0), 2}});
+    const BrepStorage overlapping = planarSheet(rectangle(10, 10), {{Point3(3, 5, 0), 2}, {Point3(5, 5, 0), 2}});
     const BrepValidationReport report = faceFindings(overlapping);
     ASSERT_EQ(report.diagnostics.size(), 1u);
     EXPECT_EQ(report.diagnostics[0].primary, makeEntityRef(BrepEntityKind::faceBound, overlapping.faces[0].bounds[2]));
@@ -252,8 +255,8 @@ TEST(ValidationFaceBounds, StageReplaysFaceResultsByContentKey) {
     const BrepStorage box = boxStorage();
     BrepStorage turned = box;
     const auto& plane = std::get<geometry::PlanarSurface>(turned.surfaces[0].value());
-    turned.surfaces[0] = geometry::PlanarSurface(plane.id(), plane.placement().origin(), Direction3(0, 0, 1),
-                                                 Direction3(1, 0, 0));
+    turned.surfaces[0] =
+        geometry::PlanarSurface(plane.id(), plane.placement().origin(), Direction3(0, 0, 1), Direction3(1, 0, 0));
     const BrepValidationPolicy policy;
     BrepValidationReport fresh;
     fresh.tolerance = 1e-5;
@@ -342,9 +345,9 @@ TEST(ValidationFaceBounds, PCurvePolygonsAreDevelopedIntoLengths) {
         EXPECT_NEAR(rawHi.v, twoPi, 1e-12);
     }
     const auto cylinder = publish(closedCylinderStorage(5, 3, true));
-    const auto [cLo, cHi] = extent(*pcurveBoundPolygon(*cylinder, cylinder->storage.faces[0],
-                                                       cylinder->storage.faceBounds[0],
-                                                       groupPCurvesByEdgeAndSurface(*cylinder), nullptr, 4));
+    const auto [cLo, cHi] =
+        extent(*pcurveBoundPolygon(*cylinder, cylinder->storage.faces[0], cylinder->storage.faceBounds[0],
+                                   groupPCurvesByEdgeAndSurface(*cylinder), nullptr, 4));
     EXPECT_NEAR(cHi.u, 5 * twoPi, 1e-12);
     EXPECT_NEAR(cHi.v, 3.0, 1e-12);
 

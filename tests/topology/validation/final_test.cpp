@@ -4,12 +4,12 @@
 #include <numbers>
 
 #include "geometry/kernel/kernel_context.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_geometry_checks.h"
 #include "topology/validation/final_checks.h"
 #include "topology/validation/kernel_stages.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -73,12 +73,15 @@ TEST(ValidationPCurves, SamplesCompareDomainsPositionsAndTangents) {
     const std::vector<Case> cases{
         {"matching", ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 2.0}), {}},
         {"domain within its rounding", ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 2.0 + 1e-12}), {}},
-        {"domain too long", ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 2.00001}),
+        {"domain too long",
+         ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 2.00001}),
          {"P-curve and 3D curve parameter domains disagree"}},
-        {"beside the edge", ParameterLine(ParameterPoint2(0, -0.01), {1, 0}, {0.0, 2.0}),
+        {"beside the edge",
+         ParameterLine(ParameterPoint2(0, -0.01), {1, 0}, {0.0, 2.0}),
          {"P-curve mapping disagrees with its 3D curve at parameter 0 (position error 0.01, tangent cosine 1, sine "
           "0 against 1e-08)"}},
-        {"leaning off the edge", ParameterLine(ParameterPoint2(0, 0), {1, 1e-4}, {0.0, 2.0}),
+        {"leaning off the edge",
+         ParameterLine(ParameterPoint2(0, 0), {1, 1e-4}, {0.0, 2.0}),
          {"P-curve mapping disagrees with its 3D curve at parameter 0 (position error 0, tangent cosine 1, sine "
           "0.0001 against 1e-08)"}},
         {"bulging between its samples", bulgingPCurve(8e-3 / 3), {}},
@@ -116,9 +119,9 @@ TEST(ValidationPCurves, TangentAllowanceWidensOnShortSplineSpans) {
         geometry::StraightLineCurve(CurveId(1, 1), Point3(0, 0, 0), Direction3(1, 0, 0), {0.0, 1.0});
     EXPECT_EQ(tangentAllowance(line, 0.5, 1e-5, 1e-8), 1e-8);
     // Knots 0, 0, 1e-3, 1, 1 (degree 1): the span under 5e-4 is 1e-3 long.
-    const geometry::AnalyticCurve spline = geometry::BSplineCurve(
-        CurveId(1, 2), 1, {Point3(0, 0, 0), Point3(1e-3, 0, 0), Point3(1, 0, 0)}, {0.0, 1e-3, 1.0}, {2, 1, 2}, false,
-        false);
+    const geometry::AnalyticCurve spline =
+        geometry::BSplineCurve(CurveId(1, 2), 1, {Point3(0, 0, 0), Point3(1e-3, 0, 0), Point3(1, 0, 0)},
+                               {0.0, 1e-3, 1.0}, {2, 1, 2}, false, false);
     EXPECT_NEAR(tangentAllowance(spline, 5e-4, 1e-5, 1e-8), 1e-4, 1e-18);
     EXPECT_NEAR(tangentAllowance(spline, 0.5, 1e-5, 1e-8), 1e-5 / (2 * (1 - 1e-3)), 1e-18);
     std::vector<double> midpoints;
@@ -174,7 +177,8 @@ TEST(ValidationFaceGeometry, BoundsMustLieOnTheirSurfaceWithinItsTestedDomain) {
                                                     Direction3(0, 0, 1), Direction3(0, 1, 0));
     BrepStorage shortCylinder = closedCylinderStorage(2, 3, true);
     replaceSurface<geometry::CylindricalSurface>(shortCylinder, 0, [](const geometry::CylindricalSurface& c) {
-        return geometry::CylindricalSurface(c.id(), c.placement(), c.radius(), {{0.0, 2 * std::numbers::pi}, {0.0, 3 - 1e-3}});
+        return geometry::CylindricalSurface(c.id(), c.placement(), c.radius(),
+                                            {{0.0, 2 * std::numbers::pi}, {0.0, 3 - 1e-3}});
     });
     BrepStorage narrowCylinder = closedCylinderStorage(2, 3, false);
     replaceSurface<geometry::CylindricalSurface>(narrowCylinder, 0, [](const geometry::CylindricalSurface& c) {
@@ -193,11 +197,15 @@ TEST(ValidationFaceGeometry, BoundsMustLieOnTheirSurfaceWithinItsTestedDomain) {
         {"lifted box top", liftedTop, 1, {vertexOutside, vertexOutside, vertexOutside, vertexOutside}},
         {"lifted cylinder cap", liftedCap, 2, {vertexOutside, vertexOutside, vertexOutside, conicOff}},
         {"cylinder band", closedCylinderStorage(2, 3, true), 0, {}},
-        {"cylinder shorter than its band", shortCylinder, 0,
+        {"cylinder shorter than its band",
+         shortCylinder,
+         0,
          {vertexOutside, vertexOutside, edgeOutside, edgeOutside, edgeOutside}},
         {"angular domain is not tested", narrowCylinder, 0, {}},
         {"sphere pole within its latitude allowance", sphereReaching(std::numbers::pi / 2 - 4e-6), 0, {}},
-        {"sphere pole beyond its latitude allowance", sphereReaching(std::numbers::pi / 2 - 6e-6), 0,
+        {"sphere pole beyond its latitude allowance",
+         sphereReaching(std::numbers::pi / 2 - 6e-6),
+         0,
          {vertexOutside, edgeOutside, edgeOutside}},
         {"torus", torusStorage(4, 1), 0, {}},
         {"B-spline top", splineTopBoxStorage(), 1, {}},

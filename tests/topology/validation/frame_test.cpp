@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
-#include <atomic>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include "tests/topology/support/brep_fixtures.h"
 #include "geometry/kernel/kernel_context.h"
+#include "tests/topology/support/brep_fixtures.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/brep_validation_stages.h"
 
@@ -70,9 +70,12 @@ TEST_F(ValidationFrameTest, InvalidTolerancesAreOneDiagnosticAndNoStageRuns) {
         {"sewing below linear", {1e-3, 1e-8, 1e-10, 1e-4}, "Sewing tolerance cannot be below linear tolerance"},
         {"zero fine", {1e-5, 1e-8, 0.0, 1e-4}, "Geometry tolerances must be finite and positive"},
         {"NaN linear", {nan, 1e-8, 1e-10, 1e-4}, "Geometry tolerances must be finite and positive"},
-        {"infinite sewing", {1e-5, 1e-8, 1e-10, std::numeric_limits<double>::infinity()},
+        {"infinite sewing",
+         {1e-5, 1e-8, 1e-10, std::numeric_limits<double>::infinity()},
          "Geometry tolerances must be finite and positive"},
-        {"zero sewing before the sewing rule", {1e-5, 1e-8, 1e-10, 0.0}, "Geometry tolerances must be finite and positive"},
+        {"zero sewing before the sewing rule",
+         {1e-5, 1e-8, 1e-10, 0.0},
+         "Geometry tolerances must be finite and positive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "geometry/curves/analytic_curve.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -29,27 +29,45 @@ void plantDefect(BrepStorage& s, std::mt19937& random) {
     identities.emplace_back(0, 0);
     const auto [ns, value] = identities[pick(identities.size())];
     switch (pick(15)) {
-        case 0: s.edges[pick(s.edges.size())].curve = CurveId(ns, value); break;
-        case 1: s.edges[pick(s.edges.size())].end = VertexId(ns, value); break;
-        case 2: s.edgeUses[pick(s.edgeUses.size())].edge = EdgeId(ns, value); break;
+        case 0:
+            s.edges[pick(s.edges.size())].curve = CurveId(ns, value);
+            break;
+        case 1:
+            s.edges[pick(s.edges.size())].end = VertexId(ns, value);
+            break;
+        case 2:
+            s.edgeUses[pick(s.edgeUses.size())].edge = EdgeId(ns, value);
+            break;
         case 3: {
             Loop& loop = s.loops[pick(s.loops.size())];
             if (!loop.edgeUses.empty()) loop.edgeUses[pick(loop.edgeUses.size())] = EdgeUseId(ns, value);
             break;
         }
-        case 4: s.faceBounds[pick(s.faceBounds.size())].loop = LoopId(ns, value); break;
-        case 5: s.faces[pick(s.faces.size())].surface = SurfaceId(ns, value); break;
+        case 4:
+            s.faceBounds[pick(s.faceBounds.size())].loop = LoopId(ns, value);
+            break;
+        case 5:
+            s.faces[pick(s.faces.size())].surface = SurfaceId(ns, value);
+            break;
         case 6: {
             Loop& loop = s.loops[pick(s.loops.size())];
             std::reverse(loop.edgeUses.begin(), loop.edgeUses.end());
             break;
         }
-        case 7: s.edgeUses[pick(s.edgeUses.size())].orientation ^= true; break;
-        case 8: s.faces[pick(s.faces.size())].sameSense ^= true; break;
-        case 9: s.faceBounds[pick(s.faceBounds.size())].role = FaceBoundRole(static_cast<std::uint32_t>(pick(3))); break;
+        case 7:
+            s.edgeUses[pick(s.edgeUses.size())].orientation ^= true;
+            break;
+        case 8:
+            s.faces[pick(s.faces.size())].sameSense ^= true;
+            break;
+        case 9:
+            s.faceBounds[pick(s.faceBounds.size())].role = FaceBoundRole(static_cast<std::uint32_t>(pick(3)));
+            break;
         case 10: {
-            if (!s.pCurves.empty()) s.pCurves.erase(s.pCurves.begin() + static_cast<std::ptrdiff_t>(pick(s.pCurves.size())));
-            else s.edges.erase(s.edges.begin() + static_cast<std::ptrdiff_t>(pick(s.edges.size())));
+            if (!s.pCurves.empty())
+                s.pCurves.erase(s.pCurves.begin() + static_cast<std::ptrdiff_t>(pick(s.pCurves.size())));
+            else
+                s.edges.erase(s.edges.begin() + static_cast<std::ptrdiff_t>(pick(s.edges.size())));
             break;
         }
         case 11: {
@@ -58,7 +76,9 @@ void plantDefect(BrepStorage& s, std::mt19937& random) {
             vertex.position = vertex.position + geometry::Vector3(size, -size / 2, size / 3);
             break;
         }
-        case 12: s.faces[pick(s.faces.size())].surface = s.faces[pick(s.faces.size())].surface; break;
+        case 12:
+            s.faces[pick(s.faces.size())].surface = s.faces[pick(s.faces.size())].surface;
+            break;
         case 13: {
             if (s.pCurves.empty()) break;
             PCurve& pcurve = s.pCurves[pick(s.pCurves.size())];

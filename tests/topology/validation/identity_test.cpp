@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation_report.h"
 #include "topology/validation/skeleton_checks.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -123,9 +123,8 @@ TEST(ValidationIdentity, EachTypedReferenceIsResolvedInItsOwnTable) {
          BrepDiagnosticCode::missingReference, "Loop reference is missing or stale",
          [](const BrepStorage& s) { return refOf(BrepEntityKind::faceBound, s.faceBounds[2].id); },
          [](const BrepStorage&) { return refOf(BrepEntityKind::loop, 21, 515151); }},
-        {"shell face naming a shell", [](BrepStorage& s) {
-             s.shells[0].faces[1] = FaceId(s.shells[0].id.namespaceWord(), s.shells[0].id.value());
-         },
+        {"shell face naming a shell",
+         [](BrepStorage& s) { s.shells[0].faces[1] = FaceId(s.shells[0].id.namespaceWord(), s.shells[0].id.value()); },
          BrepDiagnosticCode::wrongEntityType, "Face reference has the wrong entity type",
          [](const BrepStorage& s) { return refOf(BrepEntityKind::shell, s.shells[0].id); },
          [](const BrepStorage& s) { return refOf(BrepEntityKind::shell, s.shells[0].id); }},
@@ -165,8 +164,7 @@ TEST(ValidationIdentity, LocateEntityScansTablesInKindOrder) {
     const auto published = publish(s);
     const Brep& brep = *published;
     const SurfaceId surface = s.surfaces[2].id();
-    EXPECT_EQ(locateEntity(brep, surface.namespaceWord(), surface.value()),
-              refOf(BrepEntityKind::surface, surface));
+    EXPECT_EQ(locateEntity(brep, surface.namespaceWord(), surface.value()), refOf(BrepEntityKind::surface, surface));
     EXPECT_EQ(locateEntity(brep, s.bodies[0].id.namespaceWord(), s.bodies[0].id.value()),
               refOf(BrepEntityKind::body, s.bodies[0].id));
     EXPECT_EQ(locateEntity(brep, 21, 999999), BrepEntityRef{});

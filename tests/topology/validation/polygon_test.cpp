@@ -110,8 +110,8 @@ TEST(ValidationPolygons, UnorderableCoordinatesFallBackToTestingAllPairs) {
 TEST(ValidationPolygons, NearlyTouchingSegmentsAcrossAShortStepAreNotACrossing) {
     // A notch one tenth of the tolerance deep: its two sides lie within tol
     // along the polygon, which exact mode does not count.
-    const BoundPolygon notch{{0, 0}, {1, 0}, {1, 0.5}, {1 - 1e-8, 0.5}, {1 - 1e-8, 0.5 + 1e-8}, {1, 0.5 + 1e-8},
-                             {1, 1}, {0, 1}};
+    const BoundPolygon notch{{0, 0},          {1, 0}, {1, 0.5}, {1 - 1e-8, 0.5}, {1 - 1e-8, 0.5 + 1e-8},
+                             {1, 0.5 + 1e-8}, {1, 1}, {0, 1}};
     EXPECT_FALSE(polygonSelfIntersects(notch, 1e-6, -1));
     const KernelFlagScope notExact(&KernelContext::revisionFlag18, false);
     EXPECT_TRUE(polygonSelfIntersects(notch, 1e-6, -1));

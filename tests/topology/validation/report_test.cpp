@@ -36,16 +36,36 @@ TEST(BrepValidationReportTest, NewValuesAndAddedFindingsKeepTheirOrder) {
 // The table beside the codes must agree with the message catalogue row by
 // row: number, key, code text, and a template the findings instantiate.
 TEST(BrepValidationReportTest, EveryCodeNamesItsCatalogueRow) {
-    const char* names[] = {"invalidTolerance",     "limitExceeded",          "invalidIdentity",
-                           "duplicateIdentity",    "missingReference",       "wrongEntityType",
-                           "nonFiniteGeometry",    "invalidParameterDomain", "degenerateGeometry",
-                           "curveEndpointMismatch", "duplicateEdgeUse",      "loopDiscontinuity",
-                           "loopNotClosed",        "missingOuterBound",      "multipleOuterBounds",
-                           "invalidFaceBound",     "boundOrientation",       "selfIntersectingBound",
-                           "innerBoundOutsideOuter", "nonManifoldEdge",      "disconnectedShell",
-                           "openShell",            "inconsistentShellOrientation", "invalidShellRole",
-                           "voidOutsideOuter",     "zeroVolume",             "negativeVolume",
-                           "surfaceContainment",   "inconsistentFaceGeometry", "pCurveDisagreement"};
+    const char* names[] = {"invalidTolerance",
+                           "limitExceeded",
+                           "invalidIdentity",
+                           "duplicateIdentity",
+                           "missingReference",
+                           "wrongEntityType",
+                           "nonFiniteGeometry",
+                           "invalidParameterDomain",
+                           "degenerateGeometry",
+                           "curveEndpointMismatch",
+                           "duplicateEdgeUse",
+                           "loopDiscontinuity",
+                           "loopNotClosed",
+                           "missingOuterBound",
+                           "multipleOuterBounds",
+                           "invalidFaceBound",
+                           "boundOrientation",
+                           "selfIntersectingBound",
+                           "innerBoundOutsideOuter",
+                           "nonManifoldEdge",
+                           "disconnectedShell",
+                           "openShell",
+                           "inconsistentShellOrientation",
+                           "invalidShellRole",
+                           "voidOutsideOuter",
+                           "zeroVolume",
+                           "negativeVolume",
+                           "surfaceContainment",
+                           "inconsistentFaceGeometry",
+                           "pCurveDisagreement"};
     for (std::uint16_t value = 0; value < brepDiagnosticCodeCount; ++value) {
         const auto code = static_cast<BrepDiagnosticCode>(value);
         SCOPED_TRACE(names[value]);

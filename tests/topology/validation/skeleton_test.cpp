@@ -3,9 +3,9 @@
 #include <numbers>
 
 #include "geometry/curves/analytic_curve.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/validation/brep_validation_report.h"
 #include "topology/validation/skeleton_checks.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -19,7 +19,8 @@ constexpr auto code = [](BrepDiagnosticCode c) { return static_cast<std::uint16_
 // One straight edge from (0,0,0) to (2,0,0) whose vertices sit where asked.
 BrepStorage singleEdge(const Point3& start, const Point3& end, bool sameSense) {
     BrepStorage s;
-    s.curves.emplace_back(geometry::StraightLineCurve(CurveId(21, 1), Point3(0, 0, 0), Direction3(1, 0, 0), {0.0, 2.0}));
+    s.curves.emplace_back(
+        geometry::StraightLineCurve(CurveId(21, 1), Point3(0, 0, 0), Direction3(1, 0, 0), {0.0, 2.0}));
     s.vertices.push_back(Vertex{VertexId(21, 2), start, {}});
     s.vertices.push_back(Vertex{VertexId(21, 3), end, {}});
     s.edges.push_back(Edge{EdgeId(21, 4), CurveId(21, 1), VertexId(21, 2), VertexId(21, 3), sameSense, {}});
@@ -37,13 +38,22 @@ TEST(ValidationCurveEnds, EndsWithinTheToleranceAgreeAndFartherOnesDoNot) {
     const std::vector<Case> cases{
         {"exact", Point3(0, 0, 0), Point3(2, 0, 0), true, {}},
         {"one tolerance off", Point3(0, 0.5, 0), Point3(2, 0, -0.5), true, {}},
-        {"just beyond at the end", Point3(0, 0, 0), Point3(2, 0.5000001, 0), true,
+        {"just beyond at the end",
+         Point3(0, 0, 0),
+         Point3(2, 0.5000001, 0),
+         true,
          {"Curve maximum endpoint does not agree with edge end vertex"}},
-        {"both ends beyond", Point3(0, 0.6, 0), Point3(2, 0.6, 0), true,
+        {"both ends beyond",
+         Point3(0, 0.6, 0),
+         Point3(2, 0.6, 0),
+         true,
          {"Curve minimum endpoint does not agree with edge start vertex",
           "Curve maximum endpoint does not agree with edge end vertex"}},
         {"reversed sense, start at the upper end", Point3(2, 0, 0), Point3(0, 0, 0), false, {}},
-        {"reversed sense read forward", Point3(0, 0, 0), Point3(2, 0, 0), false,
+        {"reversed sense read forward",
+         Point3(0, 0, 0),
+         Point3(2, 0, 0),
+         false,
          {"Curve minimum endpoint does not agree with edge start vertex",
           "Curve maximum endpoint does not agree with edge end vertex"}},
     };
@@ -77,13 +87,17 @@ TEST(ValidationLoops, LoopsMustBeClosedChainsOfDistinctUses) {
     const std::vector<Case> cases{
         {"square", square, {}},
         {"empty", {}, {{BrepDiagnosticCode::loopNotClosed, "A loop requires at least one edge use"}}},
-        {"repeated use", {square[0], square[1], square[0]},
+        {"repeated use",
+         {square[0], square[1], square[0]},
          {{BrepDiagnosticCode::duplicateEdgeUse, "Loop contains a duplicate edge use"},
           {BrepDiagnosticCode::loopDiscontinuity, "Adjacent edge uses are discontinuous"},
           {BrepDiagnosticCode::loopNotClosed, "Loop final edge use does not close to its first"}}},
-        {"last use missing", {square[0], square[1], square[2]},
+        {"last use missing",
+         {square[0], square[1], square[2]},
          {{BrepDiagnosticCode::loopNotClosed, "Loop final edge use does not close to its first"}}},
-        {"one open use", {square[0]}, {{BrepDiagnosticCode::loopNotClosed, "Loop final edge use does not close to its first"}}},
+        {"one open use",
+         {square[0]},
+         {{BrepDiagnosticCode::loopNotClosed, "Loop final edge use does not close to its first"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ ShellId addBlock(BrepBuilder& builder, const Point3& lo, const Point3& hi, Shell
     }
     const std::array<std::array<int, 4>, 6> cycles{
         {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}};
-    const std::array<Direction3, 6> normals{Direction3(0, 0, -1), Direction3(0, 0, 1), Direction3(0, -1, 0),
+    const std::array<Direction3, 6> normals{Direction3(0, 0, -1), Direction3(0, 0, 1),  Direction3(0, -1, 0),
                                             Direction3(0, 1, 0),  Direction3(-1, 0, 0), Direction3(1, 0, 0)};
     std::vector<FaceId> faces;
     for (std::size_t f = 0; f < 6; ++f) {
@@ -87,8 +87,7 @@ struct Band {
 Band addBand(BrepBuilder& builder, SurfaceId surface, EdgeId bottom, EdgeId top, VertexId low, VertexId high,
              const Point3& lowPoint, const Point3& highPoint) {
     const EdgeId seam = builder.addEdge(
-        builder.addLine(lowPoint, Direction3(highPoint - lowPoint), {0.0, (highPoint - lowPoint).length()}), low,
-        high);
+        builder.addLine(lowPoint, Direction3(highPoint - lowPoint), {0.0, (highPoint - lowPoint).length()}), low, high);
     const LoopId loop = builder.addLoop({builder.addEdgeUse(bottom, true), builder.addEdgeUse(seam, true),
                                          builder.addEdgeUse(top, false), builder.addEdgeUse(seam, false)});
     return {builder.addFace(surface, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true), bottom, top};
@@ -112,9 +111,10 @@ BrepStorage splineTopBoxStorage(double sx, double sy, double sz, double bump) {
     std::vector<std::vector<Point3>> net(3);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            net[static_cast<std::size_t>(i)].emplace_back(sx * i / 2.0, sy * j / 2.0, sz + (i == 1 && j == 1 ? bump : 0.0));
-    const SurfaceId patch =
-        builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3}, false, false, false, false);
+            net[static_cast<std::size_t>(i)].emplace_back(sx * i / 2.0, sy * j / 2.0,
+                                                          sz + (i == 1 && j == 1 ? bump : 0.0));
+    const SurfaceId patch = builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3},
+                                                      false, false, false, false);
     BrepStorage storage = builder.brep().storage;
     storage.faces[1].surface = patch;
     return storage;
@@ -123,8 +123,8 @@ BrepStorage splineTopBoxStorage(double sx, double sy, double sz, double bump) {
 BrepStorage boxWithVoidStorage(double lo, bool voidOutward) {
     BrepBuilder builder = newBuilder();
     const ShellId outer = addBlock(builder, Point3(0, 0, 0), Point3(4, 4, 4), ShellRole::outer, true);
-    const ShellId inner = addBlock(builder, Point3(lo, lo, lo), Point3(lo + 1, lo + 1, lo + 1), ShellRole::inner,
-                                   voidOutward);
+    const ShellId inner =
+        addBlock(builder, Point3(lo, lo, lo), Point3(lo + 1, lo + 1, lo + 1), ShellRole::inner, voidOutward);
     builder.addBody({outer, inner}, true);
     return builder.brep().storage;
 }
@@ -144,11 +144,10 @@ ShellId addClosedCylinder(BrepBuilder& builder, double radius, double z0, double
     const EdgeId top = builder.addEdge(builder.addCircle(topFrame, radius, {0.0, twoPi}), high, high);
     // Revolved: the profile is the line at the radius, read by height.
     const SurfaceId cylinder =
-        revolved ? builder.addRevolutionSurface(
-                       bottomFrame,
-                       ParameterLine(ParameterPoint2(radius, -domainMargin), {0, 1},
-                                     {-domainMargin, height + domainMargin}),
-                       {{0.0, twoPi}, {-domainMargin, height + domainMargin}})
+        revolved ? builder.addRevolutionSurface(bottomFrame,
+                                                ParameterLine(ParameterPoint2(radius, -domainMargin), {0, 1},
+                                                              {-domainMargin, height + domainMargin}),
+                                                {{0.0, twoPi}, {-domainMargin, height + domainMargin}})
                  : builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {-domainMargin, height + domainMargin}});
     const Band band = addBand(builder, cylinder, bottom, top, low, high, lowPoint, highPoint);
     if (withPCurves) {
@@ -169,8 +168,8 @@ ShellId addClosedCylinder(BrepBuilder& builder, double radius, double z0, double
 
 BrepStorage closedCylinderStorage(double radius, double height, bool withPCurves, double domainMargin) {
     BrepBuilder builder = newBuilder();
-    builder.addBody({addClosedCylinder(builder, radius, 0.0, height, withPCurves, domainMargin, ShellRole::outer, true)},
-                    true);
+    builder.addBody(
+        {addClosedCylinder(builder, radius, 0.0, height, withPCurves, domainMargin, ShellRole::outer, true)}, true);
     return builder.brep().storage;
 }
 
@@ -209,8 +208,7 @@ BrepStorage obliqueCylinderStorage(double radius, double height, double slope) {
     const FaceId bottomCap = addDisc(builder, bottom, Point3(0, 0, 0), Direction3(0, 0, -1), false);
     const SurfaceId cutPlane = builder.addPlane(Point3(0, 0, height), cutNormal, Direction3(1, 0, slope));
     const LoopId cutLoop = builder.addLoop({builder.addEdgeUse(top, true)});
-    const FaceId topCap =
-        builder.addFace(cutPlane, {builder.addFaceBound(cutLoop, FaceBoundRole::outer, true)}, true);
+    const FaceId topCap = builder.addFace(cutPlane, {builder.addFaceBound(cutLoop, FaceBoundRole::outer, true)}, true);
     builder.addBody({builder.addShell({band.face, bottomCap, topCap}, std::nullopt, ShellRole::outer, true)}, true);
     return builder.brep().storage;
 }
@@ -228,10 +226,10 @@ BrepStorage stackedCylinderStorage(double radius, double h1, double h2) {
         rims[i] = builder.addEdge(builder.addCircle(frame, radius, {0.0, twoPi}), vertices[i], vertices[i]);
     }
     const SurfaceId cylinder = builder.addCylinder(bottomFrame, radius, {{0.0, twoPi}, {0.0, total}});
-    const Band lower = addBand(builder, cylinder, rims[0], rims[1], vertices[0], vertices[1], seamPoints[0],
-                               seamPoints[1]);
-    const Band upper = addBand(builder, cylinder, rims[1], rims[2], vertices[1], vertices[2], seamPoints[1],
-                               seamPoints[2]);
+    const Band lower =
+        addBand(builder, cylinder, rims[0], rims[1], vertices[0], vertices[1], seamPoints[0], seamPoints[1]);
+    const Band upper =
+        addBand(builder, cylinder, rims[1], rims[2], vertices[1], vertices[2], seamPoints[1], seamPoints[2]);
     const FaceId bottomCap = addDisc(builder, rims[0], Point3(0, 0, 0), Direction3(0, 0, -1), false);
     const FaceId topCap = addDisc(builder, rims[2], Point3(0, 0, total), Direction3(0, 0, 1), true);
     builder.addBody(
@@ -253,8 +251,8 @@ BrepStorage frustumStorage(double r0, double slant, double semiAngle) {
     const EdgeId top = builder.addEdge(builder.addCircle(topFrame, r1, {0.0, twoPi}), high, high);
     const SurfaceId cone = builder.addCone(frame, r0, semiAngle, {{0.0, twoPi}, {0.0, slant}});
     const Band band = addBand(builder, cone, bottom, top, low, high, lowPoint, highPoint);
-    const Loop& loop =
-        *builder.brep().findLoop(builder.brep().findFaceBound(builder.brep().findFace(band.face)->bounds.front())->loop);
+    const Loop& loop = *builder.brep().findLoop(
+        builder.brep().findFaceBound(builder.brep().findFace(band.face)->bounds.front())->loop);
     const EdgeId seam = builder.brep().findEdgeUse(loop.edgeUses[1])->edge;
     builder.addPCurve(bottom, cone, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, twoPi}));
     builder.addPCurve(top, cone, ParameterLine(ParameterPoint2(0, slant), {1, 0}, {0.0, twoPi}));
@@ -272,8 +270,7 @@ BrepStorage sphereStorage(double radius) {
     const VertexId south = builder.addVertex(Point3(0, 0, -radius));
     const VertexId north = builder.addVertex(Point3(0, 0, radius));
     const AxisPlacement3 meridianFrame(Point3(0, 0, 0), Direction3(0, -1, 0), Direction3(1, 0, 0));
-    const EdgeId seam =
-        builder.addEdge(builder.addCircle(meridianFrame, radius, {-halfPi, halfPi}), south, north);
+    const EdgeId seam = builder.addEdge(builder.addCircle(meridianFrame, radius, {-halfPi, halfPi}), south, north);
     const SurfaceId sphere = builder.addSphere(frame, radius, {{0.0, twoPi}, {-halfPi, halfPi}});
     // Up the seam at 2 pi, down at 0: counter-clockwise in (u, v).
     builder.addPCurve(seam, sphere, ParameterLine(ParameterPoint2(twoPi, 0), {0, 1}, {-halfPi, halfPi}));

@@ -5,10 +5,10 @@
 
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "tests/topology/validation/validation_fixtures.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/shell_volumes.h"
-#include "tests/topology/validation/validation_fixtures.h"
 
 namespace morvi::topology {
 namespace {
@@ -130,8 +130,8 @@ TEST(ValidationVolumes, BoundPiecesFollowTheTraversal) {
     const std::vector<BoundCurvePiece> forward = faceBoundCurvePieces(*brep, reversed, ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(forward.size(), 4u);
-    EXPECT_EQ(forward[0].from, 0.0);                // bottom rim along its parameter
-    EXPECT_EQ(forward[2].from, 2 * pi);             // top rim against it
+    EXPECT_EQ(forward[0].from, 0.0);     // bottom rim along its parameter
+    EXPECT_EQ(forward[2].from, 2 * pi);  // top rim against it
     reversed.orientation = false;
     const std::vector<BoundCurvePiece> backward = faceBoundCurvePieces(*brep, reversed, ok);
     ASSERT_TRUE(ok);

@@ -19,27 +19,27 @@
 namespace morvi::win32::test {
 
 struct Logged {
-  HWND window = nullptr;
-  UINT message = 0;
-  WPARAM wParam = 0;
-  LPARAM lParam = 0;
-  DWORD threadId = 0;
+    HWND window = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD threadId = 0;
 };
 
 // Every message any test window received, in order, from every thread.
 class MessageLog {
- public:
-  void add(const Logged& entry);
-  void clear();
-  std::vector<Logged> entries() const;
-  // The messages of one window (or of all windows when null) that are in
-  // `interesting` (all when empty), in order.
-  std::vector<UINT> messages(HWND window, const std::vector<UINT>& interesting = {}) const;
-  std::vector<Logged> entriesOf(HWND window, UINT message) const;
+public:
+    void add(const Logged& entry);
+    void clear();
+    std::vector<Logged> entries() const;
+    // The messages of one window (or of all windows when null) that are in
+    // `interesting` (all when empty), in order.
+    std::vector<UINT> messages(HWND window, const std::vector<UINT>& interesting = {}) const;
+    std::vector<Logged> entriesOf(HWND window, UINT message) const;
 
- private:
-  mutable std::mutex mutex_;
-  std::vector<Logged> entries_;
+private:
+    mutable std::mutex mutex_;
+    std::vector<Logged> entries_;
 };
 
 MessageLog& messageLog();
@@ -49,13 +49,13 @@ MessageLog& messageLog();
 using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
 struct WindowSetup {
-  DWORD exStyle = 0;
-  DWORD style = WS_OVERLAPPEDWINDOW;
-  RECT rect{100, 100, 400, 300};
-  HWND parent = nullptr;  // parent for WS_CHILD, owner otherwise
-  const char* className = "MorviTestWindow";
-  Handler handler;
-  const char* title = "test";
+    DWORD exStyle = 0;
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT rect{100, 100, 400, 300};
+    HWND parent = nullptr;  // parent for WS_CHILD, owner otherwise
+    const char* className = "MorviTestWindow";
+    Handler handler;
+    const char* title = "test";
 };
 
 // Registers the recording classes: "MorviTestWindow" (CS_DBLCLKS) and

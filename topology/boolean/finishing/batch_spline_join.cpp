@@ -42,7 +42,8 @@ bool stateClamped(const geometry::ParameterBSplineCurve& c) {
     return isClampedSplineForm(c.degree(), c.knotValues(), c.multiplicities());
 }
 
-const geometry::Point3& stateEndControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
+const geometry::Point3& stateEndControlPoint(const geometry::BSplineCurve& curve, const Edge& edge,
+                                             const VertexId& vertex) {
     const bool last = (edge.end == vertex && edge.sameSense) || (edge.start == vertex && !edge.sameSense);
     return last ? curve.controlPoints().back() : curve.controlPoints().front();
 }
@@ -50,8 +51,8 @@ const geometry::Point3& stateEndControlPoint(const geometry::BSplineCurve& curve
 bool statePCurvesJoin(const Edge& e1, const PCurve& p1, const Edge& e2, const PCurve& p2, const VertexId& vertex) {
     const auto* a = std::get_if<geometry::ParameterBSplineCurve>(&p1.curve.value());
     const auto* b = std::get_if<geometry::ParameterBSplineCurve>(&p2.curve.value());
-    if (a == nullptr || b == nullptr || a->degree() != b->degree() || a->periodic() || b->periodic() || !stateClamped(*a) ||
-        !stateClamped(*b))
+    if (a == nullptr || b == nullptr || a->degree() != b->degree() || a->periodic() || b->periodic() ||
+        !stateClamped(*a) || !stateClamped(*b))
         return false;
     const geometry::ParameterPoint2 pa = pcurvePointAtVertex(e1, p1, vertex);
     const geometry::ParameterPoint2 pb = pcurvePointAtVertex(e2, p2, vertex);
@@ -157,7 +158,8 @@ std::optional<CollinearChain> findSplineJoinInState(const CollinearConsolidation
     const geometry::BSplineCurve* c2 = stateSpline(state, e2);
     if (c1 == nullptr || c2 == nullptr || c1->degree() != c2->degree() || !stateClamped(*c1) || !stateClamped(*c2))
         return std::nullopt;
-    if (stateFarVertex(e1, vertex) == stateFarVertex(e2, vertex) || e1.start == e1.end || e2.start == e2.end) return std::nullopt;
+    if (stateFarVertex(e1, vertex) == stateFarVertex(e2, vertex) || e1.start == e1.end || e2.start == e2.end)
+        return std::nullopt;
     if ((stateEndControlPoint(*c1, e1, vertex) - stateEndControlPoint(*c2, e2, vertex)).length() >
         linearTolerance * stateSplineEndFraction)
         return std::nullopt;

@@ -53,7 +53,9 @@ bool chainClampedCurve(const geometry::ParameterBSplineCurve& curve) {
     return isClampedSplineForm(curve.degree(), curve.knotValues(), curve.multiplicities());
 }
 
-bool chainCloseRelative(double x, double y) { return std::abs(x - y) <= 1e-9 * std::max({1.0, std::abs(x), std::abs(y)}); }
+bool chainCloseRelative(double x, double y) {
+    return std::abs(x - y) <= 1e-9 * std::max({1.0, std::abs(x), std::abs(y)});
+}
 
 bool chainSameParameterCircle(const geometry::ParameterCircle& a, const geometry::ParameterCircle& b) {
     return chainCloseRelative(a.centre().u, b.centre().u) && chainCloseRelative(a.centre().v, b.centre().v) &&
@@ -64,7 +66,7 @@ bool chainSameParameterCircle(const geometry::ParameterCircle& a, const geometry
 // Whether the two edges' p-curves on one surface and occurrence can become
 // one p-curve of the joined edge.
 bool chainPCurvesJoin(const Edge& first, const PCurve& p1, const Edge& second, const PCurve& p2, const VertexId& shared,
-                 bool splineMode) {
+                      bool splineMode) {
     const geometry::ParametricCurveVariant& a = p1.curve.value();
     const geometry::ParametricCurveVariant& b = p2.curve.value();
     if (!splineMode) {
@@ -92,7 +94,8 @@ struct ChainSearchTolerances {
     double angular = 0.0;
 };
 
-bool lineChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const ChainSearchTolerances& t) {
+bool lineChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared,
+                   const ChainSearchTolerances& t) {
     if (chainCurveOf<geometry::StraightLineCurve>(brep, e1) == nullptr ||
         chainCurveOf<geometry::StraightLineCurve>(brep, e2) == nullptr)
         return false;
@@ -109,7 +112,8 @@ bool lineChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const Verte
     return geometry::cross(ua, ub).length() <= std::sin(t.angular) && geometry::dot(ua, ub) < 0.0;
 }
 
-bool circleChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const ChainSearchTolerances& t) {
+bool circleChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared,
+                     const ChainSearchTolerances& t) {
     const auto* a = chainCurveOf<geometry::CircularCurve>(brep, e1);
     const auto* b = chainCurveOf<geometry::CircularCurve>(brep, e2);
     if (a == nullptr || b == nullptr) return false;
@@ -123,23 +127,27 @@ bool circleChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const Ver
     return p != nullptr && joinArcDomains(*a, *b, p->position, t.linear, t.angular).has_value();
 }
 
-const geometry::Point3& chainEndControlPoint(const geometry::BSplineCurve& curve, const Edge& edge, const VertexId& vertex) {
+const geometry::Point3& chainEndControlPoint(const geometry::BSplineCurve& curve, const Edge& edge,
+                                             const VertexId& vertex) {
     const bool last = (edge.end == vertex && edge.sameSense) || (edge.start == vertex && !edge.sameSense);
     return last ? curve.controlPoints().back() : curve.controlPoints().front();
 }
 
-bool splineChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared, const ChainSearchTolerances& t) {
+bool splineChainTest(const Brep& brep, const Edge& e1, const Edge& e2, const VertexId& shared,
+                     const ChainSearchTolerances& t) {
     const auto* a = chainCurveOf<geometry::BSplineCurve>(brep, e1);
     const auto* b = chainCurveOf<geometry::BSplineCurve>(brep, e2);
     if (a == nullptr || b == nullptr || a->degree() != b->degree() || !chainClampedCurve(*a) || !chainClampedCurve(*b))
         return false;
-    if (chainFarVertex(e1, shared) == chainFarVertex(e2, shared) || e1.start == e1.end || e2.start == e2.end) return false;
+    if (chainFarVertex(e1, shared) == chainFarVertex(e2, shared) || e1.start == e1.end || e2.start == e2.end)
+        return false;
     const geometry::Vector3 gap = chainEndControlPoint(*a, e1, shared) - chainEndControlPoint(*b, e2, shared);
     return gap.length() <= t.linear * chainSplineEndFraction;
 }
 
-std::optional<CollinearChain> searchCollinearChains(const Brep& brep, ChainFamily family, const ChainSearchTolerances& tolerances,
-                                           const std::set<VertexId>* skipped) {
+std::optional<CollinearChain> searchCollinearChains(const Brep& brep, ChainFamily family,
+                                                    const ChainSearchTolerances& tolerances,
+                                                    const std::set<VertexId>* skipped) {
     const EdgeOccurrenceMap occurrences = collectEdgeOccurrences(brep);
     std::map<VertexId, std::set<EdgeId>> incident;
     for (const auto& [edgeId, uses] : occurrences) {
@@ -161,7 +169,7 @@ std::optional<CollinearChain> searchCollinearChains(const Brep& brep, ChainFamil
         const Edge& e2 = *brep.findEdge(second);
         const bool passes = family == ChainFamily::line     ? lineChainTest(brep, e1, e2, vertex, tolerances)
                             : family == ChainFamily::circle ? circleChainTest(brep, e1, e2, vertex, tolerances)
-                                                       : splineChainTest(brep, e1, e2, vertex, tolerances);
+                                                            : splineChainTest(brep, e1, e2, vertex, tolerances);
         if (!passes) continue;
         if (std::optional<CollinearChain> chain =
                 buildCollinearChain(brep, occurrences, first, second, vertex, family == ChainFamily::spline))
@@ -278,7 +286,8 @@ std::optional<ArcJoin> joinArcDomains(const geometry::CircularCurve& first, cons
 
 const std::set<VertexId>* collinearVertexScope() noexcept { return threadCollinearScope; }
 
-CollinearVertexScope::CollinearVertexScope(const std::set<VertexId>* vertices) noexcept : previous_(threadCollinearScope) {
+CollinearVertexScope::CollinearVertexScope(const std::set<VertexId>* vertices) noexcept
+    : previous_(threadCollinearScope) {
     threadCollinearScope = vertices;
 }
 

@@ -255,7 +255,9 @@ ParameterSplinePiece joinParameterSplinePieces(ParameterSplinePiece first, Param
 
 SplinePiece reverseSplinePiece(SplinePiece piece) { return reverseSplinePieceLists(std::move(piece)); }
 
-ParameterSplinePiece reverseParameterSplinePiece(ParameterSplinePiece piece) { return reverseSplinePieceLists(std::move(piece)); }
+ParameterSplinePiece reverseParameterSplinePiece(ParameterSplinePiece piece) {
+    return reverseSplinePieceLists(std::move(piece));
+}
 
 SplinePiece orientedEdgeSpline(const Brep& brep, const Edge& edge, const VertexId& shared, bool towardsShared) {
     const geometry::AnalyticCurve* curve = brep.findCurve(edge.curve);

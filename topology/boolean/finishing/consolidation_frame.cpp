@@ -18,7 +18,7 @@ constexpr std::uint64_t lastResultIdentityValue = std::numeric_limits<std::uint6
 
 template <class Table, class IdOf>
 void scanIdentityTable(const Table& table, IdOf idOf, std::uint64_t& idNamespace, std::uint64_t& largest,
-               const ConsolidationTexts& texts) {
+                       const ConsolidationTexts& texts) {
     for (const auto& record : table) {
         const auto id = idOf(record);
         checkResultId(id.namespaceWord(), id.value(), idNamespace, largest, texts);
@@ -42,8 +42,8 @@ void ConsolidationBudget::charge(std::uint64_t units) {
     used_ += units;
 }
 
-void checkResultId(std::uint64_t namespaceWord, std::uint64_t value, std::uint64_t& idNamespace,
-                   std::uint64_t& largest, const ConsolidationTexts& texts) {
+void checkResultId(std::uint64_t namespaceWord, std::uint64_t value, std::uint64_t& idNamespace, std::uint64_t& largest,
+                   const ConsolidationTexts& texts) {
     if (namespaceWord == 0 || value == 0) throw ConsolidationFailure(texts.invalidId);
     if (idNamespace == 0) idNamespace = namespaceWord;
     if (namespaceWord != idNamespace) throw ConsolidationFailure(texts.twoNamespaces);

@@ -71,8 +71,8 @@ private:
 // One step of the identity scan: a zero word fails with `texts.invalidId`,
 // the first identity fixes the namespace and another one fails with
 // `texts.twoNamespaces`; the largest value is kept.
-void checkResultId(std::uint64_t namespaceWord, std::uint64_t value, std::uint64_t& idNamespace,
-                   std::uint64_t& largest, const ConsolidationTexts& texts);
+void checkResultId(std::uint64_t namespaceWord, std::uint64_t value, std::uint64_t& idNamespace, std::uint64_t& largest,
+                   const ConsolidationTexts& texts);
 
 // Fresh identities {namespace, last + 1} in the input's single namespace.
 class ResultIdSequence {

@@ -150,10 +150,12 @@ private:
                 boundary.push_back(incidences.front());
                 continue;
             }
-            if (incidences.size() > 2 || incidences[0].face == incidences[1].face) failCoplanar(coplanarAmbiguousIncidenceText);
+            if (incidences.size() > 2 || incidences[0].face == incidences[1].face)
+                failCoplanar(coplanarAmbiguousIncidenceText);
             const auto [s0, e0] = traversalVertices(brep_, incidences[0], coplanarMissingEdgeText);
             const auto [s1, e1] = traversalVertices(brep_, incidences[1], coplanarMissingEdgeText);
-            if (!(s0 == e1 && e0 == s1)) failCoplanar("Coplanar adjacent faces traverse their shared edge inconsistently");
+            if (!(s0 == e1 && e0 == s1))
+                failCoplanar("Coplanar adjacent faces traverse their shared edge inconsistently");
         }
         if (boundary.empty()) failCoplanar("Coplanar consolidation produced no exterior boundary");
         return boundary;
@@ -199,7 +201,9 @@ private:
         const Vector3 axis = group.plane->placement().axis().vector();
         const Vector3 n = group.sense ? axis : -axis;
         const Point3& o = group.plane->placement().origin();
-        auto chord = [&](const Point3& a, const Point3& b) { return 0.5 * geometry::dot(n, geometry::cross(a - o, b - o)); };
+        auto chord = [&](const Point3& a, const Point3& b) {
+            return 0.5 * geometry::dot(n, geometry::cross(a - o, b - o));
+        };
         double area = 0.0;
         for (const FaceEdgeIncidence& incidence : cycle.incidences) {
             const Edge* edge = brep_.findEdge(incidence.edge);
@@ -208,7 +212,8 @@ private:
             const Vertex* startVertex = brep_.findVertex(startId);
             const Vertex* endVertex = brep_.findVertex(endId);
             const geometry::AnalyticCurve* curve = brep_.findCurve(edge->curve);
-            if (startVertex == nullptr || endVertex == nullptr || curve == nullptr) failCoplanar(coplanarMissingEdgeText);
+            if (startVertex == nullptr || endVertex == nullptr || curve == nullptr)
+                failCoplanar(coplanarMissingEdgeText);
             const Point3& ps = startVertex->position;
             const Point3& pe = endVertex->position;
             const double chordTerm = chord(ps, pe);
@@ -219,8 +224,7 @@ private:
             if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve->value())) {
                 const double theta = (circle->domain().upper - circle->domain().lower) * (along ? 1.0 : -1.0);
                 const double r = circle->radius();
-                area += (theta - std::sin(theta)) * r * r / 2.0 *
-                        geometry::dot(n, circle->placement().axis().vector());
+                area += (theta - std::sin(theta)) * r * r / 2.0 * geometry::dot(n, circle->placement().axis().vector());
                 requireFiniteArea(area);
                 continue;
             }
@@ -239,7 +243,8 @@ private:
             requireFiniteArea(area);
         }
         const double l = policy_.tolerance.linear;
-        if (!std::isfinite(area) || !(std::abs(area) > l * l)) failCoplanar("Created planar boundary has ambiguous orientation");
+        if (!std::isfinite(area) || !(std::abs(area) > l * l))
+            failCoplanar("Created planar boundary has ambiguous orientation");
         cycle.hole = area > 0.0 ? 0 : 1;
     }
 
@@ -293,13 +298,12 @@ private:
 
 }  // namespace
 
-SolidUnionResult consolidateCoplanarFaces(SolidUnionResult result, BrepValidationPolicy policy,
-                                          SolidUnionLimits limits, std::function<bool()> cancel,
-                                          bool classifyAllCycles, bool classifyOnRoleConflict) {
+SolidUnionResult consolidateCoplanarFaces(SolidUnionResult result, BrepValidationPolicy policy, SolidUnionLimits limits,
+                                          std::function<bool()> cancel, bool classifyAllCycles,
+                                          bool classifyOnRoleConflict) {
     return runConsolidationPass(std::move(result), coplanarTexts, [&](SolidUnionResult& working) {
         const std::shared_ptr<const Brep> input = working.brep;
-        CoplanarConsolidation(*input, policy, limits, cancel, classifyAllCycles, classifyOnRoleConflict)
-            .run(working);
+        CoplanarConsolidation(*input, policy, limits, cancel, classifyAllCycles, classifyOnRoleConflict).run(working);
     });
 }
 

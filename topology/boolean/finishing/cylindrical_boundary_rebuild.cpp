@@ -107,7 +107,8 @@ struct CylindricalTracer {
     }
 };
 
-std::optional<std::size_t> findCylindricalUseStartingAt(const Brep& brep, const BoundaryCycle& cycle, const VertexId& vertex) {
+std::optional<std::size_t> findCylindricalUseStartingAt(const Brep& brep, const BoundaryCycle& cycle,
+                                                        const VertexId& vertex) {
     for (std::size_t i = 0; i < cycle.incidences.size(); ++i)
         if (traversalVertices(brep, cycle.incidences[i], cylindricalMissingEdgeText).first == vertex) return i;
     return std::nullopt;
@@ -275,7 +276,8 @@ void collectCylindricalBoundary(const Brep& brep, CylindricalGroup& group, const
         } else {
             const auto [s0, e0] = traversalVertices(brep, uses[0], cylindricalMissingEdgeText);
             const auto [s1, e1] = traversalVertices(brep, uses[1], cylindricalMissingEdgeText);
-            if (!(s0 == e1 && e0 == s1)) failCylindrical("Cylindrical adjacent faces traverse a shared edge inconsistently");
+            if (!(s0 == e1 && e0 == s1))
+                failCylindrical("Cylindrical adjacent faces traverse a shared edge inconsistently");
             if (!seam) continue;
         }
         group.boundary.push_back(uses[0]);
@@ -320,7 +322,9 @@ struct CylindricalPCurveMaker {
         if (seamU) {
             u0 = u1 = *seamU;
         } else {
-            auto near = [&](double angle) { return angle + cylinderTurn * std::round((angleM - angle) / cylinderTurn); };
+            auto near = [&](double angle) {
+                return angle + cylinderTurn * std::round((angleM - angle) / cylinderTurn);
+            };
             u0 = near(geometry::angleAboutSurfaceAxis(placement, p0));
             u1 = near(geometry::angleAboutSurfaceAxis(placement, p1));
             while (std::min(u0, u1) < -1e-10) u0 += cylinderTurn, u1 += cylinderTurn;
@@ -377,10 +381,9 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
             if (std::abs(s) > tolerances.linear * tolerances.linear)
                 cycle.hole = s * (referenceSense ? 1.0 : -1.0) > 0 ? 0 : 1;
         } else if (flags.joinAtSeam && (group.joined || group.seamSwept)) {
-            const bool touchesSeam = std::any_of(cycle.incidences.begin(), cycle.incidences.end(),
-                                                 [&](const FaceEdgeIncidence& use) {
-                                                     return group.seamSet.count(use.edge) != 0;
-                                                 });
+            const bool touchesSeam =
+                std::any_of(cycle.incidences.begin(), cycle.incidences.end(),
+                            [&](const FaceEdgeIncidence& use) { return group.seamSet.count(use.edge) != 0; });
             cycle.hole = touchesSeam ? 0 : 1;
         }
     }
@@ -425,7 +428,8 @@ std::optional<FaceId> rebuildCylindricalFace(const Brep& brep, CylindricalGroup&
                     angle = pc.evaluate(neighbour->second ? startT : endT).point.u;
                 } else {
                     const geometry::ParameterDomain d = sideCurve->domain();
-                    angle = geometry::angleAboutSurfaceAxis(maker.placement, sideCurve->pointAt((d.lower + d.upper) / 2));
+                    angle =
+                        geometry::angleAboutSurfaceAxis(maker.placement, sideCurve->pointAt((d.lower + d.upper) / 2));
                 }
                 seamU = angle > std::numbers::pi ? cylinderTurn : 0.0;
             }

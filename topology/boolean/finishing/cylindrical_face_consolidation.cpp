@@ -245,8 +245,8 @@ private:
             const geometry::AnalyticCurve* curve = brep_.findCurve(brep_.findEdge(edgeId)->curve);
             const geometry::ParameterDomain d = curve->domain();
             for (int j = 0; j <= 16; ++j)
-                angles.push_back(
-                    geometry::angleAboutSurfaceAxis(reference, curve->pointAt(d.lower + (d.upper - d.lower) * (j / 16.0))));
+                angles.push_back(geometry::angleAboutSurfaceAxis(
+                    reference, curve->pointAt(d.lower + (d.upper - d.lower) * (j / 16.0))));
         }
         std::sort(angles.begin(), angles.end());
         std::vector<std::pair<double, double>> points;
@@ -313,10 +313,11 @@ private:
             }
         }
         group.surface = ids.next<geometry::SurfaceIdTag>();
-        storage.surfaces.push_back(geometry::CylindricalSurface(
-            group.surface,
-            geometry::AxisPlacement3(group.origin, geometry::Direction3(group.axis), geometry::Direction3(group.xDirection)),
-            group.radius, {{0.0, fullTurn}, {vlow, vhigh}}));
+        storage.surfaces.push_back(
+            geometry::CylindricalSurface(group.surface,
+                                         geometry::AxisPlacement3(group.origin, geometry::Direction3(group.axis),
+                                                                  geometry::Direction3(group.xDirection)),
+                                         group.radius, {{0.0, fullTurn}, {vlow, vhigh}}));
         const std::size_t surfaceIndex = storage.surfaces.size() - 1;
         std::optional<FaceId> face =
             rebuildCylindricalFace(brep_, group, flags_, tolerances_, storage, ids, occurrences);
@@ -332,8 +333,9 @@ private:
     CylindricalTolerances tolerances_;
 };
 
-SolidUnionResult runCylindricalAttempt(SolidUnionResult result, const BrepValidationPolicy& policy, const SolidUnionLimits& limits,
-                         const std::function<bool()>& cancel, const CylindricalMergeFlags& flags, bool sweep) {
+SolidUnionResult runCylindricalAttempt(SolidUnionResult result, const BrepValidationPolicy& policy,
+                                       const SolidUnionLimits& limits, const std::function<bool()>& cancel,
+                                       const CylindricalMergeFlags& flags, bool sweep) {
     return runConsolidationPass(std::move(result), cylindricalTexts, [&](SolidUnionResult& working) {
         const std::shared_ptr<const Brep> input = working.brep;
         CylindricalAttempt(*input, policy, limits, cancel, flags, sweep).run(working);

@@ -56,7 +56,8 @@ BezierSpan<N> restrictedBezierSpan(BezierSpan<N> span, double s0, double s1) {
 }
 
 template <std::size_t N>
-BezierSpan<N> mergedBezierSpanOf(const std::vector<double>& u, const std::vector<SpanCoordinates<N>>& p, std::size_t a, std::size_t b) {
+BezierSpan<N> mergedBezierSpanOf(const std::vector<double>& u, const std::vector<SpanCoordinates<N>>& p, std::size_t a,
+                                 std::size_t b) {
     const double width = u[b] - u[a];
     const double startScale = width / (u[a + 1] - u[a]);
     const double endScale = width / (u[b] - u[b - 1]);
@@ -69,8 +70,8 @@ BezierSpan<N> mergedBezierSpanOf(const std::vector<double>& u, const std::vector
 }
 
 template <std::size_t N>
-SpanCoordinates<N> bezierDeviationOf(const std::vector<double>& u, const std::vector<SpanCoordinates<N>>& p, std::size_t a,
-                             std::size_t b, const BezierSpan<N>& merged) {
+SpanCoordinates<N> bezierDeviationOf(const std::vector<double>& u, const std::vector<SpanCoordinates<N>>& p,
+                                     std::size_t a, std::size_t b, const BezierSpan<N>& merged) {
     SpanCoordinates<N> worst{};
     const double width = u[b] - u[a];
     for (std::size_t k = a; k < b; ++k) {
@@ -206,14 +207,14 @@ bool canMergeSpans(const SpanMergeContext& context, std::size_t c, std::size_t p
                 return false;
             }
             const SpanCoordinates<3> tp{su.x() * along[0] + sv.x() * along[1], su.y() * along[0] + sv.y() * along[1],
-                                    su.z() * along[0] + sv.z() * along[1]};
+                                        su.z() * along[0] + sv.z() * along[1]};
             requireFiniteSpanVector(tp);
             const double nt = spanNorm(t);
             const double ntp = spanNorm(tp);
             if (nt <= 1e-15 || ntp <= 1e-15) return false;
             if (tp[0] * t[0] + tp[1] * t[1] + tp[2] * t[2] <= 0.0) return false;
             const SpanCoordinates<3> x{tp[1] * t[2] - tp[2] * t[1], tp[2] * t[0] - tp[0] * t[2],
-                                   tp[0] * t[1] - tp[1] * t[0]};
+                                       tp[0] * t[1] - tp[1] * t[0]};
             if (spanNorm(x) / (ntp * nt) > theta) return false;
         }
     }
@@ -261,9 +262,9 @@ std::optional<EdgeSpanReduction> reduceBezierSpans(const SpanMergeContext& conte
             const std::size_t a = kept[i - 1];
             const std::size_t b = kept[i];
             constexpr std::size_t n = std::tuple_size_v<std::decay_t<decltype(controls.front())>>;
-            const BezierSpan<n> span =
-                b == a + 1 ? BezierSpan<n>{controls[3 * a], controls[3 * a + 1], controls[3 * a + 2], controls[3 * a + 3]}
-                           : mergedBezierSpanOf<n>(knots, controls, a, b);
+            const BezierSpan<n> span = b == a + 1 ? BezierSpan<n>{controls[3 * a], controls[3 * a + 1],
+                                                                  controls[3 * a + 2], controls[3 * a + 3]}
+                                                  : mergedBezierSpanOf<n>(knots, controls, a, b);
             for (std::size_t j = i == 1 ? 0 : 1; j < 4; ++j) into.push_back(spanPointOf(span[j]));
         }
     };
@@ -292,7 +293,7 @@ void writeSpanCandidate(BrepStorage& storage, const SpanCandidate& candidate) {
 }
 
 bool spanCandidateValidates(BrepStorage storage, const BrepValidationPolicy& policy, BrepValidationCache* cache,
-               std::shared_ptr<const Brep>& built) {
+                            std::shared_ptr<const Brep>& built) {
     built = makeBrep(std::move(storage));
     return (cache != nullptr ? validateBrepWithCache(*built, policy, *cache) : validateBrep(*built, policy)).valid;
 }
@@ -327,13 +328,15 @@ std::array<geometry::ParameterPoint2, 4> mergedBezierSpan2(const BezierChain2& c
 
 std::array<double, 3> bezierSpanDeviation3(const BezierChain3& chain, std::size_t a, std::size_t b,
                                            const std::array<geometry::Point3, 4>& merged) {
-    const BezierSpan<3> q{spanCoordinates(merged[0]), spanCoordinates(merged[1]), spanCoordinates(merged[2]), spanCoordinates(merged[3])};
+    const BezierSpan<3> q{spanCoordinates(merged[0]), spanCoordinates(merged[1]), spanCoordinates(merged[2]),
+                          spanCoordinates(merged[3])};
     return bezierDeviationOf<3>(chain.knots, spanCoordinateList(chain.controls), a, b, q);
 }
 
 std::array<double, 2> bezierSpanDeviation2(const BezierChain2& chain, std::size_t a, std::size_t b,
                                            const std::array<geometry::ParameterPoint2, 4>& merged) {
-    const BezierSpan<2> q{spanCoordinates(merged[0]), spanCoordinates(merged[1]), spanCoordinates(merged[2]), spanCoordinates(merged[3])};
+    const BezierSpan<2> q{spanCoordinates(merged[0]), spanCoordinates(merged[1]), spanCoordinates(merged[2]),
+                          spanCoordinates(merged[3])};
     return bezierDeviationOf<2>(chain.knots, spanCoordinateList(chain.controls), a, b, q);
 }
 

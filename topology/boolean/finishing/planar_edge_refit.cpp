@@ -46,7 +46,10 @@ class EdgeRefitPass {
 public:
     EdgeRefitPass(const Brep& brep, const BrepValidationPolicy& policy, const std::function<bool()>& cancel,
                   bool includePlanePairs)
-        : brep_(brep), policy_(policy), cancel_(cancel), includePlanePairs_(includePlanePairs),
+        : brep_(brep),
+          policy_(policy),
+          cancel_(cancel),
+          includePlanePairs_(includePlanePairs),
           t_(policy.tolerance.linear) {}
 
     void poll() const {
@@ -89,7 +92,8 @@ private:
         if (faces.size() != 2) return std::nullopt;
         const geometry::AnalyticSurface* s1 = brep_.findSurface(brep_.findFace(faces[0])->surface);
         const geometry::AnalyticSurface* s2 = brep_.findSurface(brep_.findFace(faces[1])->surface);
-        const geometry::PlanarSurface* plane = planarSurfaceOf(s1) != nullptr ? planarSurfaceOf(s1) : planarSurfaceOf(s2);
+        const geometry::PlanarSurface* plane =
+            planarSurfaceOf(s1) != nullptr ? planarSurfaceOf(s1) : planarSurfaceOf(s2);
         if (plane == nullptr) return std::nullopt;
         const geometry::AnalyticSurface* other = planarSurfaceOf(s1) != nullptr ? s2 : s1;
         if (other == nullptr) return std::nullopt;
@@ -134,9 +138,8 @@ private:
         return refit;
     }
 
-    std::optional<geometry::AnalyticCurve> newCurve(const PlaneSection& section, const Edge& edge,
-                                                    const CurveId& id, const Point3& p0, const Point3& p1,
-                                                    const Vector3& chord) const {
+    std::optional<geometry::AnalyticCurve> newCurve(const PlaneSection& section, const Edge& edge, const CurveId& id,
+                                                    const Point3& p0, const Point3& p1, const Vector3& chord) const {
         if (section.kind == planeSectionLine) {
             Vector3 d = section.direction;
             if (geometry::dot(d, chord) < 0) d = -d;
@@ -157,9 +160,9 @@ private:
         return geometry::CircularCurve(id, placement, section.radius, {0.0, phi});
     }
 
-    bool accepted(const geometry::AnalyticCurve& made, const geometry::AnalyticCurve& old,
-                  const PlaneSection& section, const geometry::AnalyticSurface* s1,
-                  const geometry::AnalyticSurface* s2, const Point3& p0, const Point3& p1) const {
+    bool accepted(const geometry::AnalyticCurve& made, const geometry::AnalyticCurve& old, const PlaneSection& section,
+                  const geometry::AnalyticSurface* s1, const geometry::AnalyticSurface* s2, const Point3& p0,
+                  const Point3& p1) const {
         const geometry::ParameterDomain e = made.domain();
         const geometry::ParameterDomain c = old.domain();
         if ((made.pointAt(e.lower) - p0).length() > t_ || (made.pointAt(e.upper) - p1).length() > t_) return false;
@@ -175,8 +178,7 @@ private:
             const Vector3 w = y - section.point;
             const Vector3 n = section.direction;
             const double along = geometry::dot(w, n);
-            if (std::abs((w - n * along).length() - section.radius) > t_ / 2 || std::abs(along) > t_ / 2)
-                return false;
+            if (std::abs((w - n * along).length() - section.radius) > t_ / 2 || std::abs(along) > t_ / 2) return false;
         }
         return true;
     }

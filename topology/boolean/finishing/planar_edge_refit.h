@@ -27,7 +27,7 @@ struct PCurveRefit {
 };
 
 struct EdgeRefit {
-    std::uint64_t index = 0;  // in the edge table
+    std::uint64_t index = 0;        // in the edge table
     geometry::AnalyticCurve curve;  // carries the edge's old curve identity
     std::vector<PCurveRefit> pcurves;
 };

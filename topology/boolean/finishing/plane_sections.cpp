@@ -149,7 +149,7 @@ std::optional<PlaneSection> planeAxialSection(const geometry::PlanarSurface& pla
             return lineSection(offsetPoint(f, m * cylinder->radius()), d);
         if (const auto* cone = std::get_if<geometry::ConicalSurface>(&other.value()))
             return lineSection(offsetPoint(f, m * cone->referenceRadius()),
-                        sectionUnit(d * std::cos(cone->semiAngle()) + m * std::sin(cone->semiAngle())));
+                               sectionUnit(d * std::cos(cone->semiAngle()) + m * std::sin(cone->semiAngle())));
         if (const auto* sphere = std::get_if<geometry::SphericalSurface>(&other.value()))
             return circleSection(f, n, sphere->radius());
         if (const auto* torus = std::get_if<geometry::ToroidalSurface>(&other.value()))

@@ -37,15 +37,15 @@ inline constexpr std::uint8_t planeSectionCircle = 1;
 // the section is not a line or circle the edge can lie on.
 [[nodiscard]] std::optional<PlaneSection> planeAxialSection(const geometry::PlanarSurface& plane,
                                                             const geometry::AnalyticSurface& other,
-                                                            const geometry::Point3& start,
-                                                            const geometry::Point3& end, double tolerance);
+                                                            const geometry::Point3& start, const geometry::Point3& end,
+                                                            double tolerance);
 
 // The line two planes meet in, through the point of both nearest `start`;
 // empty when they are parallel within a quarter of the tolerance.
 [[nodiscard]] std::optional<PlaneSection> planePlaneSection(const geometry::PlanarSurface& first,
                                                             const geometry::PlanarSurface& second,
-                                                            const geometry::Point3& start,
-                                                            const geometry::Point3& end, double tolerance);
+                                                            const geometry::Point3& start, const geometry::Point3& end,
+                                                            double tolerance);
 
 // The p-curve in the plane of a straight line or circle lying in it, with the
 // curve's own parameter.

@@ -47,7 +47,8 @@ struct SplineBandGroup {
 
 const geometry::BSplineSurface* bandSplinePartOf(const geometry::AnalyticSurface& surface) {
     if (const auto* plain = std::get_if<geometry::BSplineSurface>(&surface.value())) return plain;
-    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value())) return &rational->base();
+    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value()))
+        return &rational->base();
     return nullptr;
 }
 

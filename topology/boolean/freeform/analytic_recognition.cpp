@@ -281,8 +281,8 @@ bool AnalyticRecognition::replaceRoundSurface(std::size_t face, const RoundFrame
                     domain.u, {std::max(domain.v.lower, -halfPi), std::min(domain.v.upper, halfPi)}};
                 replacement = geometry::SphericalSurface(surfaceId, placement, revolved.minorRadius, clamped);
             } else {
-                replacement = geometry::ToroidalSurface(surfaceId, placement, revolved.majorRadius,
-                                                        revolved.minorRadius, domain);
+                replacement =
+                    geometry::ToroidalSurface(surfaceId, placement, revolved.majorRadius, revolved.minorRadius, domain);
             }
         }
     } catch (const std::invalid_argument&) {
@@ -303,11 +303,10 @@ bool AnalyticRecognition::replaceRoundSurface(std::size_t face, const RoundFrame
 
     const geometry::AnalyticSurface& spline = *surfaceInBody(surfaceId);
     const geometry::SurfaceParameterDomain splineDomain = *geometry::surfaceDomainOf(spline);
-    const geometry::SurfaceDerivatives d = geometry::surfaceDerivativesAt(
-        spline, safeMidpoint(splineDomain.u.lower, splineDomain.u.upper),
-        safeMidpoint(splineDomain.v.lower, splineDomain.v.upper));
-    const geometry::Vector3 outward =
-        std::visit([&](const auto& f) { return f.normalAt(d.point); }, frame);
+    const geometry::SurfaceDerivatives d =
+        geometry::surfaceDerivativesAt(spline, safeMidpoint(splineDomain.u.lower, splineDomain.u.upper),
+                                       safeMidpoint(splineDomain.v.lower, splineDomain.v.upper));
+    const geometry::Vector3 outward = std::visit([&](const auto& f) { return f.normalAt(d.point); }, frame);
     if (dot(cross(d.derivativeU, d.derivativeV), outward) < 0.0) {
         work_.faces[face].sameSense = !work_.faces[face].sameSense;
     }

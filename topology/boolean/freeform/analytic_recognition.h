@@ -19,7 +19,6 @@ class Engine;
 
 // Polls the engine before each face, pass, p-curve and candidate; its stop
 // failures and the geometry types' invalid-argument exceptions pass through.
-[[nodiscard]] std::shared_ptr<const Brep> recogniseAnalyticGeometry(Engine& engine,
-                                                                   std::shared_ptr<const Brep> body);
+[[nodiscard]] std::shared_ptr<const Brep> recogniseAnalyticGeometry(Engine& engine, std::shared_ptr<const Brep> body);
 
 }  // namespace morvi::topology::freeform_detail

@@ -87,7 +87,8 @@ class BoundaryEndpointSearch {
 public:
     BoundaryEndpointSearch(Engine& engine, const std::array<std::size_t, 2>& faces, unsigned side,
                            const geometry::NativeTrimCrossing& crossing, double t,
-                           const geometry::PairedIntersectionCurve& curve, const geometry::SurfaceIntersectionChart& chart)
+                           const geometry::PairedIntersectionCurve& curve,
+                           const geometry::SurfaceIntersectionChart& chart)
         : engine_(engine), faces_(faces), side_(side), t_(t), curve_(curve), chart_(chart) {
         if (crossing.hits.empty()) {
             key_ = crossing.occurrence;
@@ -171,7 +172,8 @@ Endpoint BoundaryEndpointSearch::resolve() {
         const double near = engine_.tolerance / 128.0;
         std::optional<Engine::EdgeEvent> unique;
         int count = 0;
-        if (const auto found = engine_.edgeContactJunctions.find(edge_->id); found != engine_.edgeContactJunctions.end()) {
+        if (const auto found = engine_.edgeContactJunctions.find(edge_->id);
+            found != engine_.edgeContactJunctions.end()) {
             for (const Engine::EdgeEvent& event : found->second) {
                 workStep();
                 const std::size_t root = engine_.findJunction(event.junction);
@@ -226,16 +228,16 @@ std::optional<CertifiedEvent> BoundaryEndpointSearch::certify(double scale, doub
             engine_.throwIfServiceStopped();
         return std::nullopt;
     }
-    CertifiedEvent event{domainOf(certificate.curveParameter), domainOf(certificate.u),  domainOf(certificate.v),
-                         domainOf(certificate.suppliedCurveParameter), domainOf(certificate.suppliedU),
-                         domainOf(certificate.suppliedV)};
+    CertifiedEvent event{
+        domainOf(certificate.curveParameter),         domainOf(certificate.u),         domainOf(certificate.v),
+        domainOf(certificate.suppliedCurveParameter), domainOf(certificate.suppliedU), domainOf(certificate.suppliedV)};
     if (restricted) {
         event.u = clampToFaceDomain(event.u, box.u.lower, box.u.upper);
         event.v = clampToFaceDomain(event.v, box.v.lower, box.v.upper);
         event.uWindow = clampToFaceDomain(event.uWindow, box.u.lower, box.u.upper);
         event.vWindow = clampToFaceDomain(event.vWindow, box.v.lower, box.v.upper);
-        if (event.u.lower > event.u.upper || event.v.lower > event.v.upper || event.uWindow.lower > event.uWindow.upper ||
-            event.vWindow.lower > event.vWindow.upper)
+        if (event.u.lower > event.u.upper || event.v.lower > event.v.upper ||
+            event.uWindow.lower > event.uWindow.upper || event.vWindow.lower > event.vWindow.upper)
             return std::nullopt;
     }
     try {
@@ -253,7 +255,8 @@ void BoundaryEndpointSearch::branchCheck(const ParameterDomain& edge, const Para
     const geometry::NativeTrimOccurrence& trim = Engine::trimOccurrence(crossed(), key_);
     geometry::SurfaceParameterDomain trimBox;
     if (!geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformVertexFallback) || edge.lower < edge.upper) {
-        trimBox = geometry::parameterBounds(trim.curve, edge.lower < edge.upper ? edge : ParameterDomain{edge.lower, edge.lower});
+        trimBox = geometry::parameterBounds(trim.curve,
+                                            edge.lower < edge.upper ? edge : ParameterDomain{edge.lower, edge.lower});
     } else {
         const ParameterPoint2 at = trim.curve.evaluate(edge.lower).point;
         trimBox = {{at.u, at.u}, {at.v, at.v}};
@@ -269,7 +272,8 @@ void BoundaryEndpointSearch::branchCheck(const ParameterDomain& edge, const Para
         if (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformJunctionFallback))
             snapOntoInterval(box[k], chart_.box[k]);
         if (!(chart_.box[k].lo <= box[k].lower && box[k].upper <= chart_.box[k].hi))
-            throw Failure("union_junction_branch", "Native edge event is outside the clipped intersection graph certificate");
+            throw Failure("union_junction_branch",
+                          "Native edge event is outside the clipped intersection graph certificate");
     }
     const geometry::AnalyticSurface* surfaceA = engine_.faceSurface(faces_[0]);
     const geometry::AnalyticSurface* surfaceB = engine_.faceSurface(faces_[1]);
@@ -325,12 +329,13 @@ Endpoint BoundaryEndpointSearch::registerEvent(const CertifiedEvent& event) {
     for (const EdgeEventCertificate& earlier : certificates) {
         for (const double shift : {0.0, fullTurn, -fullTurn}) {
             if (shift != 0.0 && !periodic) continue;
-            const bool newHoldsEarlier = contains(event.tWindow, earlier.t) && contains(event.uWindow, earlier.u, shift) &&
+            const bool newHoldsEarlier = contains(event.tWindow, earlier.t) &&
+                                         contains(event.uWindow, earlier.u, shift) &&
                                          contains(event.vWindow, earlier.v);
-            const bool earlierHoldsNew = contains(earlier.tWindow, event.t) &&
-                                         contains(ParameterDomain{earlier.uWindow.lower + shift, earlier.uWindow.upper + shift},
-                                                  event.u) &&
-                                         contains(earlier.vWindow, event.v);
+            const bool earlierHoldsNew =
+                contains(earlier.tWindow, event.t) &&
+                contains(ParameterDomain{earlier.uWindow.lower + shift, earlier.uWindow.upper + shift}, event.u) &&
+                contains(earlier.vWindow, event.v);
             if (!newHoldsEarlier && !earlierHoldsNew) continue;
             endpoint_.junction = engine_.findJunction(earlier.junction);
             const double parameter = safeMidpoint(earlier.t.lower, earlier.t.upper);
@@ -354,14 +359,16 @@ Endpoint BoundaryEndpointSearch::registerEvent(const CertifiedEvent& event) {
             if ((at - middle).length() > near ||
                 (at - engine_.junctions[engine_.findJunction(candidate.junction)].position).length() > near)
                 continue;
-            if (contact) throw Failure("union_junction_identity", "Native edge event matches multiple contact junctions");
+            if (contact)
+                throw Failure("union_junction_identity", "Native edge event matches multiple contact junctions");
             contact = candidate;
         }
     }
     std::vector<EdgeEventInterval>& intervals = engine_.edgeEventIntervals[edge_->id];
     for (const EdgeEventInterval& earlier : intervals) {
         if (!overlaps({earlier.lower, earlier.upper}, event.t)) continue;
-        const bool shared = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformSharedContactEvents) && contact &&
+        const bool shared = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformSharedContactEvents) &&
+                            contact &&
                             engine_.findJunction(contact->junction) == engine_.findJunction(earlier.junction);
         if (!shared)
             throw Failure("union_edge_event_order",
@@ -381,8 +388,8 @@ Endpoint BoundaryEndpointSearch::registerEvent(const CertifiedEvent& event) {
     endpoint_.uv[1 - side_] =
         ParameterPoint2{safeMidpoint(event.u.lower, event.u.upper), safeMidpoint(event.v.lower, event.v.upper)};
     intervals.push_back(EdgeEventInterval{event.t.lower, event.t.upper, endpoint_.junction});
-    certificates.push_back(
-        EdgeEventCertificate{event.t, event.u, event.v, event.tWindow, event.uWindow, event.vWindow, endpoint_.junction});
+    certificates.push_back(EdgeEventCertificate{event.t, event.u, event.v, event.tWindow, event.uWindow, event.vWindow,
+                                                endpoint_.junction});
     return completeOppositeSide();
 }
 
@@ -399,7 +406,8 @@ Endpoint BoundaryEndpointSearch::completeOppositeSide() {
                 throw Failure("union_junction_identity", "Contact junction has multiple opposing trim occurrences");
             endpoint_.trimOccurrence[o] = occurrence.index;
             endpoint_.trimParameter[o] = event.parameter;
-            endpoint_.uv[o] = Engine::trimOccurrence(opposing(), occurrence.index).curve.evaluate(event.parameter).point;
+            endpoint_.uv[o] =
+                Engine::trimOccurrence(opposing(), occurrence.index).curve.evaluate(event.parameter).point;
         }
     }
     return endpoint_;

@@ -86,8 +86,7 @@ SurfaceParameterDomain faceWindow(const geometry::AnalyticSurface& surface, cons
                 double fv = 0.125;
                 if (sheetMode) {
                     fu = 0.1309;
-                    fv = geometry::geometryRevisionAtLeast(geometry::kRevisionWiderSheetPlaneWindow) ? 0.1427
-                                                                                                    : 0.1309;
+                    fv = geometry::geometryRevisionAtLeast(geometry::kRevisionWiderSheetPlaneWindow) ? 0.1427 : 0.1309;
                 }
                 return {widenedPlanarRange(box.u, fu), widenedPlanarRange(box.v, fv)};
             } else if constexpr (std::is_same_v<Kind, geometry::CylindricalSurface>) {

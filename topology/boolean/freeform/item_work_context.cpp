@@ -28,8 +28,7 @@ bool ItemWorkContext::stopRequested() {
     } else {
         budgetExceeded = true;
     }
-    if (sharedBudget != nullptr && (sharedBudget->exhausted.load() || !sharedBudget->charge(1)))
-        budgetExceeded = true;
+    if (sharedBudget != nullptr && (sharedBudget->exhausted.load() || !sharedBudget->charge(1))) budgetExceeded = true;
     return cancelled || budgetExceeded;
 }
 
@@ -41,9 +40,7 @@ std::uint64_t ItemWorkContext::remaining() const noexcept {
 
 ItemWorkContext* currentItemWorkContext() noexcept { return installedItemWorkContext(); }
 
-ItemWorkContextScope::ItemWorkContextScope(ItemWorkContext& context) noexcept {
-    installedItemWorkContext() = &context;
-}
+ItemWorkContextScope::ItemWorkContextScope(ItemWorkContext& context) noexcept { installedItemWorkContext() = &context; }
 
 ItemWorkContextScope::~ItemWorkContextScope() { installedItemWorkContext() = nullptr; }
 

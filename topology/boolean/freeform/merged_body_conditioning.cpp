@@ -63,8 +63,8 @@ bool alignContactPlanes(Engine& engine, BrepStorage& work, std::span<const Nativ
                 continue;
             geometry::PlanarSurface candidate = geometry::PlanarSurface::fromStoredFrame(
                 q->id(), q->placement().origin() - ns * d, q->placement().axis(), q->placement().xDirection());
-            if (aligned && (candidate.placement().origin() - aligned->placement().origin()).length() >
-                               tolerance / 128.0)
+            if (aligned &&
+                (candidate.placement().origin() - aligned->placement().origin()).length() > tolerance / 128.0)
                 throw Failure("planar_contact_support_ambiguous", "Contact cap has multiple incompatible base planes");
             aligned = candidate;
         }

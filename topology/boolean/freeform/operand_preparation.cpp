@@ -45,9 +45,7 @@ BrepLimits mergedBodyLimits() {
     return limits;
 }
 
-bool operandIdentityValid(const IdentityWords& identity) {
-    return identity.namespaceWord != 0 && identity.value != 0;
-}
+bool operandIdentityValid(const IdentityWords& identity) { return identity.namespaceWord != 0 && identity.value != 0; }
 
 std::string preparationNumber(double value) {
     char text[40];
@@ -80,8 +78,7 @@ const Shell& owningShell(const Brep& brep, const FaceId& face) {
     const Shell* owner = nullptr;
     for (const Shell& shell : brep.storage.shells) {
         if (std::find(shell.faces.begin(), shell.faces.end(), face) == shell.faces.end()) continue;
-        if (owner != nullptr)
-            throw Failure("union_face_ownership", "Native face belongs to multiple operand shells");
+        if (owner != nullptr) throw Failure("union_face_ownership", "Native face belongs to multiple operand shells");
         owner = &shell;
     }
     if (owner == nullptr) throw Failure("union_face_ownership", "Native face has no owning shell");
@@ -111,8 +108,7 @@ void Engine::prepare(std::span<const SolidUnionOperand> inputs) {
         const SolidUnionOperand& operand = sorted[i];
         const Body* body = operand.brep ? operand.brep->findBody(operand.body) : nullptr;
         const bool invalid = !operandIdentityValid(operand.identity) || body == nullptr ||
-                             (!sheetMode && !body->solid) ||
-                             (i > 0 && operand.identity == sorted[i - 1].identity) ||
+                             (!sheetMode && !body->solid) || (i > 0 && operand.identity == sorted[i - 1].identity) ||
                              !validateBrep(*operand.brep, policy).valid;
         if (invalid) throw Failure("union_operand", "Invalid freeform operand");
         NativeBodyCopy copy;
@@ -190,8 +186,16 @@ void Engine::prepare(std::span<const SolidUnionOperand> inputs) {
             throwIfServiceStopped();
             throw Failure(trims.code, trims.message);
         }
-        faces.push_back(FaceData{entry.face, entry.operand, entry.source, face.surface, face.sameSense,
-                                 face.sameSense == shell.outward, std::move(trims), window, parameterTolerance, {}});
+        faces.push_back(FaceData{entry.face,
+                                 entry.operand,
+                                 entry.source,
+                                 face.surface,
+                                 face.sameSense,
+                                 face.sameSense == shell.outward,
+                                 std::move(trims),
+                                 window,
+                                 parameterTolerance,
+                                 {}});
     }
 }
 

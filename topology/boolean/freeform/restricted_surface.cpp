@@ -34,16 +34,15 @@ std::optional<RestrictedSurface> restrictedAnalyticSurface(const geometry::Analy
         if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface.value())) {
             const geometry::SurfaceParameterDomain d{widenedAngle(cylinder->domain().u, du, referenceU),
                                                      widenedLength(cylinder->domain().v, dv)};
-            return RestrictedSurface{geometry::CylindricalSurface(cylinder->id(), cylinder->placement(),
-                                                                  cylinder->radius(), d),
-                                     d.u, d.v};
+            return RestrictedSurface{
+                geometry::CylindricalSurface(cylinder->id(), cylinder->placement(), cylinder->radius(), d), d.u, d.v};
         }
         if (const auto* cone = std::get_if<geometry::ConicalSurface>(&surface.value())) {
             const geometry::SurfaceParameterDomain d{widenedAngle(cone->domain().u, du, referenceU),
                                                      widenedLength(cone->domain().v, dv)};
-            return RestrictedSurface{geometry::ConicalSurface(cone->id(), cone->placement(), cone->referenceRadius(),
-                                                              cone->semiAngle(), d),
-                                     d.u, d.v};
+            return RestrictedSurface{
+                geometry::ConicalSurface(cone->id(), cone->placement(), cone->referenceRadius(), cone->semiAngle(), d),
+                d.u, d.v};
         }
         if (const auto* sphere = std::get_if<geometry::SphericalSurface>(&surface.value())) {
             const double pole = std::numbers::pi / 2.0;

@@ -57,8 +57,7 @@ struct SharedCutCrossingTrim {
 };
 
 SharedCutCrossingTrim sharedCutCrossingTrim(const geometry::NativeTrimCrossing& crossing) {
-    if (crossing.hits.empty())
-        return {crossing.occurrence, crossing.trimParameter.lo, crossing.trimParameter.hi};
+    if (crossing.hits.empty()) return {crossing.occurrence, crossing.trimParameter.lo, crossing.trimParameter.hi};
     const geometry::TrimCrossingHit& hit = crossing.hits.front();
     return {hit.occurrence, hit.trimParameter.lo, hit.trimParameter.hi};
 }
@@ -338,7 +337,8 @@ std::size_t Engine::mergeJunctions(std::size_t a, std::size_t b) {
     const bool rbWins = junctions[rb].vertex.isValid() || (junctions[rb].anchored && !junctions[ra].anchored);
     const std::size_t survivor = rbWins ? rb : ra;
     const std::size_t absorbed = rbWins ? ra : rb;
-    if (junctions[ra].vertex.isValid() && junctions[rb].vertex.isValid() && junctions[ra].vertex != junctions[rb].vertex)
+    if (junctions[ra].vertex.isValid() && junctions[rb].vertex.isValid() &&
+        junctions[ra].vertex != junctions[rb].vertex)
         throw Failure("union_junction_identity", "Distinct original vertices cannot be merged implicitly");
     junctions[absorbed].parent = survivor;
     return survivor;

@@ -136,8 +136,8 @@ bool Engine::coincidentEdges(EdgeId first, EdgeId second) {
     return addSharedEdgeLink(first, second, x, c, period, firstTolerance, secondTolerance);
 }
 
-bool Engine::addSharedEdgeLink(EdgeId first, EdgeId second, double x, double c, double period,
-                               double firstTolerance, double secondTolerance) {
+bool Engine::addSharedEdgeLink(EdgeId first, EdgeId second, double x, double c, double period, double firstTolerance,
+                               double secondTolerance) {
     const Edge& edge1 = edgeRecord(first);
     const Edge& edge2 = edgeRecord(second);
     const geometry::ParameterDomain d1 = edgeCurve(edge1).domain();

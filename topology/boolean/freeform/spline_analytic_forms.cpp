@@ -16,8 +16,8 @@ namespace {
 using geometry::Direction3;
 using geometry::ParameterPoint2;
 using geometry::Point3;
-using geometry::Vector3;
 using geometry::twoPi;
+using geometry::Vector3;
 
 // Directions count as parallel (or arcs as one) when their unit vectors'
 // dot product reaches this.
@@ -41,7 +41,8 @@ bool turnsApart(double a, double b) {
 
 const geometry::BSplineSurface* splineBaseOf(const geometry::AnalyticSurface& surface) {
     if (const auto* spline = std::get_if<geometry::BSplineSurface>(&surface.value())) return spline;
-    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value())) return &rational->base();
+    if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value()))
+        return &rational->base();
     return nullptr;
 }
 
@@ -184,7 +185,7 @@ Vector3 RevolvedArcFrame::normalAt(const Point3& p) const {
 }
 
 std::optional<geometry::PlanarSurface> planeOfSplineSurface(const geometry::AnalyticSurface& surface,
-                                                           double tolerance) {
+                                                            double tolerance) {
     const geometry::BSplineSurface* base = splineBaseOf(surface);
     if (base == nullptr) return std::nullopt;
     const geometry::SurfaceParameterDomain& domain = base->domain();
@@ -282,8 +283,7 @@ std::optional<RuledArcs> ruledArcSurface(const geometry::AnalyticSurface& surfac
     const double h = dot(g, first->normal);
     if ((g - first->normal.vector() * h).length() > std::max({1.0, first->radius, second->radius}) * 1e-9)
         return std::nullopt;
-    return RuledArcs{first->centre, first->normal, first->xDirection, first->radius,
-                     first->angle,  second->radius, h};
+    return RuledArcs{first->centre, first->normal, first->xDirection, first->radius, first->angle, second->radius, h};
 }
 
 std::optional<AxialFrame> axialFrameOf(const RuledArcs& arcs) {
@@ -310,7 +310,8 @@ std::optional<RevolvedArcFrame> revolvedArcSurface(const geometry::AnalyticSurfa
     const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value());
     if (rational == nullptr) return std::nullopt;
     for (bool transposed : {false, true}) {
-        if (std::optional<RevolvedArcFrame> frame = revolvedFrameOfRows(rationalRowsOf(*rational, transposed))) return frame;
+        if (std::optional<RevolvedArcFrame> frame = revolvedFrameOfRows(rationalRowsOf(*rational, transposed)))
+            return frame;
     }
     return std::nullopt;
 }
@@ -320,8 +321,8 @@ ParameterPoint2 planeCoordinates(const geometry::PlanarSurface& plane, const Poi
     return ParameterPoint2(dot(d, plane.placement().xDirection()), dot(d, plane.placement().yDirection()));
 }
 
-std::optional<std::vector<ParameterPoint2>> projectControlPoints(const geometry::PlanarSurface& plane,
-                                                                double tolerance, std::span<const Point3> points) {
+std::optional<std::vector<ParameterPoint2>> projectControlPoints(const geometry::PlanarSurface& plane, double tolerance,
+                                                                 std::span<const Point3> points) {
     std::vector<ParameterPoint2> projected;
     projected.reserve(points.size());
     const Vector3 normal = plane.placement().axis();
@@ -333,7 +334,7 @@ std::optional<std::vector<ParameterPoint2>> projectControlPoints(const geometry:
 }
 
 std::optional<geometry::ParametricCurve> planePCurve(const geometry::AnalyticCurve& curve,
-                                                    const geometry::PlanarSurface& plane, double tolerance) {
+                                                     const geometry::PlanarSurface& plane, double tolerance) {
     const Vector3 n = plane.placement().axis();
     const Point3& o = plane.placement().origin();
     const Vector3 x = plane.placement().xDirection();
@@ -345,8 +346,7 @@ std::optional<geometry::ParametricCurve> planePCurve(const geometry::AnalyticCur
             if constexpr (std::is_same_v<Kind, geometry::StraightLineCurve>) {
                 const Vector3 d = c.direction();
                 if (std::fabs(dot(n, c.origin() - o)) > epsilon || std::fabs(dot(n, d)) > 1e-12) return std::nullopt;
-                return geometry::ParameterLine(planeCoordinates(plane, c.origin()), {dot(d, x), dot(d, y)},
-                                               c.domain());
+                return geometry::ParameterLine(planeCoordinates(plane, c.origin()), {dot(d, x), dot(d, y)}, c.domain());
             } else if constexpr (std::is_same_v<Kind, geometry::CircularCurve>) {
                 const geometry::AxisPlacement3& frame = c.placement();
                 if (std::fabs(dot(n, frame.origin() - o)) > epsilon || cross(n, frame.axis()).length() > 1e-12)
@@ -356,7 +356,8 @@ std::optional<geometry::ParametricCurve> planePCurve(const geometry::AnalyticCur
                 return geometry::ParameterCircle(planeCoordinates(plane, frame.origin()), {dot(cx, x), dot(cx, y)},
                                                  {dot(cy, x), dot(cy, y)}, c.domain());
             } else if constexpr (std::is_same_v<Kind, geometry::BSplineCurve>) {
-                std::optional<std::vector<ParameterPoint2>> points = projectControlPoints(plane, tolerance, c.controlPoints());
+                std::optional<std::vector<ParameterPoint2>> points =
+                    projectControlPoints(plane, tolerance, c.controlPoints());
                 if (!points) return std::nullopt;
                 return geometry::ParameterBSplineCurve(c.degree(), std::move(*points), c.knotValues(),
                                                        c.multiplicities(), c.closed(), c.periodic());
@@ -376,7 +377,7 @@ std::optional<geometry::ParametricCurve> planePCurve(const geometry::AnalyticCur
 }
 
 std::optional<geometry::ParametricCurve> axialPCurve(const geometry::AnalyticCurve& curve, const AxialFrame& frame,
-                                                    double tolerance) {
+                                                     double tolerance) {
     const geometry::ParameterDomain domain = curve.domain();
     const double t0 = domain.lower;
     const double t1 = domain.upper;
@@ -399,14 +400,15 @@ std::optional<geometry::ParametricCurve> axialPCurve(const geometry::AnalyticCur
     const Vector3 circleAxis = circle->placement().axis();
     const double epsilon = tolerance * formFineFraction;
     if (cross(frame.axis, circleAxis).length() > 1e-12 ||
-        distanceOffAxis(circle->placement().origin(), frame.origin, frame.axis) > epsilon || std::fabs(z1 - z0) > epsilon)
+        distanceOffAxis(circle->placement().origin(), frame.origin, frame.axis) > epsilon ||
+        std::fabs(z1 - z0) > epsilon)
         return std::nullopt;
     const double g = dot(frame.axis, circleAxis) > 0.0 ? 1.0 : -1.0;
     return geometry::ParameterLine(ParameterPoint2(u0 - g * t0, z0), {g, 0.0}, domain);
 }
 
 std::optional<geometry::ParametricCurve> revolvedPCurve(const geometry::AnalyticCurve& curve,
-                                                       const RevolvedArcFrame& frame, double tolerance) {
+                                                        const RevolvedArcFrame& frame, double tolerance) {
     const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value());
     if (circle == nullptr) return std::nullopt;
     const geometry::ParameterDomain domain = circle->domain();

@@ -88,7 +88,7 @@ struct RevolvedArcFrame {
 };
 
 [[nodiscard]] std::optional<geometry::PlanarSurface> planeOfSplineSurface(const geometry::AnalyticSurface& surface,
-                                                                         double tolerance);
+                                                                          double tolerance);
 [[nodiscard]] std::optional<RuledArcs> ruledArcSurface(const geometry::AnalyticSurface& surface);
 [[nodiscard]] std::optional<AxialFrame> axialFrameOf(const RuledArcs& arcs);
 // A rational surface whose rows in one direction are coaxial arcs of equal
@@ -113,14 +113,14 @@ struct RevolvedArcFrame {
 // The curve in the plane's (u, v) over its own parameter; none when it does
 // not lie in the plane or is not a line, circle or spline.
 [[nodiscard]] std::optional<geometry::ParametricCurve> planePCurve(const geometry::AnalyticCurve& curve,
-                                                                  const geometry::PlanarSurface& plane,
-                                                                  double tolerance);
+                                                                   const geometry::PlanarSurface& plane,
+                                                                   double tolerance);
 // A ruling line or a coaxial circle as a (u, v) line of the frame's surface.
 [[nodiscard]] std::optional<geometry::ParametricCurve> axialPCurve(const geometry::AnalyticCurve& curve,
-                                                                  const AxialFrame& frame, double tolerance);
+                                                                   const AxialFrame& frame, double tolerance);
 // A coaxial circle or a meridian circle as a (u, v) line of the sphere or
 // torus.
 [[nodiscard]] std::optional<geometry::ParametricCurve> revolvedPCurve(const geometry::AnalyticCurve& curve,
-                                                                     const RevolvedArcFrame& frame, double tolerance);
+                                                                      const RevolvedArcFrame& frame, double tolerance);
 
 }  // namespace morvi::topology::freeform_detail

@@ -92,8 +92,7 @@ public:
                 case NeighbourKind::ruledRational:
                     return ruledRational();
             }
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return false;
     }
 
@@ -116,10 +115,9 @@ private:
         surfaceN_ = a_.findSurface(n_->surface);
         if (planeP_ == nullptr || planeQ_ == nullptr || surfaceN_ == nullptr) return false;
         const geometry::SurfaceKind nKind = surfaceN_->kind();
-        const bool kindFits =
-            kind == NeighbourKind::planar          ? nKind == geometry::SurfaceKind::planar
-            : kind == NeighbourKind::ruledRational ? nKind == geometry::SurfaceKind::rationalBSpline
-                                                   : revolvedHeightOf(*surfaceN_).has_value();
+        const bool kindFits = kind == NeighbourKind::planar          ? nKind == geometry::SurfaceKind::planar
+                              : kind == NeighbourKind::ruledRational ? nKind == geometry::SurfaceKind::rationalBSpline
+                                                                     : revolvedHeightOf(*surfaceN_).has_value();
         if (!kindFits) return false;
         nP_ = planeP_->placement().axis();
         oP_ = planeP_->placement().origin();
@@ -367,16 +365,16 @@ bool neighbourBoundary(const Brep& a, const FaceId& contactFace, const FaceId& n
         default:
             return false;
     }
-    NeighbourBoundaryTest test(a, contactFace, neighbour, b, opposedFace, std::move(policy), limits,
-                               std::move(cancel), looseTolerance);
+    NeighbourBoundaryTest test(a, contactFace, neighbour, b, opposedFace, std::move(policy), limits, std::move(cancel),
+                               looseTolerance);
     return test.run(kind);
 }
 
 bool planarNeighbourBoundary(const Brep& a, const FaceId& contactFace, const FaceId& neighbour, const Brep& b,
                              const FaceId& opposedFace, BrepValidationPolicy policy, SolidUnionLimits limits,
                              std::function<bool()> cancel) {
-    NeighbourBoundaryTest test(a, contactFace, neighbour, b, opposedFace, std::move(policy), limits,
-                               std::move(cancel), false);
+    NeighbourBoundaryTest test(a, contactFace, neighbour, b, opposedFace, std::move(policy), limits, std::move(cancel),
+                               false);
     return test.run(NeighbourKind::planar);
 }
 

@@ -128,9 +128,7 @@ private:
         const std::uint64_t used = bounds_.workUsed();
         return std::min<std::uint64_t>(used < limit ? limit - used : 0, 200000);
     }
-    [[nodiscard]] geometry::TrimLimits eventLimits() const {
-        return {traceWork(), 4096, bounds_.limits.maxCells, 80};
-    }
+    [[nodiscard]] geometry::TrimLimits eventLimits() const { return {traceWork(), 4096, bounds_.limits.maxCells, 80}; }
 
     void build() {
         policy_.tolerance.validate();
@@ -195,8 +193,8 @@ private:
     geometry::OrderedTrimEvents eventsAlong(const geometry::ParametricCurve& curve,
                                             const std::vector<geometry::NativeTrimLoop>& loops,
                                             const std::optional<geometry::ParameterDomain>& window) {
-        geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(curve, loops, tolerance() / 128,
-                                                                         eventLimits(), charge_.callback(), false, window);
+        geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(curve, loops, tolerance() / 128, eventLimits(),
+                                                                         charge_.callback(), false, window);
         charge_.rethrowStop();
         if (events.code != "trim_events_ready") throw Failure(events.code, events.message);
         return events;
@@ -214,7 +212,8 @@ private:
             throw Failure("union_budget", "Contact crossing budget exceeded");
     }
 
-    bool matchesSharedCircle(const geometry::NativeTrimOccurrence& occurrence, const geometry::ParametricCurve& lifted) {
+    bool matchesSharedCircle(const geometry::NativeTrimOccurrence& occurrence,
+                             const geometry::ParametricCurve& lifted) {
         const std::optional<ParameterCircleShape> shape =
             fullParameterCircle(tolerance(), lifted, {occurrence.lower, occurrence.upper});
         if (!shape) return false;
@@ -267,7 +266,8 @@ private:
                             chargeWork(bounds_, 1);
                             const auto edgeB = keyB_.find(source.occurrence);
                             if (edgeB == keyB_.end())
-                                throw Failure("planar_contact_identity", "Contact crossing has no native boundary edge");
+                                throw Failure("planar_contact_identity",
+                                              "Contact crossing has no native boundary edge");
                             const auto edgeA = keyA_.find(occurrence.index);
                             if (edgeA == keyA_.end())
                                 throw Failure("planar_contact_identity", "Contact branch has no native source edge");
@@ -294,8 +294,10 @@ private:
                 if (edgeB == keyB_.end()) throw Failure("planar_contact_identity", "Missing contact source edge");
                 const Edge* edge = b_.findEdge(edgeB->second);
                 const geometry::AnalyticCurve* curve = edge != nullptr ? b_.findCurve(edge->curve) : nullptr;
-                if (curve == nullptr || curve->domain() != geometry::ParameterDomain{occurrence.lower, occurrence.upper})
-                    throw Failure("planar_contact_parameterization", "Contact edge and face trim parameter domains differ");
+                if (curve == nullptr ||
+                    curve->domain() != geometry::ParameterDomain{occurrence.lower, occurrence.upper})
+                    throw Failure("planar_contact_parameterization",
+                                  "Contact edge and face trim parameter domains differ");
                 const geometry::ParametricCurve projected = projectSplineEdgeToPlane(bounds_, *curve, *planeA_);
                 const geometry::OrderedTrimEvents events = eventsAlong(projected, trimsA_.loops, std::nullopt);
                 for (const geometry::NativeTrimCrossing& event : events.events) {
@@ -304,8 +306,8 @@ private:
                         const auto edgeA = keyA_.find(hit.occurrence);
                         if (edgeA == keyA_.end())
                             throw Failure("planar_contact_identity", "Contact crossing has no native boundary edge");
-                        appendCrossing({edgeA->second, edgeB->second, rangeOf(hit.trimParameter),
-                                        rangeOf(event.curveParameter)});
+                        appendCrossing(
+                            {edgeA->second, edgeB->second, rangeOf(hit.trimParameter), rangeOf(event.curveParameter)});
                     }
                 }
             }

@@ -108,9 +108,8 @@ geometry::ParametricCurve projectSplineEdgeToPlane(Bounds& bounds, const geometr
         return out;
     };
     if (const auto* spline = std::get_if<geometry::BSplineCurve>(&curve.value())) {
-        return geometry::ParameterBSplineCurve(spline->degree(), project(spline->controlPoints()),
-                                               spline->knotValues(), spline->multiplicities(), spline->closed(),
-                                               spline->periodic());
+        return geometry::ParameterBSplineCurve(spline->degree(), project(spline->controlPoints()), spline->knotValues(),
+                                               spline->multiplicities(), spline->closed(), spline->periodic());
     }
     if (const auto* rational = std::get_if<geometry::RationalBSplineCurve>(&curve.value())) {
         const geometry::BSplineCurve& base = rational->base();

@@ -50,17 +50,14 @@ public:
         try {
             return test();
         } catch (const NoPlaneEdgeContact&) {
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return std::nullopt;
     }
 
 private:
     [[nodiscard]] double tolerance() const { return policy_.tolerance.linear; }
     [[nodiscard]] double touch() const { return tolerance() / 128; }
-    [[nodiscard]] double height(const geometry::Point3& p) const {
-        return geometry::dot(normal_, p - origin_);
-    }
+    [[nodiscard]] double height(const geometry::Point3& p) const { return geometry::dot(normal_, p - origin_); }
 
     std::optional<PlaneEdgeContact> test() {
         chargeWork(bounds_, 1);

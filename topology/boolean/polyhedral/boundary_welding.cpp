@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -86,8 +86,8 @@ std::vector<std::uint64_t> byX(const std::vector<Point3>& vertices) {
 
 // Every vertex is charged for every edge, as a scan of the whole list does;
 // only those whose x lies within the edge's span can lie on it.
-VertexCycle withTJunctions(const VertexCycle& loop, const std::vector<Point3>& vertices, const std::vector<std::uint64_t>& order,
-                    PlanarUnionContext& context) {
+VertexCycle withTJunctions(const VertexCycle& loop, const std::vector<Point3>& vertices,
+                           const std::vector<std::uint64_t>& order, PlanarUnionContext& context) {
     const double tol = context.tolerance();
     VertexCycle result;
     const std::size_t n = loop.size();
@@ -177,10 +177,12 @@ std::uint64_t pairRank(std::uint64_t c, std::uint64_t x, std::uint64_t y) {
 // The first mergeable pair in pass order over the cells still alive
 // (positions in `alive`), given that every pair before `cursor` that does not
 // involve `dirty` is known not to merge.
-std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(
-    const std::vector<BoundaryCell>& cells, const std::vector<VertexCycle>& loops, const std::vector<std::size_t>& alive,
-    std::optional<std::size_t> dirty, std::pair<std::size_t, std::size_t> cursor, double tol,
-    std::optional<VertexCycle>& walk) {
+std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(const std::vector<BoundaryCell>& cells,
+                                                                      const std::vector<VertexCycle>& loops,
+                                                                      const std::vector<std::size_t>& alive,
+                                                                      std::optional<std::size_t> dirty,
+                                                                      std::pair<std::size_t, std::size_t> cursor,
+                                                                      double tol, std::optional<VertexCycle>& walk) {
     const std::size_t c = alive.size();
     auto mergeable = [&](std::size_t x, std::size_t y) {
         const std::size_t a = alive[x];
@@ -206,8 +208,8 @@ std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(
 // Repeated passes over all pairs, each restarting after its first merge. A
 // pass re-tests only the pairs a merge can have changed, but is charged for
 // every pair it visits. Merged-away cells leave the list at the end.
-void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<VertexCycle>& loops, const std::vector<Point3>& vertices,
-                        PlanarUnionContext& context) {
+void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<VertexCycle>& loops,
+                        const std::vector<Point3>& vertices, PlanarUnionContext& context) {
     std::vector<std::size_t> alive(cells.size());
     for (std::size_t i = 0; i < alive.size(); ++i) alive[i] = i;
     std::optional<std::size_t> dirty;
@@ -243,7 +245,8 @@ void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<VertexCycl
     loops = std::move(keptLoops);
 }
 
-std::set<std::uint64_t> cornerSet(const std::vector<VertexCycle>& loops, const std::vector<Point3>& vertices, double tol) {
+std::set<std::uint64_t> cornerSet(const std::vector<VertexCycle>& loops, const std::vector<Point3>& vertices,
+                                  double tol) {
     std::set<std::uint64_t> corners;
     for (const VertexCycle& loop : loops) {
         const std::size_t n = loop.size();
@@ -280,7 +283,8 @@ WeldedBoundary weldBoundaryCells(std::vector<BoundaryCell>& cells, PlanarUnionCo
             // Charged as findWeldVertex's scan up to the first match.
             const std::optional<std::uint64_t> found =
                 grid.firstNear(p, [&](std::uint64_t i) { return (vertices[i] - p).length() < tol; });
-            if (const std::uint64_t scanned = found ? *found + 1 : vertices.size(); scanned != 0) context.charge(scanned);
+            if (const std::uint64_t scanned = found ? *found + 1 : vertices.size(); scanned != 0)
+                context.charge(scanned);
             if (!found) {
                 grid.insert(p, vertices.size());
                 vertices.push_back(p);

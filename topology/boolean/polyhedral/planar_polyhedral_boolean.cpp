@@ -19,7 +19,7 @@ SolidUnionResult emptyResult(SolidBooleanOperation operation) {
     result.definitive = true;
     result.code = "boolean_empty";
     result.message = operation == SolidBooleanOperation::subtract ? "Subtraction removes the entire base solid"
-                                                                   : "Intersection contains no material";
+                                                                  : "Intersection contains no material";
     return result;
 }
 
@@ -43,10 +43,11 @@ void setReadyCode(SolidUnionResult& result, SolidBooleanOperation operation, boo
 }  // namespace
 
 SolidUnionResult evaluatePlanarPolyhedralBoolean(SolidBooleanOperation operation,
-                                                 std::span<const SolidUnionOperand> operands,
-                                                 std::uint64_t idNamespace, const BrepValidationPolicy& policy,
-                                                 const SolidUnionLimits& limits, std::function<bool()> cancel) {
-    if (static_cast<std::uint32_t>(operation) > 2) throw Failure("boolean_operation", "Unknown solid Boolean operation");
+                                                 std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
+                                                 const BrepValidationPolicy& policy, const SolidUnionLimits& limits,
+                                                 std::function<bool()> cancel) {
+    if (static_cast<std::uint32_t>(operation) > 2)
+        throw Failure("boolean_operation", "Unknown solid Boolean operation");
     policy.tolerance.validate();
     polyhedral::PlanarUnionContext context(limits, std::move(cancel), policy.tolerance.linear);
     if (operands.empty() || operands.size() > limits.maxOperands)

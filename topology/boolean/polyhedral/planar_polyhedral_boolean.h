@@ -19,11 +19,8 @@ namespace morvi::topology {
 // from the tolerances, the geometry value types and the builder; callers turn
 // both into results. A subtraction or intersection without material is the
 // definitive "boolean_empty" result.
-[[nodiscard]] SolidUnionResult evaluatePlanarPolyhedralBoolean(SolidBooleanOperation operation,
-                                                               std::span<const SolidUnionOperand> operands,
-                                                               std::uint64_t idNamespace,
-                                                               const BrepValidationPolicy& policy,
-                                                               const SolidUnionLimits& limits,
-                                                               std::function<bool()> cancel);
+[[nodiscard]] SolidUnionResult evaluatePlanarPolyhedralBoolean(
+    SolidBooleanOperation operation, std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
+    const BrepValidationPolicy& policy, const SolidUnionLimits& limits, std::function<bool()> cancel);
 
 }  // namespace morvi::topology

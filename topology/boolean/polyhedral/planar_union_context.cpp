@@ -18,8 +18,7 @@ constexpr std::uint64_t sharedBudgetBatch = 4096;
 }
 
 // The limit is tested before the callback is asked, on every charge.
-constexpr geometry::WorkBudgetRules runRules{geometry::WorkBudgetRules::CancelCheck::afterLimit, false, true,
-                                             &stopRun};
+constexpr geometry::WorkBudgetRules runRules{geometry::WorkBudgetRules::CancelCheck::afterLimit, false, true, &stopRun};
 
 }  // namespace
 

@@ -119,7 +119,8 @@ std::vector<Point3> clipPolygonToPlane(const std::vector<Point3>& polygon, const
         const double sp = sign * plane.signedDistance(p);
         const double sq = sign * plane.signedDistance(q);
         if (sp >= -tol) appendUnlessNear(out, p, tol);
-        if ((sp > tol && sq < -tol) || (sp < -tol && sq > tol)) appendUnlessNear(out, p + (q - p) * (sp / (sp - sq)), tol);
+        if ((sp > tol && sq < -tol) || (sp < -tol && sq > tol))
+            appendUnlessNear(out, p + (q - p) * (sp / (sp - sq)), tol);
     }
     if (out.size() >= 2 && (out.front() - out.back()).length() < tol) out.pop_back();
     return out;
@@ -150,8 +151,7 @@ void collectBoundaryCells(const PlaneLists& planes, const std::vector<std::vecto
                 cell.offset = -candidate.d;
             }
             cells.push_back(std::move(cell));
-            if (cells.size() > context.limits().maxCells)
-                throw Failure("union_budget", "Union output budget exceeded");
+            if (cells.size() > context.limits().maxCells) throw Failure("union_budget", "Union output budget exceeded");
         }
     }
 }

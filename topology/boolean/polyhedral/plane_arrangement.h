@@ -21,7 +21,6 @@ namespace morvi::topology::polyhedral {
 // Appends the boundary cells of every candidate plane, in the sorted order of
 // the face-plane list, to `cells`.
 void collectBoundaryCells(const PlaneLists& planes, const std::vector<std::vector<PlanarFace>>& faces,
-                          BooleanMembership& membership, PlanarUnionContext& context,
-                          std::vector<BoundaryCell>& cells);
+                          BooleanMembership& membership, PlanarUnionContext& context, std::vector<BoundaryCell>& cells);
 
 }  // namespace morvi::topology::polyhedral

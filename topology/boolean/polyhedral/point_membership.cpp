@@ -86,7 +86,8 @@ PlanarFace makePlanarFace(const Vector3& normal, double offset, std::vector<std:
     return {normal, offset, std::move(loops), operand, face, u, cross(normal, u)};
 }
 
-int classifyPointInLoop(PlanarUnionContext& context, const Point3& x, const std::vector<Point3>& loop, const Vector3& n) {
+int classifyPointInLoop(PlanarUnionContext& context, const Point3& x, const std::vector<Point3>& loop,
+                        const Vector3& n) {
     const Vector3 u = perpendicularDirection(n);
     return classifyInLoop(context, x, loop, u, cross(n, u));
 }
@@ -131,7 +132,8 @@ bool BooleanMembership::contains(const Point3& x) {
             for (const std::vector<PlanarFace>& operand : faces_)
                 if (!classifyPointInSolid(context_, x, operand)) return false;
             return true;
-        default: break;
+        default:
+            break;
     }
     bool inBase = false;
     bool inTool = false;

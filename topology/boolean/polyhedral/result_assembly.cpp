@@ -43,7 +43,8 @@ double signedVolume(const std::vector<const BoundaryCell*>& faces) {
     for (const BoundaryCell* face : faces) {
         const std::vector<Point3>& p = face->points;
         for (std::size_t m = 1; m + 1 < p.size(); ++m)
-            volume += dot(geometry::toVector(p[0]), cross(geometry::toVector(p[m]), geometry::toVector(p[m + 1]))) / 6.0;
+            volume +=
+                dot(geometry::toVector(p[0]), cross(geometry::toVector(p[m]), geometry::toVector(p[m + 1]))) / 6.0;
     }
     return volume;
 }
@@ -52,7 +53,7 @@ struct ShellRecord {
     ShellId id;
     bool outer = false;
     std::vector<PlanarFace> faces;  // outer shells: what voids are classified against
-    Point3 probe{0, 0, 0};         // void shells: the first point of the first face
+    Point3 probe{0, 0, 0};          // void shells: the first point of the first face
 };
 
 }  // namespace
@@ -84,7 +85,8 @@ AssembledResult assembleResultBrep(SolidBooleanOperation operation, const std::v
             auto found = edges.find(key);
             if (found == edges.end()) {
                 const Vector3 span = welded.vertices[key.second] - welded.vertices[key.first];
-                const CurveId line = builder.addLine(welded.vertices[key.first], Direction3(span), {0.0, span.length()});
+                const CurveId line =
+                    builder.addLine(welded.vertices[key.first], Direction3(span), {0.0, span.length()});
                 found = edges.emplace(key, builder.addEdge(line, vertices[key.first], vertices[key.second])).first;
             }
             uses.push_back(builder.addEdgeUse(found->second, a == key.first));
@@ -99,7 +101,8 @@ AssembledResult assembleResultBrep(SolidBooleanOperation operation, const std::v
             assembled.faceSources.push_back({faces.back(), source.operand, source.face});
     }
 
-    if (geometry::geometryRevisionAtLeast(geometry::kRevisionEdgeOnlyUnionRefused) && operation == SolidBooleanOperation::unite) {
+    if (geometry::geometryRevisionAtLeast(geometry::kRevisionEdgeOnlyUnionRefused) &&
+        operation == SolidBooleanOperation::unite) {
         bool evenUses = true;
         bool fourUses = false;
         for (const auto& [key, users] : facesOfEdge) {
@@ -114,8 +117,7 @@ AssembledResult assembleResultBrep(SolidBooleanOperation operation, const std::v
     std::vector<std::uint64_t> parent(cells.size());
     for (std::uint64_t i = 0; i < parent.size(); ++i) parent[i] = i;
     for (const auto& [key, users] : facesOfEdge) {
-        if (users.size() != 2)
-            throw Failure("union_non_manifold", "Union has edge-only contact or an open boundary");
+        if (users.size() != 2) throw Failure("union_non_manifold", "Union has edge-only contact or an open boundary");
         parent[findSetRoot(parent, users[1])] = findSetRoot(parent, users[0]);
     }
 
@@ -167,7 +169,7 @@ AssembledResult assembleResultBrep(SolidBooleanOperation operation, const std::v
     BrepBuildResult built = builder.build();
     if (built.brep == nullptr) {
         const std::string message = built.report.diagnostics.empty() ? std::string("Union solid validation failed")
-                                                                      : built.report.diagnostics.front().detail;
+                                                                     : built.report.diagnostics.front().detail;
         throw Failure("union_validation", message);
     }
     assembled.brep = std::move(built.brep);

@@ -25,8 +25,9 @@ struct AssembledResult {
 // Throws Failure for results that are no closed 2-manifold, unions whose
 // parts only meet along edges (revision 18 on), voids inside no solid and
 // B-reps that fail to build.
-[[nodiscard]] AssembledResult assembleResultBrep(SolidBooleanOperation operation, const std::vector<BoundaryCell>& cells,
-                                                 const WeldedBoundary& welded, std::uint64_t idNamespace,
-                                                 const BrepValidationPolicy& policy, PlanarUnionContext& context);
+[[nodiscard]] AssembledResult assembleResultBrep(SolidBooleanOperation operation,
+                                                 const std::vector<BoundaryCell>& cells, const WeldedBoundary& welded,
+                                                 std::uint64_t idNamespace, const BrepValidationPolicy& policy,
+                                                 PlanarUnionContext& context);
 
 }  // namespace morvi::topology::polyhedral

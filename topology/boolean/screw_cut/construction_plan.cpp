@@ -128,11 +128,11 @@ void Engine::buildEndArcs() {
     for (int e = 0; e < 2; ++e) {
         EndCircle& end = ends[static_cast<std::size_t>(e)];
         if (e == 0)
-            end.neededAngles = wholeTurns > 0 ? std::vector<double>{0.0, std::numbers::pi}
-                                              : std::vector<double>{0.0, remainderAngle};
+            end.neededAngles =
+                wholeTurns > 0 ? std::vector<double>{0.0, std::numbers::pi} : std::vector<double>{0.0, remainderAngle};
         else
             end.neededAngles = (wholeTurns == 0 || remainderAngle != 0.0) ? std::vector<double>{0.0, remainderAngle}
-                                                                         : std::vector<double>{0.0, std::numbers::pi};
+                                                                          : std::vector<double>{0.0, std::numbers::pi};
         const geometry::CircularCurve& circle = *end.circle;
         const double t0 = circle.domain().lower;
         const double mu = helixAngleOf(circle.evaluate(t0).point);
@@ -178,8 +178,8 @@ void Engine::buildEndArcs() {
             const double mid = 0.5 * (parameters[i] + parameters[i + 1]);
             const double middleAngle = helixAngleOf(circle.evaluate(mid).point);
             const double half = 0.5 * (parameters[i + 1] - parameters[i]);
-            end.arcs.push_back({index, points[i], points[i + 1], parameters[i], parameters[i + 1],
-                                middleAngle - half, middleAngle + half});
+            end.arcs.push_back({index, points[i], points[i + 1], parameters[i], parameters[i + 1], middleAngle - half,
+                                middleAngle + half});
         }
     }
 }
@@ -194,9 +194,7 @@ void Engine::buildCylinderBands() {
     auto B = [this](std::size_t i) { return flankBSectionVertices[i]; };
     auto E0 = [this](double angle) { return endCircleVertexAt(0, angle); };
     auto E1 = [this](double angle) { return endCircleVertexAt(1, angle); };
-    auto segment = [this](int a, int b) {
-        return edgeBetween(a, b, {cylinderSource(cylinderFace->id)}, false);
-    };
+    auto segment = [this](int a, int b) { return edgeBetween(a, b, {cylinderSource(cylinderFace->id)}, false); };
     auto up = [this](int e, double key) { return orientedEdge(e, key, true); };
     auto down = [this](int e, double key) { return orientedEdge(e, key, false); };
     auto FAr = [this](std::size_t a, std::size_t b) { return flankEdgeRefs(true, a, b, true); };
@@ -219,7 +217,11 @@ void Engine::buildCylinderBands() {
         const int s0 = segment(E0(0.0), A(0));
         const int sPi = segment(E0(pi), A(h));
         band({arcs0(0.0, pi), {up(sPi, pi)}, FAr(0, h), {down(s0, 0.0)}});
-        band({arcs0(pi, twoPi), {up(s0, twoPi)}, {up(mouth0, twoPi)}, {up(land[1], twoPi)}, FAr(h, s(1)),
+        band({arcs0(pi, twoPi),
+              {up(s0, twoPi)},
+              {up(mouth0, twoPi)},
+              {up(land[1], twoPi)},
+              FAr(h, s(1)),
               {down(sPi, pi)}});
         for (std::size_t k = 1; k + 1 <= T; ++k) {
             pollCancel();
@@ -229,13 +231,22 @@ void Engine::buildCylinderBands() {
             const int u0 = segment(B(s(T)), E1(0.0));
             const int um = segment(B(n), E1(m));
             band({FB(s(T), n), {up(um, m)}, arcs1r(0.0, m), {down(u0, 0.0)}});
-            band({FB(s(T - 1), s(T)), {up(u0, twoPi)}, arcs1r(m, twoPi), {down(um, m)}, {down(mouthN, m)},
-                  FAr(s(T), n), {down(land[T], 0.0)}});
+            band({FB(s(T - 1), s(T)),
+                  {up(u0, twoPi)},
+                  arcs1r(m, twoPi),
+                  {down(um, m)},
+                  {down(mouthN, m)},
+                  FAr(s(T), n),
+                  {down(land[T], 0.0)}});
         } else {
             const std::size_t hLast = sectionIndexAt(twoPi * static_cast<double>(T - 1) + pi);
             const int u0 = segment(B(n), E1(0.0));
             const int uPi = segment(B(hLast), E1(pi));
-            band({FB(s(T - 1), hLast), {up(uPi, pi)}, arcs1r(0.0, pi), {down(u0, 0.0)}, {down(mouthN, 0.0)},
+            band({FB(s(T - 1), hLast),
+                  {up(uPi, pi)},
+                  arcs1r(0.0, pi),
+                  {down(u0, 0.0)},
+                  {down(mouthN, 0.0)},
                   {down(land[T], 0.0)}});
             band({FB(hLast, n), {up(u0, twoPi)}, arcs1r(pi, twoPi), {down(uPi, pi)}});
         }
@@ -247,8 +258,14 @@ void Engine::buildCylinderBands() {
     const int um = segment(B(n), E1(m));
     band({arcs0(0.0, m), {up(sm, m)}, FAr(0, n), {down(s0, 0.0)}});
     band({FB(0, n), {up(um, m)}, arcs1r(0.0, m), {down(u0, 0.0)}});
-    band({arcs0(m, twoPi), {up(s0, twoPi)}, {up(mouth0, twoPi)}, {up(u0, twoPi)}, arcs1r(m, twoPi), {down(um, m)},
-          {down(mouthN, m)}, {down(sm, m)}});
+    band({arcs0(m, twoPi),
+          {up(s0, twoPi)},
+          {up(mouth0, twoPi)},
+          {up(u0, twoPi)},
+          arcs1r(m, twoPi),
+          {down(um, m)},
+          {down(mouthN, m)},
+          {down(sm, m)}});
 }
 
 }  // namespace morvi::topology::screw_cut_detail

@@ -16,8 +16,8 @@
 namespace morvi::topology::screw_cut_detail {
 
 using geometry::Point3;
-using geometry::Vector3;
 using geometry::twoPi;
+using geometry::Vector3;
 
 namespace {
 
@@ -197,8 +197,8 @@ void Engine::splitSweptFaces() {
 
 void Engine::deriveHelix() {
     // Orientation: every meeting line rises with v from here on.
-    const auto firstCrossing = std::find_if(sweptFaces.begin(), sweptFaces.end(),
-                                            [](const SweptFace& face) { return face.crossing; });
+    const auto firstCrossing =
+        std::find_if(sweptFaces.begin(), sweptFaces.end(), [](const SweptFace& face) { return face.crossing; });
     if (axialPosition(analysedSweptPoint(*firstCrossing, firstCrossing->crossingU, firstCrossing->vMax)) <
         axialPosition(analysedSweptPoint(*firstCrossing, firstCrossing->crossingU, firstCrossing->vMin))) {
         axis = -axis;
@@ -254,7 +254,8 @@ void Engine::deriveHelix() {
             face.onReferenceFlank = true;
             rise = axialPosition(p) - helixStart;
         } else {
-            if (otherShift && std::abs(shift - *otherShift) > 1e-6) refuse("the form crosses the cylinder more than twice");
+            if (otherShift && std::abs(shift - *otherShift) > 1e-6)
+                refuse("the form crosses the cylinder more than twice");
             if (!otherShift) otherShift = shift;
             rise = axialPosition(p) - helixStart - shift;
         }
@@ -295,7 +296,8 @@ void Engine::deriveHelix() {
     if (remainderAngle < 1e-7) remainderAngle = 0.0;
     if (wholeTurns == 0 && remainderAngle == 0.0) refuse("the helix has no length");
     turnSections.clear();
-    for (std::uint64_t k = 0; k <= wholeTurns; ++k) turnSections.push_back(sectionIndexAt(twoPi * static_cast<double>(k)));
+    for (std::uint64_t k = 0; k <= wholeTurns; ++k)
+        turnSections.push_back(sectionIndexAt(twoPi * static_cast<double>(k)));
 
     // Caps, the lower extent first.
     const Brep& tool = *toolOperand->brep;
@@ -397,8 +399,8 @@ void Engine::readBodyEnds() {
         const Vector3 outward = plane->placement().axis() * (past->sameSense ? 1.0 : -1.0);
         if ((index == 1 && dot(outward, axis) < 0.0) || (index == 0 && dot(outward, axis) > 0.0))
             refuse("the thread runs into a shoulder of the body");
-        end.level = index == 1 ? std::max(end.axialPosition, toolHigh_) + 1.0
-                               : std::min(end.axialPosition, toolLow_) - 1.0;
+        end.level =
+            index == 1 ? std::max(end.axialPosition, toolHigh_) + 1.0 : std::min(end.axialPosition, toolLow_) - 1.0;
         const double last = sectionAngles.back();
         double beta = std::numbers::pi / 2;
         auto nearSeam = [&](double angle) {
@@ -416,8 +418,10 @@ void Engine::readBodyEnds() {
         for (const EdgeUseId& useId : loop->edgeUses) {
             const EdgeUse* use = tool.findEdgeUse(useId);
             const Edge* edge = use != nullptr ? tool.findEdge(use->edge) : nullptr;
-            const Vertex* vertex = edge != nullptr ? tool.findVertex(use->orientation ? edge->start : edge->end) : nullptr;
-            if (vertex != nullptr) formProfile.emplace_back(radiusOf(vertex->position), axialPosition(vertex->position));
+            const Vertex* vertex =
+                edge != nullptr ? tool.findVertex(use->orientation ? edge->start : edge->end) : nullptr;
+            if (vertex != nullptr)
+                formProfile.emplace_back(radiusOf(vertex->position), axialPosition(vertex->position));
         }
     }
 }
@@ -447,7 +451,8 @@ void Engine::readChamfer(EndCircle& end, int index, const Shell& shell) {
         const geometry::CircularCurve* circle = edge != nullptr ? circleOfScrewCutEdge(brep, *edge) : nullptr;
         if (circle == nullptr || edge->start != edge->end || !edge->sameSense ||
             std::abs(circle->domain().width() - twoPi) > 1e-9 ||
-            screwCutAxisSkew(circle->placement().axis(), axis) > 1e-9 || radiusOf(circle->placement().origin()) > tolerance)
+            screwCutAxisSkew(circle->placement().axis(), axis) > 1e-9 ||
+            radiusOf(circle->placement().origin()) > tolerance)
             refuse(notPlainChamfer);
         far = edge;
         farCircle = circle;
@@ -485,7 +490,8 @@ void Engine::checkReach() {
     for (const FaceId& faceId : shell->faces) {
         const Face* face = brep.findFace(faceId);
         if (face == nullptr || face->id == cylinderFace->id) continue;
-        if ((ends[0].reached && face->id == ends[0].chamferFace) || (ends[1].reached && face->id == ends[1].chamferFace))
+        if ((ends[0].reached && face->id == ends[0].chamferFace) ||
+            (ends[1].reached && face->id == ends[1].chamferFace))
             continue;
         struct EdgeExtent {
             EdgeId edge;
@@ -556,7 +562,8 @@ void Engine::checkReach() {
                 outer = 1e300;
             }
         } else if (const auto* cone = std::get_if<geometry::ConicalSurface>(&surface->value())) {
-            if (screwCutAxisSkew(cone->placement().axis(), axis) <= 1e-9 && radiusOf(cone->placement().origin()) <= tolerance)
+            if (screwCutAxisSkew(cone->placement().axis(), axis) <= 1e-9 &&
+                radiusOf(cone->placement().origin()) <= tolerance)
                 inner = edgeInner - m;
             else
                 outer = 1e300;
@@ -598,8 +605,9 @@ void Engine::checkReach() {
         } else {
             neverClear = true;
         }
-        const bool clear = !neverClear && (axialHigh < toolLow_ || axialLow > toolHigh_ ||
-                                           outer < toolInner_ - 100 * tolerance || inner > toolOuter_ + 100 * tolerance);
+        const bool clear =
+            !neverClear && (axialHigh < toolLow_ || axialLow > toolHigh_ || outer < toolInner_ - 100 * tolerance ||
+                            inner > toolOuter_ + 100 * tolerance);
         if (!clear) refuse("another face of the body is within the thread's reach");
     }
 }

@@ -91,7 +91,8 @@ std::optional<SolidUnionResult> screwCutBoolean(SolidBooleanOperation operation,
         for (const Face* face : screwCutCandidateFaces(cylinder)) {
             if (cancelled()) return std::nullopt;
             try {
-                SolidUnionResult result = threadOneCylinder(operation, cylinder, tool, *face, resultNamespace, policy, poll);
+                SolidUnionResult result =
+                    threadOneCylinder(operation, cylinder, tool, *face, resultNamespace, policy, poll);
                 result.operandSources = collectOperandSources(operands);
                 return result;
             } catch (const Cancelled&) {

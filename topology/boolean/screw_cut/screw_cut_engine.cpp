@@ -9,8 +9,8 @@
 namespace morvi::topology::screw_cut_detail {
 
 using geometry::Point3;
-using geometry::Vector3;
 using geometry::twoPi;
+using geometry::Vector3;
 
 Refused::Refused(const std::string& reason) : CodedFailure("screw_cut_refused", reason) {}
 Refused::~Refused() = default;

@@ -311,8 +311,7 @@ public:
     void buildPlanFaces();
     EdgeId builtEdge(int edge);
     VertexId builtVertex(int vertex);
-    FaceId addPlanFace(const SurfaceId& surface, std::vector<std::pair<EdgeId, bool>> uses, bool sense,
-                       bool reverse);
+    FaceId addPlanFace(const SurfaceId& surface, std::vector<std::pair<EdgeId, bool>> uses, bool sense, bool reverse);
     [[nodiscard]] geometry::ParametricCurve cylinderPCurve(int edge, const EdgeRef& ref) const;
     void copyOtherFaces();
     [[nodiscard]] SolidUnionResult finish();

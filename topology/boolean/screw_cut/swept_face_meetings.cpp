@@ -41,8 +41,9 @@ std::array<double, 2> meetingParameterCubic(const std::array<std::array<double, 
     const double g = 1.0 - f;
     std::array<double, 2> r{};
     for (std::size_t k = 0; k < 2; ++k) {
-        r[k] = derivative ? 3 * g * g * (q[1][k] - q[0][k]) + 6 * f * g * (q[2][k] - q[1][k]) + 3 * f * f * (q[3][k] - q[2][k])
-                          : g * g * g * q[0][k] + 3 * f * g * g * q[1][k] + 3 * f * f * g * q[2][k] + f * f * f * q[3][k];
+        r[k] = derivative
+                   ? 3 * g * g * (q[1][k] - q[0][k]) + 6 * f * g * (q[2][k] - q[1][k]) + 3 * f * f * (q[3][k] - q[2][k])
+                   : g * g * g * q[0][k] + 3 * f * g * g * q[1][k] + 3 * f * f * g * q[2][k] + f * f * f * q[3][k];
     }
     return r;
 }
@@ -133,8 +134,8 @@ std::vector<EdgeRef> Engine::crossSweptFace(const PlanFace& face, int p, int q, 
         const MeetingBreakpoint& lo = breakpoints[i];
         const MeetingBreakpoint& hi = breakpoints[i + 1];
         const bool againstFacePast = !(chamfered && depthAt(0.5 * (lo.u + hi.u)) < c);
-        refs.push_back({fitSweptMeeting(face, end, againstFacePast, lo.u, lo.v, lo.vertex, hi.u, hi.v, hi.vertex), true,
-                        0.0});
+        refs.push_back(
+            {fitSweptMeeting(face, end, againstFacePast, lo.u, lo.v, lo.vertex, hi.u, hi.v, hi.vertex), true, 0.0});
     }
     if (!pFirst) {
         std::reverse(refs.begin(), refs.end());
@@ -201,8 +202,8 @@ int Engine::fitSweptMeeting(const PlanFace& face, int end, bool againstFacePast,
             const double delta = samples[j + 1] - samples[j];
             const Sample& p = data[j];
             const Sample& q = data[j + 1];
-            const std::array<Point3, 4> piece{p.point, p.point + p.tangent * (delta / 3), q.point - q.tangent * (delta / 3),
-                                              q.point};
+            const std::array<Point3, 4> piece{p.point, p.point + p.tangent * (delta / 3),
+                                              q.point - q.tangent * (delta / 3), q.point};
             const std::array<std::array<double, 2>, 4> plane{
                 {{clampU(samples[j]), clampV(p.v)},
                  {clampU(samples[j] + delta / 3), clampV(p.v + delta * p.slope / 3)},

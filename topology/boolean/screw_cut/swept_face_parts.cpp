@@ -19,8 +19,8 @@ namespace morvi::topology::screw_cut_detail {
 
 using geometry::ParameterPoint2;
 using geometry::Point3;
-using geometry::Vector3;
 using geometry::twoPi;
+using geometry::Vector3;
 
 BSplinePiece bsplineSubCurve(std::uint32_t degree, const std::vector<Point3>& controlPoints,
                              const std::vector<double>& knotValues, const std::vector<std::uint32_t>& multiplicities,
@@ -28,7 +28,8 @@ BSplinePiece bsplineSubCurve(std::uint32_t degree, const std::vector<Point3>& co
     SplineRecord record;
     record.degree = degree;
     record.controlPoints = controlPoints;
-    for (std::size_t i = 0; i < knotValues.size(); ++i) record.knots.insert(record.knots.end(), multiplicities[i], knotValues[i]);
+    for (std::size_t i = 0; i < knotValues.size(); ++i)
+        record.knots.insert(record.knots.end(), multiplicities[i], knotValues[i]);
     // A cut a rounding error away from a knot is taken at the knot, so that
     // no span of almost no length is made.
     const double span = knotValues.back() - knotValues.front();
@@ -135,7 +136,8 @@ void Engine::buildMeetingEdges() {
         pollCancel();
         const SweptFace& face = sweptFaces[i];
         if (face.hasKept)
-            addSweptFacePart(static_cast<int>(i), face.keptLow, face.keptHigh, face.lowOnCylinder, face.highOnCylinder, -1);
+            addSweptFacePart(static_cast<int>(i), face.keptLow, face.keptHigh, face.lowOnCylinder, face.highOnCylinder,
+                             -1);
     }
     for (std::size_t i = 0; i < facesPerFlank; ++i)
         if (flankAMeetingEdges[i] < 0 || flankBMeetingEdges[i] < 0) refuse("a swept face has no edge on the cylinder");
@@ -286,7 +288,8 @@ geometry::ParameterBSplineCurve Engine::layMeetingCurve(const EdgeId& edgeId, do
     for (int perSpan = 2; perSpan <= 32; perSpan *= 2) {
         std::vector<double> samples;
         for (std::size_t j = 0; j + 1 < knots.size(); ++j)
-            for (int i = 0; i < perSpan; ++i) samples.push_back(lerp(knots[j], knots[j + 1], static_cast<double>(i) / perSpan));
+            for (int i = 0; i < perSpan; ++i)
+                samples.push_back(lerp(knots[j], knots[j + 1], static_cast<double>(i) / perSpan));
         samples.push_back(knots.back());
 
         std::vector<CylinderParameter> mapped;
@@ -319,7 +322,8 @@ geometry::ParameterBSplineCurve Engine::layMeetingCurve(const EdgeId& edgeId, do
                 const double b0 = g * g * g, b1 = 3 * f * g * g, b2 = 3 * f * f * g, b3 = f * f * f;
                 const double u = b0 * q[0][0] + b1 * q[1][0] + b2 * q[2][0] + b3 * q[3][0];
                 const double v = b0 * q[0][1] + b1 * q[1][1] + b2 * q[2][1] + b3 * q[3][1];
-                deviation = std::max(deviation, (curve->evaluate(samples[j] + f * h).point - cylinderPoint(u, v)).length());
+                deviation =
+                    std::max(deviation, (curve->evaluate(samples[j] + f * h).point - cylinderPoint(u, v)).length());
             }
         }
         if (deviation > 0.2 * tolerance) continue;

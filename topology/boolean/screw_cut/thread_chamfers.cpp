@@ -19,8 +19,8 @@ namespace morvi::topology::screw_cut_detail {
 using geometry::ParameterLine;
 using geometry::ParameterPoint2;
 using geometry::Point3;
-using geometry::Vector3;
 using geometry::twoPi;
+using geometry::Vector3;
 
 namespace {
 
@@ -136,10 +136,10 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
             if (std::abs(depthOf(vertexPoint(vertex)) - c) <= 1e-7) addFar(vertex);
     }
     for (const double theta : end.splitAngles)
-        addFar(addVertex(axisOrigin + axis * farAxial + radialDirection(theta) * farRadius, {cylinderSource(end.farEdge)},
-                         false));
-    addFar(addVertex(end.farCircle->evaluate(end.farCircle->domain().lower).point, {cylinderSource(end.farVertex)},
-                     true));
+        addFar(addVertex(axisOrigin + axis * farAxial + radialDirection(theta) * farRadius,
+                         {cylinderSource(end.farEdge)}, false));
+    addFar(
+        addVertex(end.farCircle->evaluate(end.farCircle->domain().lower).point, {cylinderSource(end.farVertex)}, true));
     std::sort(farVertices.begin(), farVertices.end(), [](const FarCircleVertex& a, const FarCircleVertex& b) {
         return a.angle != b.angle ? a.angle < b.angle : a.vertex < b.vertex;
     });
@@ -152,7 +152,8 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
         if (i + 1 == farVertices.size()) b.angle += twoPi;
         const double mid = 0.5 * (a.angle + b.angle);
         if (insideForm(axisOrigin + axis * farAxial + radialDirection(mid) * farRadius)) continue;
-        farArcs.push_back(addEndArc(*end.farCircle, end.farSense, end.farEdge, a.angle, b.angle, a.vertex, b.vertex, -1, -1));
+        farArcs.push_back(
+            addEndArc(*end.farCircle, end.farSense, end.farEdge, a.angle, b.angle, a.vertex, b.vertex, -1, -1));
     }
 
     // Generators along the split angles.
@@ -201,8 +202,8 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
         std::vector<int> half;
         for (const int edge : free) {
             const PlanEdge& planEdge = edges[static_cast<std::size_t>(edge)];
-            const bool onChamfer = planEdge.endSurface == 0 ||
-                                   (planEdge.endSurface == -1 && depthOf(pointOnEdge(planEdge, 0.5)) < c);
+            const bool onChamfer =
+                planEdge.endSurface == 0 || (planEdge.endSurface == -1 && depthOf(pointOnEdge(planEdge, 0.5)) < c);
             if (onChamfer && inHalf(planEdge, theta)) half.push_back(edge);
         }
         for (const int arc : farArcs)
@@ -238,7 +239,8 @@ void Engine::buildChamferFaces(int e, const std::vector<int>& free) {
                 const PlanEdge& planEdge = edges[static_cast<std::size_t>(ref.edge)];
                 for (const double f : {0.0, 0.25, 0.5, 0.75}) {
                     const Point3 p = pointOnEdge(planEdge, ref.forward ? f : 1.0 - f);
-                    polygon.push_back({coneAngleOf(*end.chamferCone, reference, p), end.chamferCone->axialParameterOf(p)});
+                    polygon.push_back(
+                        {coneAngleOf(*end.chamferCone, reference, p), end.chamferCone->axialParameterOf(p)});
                 }
             }
             double area = 0.0;
@@ -313,10 +315,10 @@ geometry::ParameterBSplineCurve Engine::fitChamferPCurve(const EdgeId& edgeId, c
     if (spline == nullptr) refuse("a meeting curve could not be laid on a chamfer");
     const std::vector<double>& knots = spline->knotValues();
     const ChamferConeFrame frame = chamferConeFrame(cone, radialDirection(referenceAngle));
-    const geometry::ConicalSurface image(SurfaceId(1, 1),
-                                        geometry::AxisPlacement3(frame.origin, geometry::Direction3(frame.axis),
-                                                                 geometry::Direction3(frame.x)),
-                                        cone.referenceRadius(), cone.semiAngle(), {{0.0, twoPi}, cone.domain().v});
+    const geometry::ConicalSurface image(
+        SurfaceId(1, 1),
+        geometry::AxisPlacement3(frame.origin, geometry::Direction3(frame.axis), geometry::Direction3(frame.x)),
+        cone.referenceRadius(), cone.semiAngle(), {{0.0, twoPi}, cone.domain().v});
     const geometry::ParameterDomain vDomain = cone.domain().v;
     const double sinA = std::sin(cone.semiAngle());
     const double cosA = std::cos(cone.semiAngle());
@@ -360,17 +362,21 @@ geometry::ParameterBSplineCurve Engine::fitChamferPCurve(const EdgeId& edgeId, c
             const double t1 = parameters[j + 1];
             const double middle = 0.5 * (t0 + t1);
             const auto span = std::upper_bound(knots.begin(), knots.end(), middle);
-            const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(span - knots.begin()), knots.size() - 1);
+            const std::size_t k =
+                std::min<std::size_t>(static_cast<std::size_t>(span - knots.begin()), knots.size() - 1);
             const double chord = (curve->pointAt(knots[k]) - curve->pointAt(knots[k - 1])).length();
             const ParameterPoint2* q = &controls[3 * j];
             for (const double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
                 const double g = 1.0 - f;
-                const double u = g * g * g * q[0].u + 3 * f * g * g * q[1].u + 3 * f * f * g * q[2].u + f * f * f * q[3].u;
-                const double v = clampV(g * g * g * q[0].v + 3 * f * g * g * q[1].v + 3 * f * f * g * q[2].v +
-                                        f * f * f * q[3].v);
+                const double u =
+                    g * g * g * q[0].u + 3 * f * g * g * q[1].u + 3 * f * f * g * q[2].u + f * f * f * q[3].u;
+                const double v =
+                    clampV(g * g * g * q[0].v + 3 * f * g * g * q[1].v + 3 * f * f * g * q[2].v + f * f * f * q[3].v);
                 const double delta = t1 - t0;
-                const double du = 3 * (g * g * (q[1].u - q[0].u) + 2 * f * g * (q[2].u - q[1].u) + f * f * (q[3].u - q[2].u)) / delta;
-                const double dv = 3 * (g * g * (q[1].v - q[0].v) + 2 * f * g * (q[2].v - q[1].v) + f * f * (q[3].v - q[2].v)) / delta;
+                const double du =
+                    3 * (g * g * (q[1].u - q[0].u) + 2 * f * g * (q[2].u - q[1].u) + f * f * (q[3].u - q[2].u)) / delta;
+                const double dv =
+                    3 * (g * g * (q[1].v - q[0].v) + 2 * f * g * (q[2].v - q[1].v) + f * f * (q[3].v - q[2].v)) / delta;
                 const geometry::SurfaceEvaluation s = image.evaluatePeriodic(u, v);
                 const geometry::CurveEvaluation at = curve->evaluate(lerp(t0, t1, f));
                 const Vector3 imageTangent = s.derivativeU * du + s.derivativeV * dv;

@@ -97,7 +97,8 @@ void Engine::runOut(int e) {
             const auto [inside, beyond] = pieces[index];
             if (kept) {
                 const bool insideFirst = sideOf(refStartVertex(ref)) == -1;
-                for (const int piece : insideFirst ? std::array<int, 2>{inside, beyond} : std::array<int, 2>{beyond, inside})
+                for (const int piece :
+                     insideFirst ? std::array<int, 2>{inside, beyond} : std::array<int, 2>{beyond, inside})
                     if (piece >= 0) list.push_back({piece, ref.forward, ref.key});
                 continue;
             }
@@ -124,7 +125,8 @@ void Engine::runOut(int e) {
             const int last = refEndVertex(current);
             const int first = refStartVertex(next);
             if (last == first) continue;
-            if (sideOf(last) != 0 || sideOf(first) != 0) refuse("the cylinder's end does not close a face of the thread");
+            if (sideOf(last) != 0 || sideOf(first) != 0)
+                refuse("the cylinder's end does not close a face of the thread");
             const std::vector<EdgeRef> bridge = closeAcrossEnd(static_cast<int>(f), last, first, current, next, e);
             closed.insert(closed.end(), bridge.begin(), bridge.end());
         }
@@ -186,11 +188,13 @@ void Engine::cutStraightEdge(int e, int edgeIndex, std::vector<int>& side, std::
     const auto firstWithin = std::find(sides.begin(), sides.end(), -1);
     const std::size_t index = static_cast<std::size_t>(edgeIndex);
     if (firstWithin == sides.end()) {
-        side[index] = std::all_of(sides.begin(), sides.end(), [](int s) { return s == 0; }) ? runOutOnEndSurface : runOutBeyondEnd;
+        side[index] = std::all_of(sides.begin(), sides.end(), [](int s) { return s == 0; }) ? runOutOnEndSurface
+                                                                                            : runOutBeyondEnd;
         return;
     }
     const auto i = static_cast<std::size_t>(firstWithin - sides.begin());
-    const auto j = static_cast<std::size_t>(n - 1 - static_cast<std::size_t>(std::find(sides.rbegin(), sides.rend(), -1) - sides.rbegin()));
+    const auto j = static_cast<std::size_t>(
+        n - 1 - static_cast<std::size_t>(std::find(sides.rbegin(), sides.rend(), -1) - sides.rbegin()));
     auto zeroBetween = [&](std::size_t outer, std::size_t inner) {
         if (sides[outer] == 0) return fractions[outer];
         return fractions[outer] + (fractions[inner] - fractions[outer]) * f[outer] / (f[outer] - f[inner]);
@@ -239,24 +243,24 @@ std::vector<EdgeRef> Engine::closeAcrossEnd(int faceIndex, int from, int to, con
             const double dTo = depthOf(vertexPoint(to));
             std::vector<int> chain{from};
             if (c > 0.0 && (dFrom - c) * (dTo - c) < 0.0 && std::abs(dFrom - c) > 1e-7 && std::abs(dTo - c) > 1e-7) {
-                const Point3& outer = radiusOf(vertexPoint(from)) >= radiusOf(vertexPoint(to)) ? vertexPoint(from)
-                                                                                                : vertexPoint(to);
+                const Point3& outer =
+                    radiusOf(vertexPoint(from)) >= radiusOf(vertexPoint(to)) ? vertexPoint(from) : vertexPoint(to);
                 const geometry::Vector3 offset = radialOffset(outer);
                 const double r = materialInside ? radius - c : radius + c;
                 const Point3 corner =
                     axisOrigin + axis * (end.axialPosition + end.chamferLength) + offset / offset.length() * r;
-                chain.push_back(addVertex(corner,
-                                          {toolSource(face.cap), cylinderSource(end.chamferFace), cylinderSource(end.facePast)},
-                                          false));
+                chain.push_back(addVertex(
+                    corner, {toolSource(face.cap), cylinderSource(end.chamferFace), cylinderSource(end.facePast)},
+                    false));
             }
             chain.push_back(to);
             std::vector<EdgeRef> refs;
             for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
                 const double meanDepth = 0.5 * (depthOf(vertexPoint(chain[k])) + depthOf(vertexPoint(chain[k + 1])));
                 const bool past = pastChamfer(e, meanDepth);
-                const int edge = edgeBetween(chain[k], chain[k + 1],
-                                             {toolSource(face.cap), cylinderSource(past ? end.facePast : end.chamferFace)},
-                                             false);
+                const int edge =
+                    edgeBetween(chain[k], chain[k + 1],
+                                {toolSource(face.cap), cylinderSource(past ? end.facePast : end.chamferFace)}, false);
                 edges[static_cast<std::size_t>(edge)].endSurface = past ? 1 : 0;
                 refs.push_back({edge, edges[static_cast<std::size_t>(edge)].startVertex == chain[k], 0.0});
             }
@@ -264,8 +268,9 @@ std::vector<EdgeRef> Engine::closeAcrossEnd(int faceIndex, int from, int to, con
         }
         case cylinderBand: {
             auto angleOfSide = [&](const EdgeRef& ref, int vertex) {
-                return edges[static_cast<std::size_t>(ref.edge)].kind == straightEdge ? ref.key
-                                                                                      : helixAngleOf(vertexPoint(vertex));
+                return edges[static_cast<std::size_t>(ref.edge)].kind == straightEdge
+                           ? ref.key
+                           : helixAngleOf(vertexPoint(vertex));
             };
             const double fromAngle = angleOfSide(fromRef, from);
             const double toAngle = angleOfSide(toRef, to);
@@ -320,7 +325,8 @@ std::vector<EdgeRef> Engine::endCircleArcs(int e, double low, int lowVertex, dou
     tryAngle(helixAngleOf(circle.evaluate(circle.domain().lower).point), true);
     if (end.chamferDepth > 0.0)
         for (const double split : end.splitAngles) tryAngle(split, false);
-    std::sort(divisions.begin(), divisions.end(), [](const Division& a, const Division& b) { return a.angle < b.angle; });
+    std::sort(divisions.begin(), divisions.end(),
+              [](const Division& a, const Division& b) { return a.angle < b.angle; });
     std::vector<Division> points{{low, lowVertex}};
     points.insert(points.end(), divisions.begin(), divisions.end());
     points.push_back({high, highVertex});

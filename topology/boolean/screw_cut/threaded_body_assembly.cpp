@@ -13,8 +13,8 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/boolean/screw_cut/screw_cut_engine.h"
 #include "topology/brep/brep.h"
-#include "topology/copy/placed_geometry.h"
 #include "topology/brep/brep_entities.h"
+#include "topology/copy/placed_geometry.h"
 
 namespace morvi::topology::screw_cut_detail {
 
@@ -41,7 +41,8 @@ VertexId Engine::builtVertex(int index) {
     if (vertex.built.isValid()) return vertex.built;
     const VertexId id = builder.addVertex(vertex.point);
     vertices[static_cast<std::size_t>(index)].built = id;
-    recordProvenance(id, vertices[static_cast<std::size_t>(index)].sources, vertices[static_cast<std::size_t>(index)].inherits);
+    recordProvenance(id, vertices[static_cast<std::size_t>(index)].sources,
+                     vertices[static_cast<std::size_t>(index)].inherits);
     return id;
 }
 
@@ -75,17 +76,17 @@ EdgeId Engine::builtEdge(int index) {
                 piece = bsplineSubCurve(surface.degreeV(), piece.controlPoints, piece.knotValues, piece.multiplicities,
                                         edge.vMin, edge.vMax);
             }
-            const CurveId curve = builder.addBSplineCurve(surface.degreeV(), std::move(piece.controlPoints),
-                                                          std::move(piece.knotValues), std::move(piece.multiplicities),
-                                                          false, false);
+            const CurveId curve =
+                builder.addBSplineCurve(surface.degreeV(), std::move(piece.controlPoints), std::move(piece.knotValues),
+                                        std::move(piece.multiplicities), false, false);
             id = builder.addEdge(curve, start, end);
             break;
         }
         case arcEdge: {
             if (edge.endIndex >= 0 && edge.level != ends[static_cast<std::size_t>(edge.endIndex)].axialPosition)
                 refuse("the thread does not reach the end of the cylinder it was laid out past");
-            const CurveId curve =
-                builder.addCircle(edge.circle->placement(), edge.circle->radius(), {edge.parameterStart, edge.parameterEnd});
+            const CurveId curve = builder.addCircle(edge.circle->placement(), edge.circle->radius(),
+                                                    {edge.parameterStart, edge.parameterEnd});
             id = builder.addEdgeWithSense(curve, start, end, true);
             break;
         }
@@ -93,8 +94,8 @@ EdgeId Engine::builtEdge(int index) {
             std::vector<std::uint32_t> multiplicities(edge.breakpoints.size(), 3);
             multiplicities.front() = 4;
             multiplicities.back() = 4;
-            const CurveId curve =
-                builder.addBSplineCurve(3, edge.controlPoints, edge.breakpoints, std::move(multiplicities), false, false);
+            const CurveId curve = builder.addBSplineCurve(3, edge.controlPoints, edge.breakpoints,
+                                                          std::move(multiplicities), false, false);
             id = builder.addEdge(curve, start, end);
             break;
         }
@@ -102,7 +103,8 @@ EdgeId Engine::builtEdge(int index) {
             refuse("an edge of the thread has no points");
     }
     edges[static_cast<std::size_t>(index)].built = id;
-    recordProvenance(id, edges[static_cast<std::size_t>(index)].sources, edges[static_cast<std::size_t>(index)].inherits);
+    recordProvenance(id, edges[static_cast<std::size_t>(index)].sources,
+                     edges[static_cast<std::size_t>(index)].inherits);
     return id;
 }
 
@@ -183,8 +185,9 @@ void Engine::buildPlanFaces() {
                 break;
             }
             default: {
-                surface = builder.addCylinder(AxisPlacement3(axisOrigin, Direction3(axis), Direction3(xDirection)), radius,
-                                              {{0.0, twoPi}, {ends[0].axialPosition - 1.0, ends[1].axialPosition + 1.0}});
+                surface =
+                    builder.addCylinder(AxisPlacement3(axisOrigin, Direction3(axis), Direction3(xDirection)), radius,
+                                        {{0.0, twoPi}, {ends[0].axialPosition - 1.0, ends[1].axialPosition + 1.0}});
                 sourceFace = cylinderFace->id;
                 fromTool = false;
                 break;
@@ -237,7 +240,8 @@ void Engine::copyOtherFaces() {
         return found;
     };
     auto copiedVertex = [&](const VertexId& source) {
-        if (const auto known = vertexSubstitutions.find(source); known != vertexSubstitutions.end()) return known->second;
+        if (const auto known = vertexSubstitutions.find(source); known != vertexSubstitutions.end())
+            return known->second;
         const VertexId id = builder.addVertex(brep.findVertex(source)->position);
         vertexSubstitutions[source] = id;
         recordProvenance(id, {cylinderSource(source)}, true);
@@ -253,7 +257,8 @@ void Engine::copyOtherFaces() {
         if (const auto known = copiedSurfaces_.find(face.surface); known != copiedSurfaces_.end()) {
             surface = known->second;
         } else {
-            surface = appendTransformedSurface(builder, *brep.findSurface(face.surface), geometry::Transform3::identity());
+            surface =
+                appendTransformedSurface(builder, *brep.findSurface(face.surface), geometry::Transform3::identity());
             copiedSurfaces_[face.surface] = surface;
         }
         std::vector<FaceBoundId> bounds;
@@ -265,7 +270,8 @@ void Engine::copyOtherFaces() {
                 const Edge& edge = *brep.findEdge(use.edge);
                 const EndCircle* end = nullptr;
                 for (const EndCircle& candidate : ends)
-                    if (use.edge == (candidate.chamferDepth > 0.0 ? candidate.farEdge : candidate.edge)) end = &candidate;
+                    if (use.edge == (candidate.chamferDepth > 0.0 ? candidate.farEdge : candidate.edge))
+                        end = &candidate;
                 const bool firstOnSurface = pcurvesDone.insert({use.edge, face.surface}).second;
                 if (end != nullptr) {
                     std::vector<KeptEdge> outline = outlineOf(*end);
@@ -273,7 +279,8 @@ void Engine::copyOtherFaces() {
                         std::reverse(outline.begin(), outline.end());
                         for (KeptEdge& kept : outline) kept.second = !kept.second;
                     }
-                    for (const auto& [planEdge, forward] : outline) uses.push_back(builder.addEdgeUse(builtEdge(planEdge), forward));
+                    for (const auto& [planEdge, forward] : outline)
+                        uses.push_back(builder.addEdgeUse(builtEdge(planEdge), forward));
                     if (!firstOnSurface) continue;
                     for (const PCurve* pcurve : sourcePCurves(use.edge, face.surface)) {
                         const auto* line = std::get_if<ParameterLine>(&pcurve->curve.value());
@@ -292,8 +299,8 @@ void Engine::copyOtherFaces() {
                 if (const auto known = copiedEdges.find(use.edge); known != copiedEdges.end()) {
                     copy = known->second;
                 } else {
-                    const CurveId curve = appendTransformedCurve(builder, *brep.findCurve(edge.curve),
-                                                                 geometry::Transform3::identity());
+                    const CurveId curve =
+                        appendTransformedCurve(builder, *brep.findCurve(edge.curve), geometry::Transform3::identity());
                     const VertexId start = copiedVertex(edge.start);
                     const VertexId stop = copiedVertex(edge.end);
                     copy = builder.addEdgeWithSense(curve, start, stop, edge.sameSense);
@@ -302,7 +309,8 @@ void Engine::copyOtherFaces() {
                 }
                 uses.push_back(builder.addEdgeUse(copy, use.orientation));
                 if (!firstOnSurface) continue;
-                for (const PCurve* pcurve : sourcePCurves(use.edge, face.surface)) builder.addPCurve(copy, surface, pcurve->curve);
+                for (const PCurve* pcurve : sourcePCurves(use.edge, face.surface))
+                    builder.addPCurve(copy, surface, pcurve->curve);
             }
             bounds.push_back(builder.addFaceBound(builder.addLoop(std::move(uses)), bound.role, bound.orientation));
         }

@@ -17,9 +17,9 @@
 #include "topology/boolean/rotation/symmetry_axis_rotation.h"
 #include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/brep/face_edge_uses.h"
-#include "topology/brep/brep_builder.h"
 #include "topology/copy/native_body_copy.h"
 #include "topology/copy/native_body_substitution.h"
 #include "topology/copy/placed_geometry.h"
@@ -161,8 +161,7 @@ public:
             try {
                 turnGroup(group);
                 turnedAny_ = true;
-            } catch (const SeamGroupRefused&) {
-            }
+            } catch (const SeamGroupRefused&) {}
         }
         return turnedAny_;
     }
@@ -230,7 +229,8 @@ private:
         const double t = (vertex == e.start) == e.sameSense ? domain.lower : domain.upper;
         const SurfaceId surface = seamRecord(brep_.findFace(face)).surface;
         for (const PCurve& p : brep_.storage.pCurves) {
-            if (p.edge == edgeId && p.surface == surface && p.occurrence == *occurrence) return p.curve.evaluate(t).point;
+            if (p.edge == edgeId && p.surface == surface && p.occurrence == *occurrence)
+                return p.curve.evaluate(t).point;
         }
         return std::nullopt;
     }
@@ -297,8 +297,7 @@ private:
             pcurveReplacements(group, circles, extras, seamSurfaces, capSigns);
         const geometry::Transform3 turn =
             operand_.placement * rotationAboutAxis(group.origin, group.direction / group.direction.length(), angle_);
-        const std::vector<SeamChain> chains = openEnds.empty() ? std::vector<SeamChain>{}
-                                                               : seamChains(group, openEnds);
+        const std::vector<SeamChain> chains = openEnds.empty() ? std::vector<SeamChain>{} : seamChains(group, openEnds);
         applyGroup(group, circles, extras, seamSurfaces, openEnds, chains, replacements, turn);
     }
 
@@ -337,9 +336,9 @@ private:
                 const double c = std::cos(a);
                 const double s = std::sin(a);
                 out[{p.edge, p.surface}].push_back(
-                    {p.occurrence, geometry::ParameterCircle(circle->centre(), rotateParameterVector(circle->xAxis(), c, s),
-                                                             rotateParameterVector(circle->yAxis(), c, s),
-                                                             circle->domain())});
+                    {p.occurrence,
+                     geometry::ParameterCircle(circle->centre(), rotateParameterVector(circle->xAxis(), c, s),
+                                               rotateParameterVector(circle->yAxis(), c, s), circle->domain())});
             }
         }
         for (auto& [key, list] : out) {
@@ -412,7 +411,8 @@ private:
         }
         for (const EdgeId& id : group.seamEdges) {
             for (const VertexId& v : {edge(id).start, edge(id).end}) {
-                if (!openEnds.contains(v)) substitution_.vertexPositions.insert_or_assign(v, turn.applyToPoint(position(v)));
+                if (!openEnds.contains(v))
+                    substitution_.vertexPositions.insert_or_assign(v, turn.applyToPoint(position(v)));
             }
         }
         std::set<EdgeId> moved = group.seamEdges;
@@ -453,15 +453,17 @@ TurnedSeams turnedSeamsOf(const SolidUnionOperand& operand, std::shared_ptr<cons
         if (entity.kind == OperandEntityKind::edge) {
             const EdgeId id(entity.id.namespaceWord, entity.id.value);
             if (entity.sources.size() == 1) {
-                turned.edgeOrigins.emplace(id, EdgeId(entity.sources[0].entity.namespaceWord, entity.sources[0].entity.value));
+                turned.edgeOrigins.emplace(
+                    id, EdgeId(entity.sources[0].entity.namespaceWord, entity.sources[0].entity.value));
             } else if (entity.sources.size() > 1) {
                 std::vector<EdgeId>& pieces = turned.mergedEdgeOrigins[id];
                 for (const OperandEntitySource& source : entity.sources)
                     pieces.emplace_back(source.entity.namespaceWord, source.entity.value);
             }
         } else if (entity.kind == OperandEntityKind::vertex && entity.sources.size() == 1) {
-            turned.vertexOrigins.emplace(VertexId(entity.id.namespaceWord, entity.id.value),
-                                         VertexId(entity.sources[0].entity.namespaceWord, entity.sources[0].entity.value));
+            turned.vertexOrigins.emplace(
+                VertexId(entity.id.namespaceWord, entity.id.value),
+                VertexId(entity.sources[0].entity.namespaceWord, entity.sources[0].entity.value));
         }
     }
     return turned;

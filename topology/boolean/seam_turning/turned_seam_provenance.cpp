@@ -21,7 +21,8 @@ bool expandMergedSeamSources(std::vector<EntitySource>& sources, const TurnedSea
     for (EntitySource source : sources) {
         if (source.operand == identity) {
             if (const EdgeId* edge = std::get_if<EdgeId>(&source.entity)) {
-                if (const auto pieces = turned.mergedEdgeOrigins.find(*edge); pieces != turned.mergedEdgeOrigins.end()) {
+                if (const auto pieces = turned.mergedEdgeOrigins.find(*edge);
+                    pieces != turned.mergedEdgeOrigins.end()) {
                     for (const EdgeId& piece : pieces->second) expanded.push_back({identity, piece});
                     merged = true;
                     continue;

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "geometry/enclosures/patch_enclosure_types.h"
-#include "geometry/interval/outward_rounding.h"
 #include "geometry/intersection/intersection_chart.h"
+#include "geometry/interval/outward_rounding.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "geometry/trims/prepared_trim_curve.h"
@@ -132,7 +132,8 @@ void appendFaceRectangles(const geometry::SurfaceParameterDomain& rectangle, con
     }
     if (const auto* revolution = std::get_if<geometry::RevolutionSurface>(&surface.value())) {
         const std::vector<double>* knots = profileKnots(revolution->profile());
-        for (const geometry::ParameterDomain& v : splitDomainAtKnots(rectangle.v, knots ? *knots : std::vector<double>{}))
+        for (const geometry::ParameterDomain& v :
+             splitDomainAtKnots(rectangle.v, knots ? *knots : std::vector<double>{}))
             out.push_back({rectangle.u, v});
         return;
     }

@@ -228,8 +228,8 @@ private:
         std::vector<NativeBooleanFaceRegion> regions;
         for (const SeparatedOperand& operand : operands_) {
             for (const SeparatedFace& face : operand.faces)
-                regions.push_back({face.ordinal, face.operand, face.brep, face.face, face.witness,
-                                   face.parameterTolerance});
+                regions.push_back(
+                    {face.ordinal, face.operand, face.brep, face.face, face.witness, face.parameterTolerance});
         }
         const std::uint64_t remaining = work_.remaining();
         const BooleanFaceSelection selection = selectNativeBooleanFaceRegions(

@@ -132,7 +132,8 @@ std::vector<PlanarContactSnap> snapNearPlanarContacts(std::span<const SolidUnion
     for (std::size_t i = 0; i < operands.size(); ++i) {
         SnapFeatures features = collectSnapFeatures(operands[i], Vector3(0, 0, 0));
         std::vector<SnapConstraint> constraints;
-        for (const SnapFeatures& earlier : placed) collectSnapConstraints(features, earlier, linear, parallel, constraints);
+        for (const SnapFeatures& earlier : placed)
+            collectSnapConstraints(features, earlier, linear, parallel, constraints);
         std::optional<Vector3> x;
         if (!constraints.empty()) x = solveSnapGroups(groupSnapConstraints(constraints, parallel), linear);
         const double length = x ? x->length() : 0.0;

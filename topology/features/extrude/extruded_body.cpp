@@ -130,7 +130,8 @@ public:
             const SurfaceId bottom =
                 builder_.addPlane(extrusionModelPoint(toModel_, ParameterPoint2(0, 0), start_), down, x);
             faces_.push_back(builder_.addFace(bottom, std::move(bottomBounds_), true));
-            const SurfaceId top = builder_.addPlane(extrusionModelPoint(toModel_, ParameterPoint2(0, 0), end_), normal_, x);
+            const SurfaceId top =
+                builder_.addPlane(extrusionModelPoint(toModel_, ParameterPoint2(0, 0), end_), normal_, x);
             faces_.push_back(builder_.addFace(top, std::move(topBounds_), true));
         }
         const ShellId shell = builder_.addShell(std::move(faces_), std::nullopt, ShellRole::outer, true);
@@ -190,7 +191,8 @@ private:
         std::vector<std::vector<double>> weights;
         for (std::size_t i = 0; i < segment.controlPoints.size(); ++i) {
             const ParameterPoint2& control = segment.controlPoints[i];
-            net.push_back({extrusionModelPoint(toModel_, control, start_), extrusionModelPoint(toModel_, control, end_)});
+            net.push_back(
+                {extrusionModelPoint(toModel_, control, start_), extrusionModelPoint(toModel_, control, end_)});
             if (!segment.weights.empty()) weights.push_back({segment.weights[i], segment.weights[i]});
         }
         const auto degree = static_cast<std::uint32_t>(segment.degree);
@@ -304,8 +306,8 @@ EdgeId addStraightEdge(BrepBuilder& builder, const Point3& a, const Point3& b, V
 EdgeId addCircularEdge(BrepBuilder& builder, const ExtrusionSegment& segment,
                        const geometry::AxisPlacement3& sketchFrame, const geometry::Transform3& toModel, double level,
                        VertexId va, VertexId vb) {
-    const geometry::AxisPlacement3 circleFrame(extrusionModelPoint(toModel, segment.centre, level),
-                                               sketchFrame.axis(), sketchFrame.xDirection());
+    const geometry::AxisPlacement3 circleFrame(extrusionModelPoint(toModel, segment.centre, level), sketchFrame.axis(),
+                                               sketchFrame.xDirection());
     const CurveId circle =
         builder.addCircle(circleFrame, segment.radius, orderedDomain(segment.startParameter, segment.endParameter));
     return builder.addEdgeWithSense(circle, va, vb, segment.endParameter > segment.startParameter);

@@ -6,7 +6,8 @@ namespace morvi::topology {
 
 geometry::ParameterPoint2 TaperPiece::startPoint() const {
     if (!isArc) return start;
-    return geometry::ParameterPoint2(centre.u + radius * std::cos(startAngle), centre.v + radius * std::sin(startAngle));
+    return geometry::ParameterPoint2(centre.u + radius * std::cos(startAngle),
+                                     centre.v + radius * std::sin(startAngle));
 }
 
 }  // namespace morvi::topology

@@ -14,8 +14,8 @@ namespace morvi::topology {
 
 struct TaperPiece {
     bool isArc = false;
-    geometry::ParameterPoint2 start{0.0, 0.0};  // lines
-    geometry::ParameterPoint2 end{0.0, 0.0};    // lines
+    geometry::ParameterPoint2 start{0.0, 0.0};   // lines
+    geometry::ParameterPoint2 end{0.0, 0.0};     // lines
     geometry::ParameterPoint2 centre{0.0, 0.0};  // arcs
     double radius = 0.0;
     double startAngle = 0.0;
@@ -39,6 +39,6 @@ struct TaperPieceLoop {
 // std::invalid_argument. The document layer, which owns sketch curve
 // offsetting, supplies it.
 using TaperLoopOffset = std::vector<TaperPiece> (*)(const TaperPieceLoop& base, double distance,
-                                                     double linearTolerance);
+                                                    double linearTolerance);
 
 }  // namespace morvi::topology

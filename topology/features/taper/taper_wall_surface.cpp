@@ -7,8 +7,8 @@ namespace morvi::topology {
 namespace {
 
 struct ConeOffset {
-    double along;               // height along the cone's axis
-    geometry::Vector3 radial;   // the part across the axis
+    double along;              // height along the cone's axis
+    geometry::Vector3 radial;  // the part across the axis
 };
 
 ConeOffset coneOffsetOf(const TaperWallSurface& cone, const geometry::Point3& point) {

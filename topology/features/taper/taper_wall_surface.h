@@ -5,6 +5,7 @@
 // centre whose radius follows the arc's offset with height.
 
 #include <cstdint>
+
 #include "geometry/primitives/point3.h"
 
 namespace morvi::topology {
@@ -16,9 +17,9 @@ struct TaperWallSurface {
     geometry::Vector3 normal{0.0, 0.0, 1.0};     // plane: unit, away from the material
     geometry::Vector3 direction{1.0, 0.0, 0.0};  // plane: unit, along the base line
     geometry::Vector3 axis{0.0, 0.0, 1.0};       // cone: unit, the radius grows along it
-    double radius = 0.0;                          // cone: radius on the sketch plane
-    double halfAngle = 0.0;                       // cone: the absolute taper angle, radians
-    std::int32_t sense = 1;                       // cone: +1 axis along the sketch normal, -1 against it
+    double radius = 0.0;                         // cone: radius on the sketch plane
+    double halfAngle = 0.0;                      // cone: the absolute taper angle, radians
+    std::int32_t sense = 1;                      // cone: +1 axis along the sketch normal, -1 against it
 
     // The unit normal at a point of the surface (away from the cone's axis,
     // tilted by the half angle). A point on a cone's axis has none ("Vector

@@ -12,9 +12,7 @@ using geometry::ParameterPoint2;
 
 constexpr double kTaperWallQuarterTurn = std::numbers::pi / 2.0;
 
-std::size_t quarterTurnsIn(double span) {
-    return static_cast<std::size_t>(std::ceil(span / kTaperWallQuarterTurn));
-}
+std::size_t quarterTurnsIn(double span) { return static_cast<std::size_t>(std::ceil(span / kTaperWallQuarterTurn)); }
 
 // One level's run of an offset arc.
 struct TaperArcRange {

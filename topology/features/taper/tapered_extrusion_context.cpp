@@ -50,12 +50,12 @@ bool sideFollowsGenerator(double lowAngle, double highAngle, double radius, doub
 
 // What one loop's walls share while they are added.
 struct TaperLoopEdges {
-    std::vector<std::vector<VertexId>> vertices;       // [level][wall]
-    std::vector<std::vector<EdgeId>> ringEdges;        // [level][wall]
-    std::vector<std::vector<EdgeId>> sideEdges;        // [gap][corner]
-    std::vector<std::vector<double>> sideLengths;      // [gap][corner], straight edges
-    std::vector<std::vector<bool>> straightCorners;    // [gap][corner]
-    std::vector<std::vector<std::vector<Point3>>> conicSamples;  // [gap][corner]
+    std::vector<std::vector<VertexId>> vertices;                   // [level][wall]
+    std::vector<std::vector<EdgeId>> ringEdges;                    // [level][wall]
+    std::vector<std::vector<EdgeId>> sideEdges;                    // [gap][corner]
+    std::vector<std::vector<double>> sideLengths;                  // [gap][corner], straight edges
+    std::vector<std::vector<bool>> straightCorners;                // [gap][corner]
+    std::vector<std::vector<std::vector<Point3>>> conicSamples;    // [gap][corner]
     std::vector<std::optional<std::vector<TaperPiece>>> midLoops;  // [gap]
 };
 
@@ -70,9 +70,7 @@ struct TaperConeGap {
     double highLevel;
 
     // The generator parameter of the cone at a level.
-    [[nodiscard]] double generatorAt(double level) const {
-        return surface.sense * level / std::cos(surface.halfAngle);
-    }
+    [[nodiscard]] double generatorAt(double level) const { return surface.sense * level / std::cos(surface.halfAngle); }
     // The cone's angle parameter of a sketch angle.
     [[nodiscard]] double coneAngleOf(double sketchAngle) const {
         return surface.sense > 0 ? sketchAngle : kTaperFullTurn - sketchAngle;
@@ -123,8 +121,7 @@ TaperWallSurface TaperedExtrusionContext::wallSurface(const TaperPieceLoop& base
         surface.origin = modelPoint(piece.start, 0.0);
         surface.direction = geometry::Direction3(modelPoint(piece.end, 0.0) - surface.origin).vector();
         const Vector3 outward = geometry::cross(surface.direction, n);
-        surface.normal =
-            geometry::Direction3(outward * std::cos(angle_) + n * (side * std::sin(angle_))).vector();
+        surface.normal = geometry::Direction3(outward * std::cos(angle_) + n * (side * std::sin(angle_))).vector();
         return surface;
     }
     surface.kind = 1;
@@ -160,8 +157,8 @@ void TaperedExtrusionContext::addRegion(const std::vector<TaperPieceLoop>& loops
 
 void TaperedExtrusionContext::addLoopWalls(const TaperPieceLoop& base,
                                            const std::vector<std::vector<TaperPiece>>& levelLoops,
-                                           const std::vector<double>& levels, bool isOuter,
-                                           std::vector<FaceId>& faces, std::vector<FaceBoundId>& bottomBounds,
+                                           const std::vector<double>& levels, bool isOuter, std::vector<FaceId>& faces,
+                                           std::vector<FaceBoundId>& bottomBounds,
                                            std::vector<FaceBoundId>& topBounds) {
     const std::vector<TaperWall> walls = taperWalls(base, levelLoops, tolerance_.angular);
     if (walls.size() > kTaperLoopWallLimit) throw std::invalid_argument("Extrusion profile exceeds edge limits");
@@ -189,10 +186,9 @@ void TaperedExtrusionContext::addLoopWalls(const TaperPieceLoop& base,
         const TaperWall& wall = walls[m];
         for (std::size_t k = 0; k < levelCount; ++k) {
             if (!wall.isArc) {
-                loop.ringEdges[k][m] =
-                    addLineEdge(modelPoint(wall.startPoints[k], levels[k]),
-                                modelPoint(walls[next(m)].startPoints[k], levels[k]), loop.vertices[k][m],
-                                loop.vertices[k][next(m)]);
+                loop.ringEdges[k][m] = addLineEdge(modelPoint(wall.startPoints[k], levels[k]),
+                                                   modelPoint(walls[next(m)].startPoints[k], levels[k]),
+                                                   loop.vertices[k][m], loop.vertices[k][next(m)]);
                 continue;
             }
             const geometry::AxisPlacement3 circleFrame(modelPoint(wall.centre, levels[k]), normal_,
@@ -222,9 +218,8 @@ void TaperedExtrusionContext::addLoopWalls(const TaperPieceLoop& base,
                     const std::int32_t side = gapSide(levels, t);
                     TaperCornerConic conic = taperCornerConic(wallSurface(base, before, side),
                                                               wallSurface(base, wall, side), p0, p1, pm, linear);
-                    const CurveId curve =
-                        builder_.addRationalBSplineCurve(2, {p0, conic.middle, p1}, {0.0, 1.0}, {3, 3},
-                                                         {1.0, conic.weight, 1.0}, false, false);
+                    const CurveId curve = builder_.addRationalBSplineCurve(
+                        2, {p0, conic.middle, p1}, {0.0, 1.0}, {3, 3}, {1.0, conic.weight, 1.0}, false, false);
                     loop.sideEdges[t][m] =
                         builder_.addEdgeWithSense(curve, loop.vertices[t][m], loop.vertices[t + 1][m], true);
                     loop.conicSamples[t][m] = std::move(conic.samples);
@@ -254,12 +249,12 @@ void TaperedExtrusionContext::addLoopWalls(const TaperPieceLoop& base,
                 surfaceId = addGapCone(gap, loop.conicSamples[t][m], loop.conicSamples[t][next(m)]);
                 const double radius = std::max(wall.radii[t], wall.radii[t + 1]);
                 if (loop.straightCorners[t][m] && loop.straightCorners[t][next(m)] &&
-                    sideFollowsGenerator(wall.startAngles[t], wall.startAngles[t + 1], radius,
-                                         loop.sideLengths[t][m], tolerance_) &&
-                    sideFollowsGenerator(wall.endAngles[t], wall.endAngles[t + 1], radius,
-                                         loop.sideLengths[t][next(m)], tolerance_)) {
-                    const TaperConeGapEdges edges{loop.ringEdges[t][m],         loop.ringEdges[t + 1][m],
-                                                  loop.sideEdges[t][m],         loop.sideLengths[t][m],
+                    sideFollowsGenerator(wall.startAngles[t], wall.startAngles[t + 1], radius, loop.sideLengths[t][m],
+                                         tolerance_) &&
+                    sideFollowsGenerator(wall.endAngles[t], wall.endAngles[t + 1], radius, loop.sideLengths[t][next(m)],
+                                         tolerance_)) {
+                    const TaperConeGapEdges edges{loop.ringEdges[t][m],       loop.ringEdges[t + 1][m],
+                                                  loop.sideEdges[t][m],       loop.sideLengths[t][m],
                                                   loop.sideEdges[t][next(m)], loop.sideLengths[t][next(m)]};
                     addGapConePCurves(gap, surfaceId, edges);
                 }
@@ -325,8 +320,9 @@ void TaperedExtrusionContext::addGapConePCurves(const TaperConeGap& gap, Surface
     const bool alongSketchAngle = gap.surface.sense > 0;
     const auto ringLine = [&](std::size_t level, double height) {
         const geometry::ParameterDomain angles = taperOrderedDomain(wall.startAngles[level], wall.endAngles[level]);
-        return geometry::ParameterLine(ParameterPoint2(alongSketchAngle ? 0.0 : kTaperFullTurn, gap.generatorAt(height)),
-                                       {alongSketchAngle ? 1.0 : -1.0, 0.0}, angles);
+        return geometry::ParameterLine(
+            ParameterPoint2(alongSketchAngle ? 0.0 : kTaperFullTurn, gap.generatorAt(height)),
+            {alongSketchAngle ? 1.0 : -1.0, 0.0}, angles);
     };
     const auto generatorLine = [&](double sketchAngle, double length) {
         return geometry::ParameterLine(ParameterPoint2(gap.coneAngleOf(sketchAngle), gap.generatorAt(gap.lowLevel)),

@@ -34,8 +34,7 @@ struct ResidualCheck {
 // The residuals at x in the form the solver accepts a solve by. Empty when
 // they cannot be evaluated or come in another number of groups.
 [[nodiscard]] std::optional<ResidualCheck> checkAnalysisResiduals(const SketchFeature& sketch,
-                                                                  const std::vector<double>& x,
-                                                                  std::size_t groupCount);
+                                                                  const std::vector<double>& x, std::size_t groupCount);
 
 // One record per group: its largest residual as checked, and whether it is
 // locally redundant by the prefix counts of rows with a derivative and of the

@@ -100,8 +100,7 @@ SketchConstraintAnalysis analyze(const SketchFeature& sketch) {
         return result;
     }
 
-    const std::vector<double> jacobian =
-        differenceJacobian(problem, x, r0, jacobianStructure(problem, x, groups, m));
+    const std::vector<double> jacobian = differenceJacobian(problem, x, r0, jacobianStructure(problem, x, groups, m));
     // Per row prefix: rows with a derivative (N) and the rank reached (R).
     std::vector<std::size_t> withDerivative(m + 1, 0);
     std::vector<std::size_t> rankSoFar(m + 1, 0);

@@ -59,9 +59,8 @@ std::vector<LineEndParameters> lineEndParameters(const SketchFeature& sketch, co
         const auto start = pointIndex.find(canonicalEndpoint(sketch, {line->id, 1}));
         const auto end = pointIndex.find(canonicalEndpoint(sketch, {line->id, 2}));
         if (start == pointIndex.end() || end == pointIndex.end()) continue;
-        result.push_back({line->id,
-                          {2 * start->second, 2 * start->second + 1},
-                          {2 * end->second, 2 * end->second + 1}});
+        result.push_back(
+            {line->id, {2 * start->second, 2 * start->second + 1}, {2 * end->second, 2 * end->second + 1}});
     }
     return result;
 }
@@ -107,7 +106,8 @@ std::vector<SketchLineFreedom> analyzeLineFreedoms(const SketchFeature& sketch, 
 EntityMotion::EntityMotion(const SketchFeature& still) : still_(still) {
     if (!still.isSpatial()) return;
     std::map<SketchEntityId, std::size_t> first;
-    for (std::size_t k = 0; k < still.spatialPlacements.size(); ++k) first.emplace(still.spatialPlacements[k].entity, k);
+    for (std::size_t k = 0; k < still.spatialPlacements.size(); ++k)
+        first.emplace(still.spatialPlacements[k].entity, k);
     for (const SketchEntity& entity : still.entities) {
         const auto found = first.find(sketchEntityId(entity));
         placement_.push_back(found == first.end() ? std::nullopt : std::optional<std::size_t>(found->second));

@@ -119,8 +119,7 @@ std::optional<std::vector<SparseEntries>> sparseJacobianRows(const Problem& prob
 
     std::vector<SparseEntries> rows(r0.size());
     for (std::size_t j = 0; j < x.size(); ++j) {
-        if (forward[j].size() != equations[j].size() || backward[j].size() != equations[j].size())
-            return std::nullopt;
+        if (forward[j].size() != equations[j].size() || backward[j].size() != equations[j].size()) return std::nullopt;
         for (std::size_t k = 0; k < equations[j].size(); ++k) {
             const double derivative = (forward[j][k] + backward[j][k]) / 2.0;
             if (derivative != 0.0 || std::isnan(derivative)) rows[equations[j][k]].emplace_back(j, derivative);

@@ -135,8 +135,8 @@ std::optional<VariablePair> CoordinateTies::memberVariables(const SketchSelectio
             return std::nullopt;
         case SketchReferencePart::start:
         case SketchReferencePart::end:
-            return endpointVariables({member.entity, static_cast<std::uint8_t>(
-                                                         member.part == SketchReferencePart::start ? 1 : 2)});
+            return endpointVariables(
+                {member.entity, static_cast<std::uint8_t>(member.part == SketchReferencePart::start ? 1 : 2)});
         case SketchReferencePart::controlPoint: {
             const auto* spline = std::get_if<SketchSplineEntity>(&entity);
             if (spline == nullptr || spline->controls.size() <= member.controlIndex) return std::nullopt;

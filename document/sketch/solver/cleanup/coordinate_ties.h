@@ -28,8 +28,8 @@ namespace sketch_solver {
 struct CoordinateVariable {
     double value = 0.0;
     CoordinateSource source = CoordinateSource::entityPoint;
-    std::optional<std::size_t> point;  // entity points: the index into `points`
-    std::uint32_t axis = 0;            // 0 x, 1 y
+    std::optional<std::size_t> point;                 // entity points: the index into `points`
+    std::uint32_t axis = 0;                           // 0 x, 1 y
     std::optional<SketchEndpointReference> endpoint;  // curve ends: the end they stand for
 };
 
@@ -57,9 +57,9 @@ public:
     SketchFeature& sketch;
     std::map<SketchEntityId, std::size_t> entityIndex;
     std::vector<std::size_t> entityFirstPoint;
-    std::vector<std::int64_t> pointVariables;               // x variable per point, or -1
-    std::vector<std::pair<std::size_t, std::size_t>> points;  // (entity index, slot)
-    std::vector<std::tuple<std::uint8_t, std::size_t, std::size_t>> linePairs;  // (kind, line, line)
+    std::vector<std::int64_t> pointVariables;                                      // x variable per point, or -1
+    std::vector<std::pair<std::size_t, std::size_t>> points;                       // (entity index, slot)
+    std::vector<std::tuple<std::uint8_t, std::size_t, std::size_t>> linePairs;     // (kind, line, line)
     std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> pointsOnLines;  // (x, y, line)
 
 private:

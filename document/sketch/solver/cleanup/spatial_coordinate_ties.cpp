@@ -30,8 +30,7 @@ bool isSpatialOrigin(const SketchSelectionReference& member) {
 
 // The coordinate axis (0 x, 1 y, 2 z) an outside member names.
 std::optional<std::uint32_t> spatialAxisOf(const SketchSelectionReference& member) {
-    if (!member.external || member.external->kind < spatialFirstAxisKind ||
-        member.external->kind > spatialLastAxisKind)
+    if (!member.external || member.external->kind < spatialFirstAxisKind || member.external->kind > spatialLastAxisKind)
         return std::nullopt;
     return member.external->kind - spatialFirstAxisKind;
 }
@@ -93,8 +92,8 @@ SpatialCoordinateTies::SpatialCoordinateTies(SketchFeature& working) : sketch(wo
             positions.push_back(own[slot]);
             VariableTriple triple{};
             for (std::uint32_t axis = 0; axis < 3; ++axis) {
-                triple[axis] = newVariable(CoordinateSource::entityPoint, coordinateOf(own[slot], axis), axis,
-                                           std::nullopt);
+                triple[axis] =
+                    newVariable(CoordinateSource::entityPoint, coordinateOf(own[slot], axis), axis, std::nullopt);
                 variables.back().point = positions.size() - 1;
             }
             pointVariables.push_back(triple);
@@ -191,8 +190,8 @@ void SpatialCoordinateTies::tieRelations() {
     for (const JoinedEndpointGroup& group : sketch.joinedEndpoints) {
         std::optional<VariableTriple> anchor;
         for (const SketchEndpointReference& endpoint : group) {
-            const std::optional<VariableTriple> member = memberVariables(insidePart(
-                endpoint.entity, endpoint.end == 2 ? SketchReferencePart::end : SketchReferencePart::start));
+            const std::optional<VariableTriple> member = memberVariables(
+                insidePart(endpoint.entity, endpoint.end == 2 ? SketchReferencePart::end : SketchReferencePart::start));
             if (!member) continue;
             if (!anchor) {
                 anchor = member;
@@ -238,14 +237,14 @@ void SpatialCoordinateTies::tieConstraint(const SketchConstraint& relation) {
             if (m.size() != 2) return;
             if (isSpatialOrigin(m[0]) || isSpatialOrigin(m[1])) {
                 const std::optional<VariableTriple> other = memberVariables(isSpatialOrigin(m[0]) ? m[1] : m[0]);
-                if (other)
-                    tieAll(*other, newTriple(CoordinateSource::fixedValue, Point3(0, 0, 0), std::nullopt));
+                if (other) tieAll(*other, newTriple(CoordinateSource::fixedValue, Point3(0, 0, 0), std::nullopt));
                 return;
             }
             if (const std::optional<std::uint32_t> axis = spatialAxisOf(m[1])) {
                 if (const std::optional<VariableTriple> held = memberVariables(m[0])) {
                     for (std::uint32_t i = 0; i < 3; ++i) {
-                        if (i != *axis) tie(newVariable(CoordinateSource::fixedValue, 0.0, i, std::nullopt), (*held)[i]);
+                        if (i != *axis)
+                            tie(newVariable(CoordinateSource::fixedValue, 0.0, i, std::nullopt), (*held)[i]);
                     }
                 }
                 return;
@@ -263,8 +262,10 @@ void SpatialCoordinateTies::tieConstraint(const SketchConstraint& relation) {
         }
         case SketchConstraintKind::concentric: {
             if (m.size() != 2) return;
-            const std::optional<VariableTriple> a = memberVariables(insidePart(m[0].entity, SketchReferencePart::centre));
-            const std::optional<VariableTriple> b = memberVariables(insidePart(m[1].entity, SketchReferencePart::centre));
+            const std::optional<VariableTriple> a =
+                memberVariables(insidePart(m[0].entity, SketchReferencePart::centre));
+            const std::optional<VariableTriple> b =
+                memberVariables(insidePart(m[1].entity, SketchReferencePart::centre));
             if (a && b) tieAll(*a, *b);
             return;
         }
@@ -283,9 +284,9 @@ void SpatialCoordinateTies::tieConstraint(const SketchConstraint& relation) {
         case SketchConstraintKind::horizontal:
         case SketchConstraintKind::vertical: {
             if (!relation.frame) return;
-            const std::optional<std::uint32_t> axis = exactAxisOf(relation.kind == SketchConstraintKind::horizontal
-                                                                      ? relation.frame->xDirection()
-                                                                      : relation.frame->yDirection());
+            const std::optional<std::uint32_t> axis =
+                exactAxisOf(relation.kind == SketchConstraintKind::horizontal ? relation.frame->xDirection()
+                                                                              : relation.frame->yDirection());
             if (!axis) return;
             if (m.size() == 1) {
                 if (const std::optional<std::size_t> line = lineIndex(m[0])) tieParallelToAxis(*line, *axis);
@@ -359,7 +360,8 @@ void SpatialCoordinateTies::moveClass(const std::optional<VariableTriple>& tripl
     if (!triple) return;
     const std::vector<std::size_t> leader = representatives();
     const auto write = [this](std::size_t v, double value) { writeValue(v, value); };
-    for (std::uint32_t axis = 0; axis < 3; ++axis) moveClassTo((*triple)[axis], coordinateOf(point, axis), leader, write);
+    for (std::uint32_t axis = 0; axis < 3; ++axis)
+        moveClassTo((*triple)[axis], coordinateOf(point, axis), leader, write);
 }
 
 void SpatialCoordinateTies::projectOntoCurves() {

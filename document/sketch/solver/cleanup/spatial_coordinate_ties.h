@@ -23,8 +23,8 @@ namespace morvi::document::sketch_solver {
 struct SpatialCoordinateVariable {
     double value = 0.0;
     CoordinateSource source = CoordinateSource::entityPoint;
-    std::optional<std::size_t> point;  // entity points: the index into `positions`
-    std::uint32_t axis = 0;            // 0 x, 1 y, 2 z
+    std::optional<std::size_t> point;                   // entity points: the index into `positions`
+    std::uint32_t axis = 0;                             // 0 x, 1 y, 2 z
     std::optional<SketchSelectionReference> reference;  // curve ends: what they stand for
 };
 

@@ -134,8 +134,8 @@ TEST(SpatialConversion, EdgesAreCopiedWhereTheyLie) {
     EXPECT_NEAR(full.radius, 2.5, 1e-12);
     EXPECT_EQ(full.centre, geometry::ParameterPoint2(0, 0));
     expectNear(copies[1].frame.origin(), toSpatialSketch.applyToPoint(tilted.origin()));
-    EXPECT_NEAR(geometry::dot(copies[1].frame.axis().vector(), toSpatialSketch.applyToVector(tilted.axis().vector())), 1.0,
-                1e-12);
+    EXPECT_NEAR(geometry::dot(copies[1].frame.axis().vector(), toSpatialSketch.applyToVector(tilted.axis().vector())),
+                1.0, 1e-12);
     // The ellipse whose y semi-axis is longer runs along its own y.
     EXPECT_EQ(std::get<SketchEllipseEntity>(copies[3].entity).majorDirection.v, 1.0);
     EXPECT_EQ(std::get<SketchEllipseEntity>(copies[4].entity).majorDirection.u, 1.0);
@@ -154,8 +154,9 @@ TEST(SpatialConversion, PlanarSplinesGetTheirOwnPlane) {
     const auto copy =
         fixture.convert(edgesOperation(fixture.edges), fixture.addSketch(spatialFrame, SketchKind::spatial));
     for (const double h : copy.at(0).normalControls) EXPECT_NEAR(h, 0.0, 1e-12);
-    EXPECT_NEAR(std::fabs(geometry::dot(copy[0].frame.axis().vector(), toSpatialSketch.applyToVector(wall.axis().vector()))),
-                1.0, 1e-12);
+    EXPECT_NEAR(
+        std::fabs(geometry::dot(copy[0].frame.axis().vector(), toSpatialSketch.applyToVector(wall.axis().vector()))),
+        1.0, 1e-12);
 }
 
 TEST(SpatialConversion, OtherSketchesEntitiesKeepTheirShapeInTheirPlacement) {

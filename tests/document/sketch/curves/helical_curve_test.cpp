@@ -206,9 +206,9 @@ TEST(HelicalCurveTest, BuildingRefreshingAndValidatingTheSketch) {
         bool reversed;
         bool clockwise;
     };
-    for (const Build& b : {Build{LengthUnit::millimetres, 1.0, 3, false, true},
-                           Build{LengthUnit::inches, 25.4, 3, false, true},
-                           Build{LengthUnit::metres, 1000.0, 1, true, false}}) {
+    for (const Build& b :
+         {Build{LengthUnit::millimetres, 1.0, 3, false, true}, Build{LengthUnit::inches, 25.4, 3, false, true},
+          Build{LengthUnit::metres, 1000.0, 1, true, false}}) {
         const LengthUnit unit = b.unit;
         const double scale = b.scale;
         SketchFeature sketch;

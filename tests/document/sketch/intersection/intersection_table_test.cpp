@@ -93,7 +93,8 @@ TEST(SketchCurveIntersectionTable, SwappedPairsGiveTheSameCrossings) {
         ASSERT_EQ(found.size(), row.crossings.size());
         for (const std::array<double, 4>& expected : row.crossings) {
             const bool present = std::any_of(found.begin(), found.end(), [&](const SketchCurveIntersection& c) {
-                return std::fabs(c.firstParameter - expected[1]) < 1e-9 && std::fabs(c.secondParameter - expected[0]) < 1e-9;
+                return std::fabs(c.firstParameter - expected[1]) < 1e-9 &&
+                       std::fabs(c.secondParameter - expected[0]) < 1e-9;
             });
             EXPECT_TRUE(present) << "crossing at " << expected[2] << ", " << expected[3];
         }

@@ -2,6 +2,8 @@
 // budget checks, tangent and coincident curves, bounds, ordering, crossings
 // exactly at curve ends and the work limit of the general engine.
 
+#include "document/sketch/intersection/sketch_curve_intersection.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "document/sketch/intersection/line_spline_intersection.h"
-#include "document/sketch/intersection/sketch_curve_intersection.h"
 #include "document/sketch/intersection/subdivision_intersection.h"
 #include "document/sketch/sketch_entity_rules.h"
 
@@ -44,8 +45,7 @@ SketchEntity crossingSpline(std::vector<ParameterPoint2> controls, std::int32_t 
     return spline;
 }
 
-std::string intersectionFailure(const SketchEntity& a, const SketchEntity& b, double tolerance,
-                                std::uint64_t* budget) {
+std::string intersectionFailure(const SketchEntity& a, const SketchEntity& b, double tolerance, std::uint64_t* budget) {
     try {
         (void)intersectSketchCurves(a, b, tolerance, true, true, budget);
     } catch (const std::invalid_argument& error) {
@@ -112,7 +112,8 @@ TEST(SketchCurveIntersection, TouchingAndCoincidentCurvesDoNotCross) {
             // The half-turn copy has its axis negated component by component.
             auto b = std::get<SketchEllipseEntity>(c.b);
             const auto& a = std::get<SketchEllipseEntity>(c.a);
-            if (b.centre == a.centre && b.majorRadius == a.majorRadius) b.majorDirection = {-a.majorDirection.u, -a.majorDirection.v};
+            if (b.centre == a.centre && b.majorRadius == a.majorRadius)
+                b.majorDirection = {-a.majorDirection.u, -a.majorDirection.v};
             EXPECT_EQ(crossingCount(c.a, b), 0u);
             continue;
         }
@@ -136,13 +137,13 @@ TEST(SketchCurveIntersection, NearTangentLineCrossesOnlyAboveTheDiscriminantBoun
     const double tolerance = 1e-3;
     const double crossingHeight = std::sqrt(1.0 - 0.3e-6);  // discriminant 4 * 4 * 0.3e-6 > 1e-6 * 4
     const double touchingHeight = std::sqrt(1.0 - 0.2e-6);  // discriminant 4 * 4 * 0.2e-6 <= 1e-6 * 4
-    EXPECT_EQ(closedFormIntersections(crossingLine({-1, crossingHeight}, {1, crossingHeight}), circle, tolerance, true,
-                                      true)
-                  .size(),
-              2u);
-    EXPECT_TRUE(closedFormIntersections(crossingLine({-1, touchingHeight}, {1, touchingHeight}), circle, tolerance,
-                                        true, true)
-                    .empty());
+    EXPECT_EQ(
+        closedFormIntersections(crossingLine({-1, crossingHeight}, {1, crossingHeight}), circle, tolerance, true, true)
+            .size(),
+        2u);
+    EXPECT_TRUE(
+        closedFormIntersections(crossingLine({-1, touchingHeight}, {1, touchingHeight}), circle, tolerance, true, true)
+            .empty());
 }
 
 TEST(SketchCurveIntersection, BoundsDecideWhichCrossingsCount) {
@@ -155,7 +156,8 @@ TEST(SketchCurveIntersection, BoundsDecideWhichCrossingsCount) {
 
     // An unbound arc crosses beyond its sweep within one turn in the sweep's direction.
     const SketchEntity arc = crossingArc({0, 0}, 1, 0.5, -1.0);
-    const auto beyond = intersectSketchCurves(arc, crossingLine({-2, 0.7}, {2, 0.7}), kCrossingTolerance, false, true, nullptr);
+    const auto beyond =
+        intersectSketchCurves(arc, crossingLine({-2, 0.7}, {2, 0.7}), kCrossingTolerance, false, true, nullptr);
     ASSERT_EQ(beyond.size(), 2u);
     for (const auto& crossing : beyond) {
         EXPECT_LE(crossing.firstParameter, 0.5);
@@ -193,7 +195,8 @@ TEST(SketchCurveIntersection, CrossingsAtArcAndEllipseStartsAreKept) {
             const ParameterPoint2 ellipseStart = sketchEntityPoint(ellipse, start);
             const SketchEntity through = crossingLine(
                 centre, {centre.u + 2 * (ellipseStart.u - centre.u), centre.v + 2 * (ellipseStart.v - centre.v)});
-            const auto ellipseCrossings = intersectSketchCurves(through, ellipse, kCrossingTolerance, true, true, nullptr);
+            const auto ellipseCrossings =
+                intersectSketchCurves(through, ellipse, kCrossingTolerance, true, true, nullptr);
             ASSERT_EQ(ellipseCrossings.size(), 1u);
             EXPECT_NEAR(ellipseCrossings[0].secondParameter, start, 1e-9);
         }
@@ -217,7 +220,8 @@ TEST(SketchCurveIntersection, StraightSplineReportsItsOwnParameter) {
 TEST(LineSplineIntersection, KnotsDomainsAndBudget) {
     // Crossing exactly at the knot between two spans: one result.
     const SketchEntity zigzag = crossingSpline({{0, -1}, {1, 1}, {2, -1}}, 1);
-    const auto atKnot = intersectLineAndSpline(crossingLine({1, -2}, {1, 2}), zigzag, kCrossingTolerance, true, nullptr);
+    const auto atKnot =
+        intersectLineAndSpline(crossingLine({1, -2}, {1, 2}), zigzag, kCrossingTolerance, true, nullptr);
     ASSERT_EQ(atKnot.size(), 1u);
     EXPECT_NEAR(atKnot[0].secondParameter, 0.5, 1e-12);
 

@@ -2,12 +2,13 @@
 // named a removed entity goes, what named a moved end follows it to the new
 // piece, and what cannot follow is dropped.
 
+#include "document/sketch/operations/reference_repair.h"
+
 #include <gtest/gtest.h>
 
 #include <numbers>
 
 #include "document/sketch/joined_endpoints.h"
-#include "document/sketch/operations/reference_repair.h"
 #include "document/sketch/operations/sketch_geometry_edit.h"
 #include "document/sketch/sketch_feature.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
@@ -36,8 +37,8 @@ std::size_t coincidenceCount(const SketchFeature& sketch) {
     return count;
 }
 
-void applyEdit(SketchFeature& sketch, Op kind, std::vector<SketchEntityId> targets, std::vector<SketchEntityId> boundaries,
-               double pick, std::uint64_t* nextId) {
+void applyEdit(SketchFeature& sketch, Op kind, std::vector<SketchEntityId> targets,
+               std::vector<SketchEntityId> boundaries, double pick, std::uint64_t* nextId) {
     SketchGeometryOperation operation;
     operation.kind = kind;
     operation.targets = std::move(targets);

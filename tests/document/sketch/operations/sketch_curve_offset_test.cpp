@@ -2,6 +2,8 @@
 // checked against shapely's mitred offsets of the same chains and against
 // the rules for runs, collapse and crossing.
 
+#include "document/sketch/operations/sketch_curve_offset.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "document/sketch/operations/sketch_curve_offset.h"
 #include "document/sketch/operations/sketch_geometry_edit.h"
 #include "document/sketch/sketch_feature.h"
 #include "tests/document/sketch/python_oracle.h"
@@ -73,7 +74,8 @@ std::string offsetFailure(const SketchFeature& sketch, std::vector<SketchEntityI
 double pointToCurve(const ParameterPoint2& p, const SketchEntity& curve) {
     if (const auto* line = std::get_if<SketchLineEntity>(&curve)) {
         const double du = line->end.u - line->start.u, dv = line->end.v - line->start.v;
-        const double t = std::clamp(((p.u - line->start.u) * du + (p.v - line->start.v) * dv) / (du * du + dv * dv), 0.0, 1.0);
+        const double t =
+            std::clamp(((p.u - line->start.u) * du + (p.v - line->start.v) * dv) / (du * du + dv * dv), 0.0, 1.0);
         return std::hypot(p.u - line->start.u - t * du, p.v - line->start.v - t * dv);
     }
     if (const auto* circle = std::get_if<SketchCircleEntity>(&curve))
@@ -242,8 +244,8 @@ TEST(SketchCurveOffset, RefusesCollapsedCrossingAndUnjoinableRuns) {
 
     // Legs closing in at the top: each offset alone is fine, joined the two
     // legs cross.
-    const auto narrowing = std::vector<SketchEntityId>{b.line({11, 4}, {10, 0}), b.line({10, 0}, {12, 0}),
-                                                       b.line({12, 0}, {11.2, 4})};
+    const auto narrowing =
+        std::vector<SketchEntityId>{b.line({11, 4}, {10, 0}), b.line({10, 0}, {12, 0}), b.line({12, 0}, {11.2, 4})};
     EXPECT_NO_THROW((void)offsetResult(b.sketch, narrowing, 0.05));
     EXPECT_EQ(offsetFailure(b.sketch, narrowing, 0.3), "self_intersecting_offset");
 

@@ -2,6 +2,8 @@
 // checks, delete and convert, and that every failure leaves the sketch as it
 // was.
 
+#include "document/sketch/operations/sketch_geometry_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/sketch/operations/sketch_geometry_edit.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/sketch/sketch_feature.h"
 #include "tests/document/sketch/solver/sketch_builder.h"

@@ -1,6 +1,8 @@
 // Mirror and patterns through the sketch geometry operation, and the
 // relations that tie associative copies to their sources.
 
+#include "document/sketch/operations/sketch_mirror_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "document/sketch/operations/sketch_copy_relations.h"
 #include "document/sketch/operations/sketch_geometry_edit.h"
-#include "document/sketch/operations/sketch_mirror_pattern.h"
 #include "document/sketch/sketch_feature.h"
 #include "geometry/ids/identifier_generator.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
@@ -153,8 +154,8 @@ TEST(SketchPattern, CircularInstanceAngles) {
     };
     for (const auto& c : cases) {
         SketchFeature sketch = b.sketch;
-        applySketchGeometryOperation(sketch, copyRequest(Op::circularPattern, {point}, {0, 0}, {0, 0}, c.count, c.angle),
-                                     kCopyTolerance, {});
+        applySketchGeometryOperation(
+            sketch, copyRequest(Op::circularPattern, {point}, {0, 0}, {0, 0}, c.count, c.angle), kCopyTolerance, {});
         ASSERT_EQ(sketch.entities.size(), c.expected.size() + 1);
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             const ParameterPoint2 p = std::get<SketchPointEntity>(sketch.entities[i + 1]).position;

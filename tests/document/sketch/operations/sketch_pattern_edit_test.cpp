@@ -1,6 +1,8 @@
 // Editing pattern relations in place: counts up and down (and back again),
 // steps, centres and angles, and the limits that creating a pattern has.
 
+#include "document/sketch/operations/sketch_pattern_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "document/sketch/operations/sketch_copy_relations.h"
 #include "document/sketch/operations/sketch_geometry_edit.h"
-#include "document/sketch/operations/sketch_pattern_edit.h"
 #include "document/sketch/sketch_entity_rules.h"
 #include "document/sketch/sketch_feature.h"
 #include "geometry/ids/identifier_generator.h"
@@ -37,7 +38,8 @@ struct PatternedSketch {
         for (SketchEntity& entity : sketch.entities) {
             std::visit(
                 [&](auto& e) {
-                    if (e.id == SketchEntityId{}) added.push_back(e.id = identifiers.next<geometry::SketchEntityIdTag>());
+                    if (e.id == SketchEntityId{})
+                        added.push_back(e.id = identifiers.next<geometry::SketchEntityIdTag>());
                 },
                 entity);
         }
@@ -96,8 +98,7 @@ TEST(SketchPatternEdit, CountUpAddsSlotsAndCountDownDeletesThem) {
 
     const std::vector<SketchEntityId> added = p.edit({5, {}, {}, {}});
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(p.sketch.patterns[0].instances,
-              (std::vector<SketchEntityId>{before[0], before[1], added[0], added[1]}));
+    EXPECT_EQ(p.sketch.patterns[0].instances, (std::vector<SketchEntityId>{before[0], before[1], added[0], added[1]}));
     for (std::size_t k = 0; k < 2; ++k) {
         const auto& line = std::get<SketchLineEntity>(*p.sketch.findEntity(added[k]));
         EXPECT_NEAR(line.start.u, 2.0 * (k + 3), 1e-12);
@@ -118,8 +119,8 @@ TEST(SketchPatternEdit, EditsUndoneGiveBackTheOriginal) {
     SketchBuilder b;
     const SketchEntityId arc = b.arc({3, 0}, 1, 0.2, 2.0);
     const SketchEntityId point = b.point({4, 1});
-    PatternedSketch p(b, patternRequest(SketchGeometryOperationKind::circularPattern, {arc, point}, 4, {0, 0}, {0, 0},
-                                        1.5));
+    PatternedSketch p(
+        b, patternRequest(SketchGeometryOperationKind::circularPattern, {arc, point}, 4, {0, 0}, {0, 0}, 1.5));
     const SketchFeature original = p.sketch;
     (void)p.edit({9, {}, {}, {}});
     EXPECT_EQ(p.sketch.entities.size(), 2u + 2u * 8u);
@@ -127,7 +128,8 @@ TEST(SketchPatternEdit, EditsUndoneGiveBackTheOriginal) {
     (void)p.edit({{}, {}, ParameterPoint2(1, -1), 2.5});
     (void)p.edit({{}, {}, ParameterPoint2(0, 0), 1.5});
     ASSERT_EQ(p.sketch.entities.size(), original.entities.size());
-    for (std::size_t i = 0; i < original.entities.size(); ++i) expectSameEntityGeometry(p.sketch.entities[i], original.entities[i]);
+    for (std::size_t i = 0; i < original.entities.size(); ++i)
+        expectSameEntityGeometry(p.sketch.entities[i], original.entities[i]);
     EXPECT_EQ(p.sketch.patterns, original.patterns);
 }
 
@@ -155,7 +157,8 @@ TEST(SketchPatternEdit, RefusesEditsThePatternCannotTake) {
     SketchBuilder b;
     const SketchEntityId source = b.point({1, 0});
     PatternedSketch linear(b, patternRequest(SketchGeometryOperationKind::linearPattern, {source}, 3, {0, 0}, {1, 0}));
-    PatternedSketch circular(b, patternRequest(SketchGeometryOperationKind::circularPattern, {source}, 3, {0, 0}, {0, 0}, 1.0));
+    PatternedSketch circular(
+        b, patternRequest(SketchGeometryOperationKind::circularPattern, {source}, 3, {0, 0}, {0, 0}, 1.0));
     EXPECT_EQ(patternEditFailure(linear, {{}, {}, ParameterPoint2(0, 0), {}}), "invalid_pattern_centre");
     EXPECT_EQ(patternEditFailure(circular, {{}, ParameterPoint2(1, 0), {}, {}}), "invalid_pattern_displacement");
     EXPECT_EQ(patternEditFailure(linear, {{}, ParameterPoint2(5e-7, 0), {}, {}}), "invalid_pattern_displacement");

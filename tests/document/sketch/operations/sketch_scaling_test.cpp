@@ -1,13 +1,14 @@
 // Scaling a whole sketch about a centre: what scales, what keeps its value,
 // which sketches may be scaled, and that f then 1/f gives back the sketch.
 
+#include "document/sketch/operations/sketch_scaling.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-#include "document/sketch/operations/sketch_scaling.h"
 #include "document/sketch/sketch_feature.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
@@ -34,7 +35,8 @@ struct ScaledFixture {
     SketchEntityId line = b.line({0, 0}, {3, 1});
     SketchEntityId point = b.point({5, 0});
     ScaledFixture() {
-        b.sketch.entities.push_back(SketchEllipseEntity{SketchEntityId(1, 300), {2, -1}, {0.6, 0.8}, 3, 1, false, 0.1, 2.0});
+        b.sketch.entities.push_back(
+            SketchEllipseEntity{SketchEntityId(1, 300), {2, -1}, {0.6, 0.8}, 3, 1, false, 0.1, 2.0});
         b.spline({{0, 0}, {1, 2}, {2, -1}, {3, 1}}, 3);
         b.dimension({whole(line)}, std::hypot(3.0, 1.0), "linear", {1, 1});
         b.dimension({whole(line), whole(arc)}, 30.0, "angle", {2, 2});

@@ -1,6 +1,8 @@
 // Trim and extend through the sketch geometry operation: the pieces a trim
 // leaves, how far an extend reaches, and one case for every refusal.
 
+#include "document/sketch/operations/sketch_trim_extend.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "document/sketch/operations/sketch_geometry_edit.h"
-#include "document/sketch/operations/sketch_trim_extend.h"
 #include "document/sketch/sketch_feature.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
@@ -131,7 +132,8 @@ TEST(SketchTrim, ArcsEllipsesAndSplinesKeepTheirOutsideParts) {
     const SketchEntityId spline = b.spline({{0, -1}, {1, 1}, {2, -1}, {3, 1}}, 3);
     const SketchEntityId vertical = b.line({0, -3}, {0, 3});
     const SketchEntityId across = b.line({1.5, -3}, {1.5, 3});
-    b.sketch.entities.push_back(SketchEllipseEntity{SketchEntityId(1, 300), {0, 0}, {1, 0}, 3, 1, false, 0, 2 * kTrimPi});
+    b.sketch.entities.push_back(
+        SketchEllipseEntity{SketchEntityId(1, 300), {0, 0}, {1, 0}, 3, 1, false, 0, 2 * kTrimPi});
 
     SketchFeature arcTrim = b.sketch;
     std::uint64_t next = 400;
@@ -148,8 +150,7 @@ TEST(SketchTrim, ArcsEllipsesAndSplinesKeepTheirOutsideParts) {
 
     // A whole ellipse cut by two lines keeps the side away from the pick.
     SketchFeature ellipseTrim = b.sketch;
-    applySketchGeometryOperation(ellipseTrim, trimRequest(SketchEntityId(1, 300), {vertical}, 0.0), kTrimTolerance,
-                                 {});
+    applySketchGeometryOperation(ellipseTrim, trimRequest(SketchEntityId(1, 300), {vertical}, 0.0), kTrimTolerance, {});
     const auto& half = std::get<SketchEllipseEntity>(ellipseTrim.entities.back());
     EXPECT_NEAR(half.startParameter, kTrimPi / 2, 1e-9);
     EXPECT_NEAR(half.endParameter, 3 * kTrimPi / 2, 1e-9);

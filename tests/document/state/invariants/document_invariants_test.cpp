@@ -28,7 +28,9 @@ public:
         b.feature(pattern).as<BodyInstanceFeature>()->parameters.spacing = 5.0;
     }
 
-    std::string check() { return failureText([&] { b.state.checkInvariants(); }); }
+    std::string check() {
+        return failureText([&] { b.state.checkInvariants(); });
+    }
 
     OriginFeature& origin() { return std::get<OriginFeature>(b.state.features.front().value); }
 
@@ -57,11 +59,9 @@ TEST_F(DocumentInvariantsTest, EachStageReportsItsTextBeforeEveryLaterStage) {
         {"Document and revision IDs must be valid", [](auto& t) { t.b.state.revisionId = RevisionId(); }},
         {"Geometry tolerances must be finite and positive",
          [](auto& t) { t.b.state.properties.tolerance.linear = -1.0; }},
-        {"Document must own one stable record for every canonical datum",
-         [](auto& t) { t.b.state.datums.pop_back(); }},
+        {"Document must own one stable record for every canonical datum", [](auto& t) { t.b.state.datums.pop_back(); }},
         {"Document datum ID must be valid", [](auto& t) { t.b.state.datums[0].id = EntityId(documentNamespace, 0); }},
-        {"Document entity IDs must be unique",
-         [](auto& t) { t.b.state.bodies.push_back(t.b.state.bodies.front()); }},
+        {"Document entity IDs must be unique", [](auto& t) { t.b.state.bodies.push_back(t.b.state.bodies.front()); }},
         {"Document origin feature is invalid", [](auto& t) { t.origin().header.name = "Origin"; }},
         {"Document origin feature datum references are invalid",
          [](auto& t) { t.origin().datums[6] = EntityId(documentNamespace, 777); }},
@@ -69,7 +69,9 @@ TEST_F(DocumentInvariantsTest, EachStageReportsItsTextBeforeEveryLaterStage) {
          [](auto& t) { t.b.feature(t.sketch).header().kind = FeatureKind::origin; }},
         {"Feature tree position is invalid", [=](auto& t) { t.b.state.rollbackMarker = unknown; }},
         {"Invalid retained feature suppression",
-         [](auto& t) { t.b.state.retainedSuppressions[t.origin().header.id] = {SuppressionKind::user, ""}; }},
+         [](auto& t) {
+             t.b.state.retainedSuppressions[t.origin().header.id] = {SuppressionKind::user, ""};
+         }},
         {"Collapsed feature-tree cluster is invalid", [=](auto& t) { t.b.state.collapsedClusters.insert(unknown); }},
         {"Feature folder boundary is invalid",
          [](auto& t) {
@@ -84,7 +86,9 @@ TEST_F(DocumentInvariantsTest, EachStageReportsItsTextBeforeEveryLaterStage) {
         {"Closed feature-tree folder is invalid",
          [](auto& t) { t.b.state.closedFolders.insert(FeatureFolderId(documentNamespace, 52)); }},
         {"drawing_sheet_limit: a drawing holds at most 100 sheets",
-         [](auto& t) { t.services.setup.gate.drawingSheetFailure = "drawing_sheet_limit: a drawing holds at most 100 sheets"; }},
+         [](auto& t) {
+             t.services.setup.gate.drawingSheetFailure = "drawing_sheet_limit: a drawing holds at most 100 sheets";
+         }},
         {"part_properties_invalid: A part's type is Made or Bought-in",
          [](auto& t) { t.b.state.partProperties.type = static_cast<PartType>(3); }},
         {"Imported feature boundary is invalid", [](auto& t) { t.b.feature(t.pattern).header().name.clear(); }},
@@ -101,7 +105,9 @@ TEST_F(DocumentInvariantsTest, EachStageReportsItsTextBeforeEveryLaterStage) {
         {"Boolean lineage does not match the feature naming version",
          [](auto& t) { t.b.state.bodies.front().lineage = BooleanLineage{}; }},
         {"Document selection is invalid",
-         [=](auto& t) { t.b.state.selection.push_back({retagged<EntityIdTag>(unknown), 1}); }},
+         [=](auto& t) {
+             t.b.state.selection.push_back({retagged<EntityIdTag>(unknown), 1});
+         }},
         {"Candidate reports must record success", [](auto& t) { t.b.state.secondCandidateReport.success = false; }},
     };
     for (auto stage = stages.rbegin(); stage != stages.rend(); ++stage) {
@@ -132,8 +138,8 @@ TEST_F(DocumentInvariantsTest, AnOriginRecordLaterInTheListFailsByItsKind) {
 
 TEST_F(DocumentInvariantsTest, LimitsOfNamesReasonsAndFolders) {
     const auto folder = [&](std::string name, std::string description, std::vector<FeatureId> members) {
-        b.state.folders = {{FeatureFolderId(documentNamespace, 60), std::move(name), std::move(members),
-                            std::move(description)}};
+        b.state.folders = {
+            {FeatureFolderId(documentNamespace, 60), std::move(name), std::move(members), std::move(description)}};
         return check();
     };
     const std::string multiByte = "\xC3\xA9";  // one character, two bytes
@@ -179,8 +185,7 @@ TEST_F(DocumentInvariantsTest, TheCheckChangesNothing) {
 }
 
 TEST_F(DocumentInvariantsTest, ASelectionOfLiveEntitiesPasses) {
-    b.state.selection = {{retagged<EntityIdTag>(b.bodyOf(pattern)), 2},
-                         {retagged<EntityIdTag>(b.topFaceOf(first)), 3}};
+    b.state.selection = {{retagged<EntityIdTag>(b.bodyOf(pattern)), 2}, {retagged<EntityIdTag>(b.topFaceOf(first)), 3}};
     EXPECT_EQ(check(), "ok");
     // Once the producer is suppressed its body no longer resolves.
     b.state.retainedSuppressions[pattern] = {SuppressionKind::user, ""};

@@ -172,7 +172,13 @@ TEST_F(ExtrusionInvariantsTest, HoleRibSplitLineEmbossAndSheetMetal) {
         f.parameters.sheetMetal = SheetMetalParameters{"steel", 2.0, 0.44, 2.0};
     };
     expectCases({
-        {"a Hole", withPayload(FeatureKind::hole, [](auto& p) { p.hole = metricHole(); p.cut = true; }), "ok"},
+        {"a Hole",
+         withPayload(FeatureKind::hole,
+                     [](auto& p) {
+                         p.hole = metricHole();
+                         p.cut = true;
+                     }),
+         "ok"},
         {"a Hole that does not cut", withPayload(FeatureKind::hole, [](auto& p) { p.hole = metricHole(); }),
          "Invalid Hole parameter payload"},
         {"a Hole of an unknown size",
@@ -291,17 +297,19 @@ TEST_F(ExtrusionInvariantsTest, LoftSweepAndRevolve) {
         {"a Loft of schema 3 without guides", loft(3, 2, 0), "Invalid Loft parameter payload"},
         {"a Loft of schema 3 with a guide", loft(3, 2, 1), "ok"},
         {"a Loft of schema 2 with a guide", loft(2, 2, 1), "Invalid Loft parameter payload"},
-        {"a Loft of schema 4 with nine guides",
-         loft(4, 2, 9, [](auto& p) { p.loft->chain = true; }), "Invalid Loft parameter payload"},
+        {"a Loft of schema 4 with nine guides", loft(4, 2, 9, [](auto& p) { p.loft->chain = true; }),
+         "Invalid Loft parameter payload"},
         {"a Loft of schema 4 with chain keys", loft(4, 2, 8, [](auto& p) { p.loft->chain = true; }), "ok"},
         {"a Loft of schema 4 without chain keys", loft(4, 2, 1), "Invalid Loft parameter payload"},
-        {"a section on the profile sketch",
-         loft(1, 2, 0, [](auto& p) { p.loft->sections[1].sketch = p.profile; }), "Invalid Loft parameter payload"},
+        {"a section on the profile sketch", loft(1, 2, 0, [](auto& p) { p.loft->sections[1].sketch = p.profile; }),
+         "Invalid Loft parameter payload"},
         {"a start shift of 65", loft(1, 2, 0, [](auto& p) { p.loft->sections[0].startShift = 65; }),
          "Invalid Loft parameter payload"},
         {"a chained section at schema 1",
          loft(1, 2, 0,
-              [](auto& p) { p.loft->sections[0].chain = LoftChain{EntityId(documentNamespace, 3), 1}; }),
+              [](auto& p) {
+                  p.loft->sections[0].chain = LoftChain{EntityId(documentNamespace, 3), 1};
+              }),
          "Invalid Loft parameter payload"},
         {"two guides on one sketch with different keys",
          loft(4, 2, 2,
@@ -346,8 +354,7 @@ TEST_F(ExtrusionInvariantsTest, LoftSweepAndRevolve) {
         {"a Revolve of 6e-7 degrees", revolve([](auto& p) { p.revolve->angle = 6e-7; }), "ok"},
         {"a Revolve of 5e-7 degrees", revolve([](auto& p) { p.revolve->angle = 5e-7; }),
          "Invalid Revolve parameter payload"},
-        {"a Revolve about a datum axis at schema 1",
-         revolve([](auto& p) {
+        {"a Revolve about a datum axis at schema 1", revolve([](auto& p) {
              p.revolve->axisKind = 4;
              p.revolve->axisDatum = EntityId(documentNamespace, 904);
          }),

@@ -93,7 +93,9 @@ struct SketchCase {
 
 class SketchInvariantsTest : public ::testing::Test {
 protected:
-    void SetUp() override { services.setup.datumPlacements.insert_or_assign(testing::StateBuilder().xyPlane(), worldFrame()); }
+    void SetUp() override {
+        services.setup.datumPlacements.insert_or_assign(testing::StateBuilder().xyPlane(), worldFrame());
+    }
 
     std::string checkAfter(Scope scope, const std::function<void(SketchFixture&)>& edit) {
         SketchFixture f;
@@ -136,11 +138,14 @@ TEST_F(SketchInvariantsTest, BoundaryFallbackViewAndFrame) {
          "Fallback must retain the sketch plane and orientation"},
         {"an unconfirmed sketch without fallback", Scope::plain, [](auto& f) { f.s().unconfirmed = true; },
          "Unconfirmed sketch must retain its fallback"},
-        {"a view code of 4", Scope::plain, [](auto& f) { f.s().view = SketchView{0, 4}; }, "Invalid sketch view"},
+        {"a view code of 4", Scope::plain,
+         [](auto& f) {
+             f.s().view = SketchView{0, 4};
+         },
+         "Invalid sketch view"},
         {"a refreshed sketch moved off its datum", Scope::refreshed, [shifted](auto& f) { f.s().frame = shifted; },
          "2D sketch frame does not match its support"},
-        {"the same sketch when not refreshed", Scope::suppressed, [shifted](auto& f) { f.s().frame = shifted; },
-         "ok"},
+        {"the same sketch when not refreshed", Scope::suppressed, [shifted](auto& f) { f.s().frame = shifted; }, "ok"},
         {"an unconfirmed sketch on its fallback", Scope::refreshed,
          [shifted](auto& f) {
              f.s().frame = shifted;
@@ -163,10 +168,15 @@ TEST_F(SketchInvariantsTest, EntitiesAndRelations) {
          [](auto& f) { f.s().entities.push_back(f.b.sketch(f.other).entities.front()); },
          "Sketch entity identity is invalid or duplicated"},
         {"a zero-length line, fully verified", Scope::suppressed,
-         [](auto& f) { std::get<SketchLineEntity>(f.s().entities.front()).end = {0, 0}; },
+         [](auto& f) {
+             std::get<SketchLineEntity>(f.s().entities.front()).end = {0, 0};
+         },
          "invalid_sketch_geometry: a line would be shorter than the modelling tolerance"},
         {"the same line when not verified", Scope::plain,
-         [](auto& f) { std::get<SketchLineEntity>(f.s().entities.front()).end = {0, 0}; }, "ok"},
+         [](auto& f) {
+             std::get<SketchLineEntity>(f.s().entities.front()).end = {0, 0};
+         },
+         "ok"},
         {"a repeated constraint identity", Scope::plain,
          [](auto& f) {
              f.relate(Kind::horizontal, {whole(f.horizontal)});
@@ -210,10 +220,12 @@ TEST_F(SketchInvariantsTest, EntitiesAndRelations) {
          [](auto& f) { f.relate(Kind::horizontal, {whole(f.horizontal)}).surface = RelationSurface{}; },
          "Only an On surface relation stores a surface"},
         {"an external member of an unknown kind", Scope::suppressed,
-         [external](auto& f) { f.relate(Kind::coincident, {{f.horizontal, SketchReferencePart::end, 0, {}}, external(200)}); },
+         [external](auto& f) {
+             f.relate(Kind::coincident, {{f.horizontal, SketchReferencePart::end, 0, {}}, external(200)});
+         },
          "Invalid external constraint member"},
-        {"horizontal on a circle", Scope::suppressed,
-         [](auto& f) { f.relate(Kind::horizontal, {whole(f.circle)}); }, "Invalid geometric constraint members"},
+        {"horizontal on a circle", Scope::suppressed, [](auto& f) { f.relate(Kind::horizontal, {whole(f.circle)}); },
+         "Invalid geometric constraint members"},
         {"fixed at schema 17", Scope::suppressed,
          [](auto& f) {
              f.s().header.parameterSchema = 17;
@@ -241,8 +253,8 @@ TEST_F(SketchInvariantsTest, Coincidences) {
          [](auto& f) { f.coincide(1).junctionU = 10.0 + 1e-12; }, "Automatic chain junction group is inconsistent"},
         {"an automatic junction onto the middle of a curve", Scope::suppressed,
          [](auto& f) { f.coincide(1).target.parameter = 0.5; }, "Automatic chain junction group is inconsistent"},
-        {"a junction made by the user anywhere", Scope::suppressed,
-         [](auto& f) { f.coincide(2).junctionU = 99.0; }, "ok"},
+        {"a junction made by the user anywhere", Scope::suppressed, [](auto& f) { f.coincide(2).junctionU = 99.0; },
+         "ok"},
         {"an authorship of 3", Scope::suppressed, [](auto& f) { f.coincide(3); },
          "Sketch coincidence authorship is invalid"},
         {"a target kind of 10 at schema 15", Scope::suppressed,
@@ -286,14 +298,15 @@ TEST_F(SketchInvariantsTest, OperationsPatternsDimensionsAndSolution) {
          [operation](auto& f) { operation(f, 0).id = EntityId(77, 1); }, "Invalid sketch operation provenance"},
         {"an operation kind of 65 characters", Scope::plain,
          [operation](auto& f) { operation(f, 0).kind = std::string(65, 'k'); }, "Invalid sketch operation provenance"},
-        {"a non-finite argument", Scope::plain,
-         [operation](auto& f) { operation(f, 2).arguments[1] = std::nan(""); }, "Non-finite sketch operation argument"},
-        {"an output twice", Scope::plain,
-         [operation](auto& f) { operation(f, 0).outputs.push_back(f.vertical); }, "Broken operation output"},
+        {"a non-finite argument", Scope::plain, [operation](auto& f) { operation(f, 2).arguments[1] = std::nan(""); },
+         "Non-finite sketch operation argument"},
+        {"an output twice", Scope::plain, [operation](auto& f) { operation(f, 0).outputs.push_back(f.vertical); },
+         "Broken operation output"},
         {"2 sources and 2 046 instances", Scope::plain, [](auto& f) { f.pattern(2, 2046); }, "ok"},
         {"2 sources and 2 048 instances", Scope::plain, [](auto& f) { f.pattern(2, 2048); },
          "Invalid sketch pattern relation"},
-        {"2 sources and 3 instances", Scope::plain, [](auto& f) { f.pattern(2, 3); }, "Invalid sketch pattern relation"},
+        {"2 sources and 3 instances", Scope::plain, [](auto& f) { f.pattern(2, 3); },
+         "Invalid sketch pattern relation"},
         {"a circular pattern of a full turn", Scope::plain,
          [](auto& f) {
              SketchPattern& p = f.pattern(1, 3);
@@ -301,10 +314,13 @@ TEST_F(SketchInvariantsTest, OperationsPatternsDimensionsAndSolution) {
              p.angle = 2.0 * std::numbers::pi;
          },
          "ok"},
-        {"a circular pattern of no angle", Scope::plain,
-         [](auto& f) { f.pattern(1, 3).circular = true; }, "Invalid sketch pattern relation"},
+        {"a circular pattern of no angle", Scope::plain, [](auto& f) { f.pattern(1, 3).circular = true; },
+         "Invalid sketch pattern relation"},
         {"a linear pattern without a step", Scope::plain,
-         [](auto& f) { f.pattern(1, 2).placement = {0, 0, 1, 1}; }, "Invalid sketch pattern relation"},
+         [](auto& f) {
+             f.pattern(1, 2).placement = {0, 0, 1, 1};
+         },
+         "Invalid sketch pattern relation"},
         {"a pattern with a constraint's identity", Scope::plain,
          [](auto& f) {
              SketchPattern& p = f.pattern(1, 1);
@@ -319,16 +335,16 @@ TEST_F(SketchInvariantsTest, OperationsPatternsDimensionsAndSolution) {
              f.s().header.parameterSchema = 19;
          },
          "Pattern relations need 2D sketch schema 20"},
-        {"a pattern instance of another kind", Scope::plain,
-         [](auto& f) { f.pattern(1, 1).instances = {f.circle}; }, "Invalid sketch pattern instance"},
+        {"a pattern instance of another kind", Scope::plain, [](auto& f) { f.pattern(1, 1).instances = {f.circle}; },
+         "Invalid sketch pattern instance"},
         {"a pattern instance that is also its source", Scope::plain,
          [](auto& f) {
              SketchPattern& p = f.pattern(1, 1);
              p.instances = {p.sources.front()};
          },
          "Invalid sketch pattern instance"},
-        {"an empty instance is skipped", Scope::plain,
-         [](auto& f) { f.pattern(1, 2).instances[1] = SketchEntityId(); }, "ok"},
+        {"an empty instance is skipped", Scope::plain, [](auto& f) { f.pattern(1, 2).instances[1] = SketchEntityId(); },
+         "ok"},
         {"a missing pattern source", Scope::plain,
          [](auto& f) { f.pattern(1, 1).sources = {SketchEntityId(documentNamespace, 4141)}; },
          "Invalid sketch pattern source"},

@@ -50,13 +50,14 @@ TEST(CollinearChainDiscovery, SplineEndsMustMeetWithinAThousandthOfTheTolerance)
     // Move the second piece's end at the cut along z.
     for (const double gap : {5e-9, 1e-8}) {
         SCOPED_TRACE(gap);
-        const auto moved = withEdgeCurveChanged(*cut.result.brep, cut.pieces.back(), [&](const geometry::AnalyticCurve& c) {
-            const auto& b = std::get<geometry::BSplineCurve>(c.value());
-            std::vector<geometry::Point3> points = b.controlPoints();
-            points.front() = points.front() + geometry::Vector3(0, 0, gap);
-            return geometry::AnalyticCurve(
-                geometry::BSplineCurve(b.id(), b.degree(), points, b.knotValues(), b.multiplicities(), false, false));
-        });
+        const auto moved =
+            withEdgeCurveChanged(*cut.result.brep, cut.pieces.back(), [&](const geometry::AnalyticCurve& c) {
+                const auto& b = std::get<geometry::BSplineCurve>(c.value());
+                std::vector<geometry::Point3> points = b.controlPoints();
+                points.front() = points.front() + geometry::Vector3(0, 0, gap);
+                return geometry::AnalyticCurve(geometry::BSplineCurve(b.id(), b.degree(), points, b.knotValues(),
+                                                                      b.multiplicities(), false, false));
+            });
         EXPECT_EQ(findSplineChain(*moved, 1e-5, {}).has_value(), gap < 9.765625e-9);
     }
 }

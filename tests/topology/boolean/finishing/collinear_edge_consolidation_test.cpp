@@ -322,11 +322,16 @@ TEST(CollinearEdgeConsolidation, ArcDomainsJoinAcrossTheParameterOrigin) {
         std::optional<ArcJoin> expected;
     };
     const Case cases[] = {
-        {"second follows", arc(0, std::numbers::pi / 2), arc(std::numbers::pi / 2, std::numbers::pi), north, ArcJoin{0, std::numbers::pi, true}},
-        {"second leads", arc(std::numbers::pi / 2, std::numbers::pi), arc(0, std::numbers::pi / 2), north, ArcJoin{0, std::numbers::pi, false}},
-        {"across 2 std::numbers::pi", arc(std::numbers::pi, 2 * std::numbers::pi), arc(0, std::numbers::pi / 2), east, ArcJoin{std::numbers::pi, 2.5 * std::numbers::pi, true}},
-        {"more than a turn", arc(0, 1.5 * std::numbers::pi), arc(1.5 * std::numbers::pi, 3.5 * std::numbers::pi - 0.1), geometry::Point3(0, -1, 0), std::nullopt},
-        {"shared point elsewhere", arc(0, std::numbers::pi / 2), arc(std::numbers::pi / 2, std::numbers::pi), east, std::nullopt},
+        {"second follows", arc(0, std::numbers::pi / 2), arc(std::numbers::pi / 2, std::numbers::pi), north,
+         ArcJoin{0, std::numbers::pi, true}},
+        {"second leads", arc(std::numbers::pi / 2, std::numbers::pi), arc(0, std::numbers::pi / 2), north,
+         ArcJoin{0, std::numbers::pi, false}},
+        {"across 2 std::numbers::pi", arc(std::numbers::pi, 2 * std::numbers::pi), arc(0, std::numbers::pi / 2), east,
+         ArcJoin{std::numbers::pi, 2.5 * std::numbers::pi, true}},
+        {"more than a turn", arc(0, 1.5 * std::numbers::pi), arc(1.5 * std::numbers::pi, 3.5 * std::numbers::pi - 0.1),
+         geometry::Point3(0, -1, 0), std::nullopt},
+        {"shared point elsewhere", arc(0, std::numbers::pi / 2), arc(std::numbers::pi / 2, std::numbers::pi), east,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

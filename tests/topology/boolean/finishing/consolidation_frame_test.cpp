@@ -1,6 +1,8 @@
 // The frame every consolidation pass runs in: applicability, the failure
 // mapping, the work meter and the identity scan, on real B-reps.
 
+#include "topology/boolean/finishing/consolidation_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "tests/topology/support/planar_solid_fixtures.h"
-#include "topology/boolean/finishing/consolidation_frame.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::topology {
@@ -19,8 +20,8 @@ namespace {
 
 using namespace testing;
 
-const ConsolidationTexts frameTexts{"input not valid", "invalid id", "two namespaces", "exhausted", "rebuilt not valid",
-                               "budget spent",    "union_test_consolidation"};
+const ConsolidationTexts frameTexts{"input not valid",   "invalid id",   "two namespaces",          "exhausted",
+                                    "rebuilt not valid", "budget spent", "union_test_consolidation"};
 
 SolidUnionResult frameBlockResult() {
     SolidUnionResult result;

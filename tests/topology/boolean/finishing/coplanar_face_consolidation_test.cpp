@@ -4,6 +4,8 @@
 // trace every face to operand faces on its own plane. The pass's refusals
 // are driven on split results the entry made without it.
 
+#include "topology/boolean/finishing/coplanar_face_consolidation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "tests/topology/boolean/finishing/finishing_cases.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
-#include "topology/boolean/finishing/coplanar_face_consolidation.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
 
@@ -63,7 +64,8 @@ SolidUnionResult splitResult(const FinishingCase& c) {
 
 const FinishingCase& caseNamed(const char* name) {
     static const std::vector<FinishingCase> cases = coplanarFinishingCases();
-    return *std::find_if(cases.begin(), cases.end(), [&](const FinishingCase& c) { return std::string(c.name) == name; });
+    return *std::find_if(cases.begin(), cases.end(),
+                         [&](const FinishingCase& c) { return std::string(c.name) == name; });
 }
 
 TEST(CoplanarFaceConsolidation, SplitPlanarResultsMergeToTheFewestFacesWithExactVolume) {
@@ -185,8 +187,8 @@ TEST(CoplanarFaceConsolidation, RefusalsAndStopsAreCodedResults) {
 TEST(CoplanarFaceConsolidation, FailingPassLeavesTheBooleanItsCorrectResult) {
     const FinishingCase& c = caseNamed("two overlapping posts");
     BooleanEngines engines = builtInBooleanEngines();
-    engines.consolidateCoplanarFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel,
-                                          bool, bool) {
+    engines.consolidateCoplanarFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel, bool,
+                                          bool) {
         return failedSolidUnion("union_face_consolidation", "Coplanar boundary cycle is open");
     };
     {
@@ -200,8 +202,8 @@ TEST(CoplanarFaceConsolidation, FailingPassLeavesTheBooleanItsCorrectResult) {
         EXPECT_EQ(kept.skippedFinishing[0].message, "Coplanar boundary cycle is open");
         EXPECT_FALSE(kept.entityProvenance.empty());
     }
-    engines.consolidateCoplanarFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel,
-                                          bool, bool) { return cancelledSolidUnion(); };
+    engines.consolidateCoplanarFaces = [](SolidUnionResult, BrepValidationPolicy, SolidUnionLimits, BooleanCancel, bool,
+                                          bool) { return cancelledSolidUnion(); };
     const BooleanEnginesScope scope(engines);
     EXPECT_EQ(runFinishingCase(c).code, "union_cancelled");
 }

@@ -3,6 +3,8 @@
 // face, validated, with the exact volume, and traced to the operand faces;
 // the pass's stops and refusals are coded results.
 
+#include "topology/boolean/finishing/cylindrical_face_consolidation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/finishing/finishing_cases.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
-#include "topology/boolean/finishing/cylindrical_face_consolidation.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
 
@@ -25,9 +26,9 @@ namespace {
 using namespace testing;
 
 std::size_t cylindricalFaceCount(const Brep& brep) {
-    return static_cast<std::size_t>(std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(), [&](const Face& f) {
-        return brep.findSurface(f.surface)->kind() == geometry::SurfaceKind::cylindrical;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        brep.storage.faces.begin(), brep.storage.faces.end(),
+        [&](const Face& f) { return brep.findSurface(f.surface)->kind() == geometry::SurfaceKind::cylindrical; }));
 }
 
 SolidUnionResult withoutCylindricalMerge(const FinishingCase& c) {
@@ -62,9 +63,8 @@ TEST(CylindricalFaceConsolidation, HoleCutInFiftyBandsMergesBackIntoOneWall) {
         if (isWall(*split.brep, source.resultFace)) pieceSources.insert({source.operand, source.sourceFace});
     EXPECT_FALSE(wallSources.empty());
     EXPECT_EQ(wallSources, pieceSources);
-    const auto wallMerge = std::find_if(result.faceMerges.begin(), result.faceMerges.end(), [&](const EntityMerge& m) {
-        return isWall(out, std::get<FaceId>(m.merged));
-    });
+    const auto wallMerge = std::find_if(result.faceMerges.begin(), result.faceMerges.end(),
+                                        [&](const EntityMerge& m) { return isWall(out, std::get<FaceId>(m.merged)); });
     ASSERT_NE(wallMerge, result.faceMerges.end());
     EXPECT_EQ(wallMerge->replaced.size(), cylindricalFaceCount(*split.brep));
 }
@@ -101,8 +101,8 @@ TEST(CylindricalFaceConsolidation, StopsAndRefusalsAreCodedAndAFailedMergeKeepsI
 TEST(CylindricalFaceConsolidation, PeriodicPCurvesClampOntoTheSeamOnlyWithinTheTolerance) {
     const double turn = 2 * std::numbers::pi;
     auto spline = [](double first, double last) {
-        return geometry::ParametricCurve(geometry::ParameterBSplineCurve(
-            2, {{first, 0.0}, {1.0, 0.5}, {last, 1.0}}, {0.0, 1.0}, {3, 3}, false, false));
+        return geometry::ParametricCurve(geometry::ParameterBSplineCurve(2, {{first, 0.0}, {1.0, 0.5}, {last, 1.0}},
+                                                                         {0.0, 1.0}, {3, 3}, false, false));
     };
     const geometry::ParametricCurve moved = clampPeriodicPCurve(spline(-1e-7, turn + 5e-8), 1e-6);
     const auto& clamped = std::get<geometry::ParameterBSplineCurve>(moved.value());

@@ -38,7 +38,8 @@ FinishingCase pocketedPlate(std::size_t perSide) {
     FinishingCase c{"pocketed plate", SolidBooleanOperation::subtract, {block(0, 0, 0, side, side, 2)}, 0.0, 0, 0};
     for (std::size_t i = 0; i < perSide; ++i)
         for (std::size_t j = 0; j < perSide; ++j)
-            c.operands.push_back(post(pitch * static_cast<double>(i) + 1, pitch * static_cast<double>(j) + 1, 0.5, 1, 3));
+            c.operands.push_back(
+                post(pitch * static_cast<double>(i) + 1, pitch * static_cast<double>(j) + 1, 0.5, 1, 3));
     const double n = static_cast<double>(perSide * perSide);
     c.volume = side * side * 2 - n * finishingPi * 0.25;
     // Bottom, four sides, the top with a hole per pocket; a floor and a wall per pocket.
@@ -59,8 +60,12 @@ FinishingCase stackedPosts(std::size_t count) {
 
 FinishingCase boredByStackedPosts(std::size_t count) {
     const double height = static_cast<double>(count);
-    FinishingCase c{"block bored by stacked posts", SolidBooleanOperation::subtract, {block(-2, -2, 0, 2, 2, height)},
-                    16 * height - finishingPi * height, 7, 6};
+    FinishingCase c{"block bored by stacked posts",
+                    SolidBooleanOperation::subtract,
+                    {block(-2, -2, 0, 2, 2, height)},
+                    16 * height - finishingPi * height,
+                    7,
+                    6};
     for (std::size_t i = 0; i < count; ++i)
         c.operands.push_back(post(0, 0, 1, static_cast<double>(i), static_cast<double>(i + 1)));
     c.limits = roomyFinishingLimits(count + 1);
@@ -70,13 +75,25 @@ FinishingCase boredByStackedPosts(std::size_t count) {
 std::vector<FinishingCase> coplanarFinishingCases() {
     using Op = SolidBooleanOperation;
     std::vector<FinishingCase> cases;
-    cases.push_back({"plate with a round pocket", Op::subtract, {block(0, 0, 0, 4, 4, 1), post(2, 2, 1, 0.5, 2)},
-                     16 - finishingPi * 0.5, 8, 7});
+    cases.push_back({"plate with a round pocket",
+                     Op::subtract,
+                     {block(0, 0, 0, 4, 4, 1), post(2, 2, 1, 0.5, 2)},
+                     16 - finishingPi * 0.5,
+                     8,
+                     7});
     // Two unit discs one apart: the union's area is 4 pi / 3 + sqrt(3) / 2.
-    cases.push_back({"two overlapping posts", Op::unite, {post(0, 0, 1, 0, 1), post(1, 0, 1, 0, 1)},
-                     4 * finishingPi / 3 + std::sqrt(3.0) / 2, 4, 2});
-    cases.push_back({"post half sunk into a block", Op::unite, {block(0, 0, 0, 2, 2, 1), post(2, 1, 0.5, 0, 1)},
-                     4 + finishingPi / 8, 8, 7});
+    cases.push_back({"two overlapping posts",
+                     Op::unite,
+                     {post(0, 0, 1, 0, 1), post(1, 0, 1, 0, 1)},
+                     4 * finishingPi / 3 + std::sqrt(3.0) / 2,
+                     4,
+                     2});
+    cases.push_back({"post half sunk into a block",
+                     Op::unite,
+                     {block(0, 0, 0, 2, 2, 1), post(2, 1, 0.5, 0, 1)},
+                     4 + finishingPi / 8,
+                     8,
+                     7});
     FinishingCase pockets = pocketedPlate(3);
     pockets.name = "plate with nine round pockets";
     cases.push_back(std::move(pockets));

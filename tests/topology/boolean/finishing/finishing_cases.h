@@ -42,9 +42,8 @@ struct FinishingCase {
 [[nodiscard]] FinishingCase boredByStackedPosts(std::size_t count);
 
 // The Boolean through the entry at the newest revision, as features run it.
-[[nodiscard]] SolidUnionResult runFinishingCase(const FinishingCase& c,
-                                                SolidUnionCanonicalization canonicalization =
-                                                    newestSolidUnionCanonicalization(),
-                                                std::function<bool()> cancel = {});
+[[nodiscard]] SolidUnionResult runFinishingCase(
+    const FinishingCase& c, SolidUnionCanonicalization canonicalization = newestSolidUnionCanonicalization(),
+    std::function<bool()> cancel = {});
 
 }  // namespace morvi::topology::testing

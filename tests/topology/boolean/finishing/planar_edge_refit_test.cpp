@@ -4,6 +4,8 @@
 // by the symmetric surfaces against closed-form answers; and no exception
 // ever leaves the pass.
 
+#include "topology/boolean/finishing/planar_edge_refit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +22,6 @@
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/finishing/plane_sections.h"
-#include "topology/boolean/finishing/planar_edge_refit.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/face_edge_uses.h"
@@ -116,8 +117,8 @@ TEST(PlanarEdgeRefit, SplineEdgesOfABooleanResultBecomeExactLinesKeepingEveryIde
         SCOPED_TRACE(revision);
         SolidUnionCanonicalization canonicalization = newestSolidUnionCanonicalization();
         canonicalization.revision = revision;
-        const SolidUnionResult result = evaluateSolidBoolean(SolidBooleanOperation::unite, operands, 900, {}, {},
-                                                             {}, canonicalization);
+        const SolidUnionResult result =
+            evaluateSolidBoolean(SolidBooleanOperation::unite, operands, 900, {}, {}, {}, canonicalization);
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
         const Brep& out = *result.brep;
         EXPECT_TRUE(validateBrep(out, {}).valid);
@@ -166,7 +167,10 @@ TEST(PlanarEdgeRefit, NoExceptionLeavesThePass) {
     SolidUnionResult input;
     input.brep = withSplineEdges(*solid.brep, [&](const Edge& e) { return planeAndCylinder(*solid.brep, e.id); });
     input.code = "boolean_ready";
-    EXPECT_EQ(refitPlanarIntersectionEdges(input, {}, [] { return true; }, false).code, "union_cancelled");
+    EXPECT_EQ(refitPlanarIntersectionEdges(
+                  input, {}, [] { return true; }, false)
+                  .code,
+              "union_cancelled");
     SolidUnionResult thrown;
     EXPECT_NO_THROW(thrown = refitPlanarIntersectionEdges(
                         input, {}, []() -> bool { throw std::runtime_error("callback broke"); }, false));
@@ -183,13 +187,16 @@ TEST(PlaneSections, SymmetricSurfacesCutByAPlaneGiveTheirExactLinesAndCircles) {
     const geometry::Direction3 x(Vector3(1, 0, 0));
     const geometry::AxisPlacement3 axisZ(Point3(0, 0, 0), z, x);
     auto planeAt = [&](const Point3& origin, const Vector3& normal) {
-        return geometry::PlanarSurface(SurfaceId(1, 2), origin, geometry::Direction3(normal),
-                                       geometry::Direction3(std::abs(normal.x()) < 0.9 ? Vector3(1, 0, 0)
-                                                                                         : Vector3(0, 1, 0)));
+        return geometry::PlanarSurface(
+            SurfaceId(1, 2), origin, geometry::Direction3(normal),
+            geometry::Direction3(std::abs(normal.x()) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0)));
     };
-    const geometry::AnalyticSurface cylinder = geometry::CylindricalSurface(sid, axisZ, 1.0, {{0, 2 * halfTurnAngle}, {-5, 5}});
-    const geometry::AnalyticSurface sphere = geometry::SphericalSurface(sid, axisZ, 2.0, {{0, 2 * halfTurnAngle}, {-halfTurnAngle / 2, halfTurnAngle / 2}});
-    const geometry::AnalyticSurface torus = geometry::ToroidalSurface(sid, axisZ, 3.0, 1.0, {{0, 2 * halfTurnAngle}, {0, 2 * halfTurnAngle}});
+    const geometry::AnalyticSurface cylinder =
+        geometry::CylindricalSurface(sid, axisZ, 1.0, {{0, 2 * halfTurnAngle}, {-5, 5}});
+    const geometry::AnalyticSurface sphere =
+        geometry::SphericalSurface(sid, axisZ, 2.0, {{0, 2 * halfTurnAngle}, {-halfTurnAngle / 2, halfTurnAngle / 2}});
+    const geometry::AnalyticSurface torus =
+        geometry::ToroidalSurface(sid, axisZ, 3.0, 1.0, {{0, 2 * halfTurnAngle}, {0, 2 * halfTurnAngle}});
     struct Case {
         const char* name;
         const geometry::AnalyticSurface* surface;
@@ -203,14 +210,38 @@ TEST(PlaneSections, SymmetricSurfacesCutByAPlaneGiveTheirExactLinesAndCircles) {
     const double h = std::sqrt(0.75);
     const Case cases[] = {
         {"cylinder square to its axis", &cylinder, {0, 0, 2}, {0, 0, 1}, {1, 0, 2}, planeSectionCircle, 1.0, {0, 0, 2}},
-        {"sphere off its centre", &sphere, {0, 0, 1}, {0, 0, -1}, {std::sqrt(3.0), 0, 1}, planeSectionCircle,
-         std::sqrt(3.0), {0, 0, 1}},
-        {"torus, the outer circle", &torus, {0, 0, 0.5}, {0, 0, 1}, {3 + h, 0, 0.5}, planeSectionCircle, 3 + h,
+        {"sphere off its centre",
+         &sphere,
+         {0, 0, 1},
+         {0, 0, -1},
+         {std::sqrt(3.0), 0, 1},
+         planeSectionCircle,
+         std::sqrt(3.0),
+         {0, 0, 1}},
+        {"torus, the outer circle",
+         &torus,
+         {0, 0, 0.5},
+         {0, 0, 1},
+         {3 + h, 0, 0.5},
+         planeSectionCircle,
+         3 + h,
          {0, 0, 0.5}},
-        {"torus, the inner circle", &torus, {0, 0, 0.5}, {0, 0, 1}, {3 - h, 0, 0.5}, planeSectionCircle, 3 - h,
+        {"torus, the inner circle",
+         &torus,
+         {0, 0, 0.5},
+         {0, 0, 1},
+         {3 - h, 0, 0.5},
+         planeSectionCircle,
+         3 - h,
          {0, 0, 0.5}},
         {"cylinder through its axis", &cylinder, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, planeSectionLine, 0, {-1, 0, 0}},
-        {"cylinder beside its axis", &cylinder, {0, 0.6, 0}, {0, 1, 0}, {0.8, 0.6, 1}, planeSectionLine, 0,
+        {"cylinder beside its axis",
+         &cylinder,
+         {0, 0.6, 0},
+         {0, 1, 0},
+         {0.8, 0.6, 1},
+         planeSectionLine,
+         0,
          {0.8, 0.6, 0}},
         {"sphere through its centre", &sphere, {0, 0, 0}, {0, 1, 0}, {2, 0, 0}, planeSectionCircle, 2.0, {0, 0, 0}},
         {"cylinder missed by the plane", &cylinder, {0, 1.5, 0}, {0, 1, 0}, {0, 1.5, 0}, std::nullopt, 0, {0, 0, 0}},
@@ -238,8 +269,8 @@ TEST(PlaneSections, SymmetricSurfacesCutByAPlaneGiveTheirExactLinesAndCircles) {
         planePlaneSection(planeAt({0, 0, 1}, {0, 0, 1}), planeAt({2, 0, 0}, {1, 0, 0}), {2.5, 3, 1.5}, {2, 4, 1}, 1e-6);
     ASSERT_TRUE(corner.has_value());
     EXPECT_NEAR((corner->point - Point3(2, 3, 1)).length(), 0.0, 1e-12);
-    EXPECT_FALSE(planePlaneSection(planeAt({0, 0, 1}, {0, 0, 1}), planeAt({0, 0, 2}, {0, 0, 1}), {0, 0, 1},
-                                   {1, 0, 1}, 1e-6));
+    EXPECT_FALSE(
+        planePlaneSection(planeAt({0, 0, 1}, {0, 0, 1}), planeAt({0, 0, 2}, {0, 0, 1}), {0, 0, 1}, {1, 0, 1}, 1e-6));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // which come back as one face on one surface spanning both; refusals hand the
 // input back, stops are coded results.
 
+#include "topology/boolean/finishing/spline_band_face_consolidation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +13,10 @@
 
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
-#include "topology/boolean/finishing/spline_band_face_consolidation.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
-#include "topology/validation/brep_validation.h"
 #include "topology/brep/brep_entities.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {
 namespace {
@@ -72,7 +73,8 @@ TEST(SplineBandFaceConsolidation, StackedBandsOfOneRuledSurfaceBecomeOneFace) {
     std::set<std::pair<IdentityWords, FaceId>> mergedSources;
     std::set<std::pair<IdentityWords, FaceId>> bandSources;
     for (const ResultFaceSource& source : result.faceSources)
-        if (source.resultFace == std::get<FaceId>(merge.merged)) mergedSources.insert({source.operand, source.sourceFace});
+        if (source.resultFace == std::get<FaceId>(merge.merged))
+            mergedSources.insert({source.operand, source.sourceFace});
     for (const ResultFaceSource& source : before.faceSources) {
         const auto kind = before.brep->findSurface(before.brep->findFace(source.resultFace)->surface)->kind();
         if (kind == geometry::SurfaceKind::bspline) bandSources.insert({source.operand, source.sourceFace});

@@ -32,7 +32,7 @@ std::uint64_t largestIdentityValue(const BrepStorage& s, std::uint64_t ns) {
 // The control points of the Bézier span over [t0, t1] of the span `points`
 // over [a, b].
 std::vector<geometry::Point3> cutBezierPiece(std::vector<geometry::Point3> points, double a, double b, double t0,
-                                          double t1) {
+                                             double t1) {
     auto splitAt = [](std::vector<geometry::Point3>& p, double f, bool keepRight) {
         std::vector<geometry::Point3> left{p.front()};
         std::vector<geometry::Point3> right{p.back()};
@@ -82,7 +82,7 @@ geometry::ParametricCurve cutPCurvePiece(const geometry::ParametricCurve& p, dou
 
 // A line p-curve's part as a degree-1 B-spline p-curve.
 geometry::ParametricCurve cutLinearSplinePiece(const geometry::ParametricCurve& p, double a, double b, double t0,
-                                            double t1) {
+                                               double t1) {
     const geometry::ParametricCurve line = cutPCurvePiece(p, a, b, t0, t1);
     const geometry::ParameterDomain d = line.domain();
     return geometry::ParameterBSplineCurve(1, {line.evaluate(d.lower).point, line.evaluate(d.upper).point}, {t0, t1},

@@ -17,9 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,19 +173,17 @@ TEST(FreeformFacePairs, StretchesInsideBothFacesFollowTheExactIntersection) {
         {"sphere under block",
          {testing::operandOf(testing::makeSphereSolid(70, 3.0), 1), testing::blockOperand(2, -4, -4, 2, 4, 4, 5)},
          2.0 * pi * r5,
-         [](const Point3& p) {
-             return std::fabs((p - Point3(0, 0, 0)).length() - 3.0) + std::fabs(p.z() - 2.0);
-         }},
+         [](const Point3& p) { return std::fabs((p - Point3(0, 0, 0)).length() - 3.0) + std::fabs(p.z() - 2.0); }},
         // A quarter ring with exact rational spline cylinders (radii 2 and
         // 3) under the floor of a block at z = 2: two quarter arcs and the
         // two unit segments of the ring's side planes.
         {"spline ring under block",
-         {testing::freeformOperand(ring.brep, ring.body, 1),
-          testing::blockOperand(2, -5, -5, 2, 5, 5, 6)},
+         {testing::freeformOperand(ring.brep, ring.body, 1), testing::blockOperand(2, -5, -5, 2, 5, 5, 6)},
          2.5 * pi + 2.0,
          [](const Point3& p) {
              const double r = radialDistance(p, 0, 0);
-             const double onWall = std::min({std::fabs(r - 2.0), std::fabs(r - 3.0), std::fabs(p.x()), std::fabs(p.y())});
+             const double onWall =
+                 std::min({std::fabs(r - 2.0), std::fabs(r - 3.0), std::fabs(p.x()), std::fabs(p.y())});
              return onWall + std::fabs(p.z() - 2.0);
          }},
         // A box with a biquadratic spline lid cut by a plane x = 1.5: the
@@ -241,8 +239,8 @@ std::string fingerprint(const PairRun& run) {
                 bits(e->upper);
                 out << e->side << e->trimCrossing << e->key.value_or(0) << e->otherCrossing.has_value() << ' ';
             }
-            out << int(interval.insideA) << int(interval.resolvedA) << int(interval.insideB)
-                << int(interval.resolvedB) << '\n';
+            out << int(interval.insideA) << int(interval.resolvedA) << int(interval.insideB) << int(interval.resolvedB)
+                << '\n';
             const geometry::PairedIntersectionCurve& curve = pair.piece(interval.piece).curve;
             out << curve.curve.id().value() << ' ';
             for (const Point3& p : curve.curve.controlPoints()) {
@@ -266,8 +264,9 @@ std::vector<SolidUnionOperand> mixedOperands(bool seamOnPlane = false) {
                     : geometry::Transform3::fromMatrix({1, 0, 0, 0.3, 0, 1, 0, 0.2, 0, 0, 1, 1, 0, 0, 0, 1});
     const testing::SectorSolid tube = testing::makeSector(81, testing::tubeSpec(3.0, 1.0));
     return {testing::freeformOperand(ring.brep, ring.body, 1), testing::blockOperand(2, -5, -5, 2, 5, 5, 6),
-            testing::freeformOperand(tube.brep, tube.body, 3,
-                                     geometry::Transform3::fromMatrix({1, 0, 0, 0.2, 0, 1, 0, 0.1, 0, 0, 1, 1.5, 0, 0, 0, 1})),
+            testing::freeformOperand(
+                tube.brep, tube.body, 3,
+                geometry::Transform3::fromMatrix({1, 0, 0, 0.2, 0, 1, 0, 0.1, 0, 0, 1, 1.5, 0, 0, 0, 1})),
             testing::operandOf(testing::makeSphereSolid(70, 2.5), 4, sphereAt)};
 }
 
@@ -311,7 +310,8 @@ TEST(FreeformFacePairs, ResultsWorkAndIdentitiesAreTheSameOnEveryThreadCount) {
 TEST(FreeformFacePairs, ProgressCountsTheCandidatePairs) {
     EvaluationProgress progress;
     topology::kernelContext().progress = &progress;
-    const PairRun run = runPairs({testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)});
+    const PairRun run =
+        runPairs({testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)});
     topology::kernelContext().progress = nullptr;
     EXPECT_EQ(progress.stage.load(), 2);
     // Every candidate of two cubes computes without a failure; all but the
@@ -324,7 +324,8 @@ TEST(FreeformFacePairs, ProgressCountsTheCandidatePairs) {
 // Separated operands: no pair meets, and the step leaves the engine's work
 // counter where the candidate tests left it.
 TEST(FreeformFacePairs, SeparatedOperandsHandOverEmptyPairs) {
-    const PairRun run = runPairs({testing::blockOperand(1, 0, 0, 0, 1, 1, 1), testing::blockOperand(2, 5, 5, 5, 6, 6, 6)});
+    const PairRun run =
+        runPairs({testing::blockOperand(1, 0, 0, 0, 1, 1, 1), testing::blockOperand(2, 5, 5, 5, 6, 6, 6)});
     for (const PairIntersection& pair : run.pairs) EXPECT_TRUE(pair.intervals.empty());
 }
 
@@ -479,7 +480,8 @@ Handle(Geom_Surface) occtSurface(const geometry::AnalyticSurface& surface) {
     };
     auto mults = [](const std::vector<std::uint32_t>& values) {
         TColStd_Array1OfInteger out(1, static_cast<int>(values.size()));
-        for (std::size_t k = 0; k < values.size(); ++k) out.SetValue(static_cast<int>(k) + 1, static_cast<int>(values[k]));
+        for (std::size_t k = 0; k < values.size(); ++k)
+            out.SetValue(static_cast<int>(k) + 1, static_cast<int>(values[k]));
         return out;
     };
     return new Geom_BSplineSurface(poles, knots(spline.knotValuesU()), knots(spline.knotValuesV()),
@@ -509,9 +511,9 @@ TEST(FreeformFacePairs, StretchesLieOnTheReferenceLibrarysSectionCurves) {
                 if (!insideBoth(interval)) continue;
                 const geometry::BSplineCurve& curve = pair.piece(interval.piece).curve.curve;
                 for (int k = 0; k <= 32; ++k) {
-                    const Point3 p = curve.evaluate(interval.start.upper +
-                                                    (interval.end.lower - interval.start.upper) * k / 32.0)
-                                         .point;
+                    const Point3 p =
+                        curve.evaluate(interval.start.upper + (interval.end.lower - interval.start.upper) * k / 32.0)
+                            .point;
                     double nearest = std::numeric_limits<double>::infinity();
                     for (int c = 1; c <= section.NbLines(); ++c) {
                         GeomAPI_ProjectPointOnCurve projection(occtPoint(p), section.Line(c));

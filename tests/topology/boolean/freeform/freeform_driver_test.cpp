@@ -117,8 +117,7 @@ TEST(FreeformDriver, FailuresBecomeCodedResults) {
     // A budget spent inside a pass that then fails for another reason.
     recording.failing = "run";
     recording.act = [](Engine& engine) {
-        while (!engine.stopRequested()) {
-        }
+        while (!engine.stopRequested()) {}
         throw Failure("union_intersection_cover", "cover failed");
     };
     SolidUnionLimits limits;
@@ -160,7 +159,8 @@ TEST(FreeformDriver, TheSolidBooleanHandsCrossingCurvedSolidsToTheEngine) {
 
 TEST(FreeformDriver, WhilePassesAreMissingTheEngineIsAbsent) {
     if (freeform_detail::builtInFreeformPasses().complete()) GTEST_SKIP() << "every pass has landed";
-    EXPECT_FALSE(builtInBooleanEngines().freeform) << "the solid Boolean must not wait for an engine that cannot finish";
+    EXPECT_FALSE(builtInBooleanEngines().freeform)
+        << "the solid Boolean must not wait for an engine that cannot finish";
     const SolidUnionResult result = driveFreeform();
     EXPECT_EQ(result.code, "union_surface_unsupported");
     EXPECT_FALSE(result.settled());

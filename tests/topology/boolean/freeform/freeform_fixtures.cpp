@@ -58,14 +58,14 @@ ProfileSide arcSide(RZ from, RZ to, RZ centre, bool counterClockwise) {
 SectorSpec ringSpec(double inner, double outer, double height) {
     SectorSpec prismShape;
     prismShape.profile = {straightSide({inner, 0}, {outer, 0}), straightSide({outer, 0}, {outer, height}),
-                    straightSide({outer, height}, {inner, height}), straightSide({inner, height}, {inner, 0})};
+                          straightSide({outer, height}, {inner, height}), straightSide({inner, height}, {inner, 0})};
     return prismShape;
 }
 
 SectorSpec taperSpec() {
     SectorSpec prismShape;
     prismShape.profile = {straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
-                    straightSide({2, 4}, {2, 0})};
+                          straightSide({2, 4}, {2, 0})};
     return prismShape;
 }
 
@@ -73,17 +73,17 @@ SectorSpec shellSpec() {
     const double lat = std::numbers::pi / 6;
     auto polar = [](double radius, double angle) { return RZ{radius * std::cos(angle), radius * std::sin(angle)}; };
     SectorSpec prismShape;
-    prismShape.profile = {arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
-                    arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false),
-                    straightSide(polar(2, -lat), polar(3, -lat))};
+    prismShape.profile = {
+        arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
+        arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false), straightSide(polar(2, -lat), polar(3, -lat))};
     return prismShape;
 }
 
 SectorSpec tubeSpec(double major, double minor) {
     SectorSpec prismShape;
     prismShape.profile = {arcSide({major, -minor}, {major + minor, 0}, {major, 0}, true),
-                    arcSide({major + minor, 0}, {major, minor}, {major, 0}, true),
-                    straightSide({major, minor}, {major, -minor})};
+                          arcSide({major + minor, 0}, {major, minor}, {major, 0}, true),
+                          straightSide({major, minor}, {major, -minor})};
     return prismShape;
 }
 
@@ -108,9 +108,8 @@ SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& prismShape) 
         const RZ p = prismShape.profile[k].controls.front();
         startVertices.push_back(builder.addVertex(revolved(p, 0.0)));
         endVertices.push_back(builder.addVertex(revolved(p, sweep)));
-        const CurveId curve =
-            builder.addRationalBSplineCurve(2, row(p, scaleOf(k, 0)), {0.0, 1.0}, {3, 3}, {1.0, cosHalf, 1.0}, false,
-                                            false);
+        const CurveId curve = builder.addRationalBSplineCurve(2, row(p, scaleOf(k, 0)), {0.0, 1.0}, {3, 3},
+                                                              {1.0, cosHalf, 1.0}, false, false);
         circles.push_back(builder.addEdge(curve, startVertices[k], endVertices[k]));
     }
     struct SideEdge {
@@ -157,18 +156,19 @@ SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& prismShape) 
             weights.push_back({w, w * cosHalf, w});
         }
         const std::uint32_t degreeU = static_cast<std::uint32_t>(m - 1);
-        const SurfaceId surface = builder.addRationalBSplineSurface(degreeU, 2, std::move(net), {0.0, 1.0},
-                                                                    {degreeU + 1, degreeU + 1}, {0.0, 1.0}, {3, 3},
-                                                                    std::move(weights), false, false, false, false);
+        const SurfaceId surface =
+            builder.addRationalBSplineSurface(degreeU, 2, std::move(net), {0.0, 1.0}, {degreeU + 1, degreeU + 1},
+                                              {0.0, 1.0}, {3, 3}, std::move(weights), false, false, false, false);
         const double length = startEdges[s].length;
-        builder.addPCurve(startEdges[s].edge, surface, ParameterLine(ParameterPoint2(1, 0), {-1.0 / length, 0}, {0, length}));
-        builder.addPCurve(endEdges[s].edge, surface, ParameterLine(ParameterPoint2(1, 1), {-1.0 / length, 0}, {0, length}));
+        builder.addPCurve(startEdges[s].edge, surface,
+                          ParameterLine(ParameterPoint2(1, 0), {-1.0 / length, 0}, {0, length}));
+        builder.addPCurve(endEdges[s].edge, surface,
+                          ParameterLine(ParameterPoint2(1, 1), {-1.0 / length, 0}, {0, length}));
         builder.addPCurve(circles[s], surface, ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0, 1}));
         builder.addPCurve(circles[next], surface, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0, 1}));
-        const LoopId loop = builder.addLoop({builder.addEdgeUse(startEdges[s].edge, false),
-                                             builder.addEdgeUse(circles[s], true),
-                                             builder.addEdgeUse(endEdges[s].edge, true),
-                                             builder.addEdgeUse(circles[next], false)});
+        const LoopId loop =
+            builder.addLoop({builder.addEdgeUse(startEdges[s].edge, false), builder.addEdgeUse(circles[s], true),
+                             builder.addEdgeUse(endEdges[s].edge, true), builder.addEdgeUse(circles[next], false)});
         // The fixture's own check that the surface faces out of the profile.
         const geometry::AnalyticSurface* spline = builder.brep().findSurface(surface);
         const geometry::SurfaceDerivatives d = geometry::surfaceDerivativesAt(*spline, 0.5, 0.5);
@@ -213,8 +213,8 @@ LidBox makeLidBox(std::uint64_t idNamespace, double sx, double sy, double sz, do
         for (int j = 0; j < 3; ++j)
             net[static_cast<std::size_t>(i)].emplace_back(sx * i / 2.0, sy * j / 2.0,
                                                           sz + (i == 1 && j == 1 ? bump : 0.0));
-    const SurfaceId lid = builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3},
-                                                    false, false, false, false);
+    const SurfaceId lid = builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3}, false,
+                                                    false, false, false);
     // The top edges run from their lower corner at unit speed; on the lid u
     // is x / sx and v is y / sy.
     for (const Edge& edge : builder.brep().storage.edges) {
@@ -223,9 +223,9 @@ LidBox makeLidBox(std::uint64_t idNamespace, double sx, double sy, double sz, do
         if (a.z() != sz || b.z() != sz) continue;
         const ParameterPoint2 origin(a.x() / sx, a.y() / sy);
         const double length = (b - a).length();
-        builder.addPCurve(edge.id, lid,
-                          ParameterLine(origin, {(b.x() - a.x()) / (sx * length), (b.y() - a.y()) / (sy * length)},
-                                        {0.0, length}));
+        builder.addPCurve(
+            edge.id, lid,
+            ParameterLine(origin, {(b.x() - a.x()) / (sx * length), (b.y() - a.y()) / (sy * length)}, {0.0, length}));
     }
     // The box's top face (its second) goes onto the lid; its plane goes.
     BrepStorage storage = builder.brep().storage;
@@ -240,8 +240,7 @@ LidBox makeLidBox(std::uint64_t idNamespace, double sx, double sy, double sz, do
 
 SquareSheet makeSquareSheet(std::uint64_t idNamespace, double size) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
-    const std::array<Point3, 4> corners{Point3(0, 0, 0), Point3(size, 0, 0), Point3(size, size, 0),
-                                        Point3(0, size, 0)};
+    const std::array<Point3, 4> corners{Point3(0, 0, 0), Point3(size, 0, 0), Point3(size, size, 0), Point3(0, size, 0)};
     std::array<VertexId, 4> v;
     for (std::size_t i = 0; i < 4; ++i) v[i] = builder.addVertex(corners[i]);
     std::vector<EdgeUseId> uses;

@@ -93,8 +93,9 @@ struct SquareSheet {
 };
 [[nodiscard]] SquareSheet makeSquareSheet(std::uint64_t idNamespace, double size);
 
-[[nodiscard]] SolidUnionOperand freeformOperand(std::shared_ptr<const Brep> brep, BodyId body, std::uint64_t identity,
-                                          const geometry::Transform3& placement = geometry::Transform3::identity());
+[[nodiscard]] SolidUnionOperand freeformOperand(
+    std::shared_ptr<const Brep> brep, BodyId body, std::uint64_t identity,
+    const geometry::Transform3& placement = geometry::Transform3::identity());
 
 // The block [x0, x1] x [y0, y1] x [z0, z1] as operand `identity` (its
 // B-rep in namespace identity + 40).

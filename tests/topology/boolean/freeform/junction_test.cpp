@@ -27,7 +27,6 @@ using freeform_detail::Failure;
 using geometry::Point3;
 using namespace testing;
 
-
 std::unique_ptr<Engine> preparedWithContacts(const std::vector<SolidUnionOperand>& operands,
                                              std::uint32_t revision = 24) {
     GeometryRevisionScope scope(revision);
@@ -36,7 +35,6 @@ std::unique_ptr<Engine> preparedWithContacts(const std::vector<SolidUnionOperand
     engine->prepareEdgeContacts();
     return engine;
 }
-
 
 bool samePoint(const Point3& a, const Point3& b, double within = 0.0) { return (a - b).length() <= within; }
 
@@ -48,8 +46,8 @@ EdgeId edgeBetween(const Engine& engine, const Point3& a, const Point3& b,
     for (const Edge& edge : brep.storage.edges) {
         const Point3& s = brep.findVertex(edge.start)->position;
         const Point3& e = brep.findVertex(edge.end)->position;
-        const bool ends = (samePoint(s, a, 1e-12) && samePoint(e, b, 1e-12)) ||
-                          (samePoint(s, b, 1e-12) && samePoint(e, a, 1e-12));
+        const bool ends =
+            (samePoint(s, a, 1e-12) && samePoint(e, b, 1e-12)) || (samePoint(s, b, 1e-12) && samePoint(e, a, 1e-12));
         if (!ends) continue;
         if (through) {
             const geometry::AnalyticCurve& curve = *brep.findCurve(edge.curve);
@@ -172,8 +170,8 @@ TEST(FreeformEdgeContacts, CoaxialRimsLinkAroundTheCircle) {
     const CylinderFixture upper = makeClosedCylinder(62, 1.0, 2.0);
     const geometry::Transform3 turned = geometry::Transform3::fromMatrix(
         {std::cos(c), -std::sin(c), 0, 0, std::sin(c), std::cos(c), 0, 0, 0, 0, 1, 2, 0, 0, 0, 1});
-    auto engine = preparedWithContacts({freeformOperand(lower.brep, lower.body, 1),
-                                        freeformOperand(upper.brep, upper.body, 2, turned)});
+    auto engine = preparedWithContacts(
+        {freeformOperand(lower.brep, lower.body, 1), freeformOperand(upper.brep, upper.body, 2, turned)});
     auto rimPoint = [](double angle) { return Point3(std::cos(angle), std::sin(angle), 2); };
     struct Landing {
         double vertexAngle;
@@ -192,8 +190,8 @@ TEST(FreeformEdgeContacts, CoaxialRimsLinkAroundTheCircle) {
     };
     for (const Landing& l : landings) {
         SCOPED_TRACE(l.vertexAngle);
-        const EdgeId edge = edgeBetween(*engine, rimPoint(l.edgeFrom), rimPoint(l.edgeTo),
-                                        rimPoint((l.edgeFrom + l.edgeTo) / 2));
+        const EdgeId edge =
+            edgeBetween(*engine, rimPoint(l.edgeFrom), rimPoint(l.edgeTo), rimPoint((l.edgeFrom + l.edgeTo) / 2));
         ASSERT_EQ(eventsOn(*engine, edge).size(), 1u);
         const Engine::EdgeEvent& event = eventsOn(*engine, edge)[0];
         EXPECT_NEAR(event.parameter, l.parameter, 1e-12);
@@ -240,8 +238,8 @@ TEST(FreeformEdgeContacts, FreeIntervalsAndOverlapOfCoplanarTops) {
     auto topOf = [&](std::uint64_t operand) {
         for (std::size_t i = 0; i < engine->faces.size(); ++i) {
             if (engine->faces[i].operand != IdentityWords{1, operand}) continue;
-            const auto* plane = std::get_if<geometry::PlanarSurface>(
-                &engine->brep->findSurface(engine->faces[i].surface)->value());
+            const auto* plane =
+                std::get_if<geometry::PlanarSurface>(&engine->brep->findSurface(engine->faces[i].surface)->value());
             if (plane != nullptr && plane->placement().origin().z() == 1.0 &&
                 std::fabs(plane->placement().axis().z()) == 1.0)
                 return i;
@@ -276,7 +274,8 @@ TEST(FreeformEdgeContacts, FreeIntervalsAndOverlapOfCoplanarTops) {
     for (std::size_t i = 0; i < overlapping->faces.size(); ++i) {
         const auto* plane = std::get_if<geometry::PlanarSurface>(
             &overlapping->brep->findSurface(overlapping->faces[i].surface)->value());
-        if (plane == nullptr || plane->placement().origin().z() != 1.0 || std::fabs(plane->placement().axis().z()) != 1.0)
+        if (plane == nullptr || plane->placement().origin().z() != 1.0 ||
+            std::fabs(plane->placement().axis().z()) != 1.0)
             continue;
         (overlapping->faces[i].operand == IdentityWords{1, 1} ? ta : tb) = i;
     }
@@ -378,16 +377,15 @@ TEST(FreeformMeasures, EdgeParametersAndDistances) {
 TEST(FreeformMeasures, StraightSplinesHaveALinearForm) {
     auto spline = [](std::vector<Point3> points, std::uint32_t degree, std::vector<double> knots,
                      std::vector<std::uint32_t> multiplicities) {
-        return geometry::AnalyticCurve(
-            geometry::BSplineCurve(CurveId(1, 1), degree, std::move(points), std::move(knots), std::move(multiplicities),
-                                   false, false));
+        return geometry::AnalyticCurve(geometry::BSplineCurve(
+            CurveId(1, 1), degree, std::move(points), std::move(knots), std::move(multiplicities), false, false));
     };
     // A clamped cubic with control points at their Greville abscissae along
     // a chord of length 3 over [1, 4]: unit speed.
     const geometry::AnalyticCurve straight =
         spline({Point3(0, 0, 0), Point3(1, 0, 0), Point3(2, 0, 0), Point3(3, 0, 0)}, 3, {1, 4}, {4, 4});
-    const geometry::AnalyticCurve bent = spline(
-        {Point3(0, 0, 0), Point3(1, 1e-8, 0), Point3(2, 0, 0), Point3(3, 0, 0)}, 3, {1, 4}, {4, 4});
+    const geometry::AnalyticCurve bent =
+        spline({Point3(0, 0, 0), Point3(1, 1e-8, 0), Point3(2, 0, 0), Point3(3, 0, 0)}, 3, {1, 4}, {4, 4});
     const geometry::AnalyticCurve twoPoints = spline({Point3(1, 1, 1), Point3(1, 1, 6)}, 1, {0, 10}, {2, 2});
     {
         GeometryRevisionScope scope(24);

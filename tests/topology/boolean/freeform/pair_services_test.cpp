@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -52,8 +52,12 @@ TEST(FreeformParallelItems, ItemsOfOneLaunchShareItsBudget) {
         SCOPED_TRACE(threads);
         const geometry::ParallelHardwareThreadsScope hardware(threads);
         auto engine = testing::makeEngine();
-        const std::vector<ItemOutcome> outcomes =
-            parallelFor(16, 1000, {}, [&](std::size_t) { while (!engine->stopRequested()) {} }, nullptr);
+        const std::vector<ItemOutcome> outcomes = parallelFor(
+            16, 1000, {},
+            [&](std::size_t) {
+                while (!engine->stopRequested()) {}
+            },
+            nullptr);
         std::uint64_t total = 0;
         for (const ItemOutcome& outcome : outcomes) {
             total += outcome.workUsed;
@@ -71,8 +75,7 @@ TEST(FreeformParallelItems, OutcomesKeepEachItemsFailureIdentitiesAndProgress) {
     auto engine = testing::makeEngine();
     EvaluationProgress progress;
     const std::vector<ItemOutcome> outcomes = parallelFor(
-        9, 100,
-        {},
+        9, 100, {},
         [&](std::size_t k) {
             for (std::size_t n = 0; n < k; ++n) {
                 // Provisional identities, numbered from 1 within each item.
@@ -112,8 +115,12 @@ TEST(FreeformParallelItems, ACancelSeenOnTheCallingThreadStopsEveryItem) {
         if (std::this_thread::get_id() != caller) foreignAsk.store(true);
         return asks.fetch_add(1) >= 50;
     };
-    const std::vector<ItemOutcome> outcomes =
-        parallelFor(8, 1u << 30, cancel, [&](std::size_t) { while (!engine->stopRequested()) {} }, nullptr);
+    const std::vector<ItemOutcome> outcomes = parallelFor(
+        8, 1u << 30, cancel,
+        [&](std::size_t) {
+            while (!engine->stopRequested()) {}
+        },
+        nullptr);
     EXPECT_FALSE(foreignAsk.load());
     for (const ItemOutcome& outcome : outcomes) {
         EXPECT_TRUE(outcome.cancelled);
@@ -129,7 +136,9 @@ TEST(FreeformParallelItems, ThreadCountIsBoundByItemsAndHardware) {
     EXPECT_EQ(freeform_detail::parallelItemThreads(5), 1u);
     // No items: nothing runs and nothing is returned.
     int calls = 0;
-    EXPECT_TRUE(parallelFor(0, 10, {}, [&](std::size_t) { ++calls; }, nullptr).empty());
+    EXPECT_TRUE(parallelFor(
+                    0, 10, {}, [&](std::size_t) { ++calls; }, nullptr)
+                    .empty());
     EXPECT_EQ(calls, 0);
 }
 
@@ -146,8 +155,8 @@ ReportFixture reportFixture(double floor = 2.0) {
     const GeometryRevisionScope scope(24);
     ReportFixture fixture;
     fixture.engine = testing::makeEngine();
-    fixture.engine->prepare(std::vector<SolidUnionOperand>{
-        testing::operandOf(testing::makeSphereSolid(70, 3.0), 1), testing::blockOperand(2, -4, -4, floor, 4, 4, 5)});
+    fixture.engine->prepare(std::vector<SolidUnionOperand>{testing::operandOf(testing::makeSphereSolid(70, 3.0), 1),
+                                                           testing::blockOperand(2, -4, -4, floor, 4, 4, 5)});
     for (std::size_t i = 0; i < fixture.engine->faces.size(); ++i) {
         const geometry::AnalyticSurface* s = fixture.engine->faceSurface(i);
         if (s->kind() == geometry::SurfaceKind::spherical) fixture.sphere = i;
@@ -162,9 +171,9 @@ ReportFixture reportFixture(double floor = 2.0) {
 TEST(FreeformPairFailureReport, NamesThePairAndItsSurfacesAndKeepsTheCode) {
     const ReportFixture f = reportFixture();
     const Engine& e = *f.engine;
-    const Failure report = freeform_detail::pairFailure(Failure("union_budget", "Freeform Boolean work budget exceeded"),
-                                                        f.sphere, f.plane, e.brep, e.faces[f.sphere],
-                                                        e.faces[f.plane], e.tolerance);
+    const Failure report =
+        freeform_detail::pairFailure(Failure("union_budget", "Freeform Boolean work budget exceeded"), f.sphere,
+                                     f.plane, e.brep, e.faces[f.sphere], e.faces[f.plane], e.tolerance);
     EXPECT_EQ(report.code, "union_budget");
     EXPECT_EQ(std::string(report.what()), "Freeform Boolean work budget exceeded (face pair " +
                                               std::to_string(f.sphere) + "," + std::to_string(f.plane) +
@@ -226,8 +235,7 @@ geometry::ParametricCurve splineThrough(const std::vector<ParameterPoint2>& poin
 TEST(FreeformPairRetries, FittedPCurvesThatAreLinesOrAngleCirclesBecomeExact) {
     using freeform_detail::simplePCurveReplacement;
     // A straight spline (control points on a line, evenly spaced).
-    const auto line = simplePCurveReplacement(
-        splineThrough({{0, 0}, {1, 0.5}, {2, 1.0}, {3, 1.5}}, 0.0, 3.0), 1e-9);
+    const auto line = simplePCurveReplacement(splineThrough({{0, 0}, {1, 0.5}, {2, 1.0}, {3, 1.5}}, 0.0, 3.0), 1e-9);
     ASSERT_TRUE(line);
     const auto* exactLine = std::get_if<geometry::ParameterLine>(&line->value());
     ASSERT_NE(exactLine, nullptr);
@@ -282,8 +290,9 @@ TEST(FreeformPairRetries, CylinderDomainsNarrowToWhereASplineCanMeetThem) {
     EXPECT_EQ(narrowed->u.lower, own.u.lower);
     EXPECT_EQ(narrowed->u.upper, own.u.upper);
     // Any other surface kind leaves the domain alone.
-    const geometry::AnalyticSurface plane = geometry::PlanarSurface(
-        geometry::SurfaceId(1, 2), geometry::Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
+    const geometry::AnalyticSurface plane =
+        geometry::PlanarSurface(geometry::SurfaceId(1, 2), geometry::Point3(0, 0, 0), geometry::Direction3(0, 0, 1),
+                                geometry::Direction3(1, 0, 0));
     const auto same = freeform_detail::narrowCylinderDomain(cylinder(3.0), own, plane, 1e-5);
     ASSERT_TRUE(same);
     EXPECT_EQ(same->v.upper, own.v.upper);
@@ -323,9 +332,9 @@ TEST(FreeformPairRetries, EdgeCircleDomainsKeepAPlaneOffATorusBoundaryCircle) {
         SCOPED_TRACE(c.half);
         SCOPED_TRACE(c.floor);
         auto engine = testing::makeEngine();
-        engine->prepare(std::vector<SolidUnionOperand>{
-            testing::operandOf(testing::makeTorusSolid(71, 5.0, 1.0), 1),
-            testing::blockOperand(2, -c.half, -c.half, c.floor, c.half, c.half, 3.0)});
+        engine->prepare(
+            std::vector<SolidUnionOperand>{testing::operandOf(testing::makeTorusSolid(71, 5.0, 1.0), 1),
+                                           testing::blockOperand(2, -c.half, -c.half, c.floor, c.half, c.half, 3.0)});
         std::optional<std::size_t> floor;
         std::optional<std::size_t> torus;
         for (std::size_t i = 0; i < engine->faces.size(); ++i) {

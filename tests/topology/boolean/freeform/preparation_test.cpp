@@ -31,7 +31,6 @@ using freeform_detail::Failure;
 using geometry::Point3;
 using namespace testing;
 
-
 struct Prepared {
     std::unique_ptr<Engine> engine;
     std::string code;
@@ -51,7 +50,6 @@ Prepared tryPrepare(const std::vector<SolidUnionOperand>& operands, std::uint32_
     }
     return prepared;
 }
-
 
 SolidUnionOperand polygonPrism(std::uint64_t identity, std::size_t sides, double dx = 0.0) {
     return testing::operandOf(makePrism(identity + 40, regularPolygon(sides, 1.0, dx), 0.0, 1.0), identity);
@@ -101,7 +99,11 @@ TEST(FreeformPreparation, OperandChecksRefuseBadInput) {
     const std::vector<Case> cases{
         {"no operand", {}, 24, false, "union_operand", "Invalid operand count"},
         {"33 operands", tooMany, 24, false, "union_operand", "Invalid operand count"},
-        {"three below revision 2", {a, b, c}, 1, false, "union_multi_operand_arrangement",
+        {"three below revision 2",
+         {a, b, c},
+         1,
+         false,
+         "union_multi_operand_arrangement",
          "Native crossing Boolean requires binary operands until triple-surface cut junctions are reconstructed"},
         {"three at revision 2", {a, b, c}, 2, false, "", ""},
         {"repeated identity", {a, twinOfA}, 24, false, "union_operand", "Invalid freeform operand"},
@@ -193,8 +195,8 @@ TEST(FreeformPreparation, MergedBodyOrderAndRebasedOperands) {
     EXPECT_EQ(engine.identities.namespaceWord(), 500u);
 
     // Every entity of the merged body knows its operand source.
-    const std::size_t entities = engine.brep->storage.faces.size() + engine.brep->storage.edges.size() +
-                                 engine.brep->storage.vertices.size();
+    const std::size_t entities =
+        engine.brep->storage.faces.size() + engine.brep->storage.edges.size() + engine.brep->storage.vertices.size();
     EXPECT_EQ(engine.nativeTopologySources.size(), entities);
     EXPECT_EQ(engine.storage.curves, engine.brep->storage.curves);
     EXPECT_EQ(engine.storage.vertices.size(), engine.brep->storage.vertices.size());
@@ -286,7 +288,8 @@ TEST(FreeformPreparation, SplineMetricEnclosesEveryKnotSpan) {
     double sampled = 0.0;
     for (int i = 0; i <= 40; ++i) {
         for (int j = 0; j <= 40; ++j) {
-            const geometry::SurfaceEvaluation e = std::get<geometry::BSplineSurface>(spline.value()).evaluate(i / 40.0, j / 40.0);
+            const geometry::SurfaceEvaluation e =
+                std::get<geometry::BSplineSurface>(spline.value()).evaluate(i / 40.0, j / 40.0);
             sampled = std::max(sampled, std::fabs(e.derivativeU.x()) + std::fabs(e.derivativeV.x()) +
                                             std::fabs(e.derivativeU.y()) + std::fabs(e.derivativeV.y()) +
                                             std::fabs(e.derivativeU.z()) + std::fabs(e.derivativeV.z()));
@@ -329,13 +332,12 @@ TEST(FreeformPreparation, EdgeAndPCurveDomainsMustAgreeExactly) {
     const SurfaceId frontSurface = box.brep->findFace(frontFace)->surface;
     const auto& plane = std::get<geometry::PlanarSurface>(box.brep->findSurface(frontSurface)->value());
     const geometry::Vector3 offset = Point3(0, 0, 4) - plane.placement().origin();
-    storage.pCurves.push_back(PCurve{PCurveId(80, 90000), front->id, frontSurface, 0,
-                                     geometry::ParameterLine(
-                                         geometry::ParameterPoint2(dot(offset, plane.placement().xDirection()),
-                                                                   dot(offset, plane.placement().yDirection())),
-                                         {plane.placement().xDirection().x(), plane.placement().yDirection().x()},
-                                         {0, 2}),
-                                     std::nullopt});
+    storage.pCurves.push_back(PCurve{
+        PCurveId(80, 90000), front->id, frontSurface, 0,
+        geometry::ParameterLine(geometry::ParameterPoint2(dot(offset, plane.placement().xDirection()),
+                                                          dot(offset, plane.placement().yDirection())),
+                                {plane.placement().xDirection().x(), plane.placement().yDirection().x()}, {0, 2}),
+        std::nullopt});
     (void)lidSurface;
     const auto edited = makeBrep(std::move(storage));
     const Prepared prepared = tryPrepare({freeformOperand(edited, box.body, 1)});
@@ -356,8 +358,8 @@ TEST(FreeformPreparation, ContactPlanesAlignOntoTheFirstOperand) {
     };
     // A plane is moved when the faces' boundaries cross at points that pair
     // up within a sixty-fourth of the tolerance; farther apart they do not.
-    for (const Case c : {Case{1e-7, true}, Case{0.5 * linearTolerance, false}, Case{2 * linearTolerance, false},
-                         Case{0.0, false}}) {
+    for (const Case c :
+         {Case{1e-7, true}, Case{0.5 * linearTolerance, false}, Case{2 * linearTolerance, false}, Case{0.0, false}}) {
         SCOPED_TRACE(c.gap);
         // The base comes first in the input but has the larger identity.
         const SolidUnionOperand base = blockOperand(5, 0, 0, 0, 2, 2, 1);
@@ -376,8 +378,9 @@ TEST(FreeformPreparation, ContactPlanesAlignOntoTheFirstOperand) {
         EXPECT_EQ(aligned.placement().axis(), merged.placement().axis());
         EXPECT_EQ(aligned.placement().xDirection(), merged.placement().xDirection());
         // The base never moves.
-        EXPECT_EQ(preparedPlane(*prepared.engine, 5, planarFaceWithNormal(*base.brep, 0, 0, 1)).placement().origin().z(),
-                  1.0);
+        EXPECT_EQ(
+            preparedPlane(*prepared.engine, 5, planarFaceWithNormal(*base.brep, 0, 0, 1)).placement().origin().z(),
+            1.0);
     }
 
     // Two later operands are never aligned to each other.
@@ -438,10 +441,8 @@ TEST(FreeformConditioning, CylindersWidenWithinOneTurn) {
         double du;
         double dv;
     };
-    const std::vector<Case> cases{{pi, 4, pi / 8, 0.5},
-                                  {2 * pi, 4, 0, 0.5},
-                                  {pi, 0.5, pi / 8, 0.125},
-                                  {1.9 * pi, 4, 0.025 * pi, 0.5}};
+    const std::vector<Case> cases{
+        {pi, 4, pi / 8, 0.5}, {2 * pi, 4, 0, 0.5}, {pi, 0.5, pi / 8, 0.125}, {1.9 * pi, 4, 0.025 * pi, 0.5}};
     BrepStorage storage;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         storage.surfaces.push_back(geometry::CylindricalSurface(

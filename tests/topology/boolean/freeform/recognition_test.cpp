@@ -28,7 +28,6 @@ using geometry::SurfaceKind;
 using geometry::Vector3;
 using namespace testing;
 
-
 // What a swept face must become: its kind and, for the round kinds, the
 // exact radius function r(z) of the surface of revolution about z.
 struct Expected {
@@ -50,16 +49,26 @@ std::vector<RecognitionCase> recognitionCases() {
     // The cone sides of the shell meet the axis at the centre at 60 degrees
     // from it: r(z) = |z| tan(pi/3).
     return {
-        {"ring", ringSpec(),
-         {{SurfaceKind::planar, 0}, {SurfaceKind::cylindrical, 3}, {SurfaceKind::planar, 4},
+        {"ring",
+         ringSpec(),
+         {{SurfaceKind::planar, 0},
+          {SurfaceKind::cylindrical, 3},
+          {SurfaceKind::planar, 4},
           {SurfaceKind::cylindrical, 2}}},
-        {"taper", taperSpec(),
-         {{SurfaceKind::planar, 0}, {SurfaceKind::conical, 4, -0.25}, {SurfaceKind::planar, 4},
+        {"taper",
+         taperSpec(),
+         {{SurfaceKind::planar, 0},
+          {SurfaceKind::conical, 4, -0.25},
+          {SurfaceKind::planar, 4},
           {SurfaceKind::cylindrical, 2}}},
-        {"shell", shellSpec(),
-         {{SurfaceKind::spherical, 0, 3, 0}, {SurfaceKind::conical, 0, std::tan(pi / 3)},
-          {SurfaceKind::spherical, 0, 2, 0}, {SurfaceKind::conical, 0, -std::tan(pi / 3)}}},
-        {"tube", tubeSpec(),
+        {"shell",
+         shellSpec(),
+         {{SurfaceKind::spherical, 0, 3, 0},
+          {SurfaceKind::conical, 0, std::tan(pi / 3)},
+          {SurfaceKind::spherical, 0, 2, 0},
+          {SurfaceKind::conical, 0, -std::tan(pi / 3)}}},
+        {"tube",
+         tubeSpec(),
          {{SurfaceKind::toroidal, 5, 1, 0}, {SurfaceKind::toroidal, 5, 1, 0}, {SurfaceKind::cylindrical, 5}}},
     };
 }
@@ -297,9 +306,9 @@ TEST(AnalyticForms, RuledArcsGiveCylindersAndCones) {
     auto ruled = [&](double r1, double r2, double z2) {
         std::vector<std::vector<Point3>> net{{Point3(r1, 0, 0), Point3(r1, r1, 0), Point3(0, r1, 0)},
                                              {Point3(r2, 0, z2), Point3(r2, r2, z2), Point3(0, r2, z2)}};
-        return geometry::AnalyticSurface(geometry::RationalBSplineSurface(
-            SurfaceId(1, 1), 1, 2, net, {0, 1}, {2, 2}, {0, 1}, {3, 3}, {{1, w, 1}, {1, w, 1}}, false, false, false,
-            false));
+        return geometry::AnalyticSurface(geometry::RationalBSplineSurface(SurfaceId(1, 1), 1, 2, net, {0, 1}, {2, 2},
+                                                                          {0, 1}, {3, 3}, {{1, w, 1}, {1, w, 1}}, false,
+                                                                          false, false, false));
     };
     struct Case {
         double r1, r2, z2;

@@ -6,19 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
-#include <variant>
 #include <cstdint>
 #include <set>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "geometry/kernel/evaluation_progress.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/kernel_parallel_for.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "topology/arrangement/face_region_selection.h"
 #include "topology/boolean/freeform/freeform_measures.h"
-#include "geometry/surfaces/analytic_surface.h"
 
 namespace morvi::topology {
 namespace {
@@ -63,8 +63,8 @@ TEST(FreeformRegionSelection, ParallelAnswerEqualsOneCallOverAllRegions) {
         SCOPED_TRACE(reversed);
         auto reference = preparedBlocks();
         const std::vector<NativeBooleanFaceRegion> regions = wholeFaceRegions(*reference, reversed);
-        const BooleanFaceSelection single = selectNativeBooleanFaceRegions(
-            reference->operation, reference->operands, regions, reference->policy, {}, {}, nullptr);
+        const BooleanFaceSelection single = selectNativeBooleanFaceRegions(reference->operation, reference->operands,
+                                                                           regions, reference->policy, {}, {}, nullptr);
         ASSERT_TRUE(single.ready()) << single.message;
 
         // The union keeps the ten faces not inside the other block.
@@ -110,8 +110,8 @@ TEST(FreeformRegionSelection, FailedOrUnaffordableItemsFallBackToOneCall) {
     // A repeated key: the items all answer, the acceptance refuses the
     // repetition, and the single call judges it.
     regions.back().key = regions.front().key;
-    const BooleanFaceSelection single = selectNativeBooleanFaceRegions(
-        reference->operation, reference->operands, regions, reference->policy, {}, {}, nullptr);
+    const BooleanFaceSelection single = selectNativeBooleanFaceRegions(reference->operation, reference->operands,
+                                                                       regions, reference->policy, {}, {}, nullptr);
     auto engine = preparedBlocks();
     const BooleanFaceSelection concurrent = engine->selectRegionsConcurrently(regions, {});
     EXPECT_EQ(concurrent.code, single.code);

@@ -31,7 +31,6 @@ using geometry::SurfaceKind;
 using geometry::Vector3;
 using namespace testing;
 
-
 // The exact signed distance from p to the face's whole surface.
 double signedDistance(const geometry::AnalyticSurface& surface, const Point3& p) {
     return std::visit(
@@ -77,7 +76,8 @@ FaceSamples sampleFace(const Engine& engine, std::size_t face, int n) {
     samples.n = n;
     for (int i = 0; i <= n; ++i)
         for (int j = 0; j <= n; ++j)
-            samples.points.push_back(geometry::surfacePointAt(surface, std::lerp(box.u.lower, box.u.upper, i / double(n)),
+            samples.points.push_back(geometry::surfacePointAt(surface,
+                                                              std::lerp(box.u.lower, box.u.upper, i / double(n)),
                                                               std::lerp(box.v.lower, box.v.upper, j / double(n))));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -194,7 +194,8 @@ std::size_t chosenFace(const Engine& engine, std::uint64_t operand, const FaceCh
     for (std::size_t i = 0; i < engine.faces.size(); ++i) {
         if (engine.faces[i].operand != IdentityWords{1, operand}) continue;
         const geometry::AnalyticSurface& surface = *engine.brep->findSurface(engine.faces[i].surface);
-        if (surface.kind() == choice.kind && (choice.radius == 0.0 || std::fabs(radiusOf(surface) - choice.radius) < 1e-9))
+        if (surface.kind() == choice.kind &&
+            (choice.radius == 0.0 || std::fabs(radiusOf(surface) - choice.radius) < 1e-9))
             return i;
     }
     throw std::out_of_range("no chosen face");
@@ -205,28 +206,58 @@ geometry::Transform3 lifted(double x, double y, double z) { return translation(x
 std::vector<ScreeningRow> screeningRows() {
     const SurfaceKind cyl = SurfaceKind::cylindrical;
     return {
-        {"band inside a ring", sector(ringSpec()), cylinder(1, 6, lifted(0, 0, -1)),
-         {{"nested", {cyl, 2}, {cyl, 1}, true}, {"nested", {cyl, 3}, {cyl, 1}, true}}, false},
-        {"band through a ring wall", sector(ringSpec()), cylinder(0.5, 6, lifted(2, 0.6, -1)),
-         {{"nested", {cyl, 2}, {cyl, 0.5}, false}}, true},
-        {"band around a taper", sector(taperSpec()), cylinder(5, 6, lifted(0, 0, -1)),
-         {{"cone", {SurfaceKind::conical}, {cyl, 5}, true}}, false},
-        {"band inside a taper", sector(taperSpec()), cylinder(1, 6, lifted(0, 0, -1)),
-         {{"cone", {SurfaceKind::conical}, {cyl, 1}, true}}, false},
-        {"band through a taper", sector(taperSpec()), cylinder(3.5, 6, lifted(0, 0, -1)),
-         {{"cone", {SurfaceKind::conical}, {cyl, 3.5}, false}}, true},
-        {"band around a tube", sector(tubeSpec()), cylinder(6.5, 4, lifted(0, 0, -2)),
-         {{"torus", {SurfaceKind::toroidal}, {cyl, 6.5}, true}}, false},
-        {"band in a tube's hole", sector(tubeSpec()), cylinder(3.5, 4, lifted(0, 0, -2)),
-         {{"torus", {SurfaceKind::toroidal}, {cyl, 3.5}, true}}, false},
-        {"band through a tube", sector(tubeSpec()), cylinder(5.5, 4, lifted(0, 0, -2)),
-         {{"torus", {SurfaceKind::toroidal}, {cyl, 5.5}, false}}, true},
+        {"band inside a ring",
+         sector(ringSpec()),
+         cylinder(1, 6, lifted(0, 0, -1)),
+         {{"nested", {cyl, 2}, {cyl, 1}, true}, {"nested", {cyl, 3}, {cyl, 1}, true}},
+         false},
+        {"band through a ring wall",
+         sector(ringSpec()),
+         cylinder(0.5, 6, lifted(2, 0.6, -1)),
+         {{"nested", {cyl, 2}, {cyl, 0.5}, false}},
+         true},
+        {"band around a taper",
+         sector(taperSpec()),
+         cylinder(5, 6, lifted(0, 0, -1)),
+         {{"cone", {SurfaceKind::conical}, {cyl, 5}, true}},
+         false},
+        {"band inside a taper",
+         sector(taperSpec()),
+         cylinder(1, 6, lifted(0, 0, -1)),
+         {{"cone", {SurfaceKind::conical}, {cyl, 1}, true}},
+         false},
+        {"band through a taper",
+         sector(taperSpec()),
+         cylinder(3.5, 6, lifted(0, 0, -1)),
+         {{"cone", {SurfaceKind::conical}, {cyl, 3.5}, false}},
+         true},
+        {"band around a tube",
+         sector(tubeSpec()),
+         cylinder(6.5, 4, lifted(0, 0, -2)),
+         {{"torus", {SurfaceKind::toroidal}, {cyl, 6.5}, true}},
+         false},
+        {"band in a tube's hole",
+         sector(tubeSpec()),
+         cylinder(3.5, 4, lifted(0, 0, -2)),
+         {{"torus", {SurfaceKind::toroidal}, {cyl, 3.5}, true}},
+         false},
+        {"band through a tube",
+         sector(tubeSpec()),
+         cylinder(5.5, 4, lifted(0, 0, -2)),
+         {{"torus", {SurfaceKind::toroidal}, {cyl, 5.5}, false}},
+         true},
         {"shell against a band", sector(shellSpec()), cylinder(2.5, 4, lifted(0, 0, -2)), {}, true},
-        {"boxes two tolerances apart", box(0, 0, 0, 1, 1, 1), box(1 + 2 * linearTolerance, 0, 0, 2, 1, 1),
-         {{"bounds", {SurfaceKind::planar}, {SurfaceKind::planar}, true}}, false},
+        {"boxes two tolerances apart",
+         box(0, 0, 0, 1, 1, 1),
+         box(1 + 2 * linearTolerance, 0, 0, 2, 1, 1),
+         {{"bounds", {SurfaceKind::planar}, {SurfaceKind::planar}, true}},
+         false},
         {"overlapping boxes", box(0, 0, 0, 1, 1, 1), box(0.5, 0.5, 0.5, 2, 2, 2), {}, true},
-        {"box inside a wide band", box(-0.5, -0.5, 1, 0.5, 0.5, 2), cylinder(10, 5, lifted(0, 0, 0)),
-         {{"bounds", {SurfaceKind::planar}, {cyl, 10}, true}}, false},
+        {"box inside a wide band",
+         box(-0.5, -0.5, 1, 0.5, 0.5, 2),
+         cylinder(10, 5, lifted(0, 0, 0)),
+         {{"bounds", {SurfaceKind::planar}, {cyl, 10}, true}},
+         false},
         {"box across a band", box(1.5, -0.5, 1, 3, 0.5, 2), cylinder(2, 5, lifted(0, 0, 0)), {}, true},
     };
 }
@@ -248,8 +279,7 @@ TEST(FreeformScreening, NoScreenDropsACrossingPair) {
         engine->prepare(std::vector<SolidUnionOperand>{row.first.make(1), row.second.make(2)});
         auto takesPart = [&](std::size_t face) {
             const bool first = engine->faces[face].operand == IdentityWords{1, 1};
-            const bool planar =
-                engine->brep->findSurface(engine->faces[face].surface)->kind() == SurfaceKind::planar;
+            const bool planar = engine->brep->findSurface(engine->faces[face].surface)->kind() == SurfaceKind::planar;
             return !planar || (first ? row.first : row.second).planarFacesTakePart;
         };
         std::vector<std::optional<FaceSamples>> samples(engine->faces.size());
@@ -262,7 +292,8 @@ TEST(FreeformScreening, NoScreenDropsACrossingPair) {
                 if (engine->faces[i].operand != IdentityWords{1, 1}) continue;
                 const geometry::AnalyticSurface& si = *engine->brep->findSurface(engine->faces[i].surface);
                 const geometry::AnalyticSurface& sj = *engine->brep->findSurface(engine->faces[j].surface);
-                const bool crossing = crossesInto(*samples[i], *samples[j], sj) || crossesInto(*samples[j], *samples[i], si);
+                const bool crossing =
+                    crossesInto(*samples[i], *samples[j], sj) || crossesInto(*samples[j], *samples[i], si);
                 const Screens screens = screensOf(*engine, i, j);
                 const Screens swapped = screensOf(*engine, j, i);
                 if (crossing) {
@@ -308,8 +339,8 @@ TEST(FreeformScreening, RevisionAndToleranceEdges) {
     auto touching = makeEngine();
     {
         GeometryRevisionScope scope(24);
-        touching->prepare(std::vector<SolidUnionOperand>{freeformOperand(taper.brep, taper.body, 1),
-                                                         freeformOperand(rim.brep, rim.body, 2, translation(0, 0, -1))});
+        touching->prepare(std::vector<SolidUnionOperand>{
+            freeformOperand(taper.brep, taper.body, 1), freeformOperand(rim.brep, rim.body, 2, translation(0, 0, -1))});
     }
     const std::size_t cone = chosenFace(*touching, 1, {SurfaceKind::conical});
     // A cylinder through the cone's widest section touches it: apart only
@@ -358,9 +389,9 @@ TEST(FreeformScreening, CoaxialCylindersAndTori) {
     for (const TorusCase c : {TorusCase{12.0005, 0, true}, TorusCase{11, 0, false}, TorusCase{12.0005, 1e-6, false}}) {
         SCOPED_TRACE(c.radius + c.tilt);
         const CylinderFixture around = makeClosedCylinder(134, c.radius, 8);
-        const geometry::Transform3 placement = geometry::Transform3::fromMatrix(
-            {1, 0, 0, 0, 0, std::cos(c.tilt), -std::sin(c.tilt), 0, 0, std::sin(c.tilt), std::cos(c.tilt), -4, 0, 0, 0,
-             1});
+        const geometry::Transform3 placement =
+            geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, std::cos(c.tilt), -std::sin(c.tilt), 0, 0,
+                                              std::sin(c.tilt), std::cos(c.tilt), -4, 0, 0, 0, 1});
         auto torusEngine =
             prepared(freeformOperand(tube.brep, tube.body, 1), freeformOperand(around.brep, around.body, 2, placement));
         const std::size_t torus = chosenFace(*torusEngine, 1, {SurfaceKind::toroidal});

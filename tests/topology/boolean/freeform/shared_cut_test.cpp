@@ -145,7 +145,8 @@ struct RoundThroughBlock {
 TEST(FreeformSharedCuts, ARoundSolidThroughABlockIsCutOnceAroundEachCircleFromItsSeam) {
     const GeometryRevisionScope scope(24);
     const RoundThroughBlock cases[] = {
-        {"cylinder of radius 1, z from -1 to 3", testing::makeCylinderSolid(60, 1, 4), testing::translation(2, 2, -1), 1.0},
+        {"cylinder of radius 1, z from -1 to 3", testing::makeCylinderSolid(60, 1, 4), testing::translation(2, 2, -1),
+         1.0},
         {"sphere of radius 1.2 about (2, 2, 1)", testing::makeSphereSolid(60, 1.2), testing::translation(2, 2, 1),
          std::sqrt(1.2 * 1.2 - 1.0)},
     };
@@ -339,8 +340,7 @@ TEST(FreeformSharedCuts, PointSizedStretchesBetweenTrimsOfSeparatedFacesAreNoCut
         const std::size_t a = planeFace(*engine, 0, c.separated ? 0 : 2);
         const std::size_t b = planeFace(*engine, 1, 1);
         const double x = c.separated ? 0 : 2;
-        freeform_detail::PairIntersection pair =
-            straightPair(a, b, {x, 1, 1.5}, {x, 1, 1.5 + 0.2 * linearTolerance});
+        freeform_detail::PairIntersection pair = straightPair(a, b, {x, 1, 1.5}, {x, 1, 1.5 + 0.2 * linearTolerance});
         pair.intervals[0].start.trimCrossing = pair.intervals[0].end.trimCrossing = true;
         engine->addSharedCuts(pair);
         ASSERT_EQ(engine->cuts.size(), c.cuts);

@@ -43,7 +43,8 @@ struct EdgeCut {
 EdgeCut cutAlongTopEdge(double cx, double cz) {
     const GeometryRevisionScope scope(24);
     auto engine = testing::makeEngine();
-    engine->prepare(std::vector<SolidUnionOperand>{testing::blockOperand(1, 0, 0, 0, 2, 2, 2), rodThroughTopEdge(cx, cz)});
+    engine->prepare(
+        std::vector<SolidUnionOperand>{testing::blockOperand(1, 0, 0, 0, 2, 2, 2), rodThroughTopEdge(cx, cz)});
     testing::runFreeformContactStages(*engine);
     EdgeCut cut;
     std::vector<PairIntersection> pairs;
@@ -58,7 +59,8 @@ EdgeCut cutAlongTopEdge(double cx, double cz) {
             const geometry::BSplineCurve& curve = pair.piece(interval.piece).curve.curve;
             const Point3 m = curve.evaluate((interval.start.upper + interval.end.lower) / 2).point;
             if (std::hypot(m.x() - 2.0, m.z() - 2.0) > 1e-6) continue;
-            cut.length += (curve.evaluate(interval.end.lower).point - curve.evaluate(interval.start.upper).point).length();
+            cut.length +=
+                (curve.evaluate(interval.end.lower).point - curve.evaluate(interval.start.upper).point).length();
         }
     }
     return cut;

@@ -1,13 +1,14 @@
 // A block set into a plate flush with one of its faces, and the rule that
 // keeps or drops faces lying on a coplanar contact.
 
+#include "topology/boolean/planar_contact/coplanar_entry_contact.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "tests/topology/boolean/planar_contact/contact_test_support.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
-#include "topology/boolean/planar_contact/coplanar_entry_contact.h"
 #include "topology/brep/brep.h"
 
 namespace morvi::topology {
@@ -44,8 +45,8 @@ TEST(CoplanarEntryContact, ABlockSetFlushIntoAPlateEntersThroughItsTopFace) {
         placeForContact({operandOf(makeExtrusion(3, rectangleOutline(0, 0, 10, 10), 0, 2), 1),
                          operandOf(makeExtrusion(4, rectangleOutline(8, 3, 12, 6), 1, 2), 2)});
     EXPECT_FALSE(enters(overhang, overhang.horizontal(0, 2, true), overhang.horizontal(1, 2, true)));
-    EXPECT_FALSE(coplanarEntryContact(*flush.brep, flush.horizontal(0, 2, true).id, flush.horizontal(1, 2, true).id,
-                                      {}, {}, [] { return true; }))
+    EXPECT_FALSE(coplanarEntryContact(*flush.brep, flush.horizontal(0, 2, true).id, flush.horizontal(1, 2, true).id, {},
+                                      {}, [] { return true; }))
         << "a cancel ends the test with false";
 }
 

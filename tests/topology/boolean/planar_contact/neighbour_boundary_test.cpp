@@ -1,6 +1,8 @@
 // Neighbours of a contact face that rise from the contact plane along the
 // contact face's own boundary, for a box and a cylinder standing on a plate.
 
+#include "topology/boolean/planar_contact/neighbour_boundary.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/planar_contact/contact_test_support.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
-#include "topology/boolean/planar_contact/neighbour_boundary.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -40,7 +41,10 @@ struct StandingOnPlate {
 StandingOnPlate standingOnPlate(const Outline& outline, double lift = 0.0) {
     StandingOnPlate s{placeForContact({operandOf(makeExtrusion(3, rectangleOutline(-5, -5, 5, 5), -1, 0), 1),
                                        operandOf(makeExtrusion(4, outline, lift, 3), 2)}),
-                      {}, {}, {}, {}};
+                      {},
+                      {},
+                      {},
+                      {}};
     s.contact = s.placed.horizontal(1, lift, false).id;
     s.opposed = s.placed.horizontal(0, 0, true).id;
     s.side = sideFace(s.placed, 1);
@@ -63,7 +67,8 @@ TEST(NeighbourBoundary, ABoxStandingOnAPlateIsClosedOffByItsSides) {
     SolidUnionLimits oneUnit;
     oneUnit.maxWork = 1;
     EXPECT_FALSE(neighbourBoundary(brep, box.contact, box.side, brep, box.opposed, {}, oneUnit, {}, false));
-    EXPECT_FALSE(neighbourBoundary(brep, box.contact, box.side, brep, box.opposed, {}, {}, [] { return true; }, false));
+    EXPECT_FALSE(neighbourBoundary(
+        brep, box.contact, box.side, brep, box.opposed, {}, {}, [] { return true; }, false));
 }
 
 TEST(NeighbourBoundary, ACylinderStandingOnAPlateIsClosedOffByItsBandFromRevision3) {

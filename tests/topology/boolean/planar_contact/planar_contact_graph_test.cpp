@@ -2,6 +2,8 @@
 // junctions and edge spans, checked against the crossing points the fixture
 // squares were built with.
 
+#include "topology/boolean/planar_contact/planar_contact_graph.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "tests/topology/boolean/planar_contact/contact_test_support.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
-#include "topology/boolean/planar_contact/planar_contact_graph.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -77,14 +78,12 @@ TEST(PlanarContactGraph, PlanesWithinToleranceAreApproximateAndFartherOnesSepara
     const struct {
         double gap;
         const char* code;
-    } cases[] = {{1e-7, "planar_contact_graph_ready"},
-                 {5e-6, "planar_contact_precision"},
-                 {2e-5, "planar_contact_separate"}};
+    } cases[] = {
+        {1e-7, "planar_contact_graph_ready"}, {5e-6, "planar_contact_precision"}, {2e-5, "planar_contact_separate"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gap);
-        const PlacedForContact placed =
-            placeForContact({solidOperand(1, rectangleOutline(0, 0, 2, 2), 0, 1),
-                             solidOperand(2, rectangleOutline(1, 1, 3, 3), 1 + c.gap, 2)});
+        const PlacedForContact placed = placeForContact({solidOperand(1, rectangleOutline(0, 0, 2, 2), 0, 1),
+                                                         solidOperand(2, rectangleOutline(1, 1, 3, 3), 1 + c.gap, 2)});
         const PlanarContactGraph graph = graphOf(placed, 1, 1 + c.gap);
         EXPECT_EQ(graph.code, c.code) << graph.message;
         EXPECT_EQ(graph.crossings.size(), c.gap < 1e-6 ? 2u : 0u);
@@ -94,8 +93,8 @@ TEST(PlanarContactGraph, PlanesWithinToleranceAreApproximateAndFartherOnesSepara
 }
 
 TEST(PlanarContactGraph, CirclesSharedByBothFacesNeedNoCrossing) {
-    const PlacedForContact placed = placeForContact(
-        {solidOperand(1, circleOutline(0, 0, 1), 0, 1), solidOperand(2, circleOutline(0, 0, 1), 1, 2)});
+    const PlacedForContact placed =
+        placeForContact({solidOperand(1, circleOutline(0, 0, 1), 0, 1), solidOperand(2, circleOutline(0, 0, 1), 1, 2)});
     const PlanarContactGraph graph = graphOf(placed, 1, 1);
     ASSERT_EQ(graph.code, "planar_contact_graph_ready") << graph.message;
     ASSERT_EQ(graph.sharedCircles.size(), 1u);
@@ -155,8 +154,8 @@ TEST(PlanarContactGraph, InputsThatAreNoPlanarContactAreRefused) {
     SolidUnionLimits oneUnit;
     oneUnit.maxWork = 1;
     EXPECT_EQ(graphOf(placed, 1, 1, oneUnit).code, "union_budget");
-    const PlanarContactGraph cancelled = buildPlanarContactGraph(brep, placed.horizontal(0, 1, true).id, brep,
-                                                                 bottom.id, {}, {}, [] { return true; }, true, nullptr);
+    const PlanarContactGraph cancelled = buildPlanarContactGraph(
+        brep, placed.horizontal(0, 1, true).id, brep, bottom.id, {}, {}, [] { return true; }, true, nullptr);
     EXPECT_EQ(cancelled.code, "union_cancelled");
 }
 

@@ -2,6 +2,8 @@
 // point through space: a transferred curve at parameter t must evaluate, on
 // the target plane, to the source curve's point at t.
 
+#include "topology/boolean/planar_contact/plane_curve_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/surfaces/planar_surface.h"
 #include "tests/topology/boolean/planar_contact/contact_test_support.h"
-#include "topology/boolean/planar_contact/plane_curve_transfer.h"
 
 namespace morvi::topology::planar_contact_detail {
 namespace {
@@ -46,16 +47,15 @@ void expectSameShadow(const ParametricCurve& curve, const PlanarSurface& from, c
 TEST(PlaneCurveTransfer, EveryKindKeepsItsShapeAndParameterisation) {
     const PlanarSurface from = plane(0, Direction3(1, 0, 0));
     const PlanarSurface turned = plane(0, Direction3(0, 1, 0));
-    const PlanarSurface above = PlanarSurface(geometry::SurfaceId(1, 2), Point3(3, 1, 2.5), Direction3(0, 0, -1),
-                                              Direction3(1, 1, 0));
+    const PlanarSurface above =
+        PlanarSurface(geometry::SurfaceId(1, 2), Point3(3, 1, 2.5), Direction3(0, 0, -1), Direction3(1, 1, 0));
     const std::vector<ParametricCurve> curves{
         geometry::ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0, 2}),
         geometry::ParameterCircle(ParameterPoint2(1, 1), {2, 0}, {0, 2}, {0, std::numbers::pi}),
         geometry::ParameterEllipse(ParameterPoint2(1, 1), {3, 0}, {0, 1}, {0.5, 2}),
-        geometry::ParameterBSplineCurve(2, {{0, 0}, {1, 2}, {2, -1}, {3, 0}, {4, 1}}, {0, 1, 2, 3}, {3, 1, 1, 3},
-                                        false, false),
-        geometry::ParameterRationalBSplineCurve(2, {{0, 0}, {1, 1}, {2, 0}}, {0, 1}, {3, 3}, {1, 0.5, 1}, false,
-                                                false),
+        geometry::ParameterBSplineCurve(2, {{0, 0}, {1, 2}, {2, -1}, {3, 0}, {4, 1}}, {0, 1, 2, 3}, {3, 1, 1, 3}, false,
+                                        false),
+        geometry::ParameterRationalBSplineCurve(2, {{0, 0}, {1, 1}, {2, 0}}, {0, 1}, {3, 3}, {1, 0.5, 1}, false, false),
     };
     for (const ParametricCurve& curve : curves) {
         SCOPED_TRACE(curve.kind());
@@ -80,8 +80,8 @@ TEST(PlaneCurveTransfer, EveryKindKeepsItsShapeAndParameterisation) {
 TEST(PlaneCurveTransfer, ChargedTransfersPayOneUnitPerSplineControlPoint) {
     const PlanarSurface from = plane(0, Direction3(1, 0, 0));
     const PlanarSurface to = plane(1, Direction3(0, 1, 0));
-    const ParametricCurve spline = geometry::ParameterBSplineCurve(
-        2, {{0, 0}, {1, 2}, {2, -1}, {3, 0}, {4, 1}}, {0, 1, 2, 3}, {3, 1, 1, 3}, false, false);
+    const ParametricCurve spline = geometry::ParameterBSplineCurve(2, {{0, 0}, {1, 2}, {2, -1}, {3, 0}, {4, 1}},
+                                                                   {0, 1, 2, 3}, {3, 1, 1, 3}, false, false);
     UnitScaleBounds bounds;
     (void)transferPlanarPCurve(bounds, spline, from, to);
     EXPECT_EQ(bounds.workUsed(), 5u);
@@ -92,9 +92,9 @@ TEST(PlaneCurveTransfer, ChargedTransfersPayOneUnitPerSplineControlPoint) {
 TEST(PlaneCurveTransfer, SplineEdgesProjectToTheirShadowAndOtherKindsAreRefused) {
     const PlanarSurface floor = plane(0, Direction3(1, 0, 0));
     UnitScaleBounds bounds;
-    const geometry::AnalyticCurve spline = geometry::BSplineCurve(
-        geometry::CurveId(1, 5), 2, {Point3(0, 0, 1e-6), Point3(1, 2, 1e-6), Point3(3, 0, 1e-6)}, {0, 1}, {3, 3}, false,
-        false);
+    const geometry::AnalyticCurve spline =
+        geometry::BSplineCurve(geometry::CurveId(1, 5), 2, {Point3(0, 0, 1e-6), Point3(1, 2, 1e-6), Point3(3, 0, 1e-6)},
+                               {0, 1}, {3, 3}, false, false);
     const ParametricCurve shadow = projectSplineEdgeToPlane(bounds, spline, floor);
     EXPECT_EQ(bounds.workUsed(), 3u);
     for (const double t : {0.0, 0.3, 1.0}) {

@@ -2,6 +2,8 @@
 // along their own edges: the side they stand on and the edges in the plane,
 // checked against the fixtures' known geometry.
 
+#include "topology/boolean/planar_contact/plane_edge_contact.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "tests/topology/boolean/planar_contact/contact_test_support.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
-#include "topology/boolean/planar_contact/plane_edge_contact.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -63,11 +64,11 @@ std::optional<PlaneEdgeContact> contactOf(const PlacedForContact& placed, const 
 TEST(PlaneEdgeContact, AWallStandingOnAFloorTouchesAlongItsBottomEdge) {
     // A plate's top at z = 0, a block standing on it and a block hanging
     // below it (both touch the plane only along edges).
-    const PlacedForContact placed = placeForContact(
-        {operandOf(makeExtrusion(3, rectangleOutline(-5, -5, 5, 5), -1, 0), 1),
-         operandOf(makeExtrusion(4, rectangleOutline(0, 0, 1, 2), 0, 3), 2),
-         operandOf(makeExtrusion(5, rectangleOutline(7, 0, 8, 1), -2, 0), 3),
-         operandOf(makeExtrusion(6, rectangleOutline(10, 0, 11, 1), -1, 1), 4)});
+    const PlacedForContact placed =
+        placeForContact({operandOf(makeExtrusion(3, rectangleOutline(-5, -5, 5, 5), -1, 0), 1),
+                         operandOf(makeExtrusion(4, rectangleOutline(0, 0, 1, 2), 0, 3), 2),
+                         operandOf(makeExtrusion(5, rectangleOutline(7, 0, 8, 1), -2, 0), 3),
+                         operandOf(makeExtrusion(6, rectangleOutline(10, 0, 11, 1), -1, 1), 4)});
     const FaceId floor = placed.horizontal(0, 0, true).id;
     const std::optional<PlaneEdgeContact> above = contactOf(placed, floor, faceWhere(placed, 1, planeFacing(1, 0, 0)));
     ASSERT_TRUE(above.has_value());
@@ -87,8 +88,9 @@ TEST(PlaneEdgeContact, AWallStandingOnAFloorTouchesAlongItsBottomEdge) {
 }
 
 TEST(PlaneEdgeContact, ACylinderStandingOnAFloorTouchesAlongItsBottomCircle) {
-    const PlacedForContact placed = placeForContact({operandOf(makeExtrusion(3, rectangleOutline(-5, -5, 5, 5), -1, 0), 1),
-                                                     operandOf(makeExtrusion(4, circleOutline(0, 0, 2), 0, 3), 2)});
+    const PlacedForContact placed =
+        placeForContact({operandOf(makeExtrusion(3, rectangleOutline(-5, -5, 5, 5), -1, 0), 1),
+                         operandOf(makeExtrusion(4, circleOutline(0, 0, 2), 0, 3), 2)});
     const std::optional<PlaneEdgeContact> standing =
         contactOf(placed, placed.horizontal(0, 0, true).id, faceWhere(placed, 1, isCylinder));
     ASSERT_TRUE(standing.has_value());
@@ -122,10 +124,11 @@ TEST(PlaneEdgeContact, AQuarterCylinderLyingOnAFloorTouchesAlongItsRulingFromRev
 
 TEST(PlaneEdgeContact, AWholeCylinderLyingOnAFloorIsNoEdgeContact) {
     // Its u range is a full turn, far beyond half a turn.
-    const PlacedForContact placed = placeForContact(
-        {operandOf(makeExtrusion(3, rectangleOutline(-5, -5, 5, 5), -1, 0), 1),
-         operandOf(makeCylinderSolid(4, 1, 3), 2,
-                   translation(0, 0, 1) * geometry::Transform3::fromMatrix({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}))});
+    const PlacedForContact placed =
+        placeForContact({operandOf(makeExtrusion(3, rectangleOutline(-5, -5, 5, 5), -1, 0), 1),
+                         operandOf(makeCylinderSolid(4, 1, 3), 2,
+                                   translation(0, 0, 1) * geometry::Transform3::fromMatrix(
+                                                              {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}))});
     const GeometryRevisionScope newest(24);
     EXPECT_FALSE(contactOf(placed, placed.horizontal(0, 0, true).id, faceWhere(placed, 1, isCylinder)));
 }

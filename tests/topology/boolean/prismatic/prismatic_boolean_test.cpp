@@ -81,21 +81,23 @@ TEST(PrismaticBoolean, ACircleMetOnceInWholeCircleModeIsKept) {
         BooleanEngines unrotated = builtInBooleanEngines();
         unrotated.operandSymmetryAxis = {};
         const BooleanEnginesScope scope(std::move(unrotated));
-        const SolidUnionResult before = evaluateSolidBoolean(
-            tangent->operation, operands, 702, {}, {}, {},
-            prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry - 1));
+        const SolidUnionResult before =
+            evaluateSolidBoolean(tangent->operation, operands, 702, {}, {}, {},
+                                 prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry - 1));
         EXPECT_EQ(before.code, "union_ambiguous");
         EXPECT_EQ(before.message, "Curved Boolean split is below reliable resolution");
     }
     // With it, the turned cylinder's seam no longer meets the near-tangency.
-    const SolidUnionResult turned = evaluateSolidBoolean(
-        tangent->operation, operands, 702, {}, {}, {}, prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry - 1));
+    const SolidUnionResult turned =
+        evaluateSolidBoolean(tangent->operation, operands, 702, {}, {}, {},
+                             prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry - 1));
     ASSERT_NE(turned.brep, nullptr) << turned.code << ": " << turned.message;
     EXPECT_NEAR(prismaticBrepVolume(*turned.brep), 40.0 + 4.0 * std::numbers::pi, 1e-9);
     // From the retry's revision the cylinder survives as the second body
     // (the case table checks its volume and vertices).
-    const SolidUnionResult after = evaluateSolidBoolean(tangent->operation, operands, 702, {}, {}, {},
-                                                        prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry));
+    const SolidUnionResult after =
+        evaluateSolidBoolean(tangent->operation, operands, 702, {}, {}, {},
+                             prismaticAtRevision(geometry::kRevisionPrismaticWholeCircleRetry));
     ASSERT_NE(after.brep, nullptr) << after.code << ": " << after.message;
     EXPECT_EQ(bodyCount(*after.brep), 2u);
     EXPECT_NEAR(prismaticBrepVolume(*after.brep), 40.0 + 4.0 * std::numbers::pi, 1e-9);

@@ -2,6 +2,8 @@
 // distances, and seams probed against other operands' spline knot lines,
 // each against values worked out by hand.
 
+#include "topology/boolean/rotation/symmetry_axis_rotation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
-#include "topology/boolean/rotation/symmetry_axis_rotation.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 
@@ -51,7 +52,8 @@ TEST(SymmetryAxisRotation, BodiesOfRevolutionHaveTheirAxisInPlacedCoordinates) {
         {"a box", makeBlock(7, 0, 0, 0, 1, 1, 1)},
         {"a plate with a hole: side planes are not square to the axis",
          makeExtrusion(8, rectangleOutline(0, 0, 4, 4), 0, 1, {circleOutline(2, 2, 1)})},
-        {"a hole off the outer cylinder's axis", makeExtrusion(9, circleOutline(0, 0, 2), 0, 4, {circleOutline(1e-3, 0, 1)})},
+        {"a hole off the outer cylinder's axis",
+         makeExtrusion(9, circleOutline(0, 0, 2), 0, 4, {circleOutline(1e-3, 0, 1)})},
     };
     for (const auto& c : none) EXPECT_FALSE(operandSymmetryAxis(operandOf(c.solid, 1)).has_value()) << c.name;
 }
@@ -66,8 +68,7 @@ TEST(SymmetryAxisRotation, AxesAreAdmittedOnlyOnTheFirstLine) {
 }
 
 TEST(SymmetryAxisRotation, RotationsTurnSpaceRightHandedAboutTheLine) {
-    const geometry::Transform3 quarter =
-        rotationAboutAxis(Point3(1, 1, 0), Vector3(0, 0, 2), std::numbers::pi / 2);
+    const geometry::Transform3 quarter = rotationAboutAxis(Point3(1, 1, 0), Vector3(0, 0, 2), std::numbers::pi / 2);
     expectPoint(quarter.applyToPoint(Point3(2, 1, 5)), 1, 2, 5);
     expectPoint(quarter.applyToPoint(Point3(1, 1, -3)), 1, 1, -3);
     const geometry::Transform3 turn = rotationAboutAxis(Point3(0, 0, 0), Vector3(1, 1, 1), 2 * std::numbers::pi / 3);
@@ -91,14 +92,14 @@ TEST(SymmetryAxisRotation, SegmentDistancesCoverEveryRegime) {
         Point3 p0, p1, q0, q1;
         double distance;
     } cases[] = {
-        {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, 2, 0}, 1},      // the closest point inside one, end of the other
-        {{0, 0, 0}, {1, 0, 0}, {0.5, -1, 1}, {0.5, 1, 1}, 1},     // skew, crossing over
-        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, 1},          // collinear, apart
-        {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}, 2},          // parallel
-        {{0, 0, 0}, {0, 0, 0}, {3, 4, 0}, {3, 4, 0}, 5},          // two points
-        {{0, 0, 0}, {0, 0, 0}, {-1, 1, 0}, {1, 1, 0}, 1},         // a point and a segment
-        {{-1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, 1},         // a segment and a point
-        {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 1}, 0},          // crossing
+        {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, 2, 0}, 1},   // the closest point inside one, end of the other
+        {{0, 0, 0}, {1, 0, 0}, {0.5, -1, 1}, {0.5, 1, 1}, 1},  // skew, crossing over
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, 1},       // collinear, apart
+        {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}, 2},       // parallel
+        {{0, 0, 0}, {0, 0, 0}, {3, 4, 0}, {3, 4, 0}, 5},       // two points
+        {{0, 0, 0}, {0, 0, 0}, {-1, 1, 0}, {1, 1, 0}, 1},      // a point and a segment
+        {{-1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, 1},      // a segment and a point
+        {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 1}, 0},       // crossing
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(segmentDistance(c.p0, c.p1, c.q0, c.q1), c.distance, 1e-15);
@@ -119,11 +120,11 @@ SolidUnionOperand knotPatchOperand() {
     }
     const std::vector<double> knots{0, 1, 2, 3, 4};
     const std::vector<std::uint32_t> multiplicities{2, 1, 1, 1, 2};
-    const SurfaceId patch = builder.addBSplineSurface(1, 1, net, knots, multiplicities, knots, multiplicities, false,
-                                                      false, false, false);
+    const SurfaceId patch =
+        builder.addBSplineSurface(1, 1, net, knots, multiplicities, knots, multiplicities, false, false, false, false);
     const VertexId corner = builder.addVertex(Point3(0, 0, 0));
-    const EdgeId edge = builder.addEdge(builder.addLine(Point3(0, 0, 0), geometry::Direction3(1, 0, 0), {0, 1}),
-                                        corner, corner);
+    const EdgeId edge =
+        builder.addEdge(builder.addLine(Point3(0, 0, 0), geometry::Direction3(1, 0, 0), {0, 1}), corner, corner);
     const LoopId loop = builder.addLoop({builder.addEdgeUse(edge, true)});
     const FaceId face = builder.addFace(patch, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
     const BodyId body = builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
@@ -134,8 +135,7 @@ TEST(SymmetryAxisRotation, SeamsOnAKnotLineAreFoundAndTurnedAwayFromIt) {
     // A cylinder of radius 1 about (0, 2) through the patch: its seam at
     // angle 0 pierces the patch at (1, 2), on the knot line x = 1.
     const SolidUnionOperand patch = knotPatchOperand();
-    const SolidUnionOperand cylinder =
-        operandOf(makeExtrusion(42, circleOutline(0, 2, 1), -1, 1), 2);
+    const SolidUnionOperand cylinder = operandOf(makeExtrusion(42, circleOutline(0, 2, 1), -1, 1), 2);
     const std::vector<SolidUnionOperand> operands{patch, cylinder};
     EXPECT_TRUE(seamsNearSplineKnotLines(cylinder, cylinder.placement, operands, 1, 1e-5));
     EXPECT_FALSE(seamsNearSplineKnotLines(cylinder, cylinder.placement, operands, 0, 1e-5))

@@ -29,11 +29,10 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
+#include <cmath>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Pln.hxx>
-
-#include <cmath>
 #include <numbers>
 
 namespace morvi::topology::testing {
@@ -79,7 +78,8 @@ TColStd_Array1OfReal referenceReals(const std::vector<double>& values) {
 
 TColStd_Array1OfInteger referenceIntegers(const std::vector<std::uint32_t>& values) {
     TColStd_Array1OfInteger array(1, static_cast<int>(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) array.SetValue(static_cast<int>(i + 1), static_cast<int>(values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        array.SetValue(static_cast<int>(i + 1), static_cast<int>(values[i]));
     return array;
 }
 
@@ -118,11 +118,14 @@ TopoDS_Shape referenceThreadTool(const ThreadToolSpec& spec) {
             TColgp_Array2OfPnt poles(1, 2, 1, columns);
             for (int row = 0; row < 2; ++row)
                 for (int k = 0; k < columns; ++k)
-                    poles.SetValue(row + 1, k + 1, referencePoint(net.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)]));
+                    poles.SetValue(
+                        row + 1, k + 1,
+                        referencePoint(net.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)]));
             Handle(Geom_BSplineSurface) surface =
                 new Geom_BSplineSurface(poles, referenceReals({0.0, 1.0}), referenceReals(net.knots),
                                         referenceIntegers({2, 2}), referenceIntegers(net.multiplicities), 1, 5);
-            sewing.Add(BRepBuilderAPI_MakeFace(surface, 0.0, 1.0, net.knots.front(), net.knots.back(), referenceSewing).Face());
+            sewing.Add(BRepBuilderAPI_MakeFace(surface, 0.0, 1.0, net.knots.front(), net.knots.back(), referenceSewing)
+                           .Face());
         }
     }
     for (const std::size_t i : {std::size_t{0}, n}) {

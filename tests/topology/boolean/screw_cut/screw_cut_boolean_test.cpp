@@ -4,6 +4,8 @@
 // helical sweep of the form integrated independently, its provenance
 // complete. Also what the entry refuses, and the cancel between turns.
 
+#include "topology/boolean/screw_cut/screw_cut_boolean.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,15 +14,14 @@
 #include <string>
 
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/primitives/two_pi.h"
 #include "tests/topology/boolean/screw_cut/thread_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/boolean_provenance.h"
-#include "topology/boolean/screw_cut/screw_cut_boolean.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
-#include "topology/validation/brep_validation.h"
 #include "topology/brep/brep_entities.h"
-#include "geometry/primitives/two_pi.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::topology::testing {
 namespace {
@@ -119,8 +120,8 @@ void expectExactThreads(const std::vector<ThreadRow>& rows) {
     for (const ThreadRow& row : rows) {
         SCOPED_TRACE(describeThread(row.c, row.ends));
         const ThreadOperands operands = threadOperandsOf(row.c);
-        const SolidUnionResult result = evaluateSolidBoolean(row.c.operation, operands.list, 77, {}, {}, {},
-                                                             newestSolidUnionCanonicalization());
+        const SolidUnionResult result =
+            evaluateSolidBoolean(row.c.operation, operands.list, 77, {}, {}, {}, newestSolidUnionCanonicalization());
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
         EXPECT_TRUE(result.code.empty());
         EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
@@ -137,7 +138,8 @@ TEST(ScrewCutBoolean, ThreadsShaftsExactlyThroughTheBooleanEntry) {
             for (const double turns : {1.0, 5.0}) {
                 rows.push_back({threadCase(operation, turns, hand, ThreadEnds::inside), "inside"});
                 rows.push_back({threadCase(operation, turns, hand, ThreadEnds::runsOutAtTop), "runs out at the top"});
-                rows.push_back({threadCase(operation, turns, hand, ThreadEnds::runsOutAtBoth), "runs out at both ends"});
+                rows.push_back(
+                    {threadCase(operation, turns, hand, ThreadEnds::runsOutAtBoth), "runs out at both ends"});
                 // A join never reaches a chamfer; past the ends it keeps the cones.
                 rows.push_back({threadCase(operation, turns, hand,
                                            operation == cut ? ThreadEnds::runsOutAtBoth : ThreadEnds::inside, 0.5),

@@ -2,6 +2,8 @@
 // it refuses, the frame functions, the piece of a B-spline curve and the
 // outline of an end.
 
+#include "topology/boolean/screw_cut/screw_cut_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "geometry/curves/bspline_curve.h"
 #include "geometry/primitives/two_pi.h"
 #include "tests/topology/boolean/screw_cut/thread_fixtures.h"
-#include "topology/boolean/screw_cut/screw_cut_engine.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -121,7 +122,7 @@ TEST(ScrewCutAnalysis, RefusesWithItsReasons) {
     // A mouth 5e-4 narrower than the pitch (less than a turn, so that the
     // tool does not overlap itself).
     ThreadCase wideMouth = withThreadForm(threadCase(analysedCut, 0.75, 1, ThreadEnds::inside),
-                                    {{r + 0.3, 1.5}, {r - 0.4, 1.9}, {r - 0.4, 2.1}, {r + 0.3, 2.5}});
+                                          {{r + 0.3, 1.5}, {r - 0.4, 1.9}, {r - 0.4, 2.1}, {r + 0.3, 2.5}});
     wideMouth.tool.pitch = 1.0 - 2 * (0.3 / 0.7 * 0.4) + 5e-4;
 
     struct Row {
@@ -173,9 +174,9 @@ TEST(ScrewCutAnalysis, RefusesBodiesAndToolsOfOtherShapes) {
             std::vector<Point3> middle;
             for (std::size_t j = 0; j < net[0].size(); ++j) middle.push_back(net[0][j] + (net[1][j] - net[0][j]) * 0.5);
             net.insert(net.begin() + 1, middle);
-            surface = geometry::BSplineSurface(spline->id(), 2, spline->degreeV(), std::move(net), {0.0, 1.0}, {3, 3},
-                                               spline->knotValuesV(), spline->multiplicitiesV(), false, false, false,
-                                               false);
+            surface =
+                geometry::BSplineSurface(spline->id(), 2, spline->degreeV(), std::move(net), {0.0, 1.0}, {3, 3},
+                                         spline->knotValuesV(), spline->multiplicitiesV(), false, false, false, false);
             break;
         }
     });
@@ -200,7 +201,8 @@ TEST(ScrewCutAnalysis, RefusesBodiesAndToolsOfOtherShapes) {
     EXPECT_EQ(analysisOf(analysedCut, keyway(5.5), tool), "");
     EXPECT_EQ(analysisOf(analysedCut, holed, tool), "the cylinder has a hole in it");
     EXPECT_EQ(analysisOf(analysedCut, voided, tool), "the body has a void");
-    EXPECT_EQ(analysisOf(analysedCut, shaft, bent), "a face of the tool is not a straight segment carried along the helix");
+    EXPECT_EQ(analysisOf(analysedCut, shaft, bent),
+              "a face of the tool is not a straight segment carried along the helix");
     EXPECT_EQ(analysisOf(analysedCut, shaft, tool), "");
 }
 
@@ -211,21 +213,24 @@ TEST(ScrewCutAnalysis, DerivesTheHelixAndTheEndsItReaches) {
         std::uint64_t wholeTurns;
         double remainder;
     };
-    for (const Row& row : {Row{3.0, 1, 3, 0.0}, Row{2.5, -1, 2, std::numbers::pi}, Row{0.75, 1, 0, 1.5 * std::numbers::pi}}) {
+    for (const Row& row :
+         {Row{3.0, 1, 3, 0.0}, Row{2.5, -1, 2, std::numbers::pi}, Row{0.75, 1, 0, 1.5 * std::numbers::pi}}) {
         SCOPED_TRACE(row.turns);
         const ThreadCase c = threadCase(analysedCut, row.turns, row.hand, ThreadEnds::inside);
-        EXPECT_EQ(analysisOf(c, [&](const Engine& engine) {
-                      EXPECT_EQ(engine.hand, row.hand);
-                      EXPECT_NEAR(engine.pitch, 1.0, 1e-12);
-                      EXPECT_EQ(engine.wholeTurns, row.wholeTurns);
-                      EXPECT_NEAR(engine.remainderAngle, row.remainder, 1e-9);
-                      ASSERT_EQ(engine.turnSections.size(), row.wholeTurns + 1);
-                      for (std::size_t k = 0; k < engine.turnSections.size(); ++k)
-                          EXPECT_NEAR(engine.sectionAngles[engine.turnSections[k]], twoPi * static_cast<double>(k), 1e-7);
-                      EXPECT_EQ(engine.facesPerFlank, static_cast<std::uint64_t>(4 * row.turns));
-                      // The groove's mouth on the cylinder, from the form.
-                      EXPECT_NEAR(engine.mouthWidth, 0.15 + 2 * 0.4 / 0.7 * (0.46875 - 0.075), 1e-9);
-                  }),
+        EXPECT_EQ(analysisOf(c,
+                             [&](const Engine& engine) {
+                                 EXPECT_EQ(engine.hand, row.hand);
+                                 EXPECT_NEAR(engine.pitch, 1.0, 1e-12);
+                                 EXPECT_EQ(engine.wholeTurns, row.wholeTurns);
+                                 EXPECT_NEAR(engine.remainderAngle, row.remainder, 1e-9);
+                                 ASSERT_EQ(engine.turnSections.size(), row.wholeTurns + 1);
+                                 for (std::size_t k = 0; k < engine.turnSections.size(); ++k)
+                                     EXPECT_NEAR(engine.sectionAngles[engine.turnSections[k]],
+                                                 twoPi * static_cast<double>(k), 1e-7);
+                                 EXPECT_EQ(engine.facesPerFlank, static_cast<std::uint64_t>(4 * row.turns));
+                                 // The groove's mouth on the cylinder, from the form.
+                                 EXPECT_NEAR(engine.mouthWidth, 0.15 + 2 * 0.4 / 0.7 * (0.46875 - 0.075), 1e-9);
+                             }),
                   "");
     }
     // A tool that stops 1 mm short of the upper end leaves it; one that
@@ -269,7 +274,8 @@ TEST(ScrewCutEngine, APieceOfABSplineFollowsTheCurve) {
         double to;
     };
     // Ranges inside a span, across knots, on knots and a hair off one.
-    for (const Range range : {Range{0.2, 0.7}, Range{0.5, 3.2}, Range{1.0, 2.5}, Range{0.0, 4.0}, Range{1.0 + 1e-13, 4.0}}) {
+    for (const Range range :
+         {Range{0.2, 0.7}, Range{0.5, 3.2}, Range{1.0, 2.5}, Range{0.0, 4.0}, Range{1.0 + 1e-13, 4.0}}) {
         SCOPED_TRACE(std::to_string(range.from) + " .. " + std::to_string(range.to));
         const screw_cut_detail::BSplinePiece piece =
             screw_cut_detail::bsplineSubCurve(3, controls, knots, multiplicities, range.from, range.to);
@@ -458,7 +464,8 @@ TEST(ScrewCutRunOut, EndsAreCrossedAlongTheirSurfaces) {
             std::size_t farArcs = 0;
             std::size_t thread = 0;
             for (const auto& [edge, forward] : end.keptFarArcs)
-                (engine.edges[static_cast<std::size_t>(edge)].kind == screw_cut_detail::arcEdge ? farArcs : thread) += 1;
+                (engine.edges[static_cast<std::size_t>(edge)].kind == screw_cut_detail::arcEdge ? farArcs : thread) +=
+                    1;
             if (row.farCircleCrossed) {
                 EXPECT_GT(thread, 0u) << "the flat face follows the thread's mouth";
             } else {
@@ -492,9 +499,9 @@ TEST(ScrewCutEngine, TheOutlineOfAnEndIsOneLoop) {
     const screw_cut_detail::EndCircle& end = engine.ends[1];
     const geometry::CircularCurve& circle = *end.circle;
     auto at = [&](double angle) {
-        return engine.addVertex(engine.axisOrigin + engine.axis * end.axialPosition +
-                                    engine.radialDirection(angle) * circle.radius(),
-                                {}, false);
+        return engine.addVertex(
+            engine.axisOrigin + engine.axis * end.axialPosition + engine.radialDirection(angle) * circle.radius(), {},
+            false);
     };
     const int v0 = at(0.5);
     const int v1 = at(1.5);
@@ -514,11 +521,17 @@ TEST(ScrewCutEngine, TheOutlineOfAnEndIsOneLoop) {
     }
 
     const int stray = engine.edgeBetween(at(5.0), at(5.5), {}, false);
-    EXPECT_EQ(refusalOf([&] { (void)engine.chainOutline({arc1, across1, arc2, across2, stray}); }),
+    EXPECT_EQ(refusalOf([&] {
+                  (void)engine.chainOutline({arc1, across1, arc2, across2, stray});
+              }),
               "the cylinder's end has more than one outline where the thread runs out");
-    EXPECT_EQ(refusalOf([&] { (void)engine.chainOutline({across1, across2}); }),
+    EXPECT_EQ(refusalOf([&] {
+                  (void)engine.chainOutline({across1, across2});
+              }),
               "the thread leaves nothing of an end's circle");
-    EXPECT_EQ(refusalOf([&] { (void)engine.chainOutline({arc1, across1, arc2}); }),
+    EXPECT_EQ(refusalOf([&] {
+                  (void)engine.chainOutline({arc1, across1, arc2});
+              }),
               "the cylinder's end is not closed where the thread runs out");
     EXPECT_EQ(refusalOf([&] { (void)engine.addEndArc(circle, end.sense, end.edge, 0.5, 0.5 + 1e-9, v0, v0, 1, 1); }),
               "an arc of an end's circle has no length");

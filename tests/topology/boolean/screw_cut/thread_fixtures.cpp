@@ -32,14 +32,14 @@ PlanarSolid publishThreadFixture(BrepBuilder& builder, std::vector<FaceId> faces
     const BodyId body = builder.addBody({shell}, true);
     BrepBuildResult built = builder.build();
     if (built.brep == nullptr)
-        throw std::runtime_error(std::string(what) + " fixture failed to build: " +
-                                 (built.report.diagnostics.empty() ? std::string("?")
-                                                                   : built.report.diagnostics.front().detail));
+        throw std::runtime_error(
+            std::string(what) + " fixture failed to build: " +
+            (built.report.diagnostics.empty() ? std::string("?") : built.report.diagnostics.front().detail));
     return {std::move(built.brep), body};
 }
 
 FaceId threadFixtureFace(BrepBuilder& builder, SurfaceId surface, const std::vector<std::pair<EdgeId, bool>>& uses,
-                      bool sense) {
+                         bool sense) {
     std::vector<EdgeUseId> edgeUses;
     for (const auto& [edge, forward] : uses) edgeUses.push_back(builder.addEdgeUse(edge, forward));
     const LoopId loop = builder.addLoop(std::move(edgeUses));
@@ -63,7 +63,8 @@ EdgeId addShaftSegment(BrepBuilder& builder, VertexId a, VertexId b, const Point
 
 // The chamfer cone between the cylinder's rim and the far rim; `high` for the
 // upper end (the cone narrows upward, its axis points down).
-FaceId addShaftChamfer(BrepBuilder& builder, const ShaftSpec& spec, bool high, const ShaftRim& rim, const ShaftRim& far) {
+FaceId addShaftChamfer(BrepBuilder& builder, const ShaftSpec& spec, bool high, const ShaftRim& rim,
+                       const ShaftRim& far) {
     const double depth = high ? spec.highChamferDepth : spec.lowChamferDepth;
     const double length = high ? spec.highChamferLength : spec.lowChamferLength;
     const double zRim = high ? spec.z1 : spec.z0;
@@ -71,17 +72,21 @@ FaceId addShaftChamfer(BrepBuilder& builder, const ShaftSpec& spec, bool high, c
     const double slant = std::hypot(depth, length);
     const double semiAngle = std::atan2(depth, length);
     const AxisPlacement3 frame(Point3(0, 0, zFar), Direction3(0, 0, high ? -1 : 1), Direction3(1, 0, 0));
-    const SurfaceId cone = builder.addCone(frame, spec.radius - depth, semiAngle, {{0.0, threadFullTurn}, {0.0, slant}});
+    const SurfaceId cone =
+        builder.addCone(frame, spec.radius - depth, semiAngle, {{0.0, threadFullTurn}, {0.0, slant}});
     const EdgeId seam = addShaftSegment(builder, far.vertex, rim.vertex, Point3(spec.radius - depth, 0, zFar),
-                                   Point3(spec.radius, 0, zRim));
+                                        Point3(spec.radius, 0, zRim));
     // Angles on the cone run against the circles' when its axis points down.
     const double angleStart = high ? threadFullTurn : 0.0;
     const double angleStep = high ? -1.0 : 1.0;
-    builder.addPCurve(far.circle, cone, ParameterLine(ParameterPoint2(angleStart, 0), {angleStep, 0}, {0.0, threadFullTurn}));
-    builder.addPCurve(rim.circle, cone, ParameterLine(ParameterPoint2(angleStart, slant), {angleStep, 0}, {0.0, threadFullTurn}));
+    builder.addPCurve(far.circle, cone,
+                      ParameterLine(ParameterPoint2(angleStart, 0), {angleStep, 0}, {0.0, threadFullTurn}));
+    builder.addPCurve(rim.circle, cone,
+                      ParameterLine(ParameterPoint2(angleStart, slant), {angleStep, 0}, {0.0, threadFullTurn}));
     builder.addPCurve(seam, cone, ParameterLine(ParameterPoint2(threadFullTurn, 0), {0, 1}, {0.0, slant}));
     builder.addPCurve(seam, cone, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, slant}));
-    return threadFixtureFace(builder, cone, {{far.circle, !high}, {seam, true}, {rim.circle, high}, {seam, false}}, true);
+    return threadFixtureFace(builder, cone, {{far.circle, !high}, {seam, true}, {rim.circle, high}, {seam, false}},
+                             true);
 }
 
 FaceId addShaftDisc(BrepBuilder& builder, const ShaftRim& rim, double z, bool up) {
@@ -168,8 +173,9 @@ namespace {
 // a seam at angle 0; `outward` when the material lies inside it.
 FaceId addShaftCylinder(BrepBuilder& builder, double r, double z0, double z1, const ShaftRim& bottom,
                         const ShaftRim& top, bool outward) {
-    const SurfaceId cylinder = builder.addCylinder(
-        AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), r, {{0.0, threadFullTurn}, {z0, z1}});
+    const SurfaceId cylinder =
+        builder.addCylinder(AxisPlacement3(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0)), r,
+                            {{0.0, threadFullTurn}, {z0, z1}});
     const EdgeId seam = addShaftSegment(builder, bottom.vertex, top.vertex, Point3(r, 0, z0), Point3(r, 0, z1));
     builder.addPCurve(bottom.circle, cylinder, ParameterLine(ParameterPoint2(0, z0), {1, 0}, {0.0, threadFullTurn}));
     builder.addPCurve(top.circle, cylinder, ParameterLine(ParameterPoint2(0, z1), {1, 0}, {0.0, threadFullTurn}));
@@ -180,10 +186,10 @@ FaceId addShaftCylinder(BrepBuilder& builder, double r, double z0, double z1, co
     builder.addPCurve(seam, cylinder, outward ? right : left);
     builder.addPCurve(seam, cylinder, outward ? left : right);
     if (outward)
-        return threadFixtureFace(builder, cylinder, {{bottom.circle, true}, {seam, true}, {top.circle, false}, {seam, false}},
-                                 true);
-    return threadFixtureFace(builder, cylinder, {{seam, true}, {top.circle, true}, {seam, false}, {bottom.circle, false}},
-                             false);
+        return threadFixtureFace(builder, cylinder,
+                                 {{bottom.circle, true}, {seam, true}, {top.circle, false}, {seam, false}}, true);
+    return threadFixtureFace(builder, cylinder,
+                             {{seam, true}, {top.circle, true}, {seam, false}, {bottom.circle, false}}, false);
 }
 
 // A flat ring between two rims at height z, facing up or down.
@@ -241,7 +247,8 @@ PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec
     const std::size_t n = toolSections(spec);
     std::vector<std::vector<VertexId>> vertex(m, std::vector<VertexId>(n + 1));
     for (std::size_t j = 0; j < m; ++j)
-        for (std::size_t i = 0; i <= n; ++i) vertex[j][i] = builder.addVertex(helixPoint(spec, j, toolSectionAngle(spec, i)));
+        for (std::size_t i = 0; i <= n; ++i)
+            vertex[j][i] = builder.addVertex(helixPoint(spec, j, toolSectionAngle(spec, i)));
     // Section lines across the form, and helix edges along it.
     std::vector<std::vector<EdgeId>> across(n + 1, std::vector<EdgeId>(m));
     std::vector<std::vector<double>> acrossLength(n + 1, std::vector<double>(m));
@@ -271,12 +278,13 @@ PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec
             ToolFaceNet net = toolFaceNet(spec, j, i);
             const double v0 = toolSectionAngle(spec, i);
             const double v1 = toolSectionAngle(spec, i + 1);
-            const SurfaceId surface = builder.addBSplineSurface(1, 5, std::move(net.rows), {0.0, 1.0}, {2, 2},
-                                                                std::move(net.knots), std::move(net.multiplicities),
-                                                                false, false, false, false);
+            const SurfaceId surface =
+                builder.addBSplineSurface(1, 5, std::move(net.rows), {0.0, 1.0}, {2, 2}, std::move(net.knots),
+                                          std::move(net.multiplicities), false, false, false, false);
             const std::size_t k = (j + 1) % m;
-            builder.addPCurve(across[i][j], surface,
-                              ParameterLine(ParameterPoint2(0, v0), {1.0 / acrossLength[i][j], 0}, {0.0, acrossLength[i][j]}));
+            builder.addPCurve(
+                across[i][j], surface,
+                ParameterLine(ParameterPoint2(0, v0), {1.0 / acrossLength[i][j], 0}, {0.0, acrossLength[i][j]}));
             builder.addPCurve(across[i + 1][j], surface,
                               ParameterLine(ParameterPoint2(0, v1), {1.0 / acrossLength[i + 1][j], 0},
                                             {0.0, acrossLength[i + 1][j]}));
@@ -320,7 +328,9 @@ PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec
 double shaftVolume(const ShaftSpec& shaft) {
     const double r = shaft.radius;
     if (shaft.bore) return std::numbers::pi * (shaft.outerRadius * shaft.outerRadius - r * r) * (shaft.z1 - shaft.z0);
-    auto frustum = [](double h, double r0, double r1) { return std::numbers::pi * h * (r0 * r0 + r0 * r1 + r1 * r1) / 3; };
+    auto frustum = [](double h, double r0, double r1) {
+        return std::numbers::pi * h * (r0 * r0 + r0 * r1 + r1 * r1) / 3;
+    };
     return std::numbers::pi * r * r * (shaft.z1 - shaft.z0) +
            frustum(shaft.lowChamferLength, r, r - shaft.lowChamferDepth) +
            frustum(shaft.highChamferLength, r, r - shaft.highChamferDepth);
@@ -329,7 +339,8 @@ double shaftVolume(const ShaftSpec& shaft) {
 namespace {
 
 // Adaptive Gauss-Legendre (five points against the two halves).
-double adaptiveThreadIntegral(const std::function<double(double)>& f, double a, double b, double tolerance, int depth = 0) {
+double adaptiveThreadIntegral(const std::function<double(double)>& f, double a, double b, double tolerance,
+                              int depth = 0) {
     static constexpr std::array<double, 5> x{0.0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640,
                                              -0.9061798459386640};
     static constexpr std::array<double, 5> w{0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
@@ -343,7 +354,8 @@ double adaptiveThreadIntegral(const std::function<double(double)>& f, double a, 
     const double whole = gauss(a, b);
     const double halves = gauss(a, m) + gauss(m, b);
     if (std::abs(whole - halves) <= tolerance || depth > 40) return halves;
-    return adaptiveThreadIntegral(f, a, m, tolerance / 2, depth + 1) + adaptiveThreadIntegral(f, m, b, tolerance / 2, depth + 1);
+    return adaptiveThreadIntegral(f, a, m, tolerance / 2, depth + 1) +
+           adaptiveThreadIntegral(f, m, b, tolerance / 2, depth + 1);
 }
 
 }  // namespace
@@ -425,14 +437,12 @@ double sweptFormVolumeInShaft(const ThreadToolSpec& tool, const ShaftSpec& shaft
 
 namespace {
 
-constexpr std::array<double, 10> threadGaussX{-0.9739065285171717, -0.8650633666889845, -0.6794095682990244,
-                                        -0.4333953941292472, -0.1488743389816312, 0.1488743389816312,
-                                        0.4333953941292472,  0.6794095682990244,  0.8650633666889845,
-                                        0.9739065285171717};
-constexpr std::array<double, 10> threadGaussW{0.0666713443086881, 0.1494513491505806, 0.2190863625159820,
-                                        0.2692667193099963, 0.2955242247147529, 0.2955242247147529,
-                                        0.2692667193099963, 0.2190863625159820, 0.1494513491505806,
-                                        0.0666713443086881};
+constexpr std::array<double, 10> threadGaussX{
+    -0.9739065285171717, -0.8650633666889845, -0.6794095682990244, -0.4333953941292472, -0.1488743389816312,
+    0.1488743389816312,  0.4333953941292472,  0.6794095682990244,  0.8650633666889845,  0.9739065285171717};
+constexpr std::array<double, 10> threadGaussW{
+    0.0666713443086881, 0.1494513491505806, 0.2190863625159820, 0.2692667193099963, 0.2955242247147529,
+    0.2955242247147529, 0.2692667193099963, 0.2190863625159820, 0.1494513491505806, 0.0666713443086881};
 
 // Sum of f over [a, b] in `pieces` equal parts, ten Gauss points each.
 template <class F>
@@ -441,7 +451,8 @@ double threadGaussSum(F&& f, double a, double b, int pieces) {
     for (int p = 0; p < pieces; ++p) {
         const double lo = a + (b - a) * p / pieces;
         const double hi = a + (b - a) * (p + 1) / pieces;
-        for (std::size_t k = 0; k < 10; ++k) sum += threadGaussW[k] * 0.5 * (hi - lo) * f(0.5 * (lo + hi) + 0.5 * (hi - lo) * threadGaussX[k]);
+        for (std::size_t k = 0; k < 10; ++k)
+            sum += threadGaussW[k] * 0.5 * (hi - lo) * f(0.5 * (lo + hi) + 0.5 * (hi - lo) * threadGaussX[k]);
     }
     return sum;
 }
@@ -477,17 +488,19 @@ std::vector<ThreadBoundWalk> threadBoundWalk(const Brep& brep, const FaceBound& 
         const Edge& edge = *brep.findEdge(use.edge);
         const geometry::ParameterDomain domain = brep.findCurve(edge.curve)->domain();
         const bool along = (use.orientation == edge.sameSense) == bound.orientation;
-        walk.push_back({&edge, along ? domain.lower : domain.upper, along ? domain.upper : domain.lower, occurrences[index]});
+        walk.push_back(
+            {&edge, along ? domain.lower : domain.upper, along ? domain.upper : domain.lower, occurrences[index]});
     }
     return walk;
 }
 
 const geometry::ParametricCurve& threadPCurveOf(const Brep& brep, const EdgeId& edge, const SurfaceId& surface,
-                                          std::size_t occurrence) {
+                                                std::size_t occurrence) {
     std::vector<const PCurve*> found;
     for (const PCurve& pcurve : brep.storage.pCurves)
         if (pcurve.edge == edge && pcurve.surface == surface) found.push_back(&pcurve);
-    std::stable_sort(found.begin(), found.end(), [](const PCurve* a, const PCurve* b) { return a->occurrence < b->occurrence; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const PCurve* a, const PCurve* b) { return a->occurrence < b->occurrence; });
     if (occurrence >= found.size()) throw std::runtime_error("an edge has no p-curve on its face");
     return found[occurrence]->curve;
 }
@@ -521,7 +534,8 @@ double threadDiscFlux(const Brep& brep, const Face& face, double z) {
 // The flux of (0, 0, z) through a curved face: by Green's theorem in its
 // parameters, minus the closed integral of G du with G(u, v) the integral
 // of z (S_u x S_v)_z from the domain's lower v.
-double threadCurvedFlux(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface, double zReference) {
+double threadCurvedFlux(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
+                        double zReference) {
     std::function<geometry::SurfaceDerivatives(double, double)> evaluate;
     std::vector<double> vKnots;
     double v0 = 0.0;
@@ -549,17 +563,21 @@ double threadCurvedFlux(const Brep& brep, const Face& face, const geometry::Anal
         breaks.push_back(v);
         double sum = 0.0;
         for (std::size_t k = 0; k + 1 < breaks.size(); ++k)
-            sum += threadGaussSum([&](double s) { return density(u, s); }, breaks[k], breaks[k + 1], vKnots.empty() ? 4 : 1);
+            sum += threadGaussSum([&](double s) { return density(u, s); }, breaks[k], breaks[k + 1],
+                                  vKnots.empty() ? 4 : 1);
         return sum;
     };
     double flux = 0.0;
     for (const FaceBoundId& boundId : face.bounds) {
         for (const ThreadBoundWalk& piece : threadBoundWalk(brep, *brep.findFaceBound(boundId))) {
-            const geometry::ParametricCurve& pcurve = threadPCurveOf(brep, piece.edge->id, face.surface, piece.occurrence);
-            if (const auto* line = std::get_if<ParameterLine>(&pcurve.value()); line != nullptr && line->direction().u == 0.0)
+            const geometry::ParametricCurve& pcurve =
+                threadPCurveOf(brep, piece.edge->id, face.surface, piece.occurrence);
+            if (const auto* line = std::get_if<ParameterLine>(&pcurve.value());
+                line != nullptr && line->direction().u == 0.0)
                 continue;
             std::vector<double> knots;
-            if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&pcurve.value())) knots = spline->knotValues();
+            if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&pcurve.value()))
+                knots = spline->knotValues();
             const std::vector<double> breaks = threadCurveBreaks(pcurve.domain(), knots);
             const double sign = piece.from < piece.to ? 1.0 : -1.0;
             for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
@@ -599,7 +617,8 @@ double threadedBodyVolume(const Brep& brep, double zReference) {
 }
 
 std::vector<RZ> grooveForm(double radius, double z) {
-    return {{radius + 0.3, z - 0.46875}, {radius - 0.4, z - 0.075}, {radius - 0.4, z + 0.075}, {radius + 0.3, z + 0.46875}};
+    return {
+        {radius + 0.3, z - 0.46875}, {radius - 0.4, z - 0.075}, {radius - 0.4, z + 0.075}, {radius + 0.3, z + 0.46875}};
 }
 
 std::vector<RZ> ridgeForm(double radius, double z) {

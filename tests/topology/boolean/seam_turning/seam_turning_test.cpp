@@ -3,6 +3,8 @@
 // and through the solid Boolean, a retry with a turned operand that a seam in
 // the wrong place had made fail.
 
+#include "topology/boolean/seam_turning/seam_turning.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,6 @@
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
-#include "topology/boolean/seam_turning/seam_turning.h"
 #include "topology/boolean/seam_turning/turned_seam_provenance.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
@@ -186,8 +187,7 @@ TEST(TurnedSeamProvenance, ResultsNameTheOperandBeforeTurning) {
     EXPECT_EQ(plain.entityProvenance[0].sources,
               (std::vector<EntitySource>{{turnedOperand, EdgeId(3, 2)}, {other, EdgeId(7, 2)}}));
     EXPECT_EQ(plain.entityProvenance[1].sources, (std::vector<EntitySource>{{turnedOperand, VertexId(3, 3)}}));
-    EXPECT_EQ(plain.operandSources,
-              (std::vector<EntitySource>{{other, FaceId(1, 1)}, {turnedOperand, FaceId(3, 1)}}))
+    EXPECT_EQ(plain.operandSources, (std::vector<EntitySource>{{other, FaceId(1, 1)}, {turnedOperand, FaceId(3, 1)}}))
         << "without a merged seam the lists keep their order";
 
     // A merged seam expands into its pieces, listed once, and the record is
@@ -197,12 +197,11 @@ TEST(TurnedSeamProvenance, ResultsNameTheOperandBeforeTurning) {
     merged.entityProvenance[0].sources.push_back({turnedOperand, EdgeId(7, 6)});
     restoreTurnedOperandProvenance(merged, turned);
     EXPECT_EQ(merged.entityProvenance[0].sources,
-              (std::vector<EntitySource>{{turnedOperand, EdgeId(3, 2)}, {turnedOperand, EdgeId(3, 6)},
-                                         {other, EdgeId(7, 2)}}));
+              (std::vector<EntitySource>{
+                  {turnedOperand, EdgeId(3, 2)}, {turnedOperand, EdgeId(3, 6)}, {other, EdgeId(7, 2)}}));
     EXPECT_FALSE(merged.entityProvenance[0].exact);
     EXPECT_TRUE(merged.entityProvenance[1].exact);
-    EXPECT_EQ(merged.operandSources,
-              (std::vector<EntitySource>{{turnedOperand, FaceId(3, 1)}, {other, FaceId(1, 1)}}))
+    EXPECT_EQ(merged.operandSources, (std::vector<EntitySource>{{turnedOperand, FaceId(3, 1)}, {other, FaceId(1, 1)}}))
         << "with a merged seam the lists are sorted";
 }
 

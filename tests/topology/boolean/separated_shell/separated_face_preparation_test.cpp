@@ -1,6 +1,8 @@
 // Preparation of single faces for the separated-shell Boolean: knot splits,
 // the rectangle bound, and witnesses that lie inside the face's trims.
 
+#include "topology/boolean/separated_shell/separated_face_preparation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
-#include "topology/boolean/separated_shell/separated_face_preparation.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation_policy.h"
 
@@ -26,8 +27,10 @@ std::vector<std::pair<double, double>> ends(const std::vector<ParameterDomain>& 
 TEST(SeparatedFacePreparation, DomainsSplitOnlyAtKnotsStrictlyInside) {
     using Pieces = std::vector<std::pair<double, double>>;
     EXPECT_EQ(ends(splitDomainAtKnots({0, 1}, {0, 0.5, 1})), (Pieces{{0, 0.5}, {0.5, 1}}));
-    EXPECT_EQ(ends(splitDomainAtKnots({0, 1}, {-1, 0.25, 0.25, 0.75, 2})), (Pieces{{0, 0.25}, {0.25, 0.75}, {0.75, 1}}));
-    EXPECT_EQ(ends(splitDomainAtKnots({0, 1}, {0.6, 0.3})), (Pieces{{0, 0.6}, {0.6, 1}})) << "a knot below the last cut";
+    EXPECT_EQ(ends(splitDomainAtKnots({0, 1}, {-1, 0.25, 0.25, 0.75, 2})),
+              (Pieces{{0, 0.25}, {0.25, 0.75}, {0.75, 1}}));
+    EXPECT_EQ(ends(splitDomainAtKnots({0, 1}, {0.6, 0.3})), (Pieces{{0, 0.6}, {0.6, 1}}))
+        << "a knot below the last cut";
     EXPECT_EQ(ends(splitDomainAtKnots({0, 1}, {})), (Pieces{{0, 1}}));
 }
 
@@ -85,16 +88,16 @@ TEST(SeparatedFacePreparation, WitnessesLieInsideTheTrimsAwayFromHoles) {
     const SeparatedFace square = prepareTopFace(testing::makeExtrusion(3, rectangleOutline(0, 0, 1, 1), 0, 1), 1);
     EXPECT_EQ(square.ordinal, 5u);
     const Brep& squareBrep = *square.brep;
-    const auto& plane = std::get<geometry::PlanarSurface>(
-        squareBrep.findSurface(squareBrep.findFace(square.face)->surface)->value());
+    const auto& plane =
+        std::get<geometry::PlanarSurface>(squareBrep.findSurface(squareBrep.findFace(square.face)->surface)->value());
     const geometry::Point3 centre = plane.point(square.witness.u, square.witness.v);
     EXPECT_NEAR(centre.x(), 0.5, 1e-12) << "the first grid point, the trim box centre, is inside";
     EXPECT_NEAR(centre.y(), 0.5, 1e-12);
     EXPECT_GT(square.parameterTolerance, 0.0);
     EXPECT_LE(square.parameterTolerance, BrepValidationPolicy{}.tolerance.linear / 16);
 
-    const SeparatedFace ring = prepareTopFace(
-        testing::makeExtrusion(3, rectangleOutline(0, 0, 4, 4), 0, 1, {circleOutline(2, 2, 1.2)}), 1);
+    const SeparatedFace ring =
+        prepareTopFace(testing::makeExtrusion(3, rectangleOutline(0, 0, 4, 4), 0, 1, {circleOutline(2, 2, 1.2)}), 1);
     const auto& ringPlane =
         std::get<geometry::PlanarSurface>(ring.brep->findSurface(ring.brep->findFace(ring.face)->surface)->value());
     const geometry::Point3 witness = ringPlane.point(ring.witness.u, ring.witness.v);

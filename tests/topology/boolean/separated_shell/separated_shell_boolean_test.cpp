@@ -3,16 +3,17 @@
 // both; each result validated and measured by the flux of P / 3 against the
 // exact volume. And the refusals that hand the Boolean to the general engine.
 
+#include "topology/boolean/separated_shell/separated_shell_boolean.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "tests/topology/support/curved_solid_fixtures.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
-#include "topology/boolean/separated_shell/separated_shell_boolean.h"
+#include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"
@@ -139,8 +140,7 @@ TEST(SeparatedShellBoolean, RefusalsNameTheirReason) {
     noWork.maxWork = 0;
     SolidUnionLimits sevenFaces;
     sevenFaces.maxFaces = 6;
-    const std::vector<SolidUnionOperand> twoBoxes{operandOf(box, 1),
-                                                  operandOf(makeBlock(63, 6, 0, 0, 7, 1, 1), 2)};
+    const std::vector<SolidUnionOperand> twoBoxes{operandOf(box, 1), operandOf(makeBlock(63, 6, 0, 0, 7, 1, 1), 2)};
 
     struct Refusal {
         const char* name;

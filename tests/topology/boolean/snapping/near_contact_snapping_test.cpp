@@ -3,6 +3,8 @@
 // and through the solid Boolean entry, operands a hair apart that combine as
 // if they touched.
 
+#include "topology/boolean/snapping/near_contact_snapping.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
-#include "topology/boolean/snapping/near_contact_snapping.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation.h"

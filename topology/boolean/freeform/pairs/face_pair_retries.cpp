@@ -264,11 +264,10 @@ PairIntersection Engine::computePair(std::size_t faceA, std::size_t faceB) {
         const std::string message = failure.what();
         if (isStopCode(failure.code) || (message.size() > 5 && message.find("budget") != std::string::npos)) throw;
         if (stopRequested()) throw;
-        const bool predicateHolds =
-            separatedNeighbourPair(faceA, faceB) || separatedFaceBounds(faceA, faceB) ||
-            contactCoversPair(faceA, faceB) ||
-            (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPlanarPairSampling) &&
-             (planeSeparatesPair(faceA, faceB) || meetsOutsideOwnTrims(faceA, faceB)));
+        const bool predicateHolds = separatedNeighbourPair(faceA, faceB) || separatedFaceBounds(faceA, faceB) ||
+                                    contactCoversPair(faceA, faceB) ||
+                                    (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPlanarPairSampling) &&
+                                     (planeSeparatesPair(faceA, faceB) || meetsOutsideOwnTrims(faceA, faceB)));
         if (failure.code != "union_intersection_cover" && predicateHolds) throw;
         const geometry::SurfaceParameterDomain wideA = enlargedFaceDomain(*this, faceA);
         const geometry::SurfaceParameterDomain wideB = enlargedFaceDomain(*this, faceB);

@@ -34,6 +34,6 @@ class Engine;
 // A parameter line or circle (parameterised by angle) within `deviation` of
 // the p-curve at nine samples over its domain; none otherwise.
 [[nodiscard]] std::optional<geometry::ParametricCurve> simplePCurveReplacement(const geometry::ParametricCurve& curve,
-                                                                             double deviation);
+                                                                               double deviation);
 
 }  // namespace morvi::topology::freeform_detail

@@ -83,8 +83,8 @@ bool Engine::pairCandidate(std::size_t i, std::size_t j) {
 
     if (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformSplineContactPairs)) {
         for (const SplineContact& contact : splineContacts) {
-            for (const auto& [e, keep, l] :
-                 {std::tuple{contact.faceA, contact.keepA, contact.faceB}, std::tuple{contact.faceB, contact.keepB, contact.faceA}}) {
+            for (const auto& [e, keep, l] : {std::tuple{contact.faceA, contact.keepA, contact.faceB},
+                                             std::tuple{contact.faceB, contact.keepB, contact.faceA}}) {
                 for (const auto& [p, q] : {std::pair{i, j}, std::pair{j, i}}) {
                     if (e != p || l == q || !(faces.at(l).operand == faces.at(q).operand)) continue;
                     if (keep) return false;
@@ -199,13 +199,13 @@ void Engine::run(const PairSink& sharedCuts) {
             } catch (const Failure& failure) {
                 const bool stopped = failure.code == "union_budget" || failure.code == "union_cancelled";
                 try {
-                    tolerated =
-                        !stopped && geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformToleratedPairs) &&
-                        (separatedNeighbourPair(i, j) ||
-                         (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformWidenedPairRetry) &&
-                          (separatedFaceBounds(i, j) || contactCoversPair(i, j))) ||
-                         (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPlanarPairSampling) &&
-                          (planeSeparatesPair(i, j) || meetsOutsideOwnTrims(i, j))));
+                    tolerated = !stopped &&
+                                geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformToleratedPairs) &&
+                                (separatedNeighbourPair(i, j) ||
+                                 (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformWidenedPairRetry) &&
+                                  (separatedFaceBounds(i, j) || contactCoversPair(i, j))) ||
+                                 (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPlanarPairSampling) &&
+                                  (planeSeparatesPair(i, j) || meetsOutsideOwnTrims(i, j))));
                 } catch (const Failure& predicateFailure) {
                     throw pairFailure(predicateFailure, i, j, brep, faces[i], faces[j], tolerance);
                 }

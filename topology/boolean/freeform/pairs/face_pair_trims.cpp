@@ -53,9 +53,7 @@ constexpr double eventSlack = 1e-12;
 
 bool revisionActive() { return topology::kernelContext().revisionActive; }
 
-bool isPlane(const geometry::AnalyticSurface& surface) {
-    return surface.kind() == geometry::SurfaceKind::planar;
-}
+bool isPlane(const geometry::AnalyticSurface& surface) { return surface.kind() == geometry::SurfaceKind::planar; }
 bool isCylinder(const geometry::AnalyticSurface& surface) {
     return surface.kind() == geometry::SurfaceKind::cylindrical;
 }
@@ -85,8 +83,7 @@ using EventKey = std::pair<std::uint64_t, std::uint64_t>;
 
 class PairTrimComputation {
 public:
-    PairTrimComputation(Engine& engine, std::size_t faceA, std::size_t faceB)
-        : engine_(engine), faces_{faceA, faceB} {}
+    PairTrimComputation(Engine& engine, std::size_t faceA, std::size_t faceB) : engine_(engine), faces_{faceA, faceB} {}
 
     PairIntersection compute(geometry::SurfaceParameterDomain domainA, geometry::SurfaceParameterDomain domainB);
 
@@ -184,8 +181,8 @@ PairIntersection PairTrimComputation::compute(geometry::SurfaceParameterDomain d
     const std::uint64_t coverWork = engine_.remainingWork();
     const geometry::IntersectionCoverLimits coverLimits{std::min(coverWork, serviceWorkCap),
                                                         active ? engine_.itemLimit : 512, engine_.itemLimit, 64};
-    geometry::SurfaceIntersectionCover cover = geometry::budgetedIntersectionCover(
-        surfaceA, domainA, surfaceB, domainB, coverLimits, engine_.stopCallback());
+    geometry::SurfaceIntersectionCover cover =
+        geometry::budgetedIntersectionCover(surfaceA, domainA, surfaceB, domainB, coverLimits, engine_.stopCallback());
     if (!cover.complete() && engine_.planarRecompute) {
         bool seamConflict = false;
         const geometry::PatchRectangle rectangleA = geometry::patchRectangleOf(domainA);
@@ -258,8 +255,8 @@ PairTrimComputation::SideEvents PairTrimComputation::sideEvents(const geometry::
                                                                 const std::optional<geometry::ParameterDomain>& range) {
     const FaceData& data = face(side);
     const geometry::TrimLimits limits = eventLimits();
-    geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(
-        curve, data.trims.loops, data.parameterTolerance, limits, engine_.stopCallback(), false, range);
+    geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(curve, data.trims.loops, data.parameterTolerance,
+                                                                     limits, engine_.stopCallback(), false, range);
     if (events.code != trimEventsReady) engine_.throwIfServiceStopped();
     // Events capped by all the work the Boolean had left ran out of the
     // Boolean's budget, not of their own.
@@ -287,8 +284,9 @@ void PairTrimComputation::throwIfSamplingStopped() {
 
 StretchPiece PairTrimComputation::stretchOf(const PairTrimInterval& interval) const {
     const std::size_t k = static_cast<std::size_t>(&interval - result_.intervals.data());
-    return StretchPiece{faces_[0], faces_[1], intervalPieceCurves_.at(k), &intervalCurves_.at(k)[0],
-                        &intervalCurves_.at(k)[1], bothFlat_};
+    return StretchPiece{
+        faces_[0], faces_[1], intervalPieceCurves_.at(k), &intervalCurves_.at(k)[0], &intervalCurves_.at(k)[1],
+        bothFlat_};
 }
 
 void PairTrimComputation::computePiece(PieceState& piece) {
@@ -329,7 +327,8 @@ bool PairTrimComputation::trimEvents(PieceState& piece) {
         const bool retryable = events.code == trimBudget || events.code == trimUnresolved;
         const bool simpleRetry =
             geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPairRepairs) && retryable &&
-            (seeded_ || (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPlanarPairSampling) && bothPlanes_));
+            (seeded_ ||
+             (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformPlanarPairSampling) && bothPlanes_));
         if (!simpleRetry) continue;
         const std::optional<geometry::ParametricCurve> simple =
             simplePCurveReplacement(piece.pcurves[side], 64.0 * face(side).parameterTolerance);
@@ -425,10 +424,10 @@ std::vector<Event> PairTrimComputation::mergedEvents(const PieceState& piece) {
     events.push_back(Event{piece.t1, piece.t1, 0, false, std::nullopt, endKey, std::nullopt});
     for (std::uint32_t side = 0; side < 2; ++side)
         for (const geometry::NativeTrimCrossing& c : piece.sides[side].crossings)
-            events.push_back(Event{c.curveParameter.lo, c.curveParameter.hi, side, true, c, std::nullopt, std::nullopt});
+            events.push_back(
+                Event{c.curveParameter.lo, c.curveParameter.hi, side, true, c, std::nullopt, std::nullopt});
     // Stable, so that events with one lower end keep the order above.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.lower < b.lower; });
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.lower < b.lower; });
 
     const bool slackRule = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformEventSlack);
     const bool spatialRule = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformStretchPredicates);
@@ -444,12 +443,12 @@ std::vector<Event> PairTrimComputation::mergedEvents(const PieceState& piece) {
         }
         Event& p = merged.back();
         const bool cross = p.trimCrossing && q.trimCrossing && p.side != q.side && !p.otherCrossing;
-        const bool keyed = (p.trimCrossing && !q.trimCrossing && q.key && !p.key) ||
-                           (!p.trimCrossing && p.key && q.trimCrossing);
+        const bool keyed =
+            (p.trimCrossing && !q.trimCrossing && q.key && !p.key) || (!p.trimCrossing && p.key && q.trimCrossing);
         const double slack = slackRule && (cross || keyed) ? (std::fabs(q.lower) + 1.0) * eventSlack : 0.0;
-        const bool coincides = q.lower <= p.upper + slack ||
-                               (spatialRule && cross &&
-                                (curvePoint(p.upper) - curvePoint(q.lower)).length() <= engine_.tolerance * 0.0009765625);
+        const bool coincides = q.lower <= p.upper + slack || (spatialRule && cross &&
+                                                              (curvePoint(p.upper) - curvePoint(q.lower)).length() <=
+                                                                  engine_.tolerance * 0.0009765625);
         if (!coincides) {
             merged.push_back(std::move(q));
             continue;
@@ -563,7 +562,8 @@ void PairTrimComputation::propagateMaterial(unsigned s) {
         if (!resolvedOn(interval)) continue;
         const auto [found, added] = witness.emplace(root(k), insideOn(interval));
         if (!added && found->second != insideOn(interval))
-            throw Failure("union_trim_classification", "A path without a trim crossing has conflicting material witnesses");
+            throw Failure("union_trim_classification",
+                          "A path without a trim crossing has conflicting material witnesses");
     }
     for (bool grew = true; grew;) {
         grew = false;
@@ -572,7 +572,8 @@ void PairTrimComputation::propagateMaterial(unsigned s) {
             if (!use.crossing || key.first == 0 || use.intervals.size() != 2 || atVertex(use)) continue;
             const std::size_t r1 = root(use.intervals[0]);
             const std::size_t r2 = root(use.intervals[1]);
-            if (r1 == r2) throw Failure("union_trim_classification", "Transverse trim crossing joined one material region");
+            if (r1 == r2)
+                throw Failure("union_trim_classification", "Transverse trim crossing joined one material region");
             const auto w1 = witness.find(r1);
             const auto w2 = witness.find(r2);
             if (w1 != witness.end() && w2 != witness.end()) {

@@ -56,14 +56,22 @@ std::string formatPoint(const Point3& p) {
 
 const char* kindWord(const geometry::AnalyticSurface& surface) {
     switch (surface.kind()) {
-        case geometry::SurfaceKind::planar: return "plane";
-        case geometry::SurfaceKind::cylindrical: return "cylinder";
-        case geometry::SurfaceKind::conical: return "cone";
-        case geometry::SurfaceKind::spherical: return "sphere";
-        case geometry::SurfaceKind::toroidal: return "torus";
-        case geometry::SurfaceKind::bspline: return "B-spline";
-        case geometry::SurfaceKind::rationalBSpline: return "rational B-spline";
-        case geometry::SurfaceKind::revolution: return "revolution";
+        case geometry::SurfaceKind::planar:
+            return "plane";
+        case geometry::SurfaceKind::cylindrical:
+            return "cylinder";
+        case geometry::SurfaceKind::conical:
+            return "cone";
+        case geometry::SurfaceKind::spherical:
+            return "sphere";
+        case geometry::SurfaceKind::toroidal:
+            return "torus";
+        case geometry::SurfaceKind::bspline:
+            return "B-spline";
+        case geometry::SurfaceKind::rationalBSpline:
+            return "rational B-spline";
+        case geometry::SurfaceKind::revolution:
+            return "revolution";
     }
     return "surface";
 }
@@ -93,8 +101,8 @@ void closerSamplePair(ClosestPair& closest, const std::vector<Sample>& first, co
     }
 }
 
-std::string describeFace(const char* label, const geometry::AnalyticSurface& surface, const std::vector<Sample>& samples,
-                         const std::optional<ParameterPoint2>& uv) {
+std::string describeFace(const char* label, const geometry::AnalyticSurface& surface,
+                         const std::vector<Sample>& samples, const std::optional<ParameterPoint2>& uv) {
     std::string text = std::string(label) + " " + kindWord(surface);
     if (uv) text += " at u " + formatLength(uv->u) + ", v " + formatLength(uv->v);
     if (samples.empty()) return text;
@@ -102,7 +110,8 @@ std::string describeFace(const char* label, const geometry::AnalyticSurface& sur
     Point3 high = low;
     for (const Sample& s : samples) {
         low = Point3{std::min(low.x(), s.point.x()), std::min(low.y(), s.point.y()), std::min(low.z(), s.point.z())};
-        high = Point3{std::max(high.x(), s.point.x()), std::max(high.y(), s.point.y()), std::max(high.z(), s.point.z())};
+        high =
+            Point3{std::max(high.x(), s.point.x()), std::max(high.y(), s.point.y()), std::max(high.z(), s.point.z())};
     }
     return text + ", extent " + formatLength(high.x() - low.x()) + " x " + formatLength(high.y() - low.y()) + " x " +
            formatLength(high.z() - low.z()) + " mm";
@@ -132,8 +141,10 @@ std::string detailText(const std::shared_ptr<const Brep>& brep, const FaceSnapsh
             double sB = (b.box.u.upper - b.box.u.lower) / 16.0;
             double tB = (b.box.v.upper - b.box.v.lower) / 16.0;
             for (int pass = 0; pass < 12 && closest.distance > 0.0; ++pass) {
-                const std::vector<Sample> nearB = sampleFaceGrid(*surfaceB, b, windowAround(closest.uvB, sB, tB, b.box), 8);
-                const std::vector<Sample> nearA = sampleFaceGrid(*surfaceA, a, windowAround(closest.uvA, sA, tA, a.box), 8);
+                const std::vector<Sample> nearB =
+                    sampleFaceGrid(*surfaceB, b, windowAround(closest.uvB, sB, tB, b.box), 8);
+                const std::vector<Sample> nearA =
+                    sampleFaceGrid(*surfaceA, a, windowAround(closest.uvA, sA, tA, a.box), 8);
                 closerSamplePair(closest, nearA, nearB);
                 sA /= 2.0;
                 tA /= 2.0;
@@ -144,8 +155,8 @@ std::string detailText(const std::shared_ptr<const Brep>& brep, const FaceSnapsh
         std::string text;
         if (found) {
             const Point3 middle = closest.pointA + (closest.pointB - closest.pointA) / 2.0;
-            text = "closest sampled point " + formatPoint(middle) + " mm, gap " + formatLength(closest.distance) +
-                   " mm; ";
+            text =
+                "closest sampled point " + formatPoint(middle) + " mm, gap " + formatLength(closest.distance) + " mm; ";
         }
         text += describeFace("first face", *surfaceA, samplesA, found ? std::optional(closest.uvA) : std::nullopt);
         text += "; ";

@@ -202,15 +202,12 @@ bool crossingAtVertex(Engine& engine, const PairIntersection& pair, std::size_t 
     auto resolved = [side](const PairTrimInterval& interval) {
         return side == 0 ? interval.resolvedA != 0 : interval.resolvedB != 0;
     };
-    auto inside = [side](const PairTrimInterval& interval) {
-        return side == 0 ? interval.insideA : interval.insideB;
-    };
+    auto inside = [side](const PairTrimInterval& interval) { return side == 0 ? interval.insideA : interval.insideB; };
     if (!resolved(i1) || !resolved(i2) || inside(i1) != inside(i2)) return false;
     auto ends = [&pair](const PairTrimInterval& interval) {
         const geometry::PairedIntersectionCurve& curve = pair.piece(interval.piece).curve;
-        return std::array<Point3, 2>{
-            stretchCurvePoint(curve, safeMidpoint(interval.start.lower, interval.start.upper)),
-            stretchCurvePoint(curve, safeMidpoint(interval.end.lower, interval.end.upper))};
+        return std::array<Point3, 2>{stretchCurvePoint(curve, safeMidpoint(interval.start.lower, interval.start.upper)),
+                                     stretchCurvePoint(curve, safeMidpoint(interval.end.lower, interval.end.upper))};
     };
     const std::array<Point3, 2> a = ends(i1);
     const std::array<Point3, 2> b = ends(i2);

@@ -65,8 +65,8 @@ struct StretchPiece {
                                                            double hi, unsigned side);
 // The two intervals of a crossing have the same known material on `side`
 // and the crossing lies at a vertex of that side's face.
-[[nodiscard]] bool crossingAtVertex(Engine& engine, const PairIntersection& pair, std::size_t first,
-                                    std::size_t second, unsigned side);
+[[nodiscard]] bool crossingAtVertex(Engine& engine, const PairIntersection& pair, std::size_t first, std::size_t second,
+                                    unsigned side);
 // Both ends of the piece's whole range lie on a known contact.
 [[nodiscard]] bool pieceEndsOnContact(Engine& engine, const StretchPiece& piece);
 

@@ -61,8 +61,8 @@ TEST(ConstraintStatusJson, FullReportReadsBackInPython) {
     b.dimension({testing::whole(line)}, 5.0);
     const SketchConstraintAnalysis analysis = analyzeSketchConstraints(b.sketch);
     ASSERT_EQ(analysis.state, State::fullyConstrained);
-    const std::string read = readByPython({ai::json::serialize(constraintAnalysisJson(analysis)),
-                                           ai::json::serialize(constraintStatusJson(analysis))});
+    const std::string read = readByPython(
+        {ai::json::serialize(constraintAnalysisJson(analysis)), ai::json::serialize(constraintStatusJson(analysis))});
     if (read == "no python3") GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(read,
               "['degrees_of_freedom', 'diagnostic', 'equation_count', 'fully_constrained_entities', 'limits', "
@@ -95,8 +95,8 @@ TEST(ConstraintStatusJson, AbsentCountsAreNullAndStatesHaveTheirNames) {
         SketchConstraintAnalysis analysis;
         analysis.state = c.state;
         texts.push_back(ai::json::serialize(constraintStatusJson(analysis)));
-        expected += std::string("['degrees_of_freedom', 'fully_constrained', 'state']\n") + c.expected +
-                    "\n[]\n[] None None\n";
+        expected +=
+            std::string("['degrees_of_freedom', 'fully_constrained', 'state']\n") + c.expected + "\n[]\n[] None None\n";
     }
     const std::string read = readByPython(texts);
     if (read == "no python3") GTEST_SKIP() << "python3 is not installed";

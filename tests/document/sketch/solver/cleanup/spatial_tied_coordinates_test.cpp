@@ -1,9 +1,8 @@
-#include "document/sketch/solver/cleanup/tied_coordinates.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "document/sketch/solver/cleanup/tied_coordinates.h"
 #include "document/sketch/solver/sketch_solve.h"
 #include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 
@@ -34,15 +33,20 @@ const SpatialTieCase spatialTieCases[] = {
          s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(9)}));
          return s;
      },
-     [](const SpatialSketch& s) { EXPECT_EQ(pointPosition(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 0, 0)); }},
+     [](const SpatialSketch& s) {
+         EXPECT_EQ(pointPosition(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 0, 0));
+     }},
     {"a point on the second axis loses x and z, and sits at its parameter",
      [] {
          SpatialSketch s;
          const SketchEntityId p = s.point({1e-12, 2.5, -1e-12});
-         s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(11)}, 2.5));
+         s.sketch.constraints.emplace_back(
+             spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(11)}, 2.5));
          return s;
      },
-     [](const SpatialSketch& s) { EXPECT_EQ(pointPosition(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 2.5, 0)); }},
+     [](const SpatialSketch& s) {
+         EXPECT_EQ(pointPosition(s, sketchEntityId(s.sketch.entities[0])), Point3(0, 2.5, 0));
+     }},
     {"a horizontal line whose frame's x runs along y is parallel to y",
      [] {
          SpatialSketch s;
@@ -116,7 +120,8 @@ TEST(SpatialTiedCoordinates, WhatItLeavesAlone) {
          [] {
              SpatialSketch s;
              const SketchEntityId p = s.point({1e-12, 0, 0});
-             s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(9)}));
+             s.sketch.constraints.emplace_back(
+                 spatialRelation(Kind::coincident, {member(p, Part::start), coordinate(9)}));
              s.sketch.header.parameterSchema = 25;
              for (SpatialPlacement& placement : s.sketch.spatialPlacements) placement.lineEnds.clear();
              return s;
@@ -142,9 +147,10 @@ TEST(SpatialTiedCoordinates, WhatItLeavesAlone) {
         {"a circle whose centre is not its frame's origin, coincident with the origin",
          [] {
              SpatialSketch s;
-             const SketchEntityId c = s.add({SketchCircleEntity{{}, {1e-12, 0}, 2, false},
-                                             frameAt({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), {}, {}});
-             s.sketch.constraints.emplace_back(spatialRelation(Kind::coincident, {member(c, Part::centre), coordinate(9)}));
+             const SketchEntityId c = s.add(
+                 {SketchCircleEntity{{}, {1e-12, 0}, 2, false}, frameAt({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), {}, {}});
+             s.sketch.constraints.emplace_back(
+                 spatialRelation(Kind::coincident, {member(c, Part::centre), coordinate(9)}));
              return s;
          }},
         {"a coincidence record",
