@@ -37,7 +37,7 @@ const std::vector<ContactCase>& contactCases() {
 std::vector<topology::SolidUnionOperand> contactOperands(const ContactCase& c) {
     std::vector<topology::SolidUnionOperand> operands;
     std::uint64_t identity = 1;
-    for (const ExtrudedSpec& s : c.solids) {
+    for (const ExtrudedShape& s : c.solids) {
         const auto solid = topology::testing::makeExtrusion(100 + identity, s.outer, s.z0, s.z1, s.holes, s.blind);
         operands.push_back(topology::testing::operandOf(solid, identity++));
     }

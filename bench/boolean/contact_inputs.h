@@ -12,7 +12,7 @@
 
 namespace morvi::bench {
 
-struct ExtrudedSpec {
+struct ExtrudedShape {
     topology::testing::Outline outer;
     double z0 = 0.0;
     double z1 = 1.0;
@@ -23,7 +23,7 @@ struct ExtrudedSpec {
 struct ContactCase {
     std::string name;
     topology::SolidBooleanOperation operation;
-    std::vector<ExtrudedSpec> solids;
+    std::vector<ExtrudedShape> solids;
     // Every face a plane: the entry takes the polyhedral engine, which the
     // contact engines are timed against.
     bool planar = false;

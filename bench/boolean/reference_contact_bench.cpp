@@ -77,7 +77,7 @@ TopoDS_Face referenceCap(const Outline& outer, const std::vector<Outline>& holes
     return face.Face();
 }
 
-TopoDS_Shape referenceExtrusion(const ExtrudedSpec& prismShape) {
+TopoDS_Shape referenceExtrusion(const ExtrudedShape& prismShape) {
     BRepBuilderAPI_Sewing sewing(1e-7);
     std::vector<Outline> topHoles = prismShape.holes;
     for (const auto& blind : prismShape.blind)
@@ -118,7 +118,7 @@ TopoDS_Shape fuzzyBoolean(SolidBooleanOperation operation, const std::vector<Top
 void BM_Contact_Reference(benchmark::State& state) {
     const ContactCase& c = contactCases().at(static_cast<std::size_t>(state.range(0)));
     std::vector<TopoDS_Shape> shapes;
-    for (const ExtrudedSpec& prismShape : c.solids) shapes.push_back(referenceExtrusion(prismShape));
+    for (const ExtrudedShape& prismShape : c.solids) shapes.push_back(referenceExtrusion(prismShape));
     TopoDS_Shape result;
     for (auto _ : state) {
         result = fuzzyBoolean(c.operation, shapes);

@@ -39,7 +39,7 @@
 namespace morvi::bench {
 namespace {
 
-using Kind = CurvedSolidSpec::Kind;
+using Kind = CurvedSolidShape::Kind;
 
 TopoDS_Solid closedSolid(const TopoDS_Shape& shell) {
     TopoDS_Solid solid = BRepBuilderAPI_MakeSolid(TopoDS::Shell(shell)).Solid();
@@ -65,7 +65,7 @@ TopoDS_Shape referenceCylinder(double radius, double height) {
     return {};
 }
 
-TopoDS_Shape referenceSolid(const CurvedSolidSpec& s) {
+TopoDS_Shape referenceSolid(const CurvedSolidShape& s) {
     TopoDS_Shape shape;
     switch (s.kind) {
         case Kind::box:
@@ -88,7 +88,7 @@ TopoDS_Shape referenceSolid(const CurvedSolidSpec& s) {
 void BM_Separated_Reference(benchmark::State& state) {
     const SeparatedCase& c = separatedCases().at(static_cast<std::size_t>(state.range(0)));
     std::vector<TopoDS_Shape> shapes;
-    for (const CurvedSolidSpec& prismShape : c.solids) shapes.push_back(referenceSolid(prismShape));
+    for (const CurvedSolidShape& prismShape : c.solids) shapes.push_back(referenceSolid(prismShape));
     TopoDS_Shape result;
     for (auto _ : state) {
         result = topology::testing::referenceBoolean(c.operation, shapes);

@@ -8,15 +8,15 @@ namespace morvi::bench {
 
 namespace {
 
-using Kind = CurvedSolidSpec::Kind;
+using Kind = CurvedSolidShape::Kind;
 constexpr double pi = std::numbers::pi;
 
-CurvedSolidSpec boxSpec(double x0, double y0, double z0, double x1, double y1, double z1) {
+CurvedSolidShape boxShape(double x0, double y0, double z0, double x1, double y1, double z1) {
     return {Kind::box, x0, y0, z0, x1, y1, z1};
 }
 
-CurvedSolidSpec roundSpec(Kind kind, double a, double b, double dx, double dy, double dz) {
-    CurvedSolidSpec prismShape;
+CurvedSolidShape roundShape(Kind kind, double a, double b, double dx, double dy, double dz) {
+    CurvedSolidShape prismShape;
     prismShape.kind = kind;
     prismShape.a = a;
     prismShape.b = b;
@@ -32,16 +32,16 @@ const std::vector<SeparatedCase>& separatedCases() {
     static const std::vector<SeparatedCase> cases{
         {"sphere inside a box",
          topology::SolidBooleanOperation::subtract,
-         {boxSpec(-5, -5, -5, 5, 5, 5), roundSpec(Kind::sphere, 2, 0, 1, -0.5, 0.25)},
+         {boxShape(-5, -5, -5, 5, 5, 5), roundShape(Kind::sphere, 2, 0, 1, -0.5, 0.25)},
          1000 - 4.0 / 3.0 * pi * 8},
         {"cylinder inside a box",
          topology::SolidBooleanOperation::subtract,
-         {boxSpec(-10, -10, -10, 10, 10, 10), roundSpec(Kind::cylinder, 2, 6, 0, 0, -3)},
+         {boxShape(-10, -10, -10, 10, 10, 10), roundShape(Kind::cylinder, 2, 6, 0, 0, -3)},
          8000 - pi * 4 * 6},
         {"disjoint torus, sphere and cylinder",
          topology::SolidBooleanOperation::unite,
-         {roundSpec(Kind::torus, 3, 0.5, 0, 0, 0), roundSpec(Kind::sphere, 1, 0, 0, 6, 0),
-          roundSpec(Kind::cylinder, 1, 2, 6, 0, -1)},
+         {roundShape(Kind::torus, 3, 0.5, 0, 0, 0), roundShape(Kind::sphere, 1, 0, 0, 6, 0),
+          roundShape(Kind::cylinder, 1, 2, 6, 0, -1)},
          2 * pi * pi * 3 * 0.25 + 4.0 / 3.0 * pi + 2 * pi},
     };
     return cases;
@@ -51,7 +51,7 @@ std::vector<topology::SolidUnionOperand> separatedOperands(const SeparatedCase& 
     using namespace topology::testing;
     std::vector<topology::SolidUnionOperand> operands;
     std::uint64_t identity = 1;
-    for (const CurvedSolidSpec& s : c.solids) {
+    for (const CurvedSolidShape& s : c.solids) {
         const std::uint64_t ns = 300 + identity;
         PlanarSolid solid;
         switch (s.kind) {

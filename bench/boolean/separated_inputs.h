@@ -12,7 +12,7 @@
 
 namespace morvi::bench {
 
-struct CurvedSolidSpec {
+struct CurvedSolidShape {
     enum class Kind { box, sphere, cylinder, torus } kind = Kind::box;
     // Box: the corner opposite the origin corner (x1, y1, z1), from (x0, y0, z0).
     double x0 = 0, y0 = 0, z0 = 0, x1 = 1, y1 = 1, z1 = 1;
@@ -25,7 +25,7 @@ struct CurvedSolidSpec {
 struct SeparatedCase {
     std::string name;
     topology::SolidBooleanOperation operation;
-    std::vector<CurvedSolidSpec> solids;
+    std::vector<CurvedSolidShape> solids;
     double volume;  // exact
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/bodies/face_key.h"
-#include "document/holes/hole_specification.h"
+#include "document/holes/hole_callout.h"
 #include "document/records/document_ids.h"
 
 namespace morvi::document {
@@ -185,7 +185,7 @@ public:
     std::optional<FaceId> oppositeLimitFace;
     std::optional<FaceId> chosenOppositeLimitFace;
     FaceKey oppositeLimitFaceKey;
-    std::optional<HoleSpecification> hole;
+    std::optional<HoleCallout> hole;
     std::optional<HolePlacement> holePlacement;
     std::optional<RibParameters> rib;
     std::optional<SplitLineParameters> splitLine;

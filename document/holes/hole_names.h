@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "document/holes/hole_specification.h"
+#include "document/holes/hole_callout.h"
 
 namespace morvi::document {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/holes/hole_specification.h"
+#include "document/holes/hole_callout.h"
 
 namespace morvi::document {
 

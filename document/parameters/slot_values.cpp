@@ -101,8 +101,8 @@ void applyExtrusionValue(ExtrusionFeature& feature, ValueSlot slot, double value
         default:
             break;
     }
-    // Hole values, checked as a whole specification.
-    HoleSpecification hole = *p.hole;
+    // Hole values, checked as a whole callout.
+    HoleCallout hole = *p.hole;
     (void)hole.setDimension(static_cast<HoleDimension>(slot - 10), value);
     if (const std::optional<HoleProblem> problem = resolveHoleSize(hole)) refuseArgument(problem->message);
     p.hole = std::move(hole);

@@ -9,7 +9,7 @@
 
 #include "document/features/extrusion_feature.h"
 #include "document/features/feature_parameter_checks.h"
-#include "document/holes/hole_specification.h"
+#include "document/holes/hole_callout.h"
 #include "document/state/document_state.h"
 #include "document/state/invariants/invariant_context.h"
 

@@ -162,7 +162,7 @@ TEST(FeatureRecordTest, ExtrusionKindFollowsFlagsAndPayloads) {
          FeatureKind::loft},
         {"hole before rib",
          [](ExtrusionParameters& p) {
-             p.hole = HoleSpecification{};
+             p.hole = HoleCallout{};
              p.rib = RibParameters{};
          },
          FeatureKind::hole},
@@ -179,7 +179,7 @@ TEST(FeatureRecordTest, ExtrusionKindFollowsFlagsAndPayloads) {
         {"surface",
          [](ExtrusionParameters& p) {
              p.surface = true;
-             p.hole = HoleSpecification{};
+             p.hole = HoleCallout{};
          },
          FeatureKind::surfaceExtrude},
         {"surface revolve",

@@ -1,7 +1,7 @@
 #pragma once
 // The short names the hole tests give the three standards.
 
-#include "document/holes/hole_specification.h"
+#include "document/holes/hole_callout.h"
 
 namespace morvi::document::hole_test {
 

@@ -202,17 +202,17 @@ TEST_F(SlotValuesTest, SweepTwistMovesTheVersionWithIt) {
 
 TEST_F(SlotValuesTest, HoleValuesAreCheckedAsAWhole) {
     FeatureRecord hole = extrusionRecord(FeatureKind::hole, [](auto& p) {
-        p.hole = HoleSpecification::forStandard(HoleStandard::isoMetric);
+        p.hole = HoleCallout::forStandard(HoleStandard::isoMetric);
         p.hole->setType(HoleKind::counterbore);
     });
-    const HoleSpecification& spec = *hole.as<ExtrusionFeature>()->parameters.hole;
-    EXPECT_EQ(apply(hole, 12, spec.depth), "The counterbore depth must be less than the depth 12 mm.");
+    const HoleCallout& callout = *hole.as<ExtrusionFeature>()->parameters.hole;
+    EXPECT_EQ(apply(hole, 12, callout.depth), "The counterbore depth must be less than the depth 12 mm.");
     ASSERT_EQ(apply(hole, 11, 12), "ok");
-    EXPECT_EQ(spec.counterboreDiameter, 12.0);
-    EXPECT_TRUE(spec.isOverridden(1));
+    EXPECT_EQ(callout.counterboreDiameter, 12.0);
+    EXPECT_TRUE(callout.isOverridden(1));
 
     FeatureRecord tapped = extrusionRecord(FeatureKind::hole, [](auto& p) {
-        p.hole = HoleSpecification::forStandard(HoleStandard::isoMetric);
+        p.hole = HoleCallout::forStandard(HoleStandard::isoMetric);
         p.hole->setType(HoleKind::tapped);
         p.hole->extent = HoleExtent::throughAll;
         p.hole->setThreadThroughAll(true);

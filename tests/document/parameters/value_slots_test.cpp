@@ -81,12 +81,12 @@ TEST(ValueSlotsTest, WhichSlotsAFeatureHas) {
          extrusionRecord(FeatureKind::sheetMetalBase, [](auto& p) { p.sheetMetal.emplace(); }),
          {1, 23, 24, 25}},
         {"hole",
-         extrusionRecord(FeatureKind::hole, [](auto& p) { p.hole = HoleSpecification::forStandard({}); }),
+         extrusionRecord(FeatureKind::hole, [](auto& p) { p.hole = HoleCallout::forStandard({}); }),
          {10, 11, 12, 13, 14, 15}},
         {"tapped hole",
          extrusionRecord(FeatureKind::hole,
                          [](auto& p) {
-                             p.hole = HoleSpecification::forStandard({});
+                             p.hole = HoleCallout::forStandard({});
                              p.hole->setType(HoleKind::tapped);
                          }),
          {10, 11, 12, 13, 14, 15, 16}},
@@ -145,7 +145,7 @@ TEST(ValueSlotsTest, KindsFollowTheTableExceptForDimensions) {
 TEST(ValueSlotsTest, KeysResolveAgainstTheFeature) {
     const FeatureRecord extrude = extrusionRecord(FeatureKind::extrude);
     const FeatureRecord hole =
-        extrusionRecord(FeatureKind::hole, [](auto& p) { p.hole = HoleSpecification::forStandard({}); });
+        extrusionRecord(FeatureKind::hole, [](auto& p) { p.hole = HoleCallout::forStandard({}); });
     const FeatureRecord splitLine = extrusionRecord(FeatureKind::splitLine, [](auto& p) { p.splitLine.emplace(); });
     const FeatureRecord revolved = extrusionRecord(FeatureKind::revolve, [](auto& p) { p.revolve.emplace(); });
     const FeatureRecord move = bodyOperationRecord(FeatureKind::moveBodies);
@@ -172,7 +172,7 @@ TEST(ValueSlotsTest, KeysResolveAgainstTheFeature) {
 
 TEST(ValueSlotsTest, CurrentValuesAndBareBlocks) {
     FeatureRecord hole = extrusionRecord(FeatureKind::hole, [](auto& p) {
-        p.hole = HoleSpecification::forStandard({});
+        p.hole = HoleCallout::forStandard({});
         p.hole->setType(HoleKind::counterbore);
     });
     EXPECT_EQ(currentSlotValue(&hole, 10, 0), 6.6);

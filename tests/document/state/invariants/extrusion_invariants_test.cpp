@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/holes/hole_specification.h"
+#include "document/holes/hole_callout.h"
 #include "document/state/document_state.h"
 #include "tests/document/fakes/fake_state_services.h"
 #include "tests/document/fixtures/failure_text.h"
@@ -125,8 +125,8 @@ Edit withPayload(FeatureKind kind, std::function<void(ExtrusionParameters&)> pay
     };
 }
 
-HoleSpecification metricHole() {
-    HoleSpecification hole;
+HoleCallout metricHole() {
+    HoleCallout hole;
     EXPECT_TRUE(applyHoleTableEntry(hole, HoleStandard::isoMetric, HoleKind::simple, "M6", HoleFit::normal, 0));
     return hole;
 }

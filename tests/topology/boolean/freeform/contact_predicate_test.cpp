@@ -323,7 +323,7 @@ TEST(FreeformSeparationPredicates, CylinderMeetsOnlyOutsideItsOwnWindow) {
     const GeometryRevisionScope scope(24);
     // A quarter ring from angle 0 to pi / 2 (its outer face a cylinder of
     // radius 3 after recognition) and two small boxes on that radius.
-    const SectorSolid ring = makeSector(67, ringSpec());
+    const SectorSolid ring = makeSector(67, ringShape());
     struct Row {
         std::string name;
         double x0, y0, x1, y1;

@@ -145,7 +145,7 @@ TEST(FreeformFacePairs, StretchesInsideBothFacesFollowTheExactIntersection) {
         std::function<double(const Point3&)> residual;
     };
     const double r5 = std::sqrt(5.0);
-    const testing::SectorSolid ring = testing::makeSector(80, testing::ringSpec());
+    const testing::SectorSolid ring = testing::makeSector(80, testing::ringShape());
     const testing::LidBox lid = testing::makeLidBox(90, 4, 4, 2, 1);
     const std::vector<Case> cases = {
         // Two cubes overlapping in a unit corner cube: six unit segments.
@@ -258,11 +258,11 @@ std::string fingerprint(const PairRun& run) {
 // With `seamOnPlane` the sphere's seam meridian lies in the ring's side plane
 // y = 0, a pair the cover cannot certify: the run then fails on that pair.
 std::vector<SolidUnionOperand> mixedOperands(bool seamOnPlane = false) {
-    const testing::SectorSolid ring = testing::makeSector(80, testing::ringSpec());
+    const testing::SectorSolid ring = testing::makeSector(80, testing::ringShape());
     const geometry::Transform3 sphereAt =
         seamOnPlane ? geometry::Transform3::identity()
                     : geometry::Transform3::fromMatrix({1, 0, 0, 0.3, 0, 1, 0, 0.2, 0, 0, 1, 1, 0, 0, 0, 1});
-    const testing::SectorSolid tube = testing::makeSector(81, testing::tubeSpec(3.0, 1.0));
+    const testing::SectorSolid tube = testing::makeSector(81, testing::tubeShape(3.0, 1.0));
     return {testing::freeformOperand(ring.brep, ring.body, 1), testing::blockOperand(2, -5, -5, 2, 5, 5, 6),
             testing::freeformOperand(
                 tube.brep, tube.body, 3,

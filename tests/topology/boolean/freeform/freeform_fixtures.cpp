@@ -55,39 +55,39 @@ ProfileSide arcSide(RZ from, RZ to, RZ centre, bool counterClockwise) {
     return {{from, corner, to}, {1.0, std::cos(half), 1.0}};
 }
 
-SectorSpec ringSpec(double inner, double outer, double height) {
-    SectorSpec prismShape;
+SectorShape ringShape(double inner, double outer, double height) {
+    SectorShape prismShape;
     prismShape.profile = {straightSide({inner, 0}, {outer, 0}), straightSide({outer, 0}, {outer, height}),
                           straightSide({outer, height}, {inner, height}), straightSide({inner, height}, {inner, 0})};
     return prismShape;
 }
 
-SectorSpec taperSpec() {
-    SectorSpec prismShape;
+SectorShape taperShape() {
+    SectorShape prismShape;
     prismShape.profile = {straightSide({2, 0}, {4, 0}), straightSide({4, 0}, {3, 4}), straightSide({3, 4}, {2, 4}),
                           straightSide({2, 4}, {2, 0})};
     return prismShape;
 }
 
-SectorSpec shellSpec() {
+SectorShape shellShape() {
     const double lat = std::numbers::pi / 6;
     auto polar = [](double radius, double angle) { return RZ{radius * std::cos(angle), radius * std::sin(angle)}; };
-    SectorSpec prismShape;
+    SectorShape prismShape;
     prismShape.profile = {
         arcSide(polar(3, -lat), polar(3, lat), {0, 0}, true), straightSide(polar(3, lat), polar(2, lat)),
         arcSide(polar(2, lat), polar(2, -lat), {0, 0}, false), straightSide(polar(2, -lat), polar(3, -lat))};
     return prismShape;
 }
 
-SectorSpec tubeSpec(double major, double minor) {
-    SectorSpec prismShape;
+SectorShape tubeShape(double major, double minor) {
+    SectorShape prismShape;
     prismShape.profile = {arcSide({major, -minor}, {major + minor, 0}, {major, 0}, true),
                           arcSide({major + minor, 0}, {major, minor}, {major, 0}, true),
                           straightSide({major, minor}, {major, -minor})};
     return prismShape;
 }
 
-SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& prismShape) {
+SectorSolid makeSector(std::uint64_t idNamespace, const SectorShape& prismShape) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
     const std::size_t n = prismShape.profile.size();
     const double sweep = prismShape.sweep;

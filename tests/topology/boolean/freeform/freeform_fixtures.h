@@ -41,7 +41,7 @@ struct ProfileSide {
 // (r, z) when `counterClockwise` (less than half a turn).
 [[nodiscard]] ProfileSide arcSide(RZ from, RZ to, RZ centre, bool counterClockwise);
 
-struct SectorSpec {
+struct SectorShape {
     // Counter-clockwise in (r, z), every point off the axis.
     std::vector<ProfileSide> profile;
     // Below a half turn.
@@ -67,15 +67,15 @@ struct SectorSolid {
 // from latitude -30 to 30 degrees (two spheres, two cones through the
 // centre); the outer half of a tube of radii major, minor about z (two
 // tori and the cylinder r = major).
-[[nodiscard]] SectorSpec ringSpec(double inner = 2, double outer = 3, double height = 4);
-[[nodiscard]] SectorSpec taperSpec();
-[[nodiscard]] SectorSpec shellSpec();
-[[nodiscard]] SectorSpec tubeSpec(double major = 5, double minor = 1);
+[[nodiscard]] SectorShape ringShape(double inner = 2, double outer = 3, double height = 4);
+[[nodiscard]] SectorShape taperShape();
+[[nodiscard]] SectorShape shellShape();
+[[nodiscard]] SectorShape tubeShape(double major = 5, double minor = 1);
 
 // The solid swept by the profile about +z from angle 0 to `sweep`; swept
 // faces are rational splines (u along the side, v about the axis) with
 // exact p-curves, the two side faces are planes. Published validated.
-[[nodiscard]] SectorSolid makeSector(std::uint64_t idNamespace, const SectorSpec& prismShape);
+[[nodiscard]] SectorSolid makeSector(std::uint64_t idNamespace, const SectorShape& prismShape);
 
 // A box [0, sx] x [0, sy] x [0, sz] whose top is a biquadratic spline patch
 // over its four top edges, its centre raised by `bump`.

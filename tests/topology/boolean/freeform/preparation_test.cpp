@@ -127,7 +127,7 @@ TEST(FreeformPreparation, OperandChecksRefuseBadInput) {
 // body copy, recognition, alignment, trim resolution, metrics), the failure
 // says which of the two it was.
 TEST(FreeformPreparation, StopsKeepBudgetAndCancelApart) {
-    const SectorSolid ring = makeSector(95, ringSpec());
+    const SectorSolid ring = makeSector(95, ringShape());
     const std::vector<SolidUnionOperand> operands{freeformOperand(ring.brep, ring.body, 1),
                                                   blockOperand(2, 2.5, 0.5, 4 + 0.5 * linearTolerance, 4, 2, 5)};
     const Prepared full = tryPrepare(operands);

@@ -41,7 +41,7 @@ struct Expected {
 
 struct RecognitionCase {
     std::string name;
-    SectorSpec prismShape;
+    SectorShape prismShape;
     std::vector<Expected> swept;
 };
 
@@ -50,25 +50,25 @@ std::vector<RecognitionCase> recognitionCases() {
     // from it: r(z) = |z| tan(pi/3).
     return {
         {"ring",
-         ringSpec(),
+         ringShape(),
          {{SurfaceKind::planar, 0},
           {SurfaceKind::cylindrical, 3},
           {SurfaceKind::planar, 4},
           {SurfaceKind::cylindrical, 2}}},
         {"taper",
-         taperSpec(),
+         taperShape(),
          {{SurfaceKind::planar, 0},
           {SurfaceKind::conical, 4, -0.25},
           {SurfaceKind::planar, 4},
           {SurfaceKind::cylindrical, 2}}},
         {"shell",
-         shellSpec(),
+         shellShape(),
          {{SurfaceKind::spherical, 0, 3, 0},
           {SurfaceKind::conical, 0, std::tan(pi / 3)},
           {SurfaceKind::spherical, 0, 2, 0},
           {SurfaceKind::conical, 0, -std::tan(pi / 3)}}},
         {"tube",
-         tubeSpec(),
+         tubeShape(),
          {{SurfaceKind::toroidal, 5, 1, 0}, {SurfaceKind::toroidal, 5, 1, 0}, {SurfaceKind::cylindrical, 5}}},
     };
 }
@@ -194,7 +194,7 @@ TEST(AnalyticRecognition, SweptSplinesBecomeTheirExactSurfaces) {
 }
 
 TEST(AnalyticRecognition, OffBeforeRevision21) {
-    const SectorSolid solid = makeSector(3, ringSpec());
+    const SectorSolid solid = makeSector(3, ringShape());
     auto engine = preparedAlone(solid, 20);
     for (const FaceId& face : solid.sweptFaces) {
         const freeform_detail::FaceData& data = engine->faces[faceIndexOf(*engine, 1, face)];
@@ -207,7 +207,7 @@ TEST(AnalyticRecognition, OffBeforeRevision21) {
 TEST(AnalyticRecognition, NearMissesStaySplines) {
     struct NearMiss {
         std::string name;
-        SectorSpec prismShape;
+        SectorShape prismShape;
         std::pair<std::size_t, std::size_t> bent;
         std::vector<std::size_t> staySpline;
         std::vector<std::size_t> recognised;
@@ -216,12 +216,12 @@ TEST(AnalyticRecognition, NearMissesStaySplines) {
     // (weights 1, cos 45, 1): solve for ten tolerances.
     auto bend = [](double r) { return 1.0 + 10 * linearTolerance * (1.0 + std::cos(pi / 4)) / r; };
     std::vector<NearMiss> cases{
-        {"cylinder row", ringSpec(), {1, 0}, {1}, {3}},
-        {"cone row", taperSpec(), {2, 0}, {1}, {3}},
+        {"cylinder row", ringShape(), {1, 0}, {1}, {3}},
+        {"cone row", taperShape(), {2, 0}, {1}, {3}},
         // A round face that keeps a spline edge cannot become round, and its
         // neighbours through that edge neither.
-        {"sphere row", shellSpec(), {0, 1}, {0, 1, 2, 3}, {}},
-        {"torus row", tubeSpec(), {0, 1}, {0, 1, 2}, {}},
+        {"sphere row", shellShape(), {0, 1}, {0, 1, 2, 3}, {}},
+        {"torus row", tubeShape(), {0, 1}, {0, 1, 2}, {}},
     };
     for (NearMiss& c : cases) {
         SCOPED_TRACE(c.name);

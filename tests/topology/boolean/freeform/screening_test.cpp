@@ -141,7 +141,7 @@ struct ScreeningOperand {
     bool planarFacesTakePart = false;
 };
 
-ScreeningOperand sector(SectorSpec prismShape, geometry::Transform3 placement = geometry::Transform3::identity()) {
+ScreeningOperand sector(SectorShape prismShape, geometry::Transform3 placement = geometry::Transform3::identity()) {
     return {[prismShape, placement](std::uint64_t id) {
                 const SectorSolid solid = makeSector(id + 100, prismShape);
                 return freeformOperand(solid.brep, solid.body, id, placement);
@@ -207,46 +207,46 @@ std::vector<ScreeningRow> screeningRows() {
     const SurfaceKind cyl = SurfaceKind::cylindrical;
     return {
         {"band inside a ring",
-         sector(ringSpec()),
+         sector(ringShape()),
          cylinder(1, 6, lifted(0, 0, -1)),
          {{"nested", {cyl, 2}, {cyl, 1}, true}, {"nested", {cyl, 3}, {cyl, 1}, true}},
          false},
         {"band through a ring wall",
-         sector(ringSpec()),
+         sector(ringShape()),
          cylinder(0.5, 6, lifted(2, 0.6, -1)),
          {{"nested", {cyl, 2}, {cyl, 0.5}, false}},
          true},
         {"band around a taper",
-         sector(taperSpec()),
+         sector(taperShape()),
          cylinder(5, 6, lifted(0, 0, -1)),
          {{"cone", {SurfaceKind::conical}, {cyl, 5}, true}},
          false},
         {"band inside a taper",
-         sector(taperSpec()),
+         sector(taperShape()),
          cylinder(1, 6, lifted(0, 0, -1)),
          {{"cone", {SurfaceKind::conical}, {cyl, 1}, true}},
          false},
         {"band through a taper",
-         sector(taperSpec()),
+         sector(taperShape()),
          cylinder(3.5, 6, lifted(0, 0, -1)),
          {{"cone", {SurfaceKind::conical}, {cyl, 3.5}, false}},
          true},
         {"band around a tube",
-         sector(tubeSpec()),
+         sector(tubeShape()),
          cylinder(6.5, 4, lifted(0, 0, -2)),
          {{"torus", {SurfaceKind::toroidal}, {cyl, 6.5}, true}},
          false},
         {"band in a tube's hole",
-         sector(tubeSpec()),
+         sector(tubeShape()),
          cylinder(3.5, 4, lifted(0, 0, -2)),
          {{"torus", {SurfaceKind::toroidal}, {cyl, 3.5}, true}},
          false},
         {"band through a tube",
-         sector(tubeSpec()),
+         sector(tubeShape()),
          cylinder(5.5, 4, lifted(0, 0, -2)),
          {{"torus", {SurfaceKind::toroidal}, {cyl, 5.5}, false}},
          true},
-        {"shell against a band", sector(shellSpec()), cylinder(2.5, 4, lifted(0, 0, -2)), {}, true},
+        {"shell against a band", sector(shellShape()), cylinder(2.5, 4, lifted(0, 0, -2)), {}, true},
         {"boxes two tolerances apart",
          box(0, 0, 0, 1, 1, 1),
          box(1 + 2 * linearTolerance, 0, 0, 2, 1, 1),
@@ -334,7 +334,7 @@ TEST(FreeformScreening, RevisionAndToleranceEdges) {
         EXPECT_EQ(boxed->separatedFaceBounds(0, band), apart) << revision;
     }
 
-    const SectorSolid taper = makeSector(122, taperSpec());
+    const SectorSolid taper = makeSector(122, taperShape());
     const CylinderFixture rim = makeClosedCylinder(123, 4, 6);
     auto touching = makeEngine();
     {
@@ -372,7 +372,7 @@ TEST(FreeformScreening, CoaxialCylindersAndTori) {
     EXPECT_FALSE(engine->nestedCylinderPair(a, b));
     EXPECT_FALSE(engine->nestedCylinderPair(b, a));
     // A half-turn face still has the box of its whole circles.
-    const SectorSolid ring = makeSector(132, ringSpec());
+    const SectorSolid ring = makeSector(132, ringShape());
     auto withRing = prepared(freeformOperand(ring.brep, ring.body, 1), freeformOperand(five.brep, five.body, 2));
     const auto outerBox = withRing->faceBox(chosenFace(*withRing, 1, {SurfaceKind::cylindrical, 3}));
     ASSERT_TRUE(outerBox);
@@ -385,7 +385,7 @@ TEST(FreeformScreening, CoaxialCylindersAndTori) {
         double tilt;
         bool apart;
     };
-    const SectorSolid tube = makeSector(133, tubeSpec(10, 2));
+    const SectorSolid tube = makeSector(133, tubeShape(10, 2));
     for (const TorusCase c : {TorusCase{12.0005, 0, true}, TorusCase{11, 0, false}, TorusCase{12.0005, 1e-6, false}}) {
         SCOPED_TRACE(c.radius + c.tilt);
         const CylinderFixture around = makeClosedCylinder(134, c.radius, 8);

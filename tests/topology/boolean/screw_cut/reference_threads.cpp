@@ -85,35 +85,35 @@ TColStd_Array1OfInteger referenceIntegers(const std::vector<std::uint32_t>& valu
 
 }  // namespace
 
-TopoDS_Shape referenceShaft(const ShaftSpec& spec) {
-    const double r = spec.radius;
+TopoDS_Shape referenceShaft(const ShaftLayout& layout) {
+    const double r = layout.radius;
     BRepBuilderAPI_Sewing sewing(referenceSewing);
     Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(gp::Origin(), gp::DZ(), gp::DX()), r);
-    sewing.Add(BRepBuilderAPI_MakeFace(cylinder, 0.0, referenceTurn, spec.z0, spec.z1, referenceSewing).Face());
-    if (spec.lowChamferDepth > 0.0) {
-        const double z = spec.z0 - spec.lowChamferLength;
-        sewing.Add(referenceChamfer(r, spec.lowChamferDepth, spec.z0, z));
-        sewing.Add(referenceDisc(r - spec.lowChamferDepth, z, false));
+    sewing.Add(BRepBuilderAPI_MakeFace(cylinder, 0.0, referenceTurn, layout.z0, layout.z1, referenceSewing).Face());
+    if (layout.lowChamferDepth > 0.0) {
+        const double z = layout.z0 - layout.lowChamferLength;
+        sewing.Add(referenceChamfer(r, layout.lowChamferDepth, layout.z0, z));
+        sewing.Add(referenceDisc(r - layout.lowChamferDepth, z, false));
     } else {
-        sewing.Add(referenceDisc(r, spec.z0, false));
+        sewing.Add(referenceDisc(r, layout.z0, false));
     }
-    if (spec.highChamferDepth > 0.0) {
-        const double z = spec.z1 + spec.highChamferLength;
-        sewing.Add(referenceChamfer(r, spec.highChamferDepth, spec.z1, z));
-        sewing.Add(referenceDisc(r - spec.highChamferDepth, z, true));
+    if (layout.highChamferDepth > 0.0) {
+        const double z = layout.z1 + layout.highChamferLength;
+        sewing.Add(referenceChamfer(r, layout.highChamferDepth, layout.z1, z));
+        sewing.Add(referenceDisc(r - layout.highChamferDepth, z, true));
     } else {
-        sewing.Add(referenceDisc(r, spec.z1, true));
+        sewing.Add(referenceDisc(r, layout.z1, true));
     }
     return sewnSolid(sewing);
 }
 
-TopoDS_Shape referenceThreadTool(const ThreadToolSpec& spec) {
+TopoDS_Shape referenceThreadTool(const ThreadToolLayout& layout) {
     BRepBuilderAPI_Sewing sewing(referenceSewing);
-    const std::size_t n = toolSections(spec);
-    const std::size_t m = spec.form.size();
+    const std::size_t n = toolSections(layout);
+    const std::size_t m = layout.form.size();
     for (std::size_t j = 0; j < m; ++j) {
         for (std::size_t i = 0; i < n; ++i) {
-            const ToolFaceNet net = toolFaceNet(spec, j, i);
+            const ToolFaceNet net = toolFaceNet(layout, j, i);
             const int columns = static_cast<int>(net.rows[0].size());
             TColgp_Array2OfPnt poles(1, 2, 1, columns);
             for (int row = 0; row < 2; ++row)
@@ -129,9 +129,9 @@ TopoDS_Shape referenceThreadTool(const ThreadToolSpec& spec) {
         }
     }
     for (const std::size_t i : {std::size_t{0}, n}) {
-        const double theta = referenceTurn * static_cast<double>(i) / spec.facesPerTurn;
+        const double theta = referenceTurn * static_cast<double>(i) / layout.facesPerTurn;
         BRepBuilderAPI_MakePolygon polygon;
-        for (std::size_t j = 0; j < m; ++j) polygon.Add(referencePoint(helixPoint(spec, j, theta)));
+        for (std::size_t j = 0; j < m; ++j) polygon.Add(referencePoint(helixPoint(layout, j, theta)));
         polygon.Close();
         sewing.Add(BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face());
     }

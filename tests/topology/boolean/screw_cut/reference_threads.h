@@ -12,8 +12,8 @@
 
 namespace morvi::topology::testing {
 
-[[nodiscard]] TopoDS_Shape referenceShaft(const ShaftSpec& spec);
-[[nodiscard]] TopoDS_Shape referenceThreadTool(const ThreadToolSpec& spec);
+[[nodiscard]] TopoDS_Shape referenceShaft(const ShaftLayout& layout);
+[[nodiscard]] TopoDS_Shape referenceThreadTool(const ThreadToolLayout& layout);
 // The library's Boolean of the case's shaft and tool; a null shape when it
 // fails or gives no valid solid.
 [[nodiscard]] TopoDS_Shape referenceThreadedShaft(const ThreadCase& c);

@@ -63,19 +63,19 @@ EdgeId addShaftSegment(BrepBuilder& builder, VertexId a, VertexId b, const Point
 
 // The chamfer cone between the cylinder's rim and the far rim; `high` for the
 // upper end (the cone narrows upward, its axis points down).
-FaceId addShaftChamfer(BrepBuilder& builder, const ShaftSpec& spec, bool high, const ShaftRim& rim,
+FaceId addShaftChamfer(BrepBuilder& builder, const ShaftLayout& layout, bool high, const ShaftRim& rim,
                        const ShaftRim& far) {
-    const double depth = high ? spec.highChamferDepth : spec.lowChamferDepth;
-    const double length = high ? spec.highChamferLength : spec.lowChamferLength;
-    const double zRim = high ? spec.z1 : spec.z0;
-    const double zFar = high ? spec.z1 + length : spec.z0 - length;
+    const double depth = high ? layout.highChamferDepth : layout.lowChamferDepth;
+    const double length = high ? layout.highChamferLength : layout.lowChamferLength;
+    const double zRim = high ? layout.z1 : layout.z0;
+    const double zFar = high ? layout.z1 + length : layout.z0 - length;
     const double slant = std::hypot(depth, length);
     const double semiAngle = std::atan2(depth, length);
     const AxisPlacement3 frame(Point3(0, 0, zFar), Direction3(0, 0, high ? -1 : 1), Direction3(1, 0, 0));
     const SurfaceId cone =
-        builder.addCone(frame, spec.radius - depth, semiAngle, {{0.0, threadFullTurn}, {0.0, slant}});
-    const EdgeId seam = addShaftSegment(builder, far.vertex, rim.vertex, Point3(spec.radius - depth, 0, zFar),
-                                        Point3(spec.radius, 0, zRim));
+        builder.addCone(frame, layout.radius - depth, semiAngle, {{0.0, threadFullTurn}, {0.0, slant}});
+    const EdgeId seam = addShaftSegment(builder, far.vertex, rim.vertex, Point3(layout.radius - depth, 0, zFar),
+                                        Point3(layout.radius, 0, zRim));
     // Angles on the cone run against the circles' when its axis points down.
     const double angleStart = high ? threadFullTurn : 0.0;
     const double angleStep = high ? -1.0 : 1.0;
@@ -102,27 +102,27 @@ struct ToolHelixRow {
     std::vector<std::uint32_t> multiplicities;
 };
 
-ToolHelixRow toolHelixRow(const ThreadToolSpec& spec, std::size_t j, double a, double b) {
-    const double r = spec.form[j].r;
-    const double h = spec.hand;
-    const double a0 = spec.startAngle;
+ToolHelixRow toolHelixRow(const ThreadToolLayout& layout, std::size_t j, double a, double b) {
+    const double r = layout.form[j].r;
+    const double h = layout.hand;
+    const double a0 = layout.startAngle;
     auto first = [&](double t) {
-        return Vector3(-r * h * std::sin(h * t + a0), r * h * std::cos(h * t + a0), spec.pitch / threadFullTurn);
+        return Vector3(-r * h * std::sin(h * t + a0), r * h * std::cos(h * t + a0), layout.pitch / threadFullTurn);
     };
     auto second = [&](double t) { return Vector3(-r * std::cos(h * t + a0), -r * std::sin(h * t + a0), 0.0); };
     ToolHelixRow row;
-    const int n = spec.spansPerFace;
+    const int n = layout.spansPerFace;
     for (int k = 0; k <= n; ++k) {
         row.knots.push_back(k == n ? b : a + (b - a) * k / n);
         row.multiplicities.push_back(k == 0 || k == n ? 6 : 5);
     }
-    row.controls.push_back(helixPoint(spec, j, a));
+    row.controls.push_back(helixPoint(layout, j, a));
     for (int k = 0; k < n; ++k) {
         const double t0 = row.knots[static_cast<std::size_t>(k)];
         const double t1 = row.knots[static_cast<std::size_t>(k + 1)];
         const double w = t1 - t0;
-        const Point3 p0 = helixPoint(spec, j, t0);
-        const Point3 p1 = helixPoint(spec, j, t1);
+        const Point3 p0 = helixPoint(layout, j, t0);
+        const Point3 p1 = helixPoint(layout, j, t1);
         row.controls.push_back(p0 + first(t0) * (w / 5));
         row.controls.push_back(p0 + first(t0) * (2 * w / 5) + second(t0) * (w * w / 20));
         row.controls.push_back(p1 - first(t1) * (2 * w / 5) + second(t1) * (w * w / 20));
@@ -132,8 +132,8 @@ ToolHelixRow toolHelixRow(const ThreadToolSpec& spec, std::size_t j, double a, d
     return row;
 }
 
-double toolSectionAngle(const ThreadToolSpec& spec, std::size_t i) {
-    return threadFullTurn * static_cast<double>(i) / spec.facesPerTurn;
+double toolSectionAngle(const ThreadToolLayout& layout, std::size_t i) {
+    return threadFullTurn * static_cast<double>(i) / layout.facesPerTurn;
 }
 
 // Twice the signed area of the form in the (r, z) plane.
@@ -149,21 +149,21 @@ double threadFormOrientation(const std::vector<RZ>& form) {
 
 }  // namespace
 
-Point3 helixPoint(const ThreadToolSpec& spec, std::size_t j, double theta) {
-    const RZ& p = spec.form[j];
-    const double angle = spec.hand * theta + spec.startAngle;
-    return Point3(p.r * std::cos(angle), p.r * std::sin(angle), p.z + spec.pitch * theta / threadFullTurn);
+Point3 helixPoint(const ThreadToolLayout& layout, std::size_t j, double theta) {
+    const RZ& p = layout.form[j];
+    const double angle = layout.hand * theta + layout.startAngle;
+    return Point3(p.r * std::cos(angle), p.r * std::sin(angle), p.z + layout.pitch * theta / threadFullTurn);
 }
 
-std::size_t toolSections(const ThreadToolSpec& spec) {
-    return static_cast<std::size_t>(std::lround(spec.turns * spec.facesPerTurn));
+std::size_t toolSections(const ThreadToolLayout& layout) {
+    return static_cast<std::size_t>(std::lround(layout.turns * layout.facesPerTurn));
 }
 
-ToolFaceNet toolFaceNet(const ThreadToolSpec& spec, std::size_t edge, std::size_t section) {
-    const double a = toolSectionAngle(spec, section);
-    const double b = toolSectionAngle(spec, section + 1);
-    const ToolHelixRow low = toolHelixRow(spec, edge, a, b);
-    const ToolHelixRow high = toolHelixRow(spec, (edge + 1) % spec.form.size(), a, b);
+ToolFaceNet toolFaceNet(const ThreadToolLayout& layout, std::size_t edge, std::size_t section) {
+    const double a = toolSectionAngle(layout, section);
+    const double b = toolSectionAngle(layout, section + 1);
+    const ToolHelixRow low = toolHelixRow(layout, edge, a, b);
+    const ToolHelixRow high = toolHelixRow(layout, (edge + 1) % layout.form.size(), a, b);
     return {{low.controls, high.controls}, low.knots, low.multiplicities};
 }
 
@@ -205,58 +205,58 @@ FaceId addShaftAnnulus(BrepBuilder& builder, const ShaftRim& outer, const ShaftR
 
 }  // namespace
 
-PlanarSolid makeShaft(std::uint64_t idNamespace, const ShaftSpec& spec) {
+PlanarSolid makeShaft(std::uint64_t idNamespace, const ShaftLayout& layout) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
-    const double r = spec.radius;
-    const ShaftRim bottom = addShaftRim(builder, r, spec.z0);
-    const ShaftRim top = addShaftRim(builder, r, spec.z1);
-    if (spec.bore) {
-        const ShaftRim outerBottom = addShaftRim(builder, spec.outerRadius, spec.z0);
-        const ShaftRim outerTop = addShaftRim(builder, spec.outerRadius, spec.z1);
+    const double r = layout.radius;
+    const ShaftRim bottom = addShaftRim(builder, r, layout.z0);
+    const ShaftRim top = addShaftRim(builder, r, layout.z1);
+    if (layout.bore) {
+        const ShaftRim outerBottom = addShaftRim(builder, layout.outerRadius, layout.z0);
+        const ShaftRim outerTop = addShaftRim(builder, layout.outerRadius, layout.z1);
         return publishThreadFixture(
             builder,
-            {addShaftCylinder(builder, spec.outerRadius, spec.z0, spec.z1, outerBottom, outerTop, true),
-             addShaftCylinder(builder, r, spec.z0, spec.z1, bottom, top, false),
-             addShaftAnnulus(builder, outerBottom, bottom, spec.z0, false),
-             addShaftAnnulus(builder, outerTop, top, spec.z1, true)},
+            {addShaftCylinder(builder, layout.outerRadius, layout.z0, layout.z1, outerBottom, outerTop, true),
+             addShaftCylinder(builder, r, layout.z0, layout.z1, bottom, top, false),
+             addShaftAnnulus(builder, outerBottom, bottom, layout.z0, false),
+             addShaftAnnulus(builder, outerTop, top, layout.z1, true)},
             "tube");
     }
-    std::vector<FaceId> faces{addShaftCylinder(builder, r, spec.z0, spec.z1, bottom, top, true)};
-    if (spec.lowChamferDepth > 0.0) {
-        const double z = spec.z0 - spec.lowChamferLength;
-        const ShaftRim far = addShaftRim(builder, r - spec.lowChamferDepth, z);
-        faces.push_back(addShaftChamfer(builder, spec, false, bottom, far));
+    std::vector<FaceId> faces{addShaftCylinder(builder, r, layout.z0, layout.z1, bottom, top, true)};
+    if (layout.lowChamferDepth > 0.0) {
+        const double z = layout.z0 - layout.lowChamferLength;
+        const ShaftRim far = addShaftRim(builder, r - layout.lowChamferDepth, z);
+        faces.push_back(addShaftChamfer(builder, layout, false, bottom, far));
         faces.push_back(addShaftDisc(builder, far, z, false));
     } else {
-        faces.push_back(addShaftDisc(builder, bottom, spec.z0, false));
+        faces.push_back(addShaftDisc(builder, bottom, layout.z0, false));
     }
-    if (spec.highChamferDepth > 0.0) {
-        const double z = spec.z1 + spec.highChamferLength;
-        const ShaftRim far = addShaftRim(builder, r - spec.highChamferDepth, z);
-        faces.push_back(addShaftChamfer(builder, spec, true, top, far));
+    if (layout.highChamferDepth > 0.0) {
+        const double z = layout.z1 + layout.highChamferLength;
+        const ShaftRim far = addShaftRim(builder, r - layout.highChamferDepth, z);
+        faces.push_back(addShaftChamfer(builder, layout, true, top, far));
         faces.push_back(addShaftDisc(builder, far, z, true));
     } else {
-        faces.push_back(addShaftDisc(builder, top, spec.z1, true));
+        faces.push_back(addShaftDisc(builder, top, layout.z1, true));
     }
     return publishThreadFixture(builder, std::move(faces), "shaft");
 }
 
-PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec) {
+PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolLayout& layout) {
     BrepBuilder builder(idNamespace, {}, standardBrepLimits());
-    const std::size_t m = spec.form.size();
-    const std::size_t n = toolSections(spec);
+    const std::size_t m = layout.form.size();
+    const std::size_t n = toolSections(layout);
     std::vector<std::vector<VertexId>> vertex(m, std::vector<VertexId>(n + 1));
     for (std::size_t j = 0; j < m; ++j)
         for (std::size_t i = 0; i <= n; ++i)
-            vertex[j][i] = builder.addVertex(helixPoint(spec, j, toolSectionAngle(spec, i)));
+            vertex[j][i] = builder.addVertex(helixPoint(layout, j, toolSectionAngle(layout, i)));
     // Section lines across the form, and helix edges along it.
     std::vector<std::vector<EdgeId>> across(n + 1, std::vector<EdgeId>(m));
     std::vector<std::vector<double>> acrossLength(n + 1, std::vector<double>(m));
     for (std::size_t i = 0; i <= n; ++i) {
         for (std::size_t j = 0; j < m; ++j) {
-            const double theta = toolSectionAngle(spec, i);
-            const Point3 a = helixPoint(spec, j, theta);
-            const Point3 b = helixPoint(spec, (j + 1) % m, theta);
+            const double theta = toolSectionAngle(layout, i);
+            const Point3 a = helixPoint(layout, j, theta);
+            const Point3 b = helixPoint(layout, (j + 1) % m, theta);
             across[i][j] = addShaftSegment(builder, vertex[j][i], vertex[(j + 1) % m][i], a, b);
             acrossLength[i][j] = (b - a).length();
         }
@@ -264,20 +264,20 @@ PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec
     std::vector<std::vector<EdgeId>> along(m, std::vector<EdgeId>(n));
     for (std::size_t j = 0; j < m; ++j) {
         for (std::size_t i = 0; i < n; ++i) {
-            ToolHelixRow row = toolHelixRow(spec, j, toolSectionAngle(spec, i), toolSectionAngle(spec, i + 1));
+            ToolHelixRow row = toolHelixRow(layout, j, toolSectionAngle(layout, i), toolSectionAngle(layout, i + 1));
             along[j][i] = builder.addEdge(builder.addBSplineCurve(5, std::move(row.controls), std::move(row.knots),
                                                                   std::move(row.multiplicities), false, false),
                                           vertex[j][i], vertex[j][i + 1]);
         }
     }
     // Su x Sv points out of the tool when the form turns against the hand.
-    const bool sweptSense = spec.hand * threadFormOrientation(spec.form) < 0.0;
+    const bool sweptSense = layout.hand * threadFormOrientation(layout.form) < 0.0;
     std::vector<FaceId> faces;
     for (std::size_t j = 0; j < m; ++j) {
         for (std::size_t i = 0; i < n; ++i) {
-            ToolFaceNet net = toolFaceNet(spec, j, i);
-            const double v0 = toolSectionAngle(spec, i);
-            const double v1 = toolSectionAngle(spec, i + 1);
+            ToolFaceNet net = toolFaceNet(layout, j, i);
+            const double v0 = toolSectionAngle(layout, i);
+            const double v1 = toolSectionAngle(layout, i + 1);
             const SurfaceId surface =
                 builder.addBSplineSurface(1, 5, std::move(net.rows), {0.0, 1.0}, {2, 2}, std::move(net.knots),
                                           std::move(net.multiplicities), false, false, false, false);
@@ -303,14 +303,14 @@ PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec
     }
     // The caps: planes through the axis, normals out of the tool.
     for (const std::size_t i : {std::size_t{0}, n}) {
-        const double theta = toolSectionAngle(spec, i);
-        const double angle = spec.hand * theta + spec.startAngle;
+        const double theta = toolSectionAngle(layout, i);
+        const double angle = layout.hand * theta + layout.startAngle;
         const Vector3 tangent(-std::sin(angle), std::cos(angle), 0.0);
-        const Vector3 outward = tangent * (i == 0 ? -spec.hand : spec.hand);
+        const Vector3 outward = tangent * (i == 0 ? -layout.hand : layout.hand);
         Vector3 turning(0, 0, 0);
         for (std::size_t j = 0; j < m; ++j)
-            turning = turning + cross(geometry::toVector(helixPoint(spec, j, theta)),
-                                      geometry::toVector(helixPoint(spec, (j + 1) % m, theta)));
+            turning = turning + cross(geometry::toVector(helixPoint(layout, j, theta)),
+                                      geometry::toVector(helixPoint(layout, (j + 1) % m, theta)));
         const bool forward = dot(turning, outward) > 0.0;
         std::vector<std::pair<EdgeId, bool>> uses;
         for (std::size_t j = 0; j < m; ++j) uses.emplace_back(across[i][j], true);
@@ -318,14 +318,15 @@ PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec
             std::reverse(uses.begin(), uses.end());
             for (auto& use : uses) use.second = false;
         }
-        const SurfaceId plane = builder.addPlane(Point3(0, 0, spec.pitch * theta / threadFullTurn), Direction3(outward),
-                                                 Direction3(std::cos(angle), std::sin(angle), 0.0));
+        const SurfaceId plane =
+            builder.addPlane(Point3(0, 0, layout.pitch * theta / threadFullTurn), Direction3(outward),
+                             Direction3(std::cos(angle), std::sin(angle), 0.0));
         faces.push_back(threadFixtureFace(builder, plane, uses, true));
     }
     return publishThreadFixture(builder, std::move(faces), "thread tool");
 }
 
-double shaftVolume(const ShaftSpec& shaft) {
+double shaftVolume(const ShaftLayout& shaft) {
     const double r = shaft.radius;
     if (shaft.bore) return std::numbers::pi * (shaft.outerRadius * shaft.outerRadius - r * r) * (shaft.z1 - shaft.z0);
     auto frustum = [](double h, double r0, double r1) {
@@ -360,7 +361,7 @@ double adaptiveThreadIntegral(const std::function<double(double)>& f, double a, 
 
 }  // namespace
 
-double sweptFormVolumeInShaft(const ThreadToolSpec& tool, const ShaftSpec& shaft, bool whole) {
+double sweptFormVolumeInShaft(const ThreadToolLayout& tool, const ShaftLayout& shaft, bool whole) {
     const std::vector<RZ>& form = tool.form;
     double rMin = 1e300;
     double rMax = -1e300;

@@ -25,7 +25,7 @@ struct RZ {
     double z;
 };
 
-struct ShaftSpec {
+struct ShaftLayout {
     double radius = 5.0;
     // The cylinder face runs from z0 to z1.
     double z0 = 0.0;
@@ -42,7 +42,7 @@ struct ShaftSpec {
     double outerRadius = 0.0;
 };
 
-struct ThreadToolSpec {
+struct ThreadToolLayout {
     std::vector<RZ> form;
     double pitch = 1.0;
     // +1: the thread turns counter-clockwise about +z as it rises.
@@ -62,8 +62,8 @@ struct ThreadToolSpec {
 [[nodiscard]] std::vector<RZ> ridgeForm(double radius, double z);
 
 // Published validated.
-[[nodiscard]] PlanarSolid makeShaft(std::uint64_t idNamespace, const ShaftSpec& spec);
-[[nodiscard]] PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolSpec& spec);
+[[nodiscard]] PlanarSolid makeShaft(std::uint64_t idNamespace, const ShaftLayout& layout);
+[[nodiscard]] PlanarSolid makeThreadTool(std::uint64_t idNamespace, const ThreadToolLayout& layout);
 
 // The control net of the tool face over form edge `edge` and section
 // interval `section` (rows: the helix of the edge's start and end point),
@@ -73,15 +73,15 @@ struct ToolFaceNet {
     std::vector<double> knots;
     std::vector<std::uint32_t> multiplicities;
 };
-[[nodiscard]] ToolFaceNet toolFaceNet(const ThreadToolSpec& spec, std::size_t edge, std::size_t section);
-[[nodiscard]] std::size_t toolSections(const ThreadToolSpec& spec);
+[[nodiscard]] ToolFaceNet toolFaceNet(const ThreadToolLayout& layout, std::size_t edge, std::size_t section);
+[[nodiscard]] std::size_t toolSections(const ThreadToolLayout& layout);
 // The form's vertex j carried along the helix to the unrolled angle theta.
-[[nodiscard]] geometry::Point3 helixPoint(const ThreadToolSpec& spec, std::size_t j, double theta);
+[[nodiscard]] geometry::Point3 helixPoint(const ThreadToolLayout& layout, std::size_t j, double theta);
 
 // The volume of the form swept along the exact helix (a convex form) that
 // lies inside the shaft's material; with `whole`, the sweep's whole volume.
-[[nodiscard]] double sweptFormVolumeInShaft(const ThreadToolSpec& tool, const ShaftSpec& shaft, bool whole = false);
-[[nodiscard]] double shaftVolume(const ShaftSpec& shaft);
+[[nodiscard]] double sweptFormVolumeInShaft(const ThreadToolLayout& tool, const ShaftLayout& shaft, bool whole = false);
+[[nodiscard]] double shaftVolume(const ShaftLayout& shaft);
 
 // The volume enclosed by a solid whose faces are planes, cylinders and
 // cones about the z axis and B-spline surfaces: the flux of (0, 0, z - zr)
@@ -96,8 +96,8 @@ struct ToolFaceNet {
 enum class ThreadEnds : std::uint8_t { inside, runsOutAtTop, runsOutAtBoth };
 struct ThreadCase {
     SolidBooleanOperation operation = SolidBooleanOperation::subtract;
-    ShaftSpec shaft;
-    ThreadToolSpec tool;
+    ShaftLayout shaft;
+    ThreadToolLayout tool;
 };
 // A shaft of radius 5 from z = 0 with a thread of pitch 1 starting at z = 2
 // (inside) or z = -0.2 (runs out at the bottom); chamfers, when given, at

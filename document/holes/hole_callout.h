@@ -3,9 +3,9 @@
 // What every hole of a Hole feature looks like: its type, the standard and
 // size it was chosen from, its dimensions and extent, and its thread. The
 // dimensions come from the standard's size table until the user overrides
-// one of them; a Custom specification takes every dimension as typed. Every
+// one of them; a Custom callout takes every dimension as typed. Every
 // change works on a copy and is committed only when the table lookup
-// succeeded, so a refused change leaves the specification as it was.
+// succeeded, so a refused change leaves the callout as it was.
 
 #include <cstdint>
 #include <optional>
@@ -46,7 +46,7 @@ using HoleDimension = std::uint8_t;
 // bore, countersink diameter and angle (25).
 [[nodiscard]] std::uint32_t holeTypeMask(HoleKind kind) noexcept;
 
-struct HoleSpecification {
+struct HoleCallout {
     HoleKind type = HoleKind::simple;
     HoleStandard standard = HoleStandard::isoMetric;
     std::string size;
@@ -64,10 +64,10 @@ struct HoleSpecification {
     HoleBottom bottom = HoleBottom::point118;
     std::optional<HoleThread> thread;
 
-    // The default specification of a standard: a simple hole of "M6" ("1/4"
+    // The default callout of a standard: a simple hole of "M6" ("1/4"
     // for Unified inch), normal fit, blind, from the table; all zero for
     // Custom.
-    [[nodiscard]] static HoleSpecification forStandard(HoleStandard standard);
+    [[nodiscard]] static HoleCallout forStandard(HoleStandard standard);
 
     // Loads the size's row of a table standard for the current type; Custom
     // is refused. Every dimension is reloaded; only depth and thread-depth
@@ -83,7 +83,7 @@ struct HoleSpecification {
     // Stores a typed value (0 to 4 the dimensions, 5 the depth, 6 the thread
     // depth) and marks it overridden; the thread depth also turns the thread's
     // through-all off. False, with nothing changed, for the thread depth of a
-    // specification without a thread or an index above 6.
+    // callout without a thread or an index above 6.
     bool setDimension(HoleDimension dimension, double value);
     // Without a thread nothing happens; turning it on forgets the thread-depth
     // override.
@@ -93,15 +93,15 @@ struct HoleSpecification {
     [[nodiscard]] std::optional<double> dimension(HoleDimension dimension) const;
     [[nodiscard]] bool isOverridden(HoleDimension dimension) const noexcept;
 
-    friend bool operator==(const HoleSpecification&, const HoleSpecification&) = default;
+    friend bool operator==(const HoleCallout&, const HoleCallout&) = default;
 };
 
-// Loads the table row of (standard, type, size, fit) into the specification,
+// Loads the table row of (standard, type, size, fit) into the callout,
 // keeping the values of the dimensions in `keep` that the type uses. The size
 // may be given as a clearance size or a thread designation. False, with
 // nothing changed, when the table has no such row.
-bool applyHoleTableEntry(HoleSpecification& specification, HoleStandard standard, HoleKind type, std::string_view size,
-                         HoleFit fit, std::uint32_t keep);
+bool applyHoleTableEntry(HoleCallout& callout, HoleStandard standard, HoleKind type, std::string_view size, HoleFit fit,
+                         std::uint32_t keep);
 
 // Twice the diameter rounded up to whole pitches (an exact multiple is not
 // rounded up); twice the diameter without a pitch.
@@ -109,10 +109,10 @@ bool applyHoleTableEntry(HoleSpecification& specification, HoleStandard standard
 
 // The size, or "Custom (from M6, Normal)" when the standard is Custom or a
 // value of the type is overridden (without the fit for a tapped hole).
-[[nodiscard]] std::string holeSizeLabel(const HoleSpecification& specification);
+[[nodiscard]] std::string holeSizeLabel(const HoleCallout& callout);
 
 // "Counterbore M6 Normal, blind, 4 holes".
-[[nodiscard]] std::string holeDescription(const HoleSpecification& specification, std::uint64_t count);
+[[nodiscard]] std::string holeDescription(const HoleCallout& callout, std::uint64_t count);
 
 struct HoleProblem {
     std::string code;  // "hole_size_unknown" or "hole_dimension"
@@ -121,9 +121,9 @@ struct HoleProblem {
     friend bool operator==(const HoleProblem&, const HoleProblem&) = default;
 };
 
-// The first problem that keeps the specification from describing a buildable
+// The first problem that keeps the callout from describing a buildable
 // hole; empty when it is complete and consistent. Never throws.
-[[nodiscard]] std::optional<HoleProblem> resolveHoleSize(const HoleSpecification& specification);
+[[nodiscard]] std::optional<HoleProblem> resolveHoleSize(const HoleCallout& callout);
 
 // As a stream writes it with precision 12: 6.6 reads 6.6, 10 reads 10.
 [[nodiscard]] std::string formatHoleNumber(double value);

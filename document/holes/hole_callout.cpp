@@ -1,4 +1,4 @@
-#include "document/holes/hole_specification.h"
+#include "document/holes/hole_callout.h"
 
 #include <array>
 #include <charconv>
@@ -15,12 +15,12 @@ constexpr std::uint32_t kDepthBit = 1U << 5;
 constexpr std::uint32_t kThreadDepthBit = 1U << 6;
 constexpr double kLargestDepth = 1000000.0;
 
-// Dimensions 0 to 4 of a specification, in index order.
-std::array<double*, 5> tableDimensions(HoleSpecification& s) {
+// Dimensions 0 to 4 of a callout, in index order.
+std::array<double*, 5> tableDimensions(HoleCallout& s) {
     return {&s.boreDiameter, &s.counterboreDiameter, &s.counterboreDepth, &s.countersinkDiameter, &s.countersinkAngle};
 }
 
-std::array<double, 5> tableValues(const HoleSpecification& s) {
+std::array<double, 5> tableValues(const HoleCallout& s) {
     return {s.boreDiameter, s.counterboreDiameter, s.counterboreDepth, s.countersinkDiameter, s.countersinkAngle};
 }
 
@@ -36,7 +36,7 @@ std::string capitalised(std::string_view text) {
 
 std::string defaultSizeOf(HoleStandard standard) { return standard == HoleStandard::unifiedInch ? "1/4" : "M6"; }
 
-bool typeValuesOverridden(const HoleSpecification& s) { return (s.overridden & holeTypeMask(s.type)) != 0; }
+bool typeValuesOverridden(const HoleCallout& s) { return (s.overridden & holeTypeMask(s.type)) != 0; }
 
 bool finiteAbove(double value, double bound) { return std::isfinite(value) && value > bound; }
 
@@ -62,8 +62,8 @@ std::uint32_t holeTypeMask(HoleKind kind) noexcept {
     }
 }
 
-bool applyHoleTableEntry(HoleSpecification& specification, HoleStandard standard, HoleKind type, std::string_view size,
-                         HoleFit fit, std::uint32_t keep) {
+bool applyHoleTableEntry(HoleCallout& callout, HoleStandard standard, HoleKind type, std::string_view size, HoleFit fit,
+                         std::uint32_t keep) {
     const std::optional<std::string> resolved =
         type == HoleKind::tapped ? holeThreadDesignation(standard, size) : holeClearanceSize(standard, size);
     if (!resolved) return false;
@@ -71,7 +71,7 @@ bool applyHoleTableEntry(HoleSpecification& specification, HoleStandard standard
     const std::optional<double> nominal = holeNominalDiameter(standard, *resolved);
     if (!row || !nominal) return false;
 
-    HoleSpecification loaded = specification;
+    HoleCallout loaded = callout;
     loaded.type = type;
     loaded.size = *resolved;
     loaded.basisStandard = standard;
@@ -89,7 +89,7 @@ bool applyHoleTableEntry(HoleSpecification& specification, HoleStandard standard
     }
     loaded.overridden &= (keep & mask) | kDepthBit | kThreadDepthBit;
 
-    const std::optional<HoleThread>& previous = specification.thread;
+    const std::optional<HoleThread>& previous = callout.thread;
     if (row->thread) {
         HoleThread thread;
         thread.designation = row->thread->designation;
@@ -109,30 +109,30 @@ bool applyHoleTableEntry(HoleSpecification& specification, HoleStandard standard
     }
     if (!(loaded.overridden & kDepthBit))
         loaded.depth = loaded.thread ? 4.0 * loaded.thread->pitch + loaded.thread->depth : 2.0 * *nominal;
-    specification = std::move(loaded);
+    callout = std::move(loaded);
     return true;
 }
 
-HoleSpecification HoleSpecification::forStandard(HoleStandard standard) {
-    HoleSpecification specification;
-    specification.size = defaultSizeOf(standard);
-    (void)applyHoleTableEntry(specification, standard, HoleKind::simple, specification.size, HoleFit::normal, 0);
-    specification.standard = standard;
-    specification.extent = HoleExtent::blind;
-    specification.bottom = HoleBottom::point118;
-    return specification;
+HoleCallout HoleCallout::forStandard(HoleStandard standard) {
+    HoleCallout callout;
+    callout.size = defaultSizeOf(standard);
+    (void)applyHoleTableEntry(callout, standard, HoleKind::simple, callout.size, HoleFit::normal, 0);
+    callout.standard = standard;
+    callout.extent = HoleExtent::blind;
+    callout.bottom = HoleBottom::point118;
+    return callout;
 }
 
-bool HoleSpecification::chooseSize(HoleStandard tableStandard, std::string_view newSize, HoleFit newFit) {
+bool HoleCallout::chooseSize(HoleStandard tableStandard, std::string_view newSize, HoleFit newFit) {
     if (tableStandard == HoleStandard::custom) return false;
-    HoleSpecification copy = *this;
+    HoleCallout copy = *this;
     if (!applyHoleTableEntry(copy, tableStandard, type, newSize, newFit, 0)) return false;
     copy.standard = tableStandard;
     *this = std::move(copy);
     return true;
 }
 
-bool HoleSpecification::setStandard(HoleStandard newStandard) {
+bool HoleCallout::setStandard(HoleStandard newStandard) {
     if (newStandard == standard) return true;
     if (newStandard == HoleStandard::custom) {
         basisStandard = standard;
@@ -142,22 +142,22 @@ bool HoleSpecification::setStandard(HoleStandard newStandard) {
     }
     const std::string newSize =
         standard == HoleStandard::custom && newStandard == basisStandard ? size : defaultSizeOf(newStandard);
-    HoleSpecification copy = *this;
+    HoleCallout copy = *this;
     if (!applyHoleTableEntry(copy, newStandard, type, newSize, fit, 0)) return false;
     copy.standard = newStandard;
     *this = std::move(copy);
     return true;
 }
 
-bool HoleSpecification::setType(HoleKind newType) {
-    HoleSpecification copy = *this;
+bool HoleCallout::setType(HoleKind newType) {
+    HoleCallout copy = *this;
     if (!applyHoleTableEntry(copy, basisStandard, newType, size, fit, overridden)) return false;
     if (standard == HoleStandard::custom) copy.overridden |= holeTypeMask(newType);
     *this = std::move(copy);
     return true;
 }
 
-bool HoleSpecification::setDimension(HoleDimension index, double value) {
+bool HoleCallout::setDimension(HoleDimension index, double value) {
     if (index < 5) {
         *tableDimensions(*this)[index] = value;
     } else if (index == 5) {
@@ -172,20 +172,20 @@ bool HoleSpecification::setDimension(HoleDimension index, double value) {
     return true;
 }
 
-void HoleSpecification::setThreadThroughAll(bool throughAll) {
+void HoleCallout::setThreadThroughAll(bool throughAll) {
     if (!thread) return;
     thread->throughAll = throughAll;
     if (throughAll) overridden &= ~kThreadDepthBit;
 }
 
-std::optional<double> HoleSpecification::dimension(HoleDimension index) const {
+std::optional<double> HoleCallout::dimension(HoleDimension index) const {
     if (index < 5) return tableValues(*this)[index];
     if (index == 5) return depth;
     if (index == 6 && thread) return thread->depth;
     return std::nullopt;
 }
 
-bool HoleSpecification::isOverridden(HoleDimension index) const noexcept {
+bool HoleCallout::isOverridden(HoleDimension index) const noexcept {
     return index < 32 && ((overridden >> index) & 1U) != 0;
 }
 
@@ -194,13 +194,13 @@ double defaultThreadDepth(double diameter, double pitch) {
     return pitch * std::ceil(2.0 * diameter / pitch - 1e-9);
 }
 
-std::string holeSizeLabel(const HoleSpecification& s) {
+std::string holeSizeLabel(const HoleCallout& s) {
     if (s.standard != HoleStandard::custom && !typeValuesOverridden(s)) return s.size;
     if (s.type == HoleKind::tapped) return "Custom (from " + s.size + ")";
     return "Custom (from " + s.size + ", " + capitalised(holeFitName(s.fit)) + ")";
 }
 
-std::string holeDescription(const HoleSpecification& s, std::uint64_t count) {
+std::string holeDescription(const HoleCallout& s, std::uint64_t count) {
     std::string text = capitalised(holeKindName(s.type)) + " " + holeSizeLabel(s);
     if (s.type != HoleKind::tapped && s.standard != HoleStandard::custom && !typeValuesOverridden(s))
         text += " " + capitalised(holeFitName(s.fit));
@@ -209,7 +209,7 @@ std::string holeDescription(const HoleSpecification& s, std::uint64_t count) {
     return text;
 }
 
-std::optional<HoleProblem> resolveHoleSize(const HoleSpecification& s) {
+std::optional<HoleProblem> resolveHoleSize(const HoleCallout& s) {
     if (s.standard != HoleStandard::custom && !lookupHoleTableEntry(s.standard, s.type, s.size, s.fit)) {
         return HoleProblem{"hole_size_unknown", "The " + std::string(holeStandardDisplayName(s.standard)) +
                                                     " table has no " + std::string(holeKindName(s.type)) +
