@@ -162,12 +162,7 @@ private:
     }
 
     std::vector<BoundaryCycle> traceCycles(const std::vector<FaceEdgeIncidence>& boundary) {
-        std::map<VertexId, std::vector<std::size_t>> startingAt;
-        std::vector<std::pair<VertexId, VertexId>> ends;
-        for (std::size_t i = 0; i < boundary.size(); ++i) {
-            ends.push_back(traversalVertices(brep_, boundary[i], coplanarMissingEdgeText));
-            startingAt[ends.back().first].push_back(i);
-        }
+        auto [ends, startingAt] = boundaryTraversal(brep_, boundary, coplanarMissingEdgeText);
         std::vector<bool> visited(boundary.size(), false);
         std::vector<BoundaryCycle> cycles;
         for (std::size_t first = 0; first < boundary.size(); ++first) {

@@ -57,12 +57,7 @@ struct CylindricalTracer {
 
     std::optional<std::vector<BoundaryCycle>> trace() const {
         const std::vector<FaceEdgeIncidence>& uses = group.boundary;
-        std::map<VertexId, std::vector<std::size_t>> startingAt;
-        std::vector<std::pair<VertexId, VertexId>> ends;
-        for (std::size_t i = 0; i < uses.size(); ++i) {
-            ends.push_back(traversalVertices(brep, uses[i], cylindricalMissingEdgeText));
-            startingAt[ends.back().first].push_back(i);
-        }
+        auto [ends, startingAt] = boundaryTraversal(brep, uses, cylindricalMissingEdgeText);
         std::vector<bool> visited(uses.size(), false);
         std::vector<BoundaryCycle> cycles;
         for (std::size_t first = 0; first < uses.size(); ++first) {

@@ -21,6 +21,17 @@ std::pair<VertexId, VertexId> traversalVertices(const Brep& brep, const FaceEdge
     return {edge->end, edge->start};
 }
 
+BoundaryTraversal boundaryTraversal(const Brep& brep, const std::vector<FaceEdgeIncidence>& boundary,
+                                    const char* missingEdgeText) {
+    BoundaryTraversal traversal;
+    traversal.ends.reserve(boundary.size());
+    for (std::size_t i = 0; i < boundary.size(); ++i) {
+        traversal.ends.push_back(traversalVertices(brep, boundary[i], missingEdgeText));
+        traversal.startingAt[traversal.ends.back().first].push_back(i);
+    }
+    return traversal;
+}
+
 std::map<EdgeId, std::vector<FaceEdgeIncidence>> groupIncidences(const Brep& brep, const std::vector<FaceId>& faces) {
     std::map<EdgeId, std::vector<FaceEdgeIncidence>> incidences;
     for (const FaceId& faceId : faces) {

@@ -39,6 +39,17 @@ struct BoundaryCycle {
 [[nodiscard]] std::pair<VertexId, VertexId> traversalVertices(const Brep& brep, const FaceEdgeIncidence& incidence,
                                                               const char* missingEdgeText);
 
+// The traversal ends of every use of `boundary` and, for each start vertex,
+// the positions of the uses that leave it: what a cycle tracer walks.
+struct BoundaryTraversal {
+    std::vector<std::pair<VertexId, VertexId>> ends;
+    std::map<VertexId, std::vector<std::size_t>> startingAt;
+};
+
+// Throws ConsolidationFailure `missingEdgeText` when an edge is absent.
+[[nodiscard]] BoundaryTraversal boundaryTraversal(const Brep& brep, const std::vector<FaceEdgeIncidence>& boundary,
+                                                  const char* missingEdgeText);
+
 // Every edge use of the faces (in the given order), bound by bound, each
 // bound's uses in the direction the bound runs, keyed by edge.
 [[nodiscard]] std::map<EdgeId, std::vector<FaceEdgeIncidence>> groupIncidences(const Brep& brep,
