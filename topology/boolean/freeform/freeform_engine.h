@@ -520,6 +520,80 @@ public:
     BooleanFaceSelection selectRegionsConcurrently(std::span<const NativeBooleanFaceRegion> regions,
                                                    const SolidClassificationLimits& limits);
 
+    // ---- Noding of multiple-operand cuts.
+
+    // With three or more operands: certifies every point where a face of a
+    // third operand meets a cut, makes it one junction and splits every cut
+    // through it there. Replaces `cuts` only when it succeeds. Throws Failure.
+    void nodeMultipleOperandCuts();
+    // The face-local identity of one side (0: the cut's face A, 1: face B)
+    // of a cut end: its junction's, or the native edge occurrence's point
+    // when the end lies on one.
+    std::uint64_t cutEndpointIdentity(const FaceData& face, const Endpoint& endpoint, unsigned side);
+
+    // ---- Arrangement preparation, in the order `arrange` runs it.
+
+    // Makes every copy of one cut end on one face agree: one (u, v), and one
+    // native occurrence and parameter where any copy has one.
+    void reconcileCutEndpoints();
+    // Splits every native edge at its events into result edges with p-curves
+    // and fragments on every face that uses it; an edge linked along another
+    // edge's curve reuses that edge's pieces.
+    void splitNativeEdges();
+    void splitNativeEdge(const Edge& edge);
+    // The p-curve, in edge A's parameter, of a piece of linked edge B on a
+    // face: the coedge p-curve `pcurve` run at h + s t over `range`.
+    geometry::ParametricCurve sharedEdgePCurve(const SharedEdgeLink& link, const geometry::AnalyticCurve& curve,
+                                               const FaceData& face, const geometry::ParametricCurve* pcurve, double s,
+                                               double h, geometry::ParameterDomain range);
+    // The result vertex of a junction's root, made on first use.
+    VertexId junctionVertex(std::size_t junction);
+
+    // A cut that runs along a piece of a split native edge of its face
+    // `side`, with the piece's line in the other face's parameter space.
+    struct EdgeAlongCut {
+        unsigned side = 0;
+        EdgePiece piece;
+        geometry::ParametricCurve line;
+    };
+    // Every cut becomes a result edge with a fragment on both faces, or,
+    // when it runs along a split native edge, a fragment on the other face.
+    void addCutFragments();
+    std::optional<EdgeAlongCut> cutAlongEdgePiece(const NativeCut& cut);
+    // A fragment for every pole occurrence, on an edge the arrangement drops.
+    void addPoleFragments();
+
+    // ---- Arrangement and assembly.
+
+    // One region of one split face, written as a new face of the working
+    // B-rep.
+    struct ArrangedRegion {
+        std::size_t face = 0;
+        // 1-based, over all regions of all faces in creation order.
+        std::uint64_t region = 0;
+        SurfaceId surface;
+        bool sameSense = true;
+        std::vector<FaceArrangementLoop> boundaries;
+        FaceId faceId;
+        geometry::ParameterPoint2 witness{0.0, 0.0};
+    };
+    struct Arrangement {
+        std::vector<ArrangedRegion> regions;
+        std::shared_ptr<const Brep> brep;
+        // Regions whose fate a contact already decided (true: kept), by
+        // region number.
+        std::map<std::uint64_t, bool> contactDecisions;
+    };
+    // Prepares every face's fragments, arranges the faces in parallel and
+    // replays them in face order into new faces. Throws Failure.
+    Arrangement arrange();
+    // Removes the pole-edge trims of a boundary and makes their two ends one
+    // vertex identity.
+    void collapsePoleTrims(FaceArrangementLoop& boundary) const;
+    // Arranges, selects the regions the operation keeps and builds the
+    // validated result with its provenance. Throws Failure.
+    SolidUnionResult assemble();
+
     // ---- State.
 
     SolidBooleanOperation operation;
@@ -603,6 +677,14 @@ public:
     // the occurrence key, none for an interior point) and of native vertices.
     std::map<std::tuple<FaceId, std::size_t, std::optional<std::uint64_t>>, std::uint64_t> junctionIdentities;
     std::map<std::pair<FaceId, std::uint64_t>, std::uint64_t> vertexIdentities;
+
+    // Sources of the edges and vertices the arrangement made or kept, by
+    // result entity; `inherited` marks a native edge kept whole.
+    std::map<ResultEntity, EntityProvenance> builtTopologySources;
+    // The result vertex of every junction root that has one.
+    std::map<std::size_t, VertexId> junctionVertices;
+    // The edges of pole fragments, dropped again from the arranged boundaries.
+    std::set<EdgeId> poleEdges;
 
 private:
     [[nodiscard]] const Edge& edgeRecord(EdgeId edge) const;
