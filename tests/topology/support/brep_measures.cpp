@@ -4,13 +4,19 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <utility>
 #include <optional>
 #include <variant>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "topology/brep/brep_entities.h"
+#include "topology/validation/shell_volumes.h"
+#include "topology/validation/surface_near.h"
+#include "topology/validation/validation_support.h"
 
 namespace morvi::topology::testing {
 
@@ -325,6 +331,170 @@ double enclosedVolumeOverDomains(const Brep& brep) {
             continue;
         }
         flux += sense * overFaceDomain(brep, face, *surface, pointFlux);
+    }
+    return flux / 3.0;
+}
+
+}  // namespace morvi::topology::testing
+
+namespace morvi::topology::testing {
+
+namespace {
+
+// A node of the Gauss rule along a face's bounds in its parameter plane:
+// the point, and the derivative times the node's weight.
+struct TrimmedBoundNode {
+    double u = 0.0;
+    double v = 0.0;
+    double du = 0.0;
+    double dv = 0.0;
+};
+
+std::vector<double> parameterCurveKnots(const geometry::ParametricCurve& curve) {
+    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&curve.value())) return spline->knotValues();
+    if (const auto* rational = std::get_if<geometry::ParameterRationalBSplineCurve>(&curve.value()))
+        return rational->numerator().knotValues();
+    return {};
+}
+
+// The bound's nodes along its p-curves, each gap between one piece's end
+// and the next piece's start (a pole, where the p-curves leave the
+// degenerate line) closed by a straight stretch; false when a piece has no
+// p-curve. `windingU` is the bound's turns round the u period.
+bool trimmedBoundNodes(const std::vector<BoundParameterPiece>& pieces, std::vector<TrimmedBoundNode>& nodes,
+                       double& windingU) {
+    std::vector<std::pair<geometry::ParameterPoint2, geometry::ParameterPoint2>> ends;
+    double du = 0.0;
+    auto addStretch = [&](double from, double to, const std::vector<double>& knots, auto&& at) {
+        const double sign = to >= from ? 1.0 : -1.0;
+        const std::vector<double> breaks =
+            quadratureBreaks(std::min(from, to), std::max(from, to), knots, kMeasurePiecesPerSpan);
+        for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+            const double half = (breaks[i + 1] - breaks[i]) * 0.5;
+            const double middle = (breaks[i + 1] + breaks[i]) * 0.5;
+            for (std::size_t k = 0; k < kMeasureNodes.size(); ++k) {
+                const geometry::ParameterCurveEvaluation e = at(middle + half * kMeasureNodes[k]);
+                const double w = sign * kMeasureWeights[k] * half;
+                nodes.push_back({e.point.u, e.point.v, w * e.derivative.u, w * e.derivative.v});
+            }
+        }
+    };
+    for (const BoundParameterPiece& piece : pieces) {
+        if (piece.pcurve == nullptr) return false;
+        const geometry::ParametricCurve& pcurve = *piece.pcurve;
+        const geometry::ParameterDomain domain = pcurve.domain();
+        auto at = [&](double t) { return pcurve.evaluate(std::clamp(t, domain.lower, domain.upper)); };
+        addStretch(piece.from, piece.to, parameterCurveKnots(pcurve), at);
+        ends.emplace_back(at(piece.from).point, at(piece.to).point);
+        du += ends.back().second.u - ends.back().first.u;
+    }
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        const geometry::ParameterPoint2 from = ends[k].second;
+        const geometry::ParameterPoint2 to = ends[(k + 1) % ends.size()].first;
+        if (std::hypot(to.u - from.u, to.v - from.v) <= 1e-9) continue;
+        addStretch(0.0, 1.0, {}, [&](double s) {
+            return geometry::ParameterCurveEvaluation{{from.u + s * (to.u - from.u), from.v + s * (to.v - from.v)},
+                                                      {to.u - from.u, to.v - from.v}};
+        });
+        du += to.u - from.u;
+    }
+    windingU = std::round(du / (2.0 * std::numbers::pi));
+    return true;
+}
+
+// The integral of `density(u, v)` over the region the face's bounds cut
+// from its surface's parameters, oriented as its bounds run.
+template <class Density>
+std::optional<double> overTrimmedRegion(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
+                                        Density&& density) {
+    const PCurveGroups groups = groupPCurvesByEdgeAndSurface(brep);
+    std::vector<TrimmedBoundNode> nodes;
+    bool windsU = false;
+    for (const FaceBoundId& boundId : face.bounds) {
+        const FaceBound* bound = brep.findFaceBound(boundId);
+        if (bound == nullptr) return std::nullopt;
+        bool ok = false;
+        const std::vector<BoundParameterPiece> pieces = faceBoundParameterPieces(brep, face, *bound, groups, ok);
+        double windingU = 0.0;
+        std::vector<TrimmedBoundNode> boundNodes;
+        if (!ok || pieces.empty() || !trimmedBoundNodes(pieces, boundNodes, windingU)) return std::nullopt;
+        nodes.insert(nodes.end(), boundNodes.begin(), boundNodes.end());
+        windsU = windsU || windingU != 0.0;
+    }
+    const auto domain = geometry::surfaceDomainOf(surface);
+    if (!domain) return std::nullopt;
+    double sum = 0.0;
+    if (!windsU) {
+        // Region integral = loop integral of F dv, F the density integrated
+        // across u from the domain's start.
+        const double start = domain->u.lower;
+        for (const TrimmedBoundNode& node : nodes) {
+            if (node.dv == 0.0) continue;
+            sum += node.dv * integrate(start, node.u, surfaceKnotValuesU(surface),
+                                       [&](double s) { return density(s, node.v); }, 4);
+        }
+        return sum;
+    }
+    // Bounds round the u period: the loop integral of -G du, G the density
+    // integrated across v from the domain's start.
+    const double start = domain->v.lower;
+    for (const TrimmedBoundNode& node : nodes) {
+        if (node.du == 0.0) continue;
+        sum -= node.du * integrate(start, node.v, surfaceKnotValuesV(surface),
+                                   [&](double s) { return density(node.u, s); }, 4);
+    }
+    return sum;
+}
+
+// A curved face's area and the flux of r through it (outward as the face's
+// sense says), or NaN.
+std::pair<double, double> trimmedCurvedFaceMeasures(const Brep& brep, const Face& face,
+                                                    const geometry::AnalyticSurface& surface) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto normal = [&](double u, double v) {
+        const geometry::SurfaceDerivatives d = evaluateSurfaceUnbounded(surface, u, v);
+        return std::pair{d.point, geometry::cross(d.derivativeU, d.derivativeV)};
+    };
+    const auto area = overTrimmedRegion(brep, face, surface, [&](double u, double v) { return normal(u, v).second.length(); });
+    const auto flux = overTrimmedRegion(brep, face, surface, [&](double u, double v) {
+        const auto [p, n] = normal(u, v);
+        return geometry::dot(geometry::toVector(p), n);
+    });
+    if (!area || !flux) return {nan, nan};
+    // The bounds' direction only orients the region; the face's sense
+    // orients its normal.
+    const double orientation = *area >= 0.0 ? 1.0 : -1.0;
+    return {std::fabs(*area), (face.sameSense ? 1.0 : -1.0) * orientation * *flux};
+}
+
+}  // namespace
+
+double trimmedSurfaceArea(const Brep& brep) {
+    double area = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value()))
+            area += planarFaceArea(brep, face, *plane);
+        else
+            area += trimmedCurvedFaceMeasures(brep, face, *surface).first;
+    }
+    return area;
+}
+
+double trimmedEnclosedVolume(const Brep& brep) {
+    double flux = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value())) {
+            const geometry::AxisPlacement3& frame = plane->placement();
+            flux += (face.sameSense ? 1.0 : -1.0) *
+                    geometry::dot(geometry::toVector(frame.origin()), frame.axis().vector()) *
+                    planarFaceArea(brep, face, *plane);
+            continue;
+        }
+        flux += trimmedCurvedFaceMeasures(brep, face, *surface).second;
     }
     return flux / 3.0;
 }

@@ -25,6 +25,8 @@
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/freeform/shared_cut_records.h"
+#include "topology/brep/brep_entities.h"
+#include "topology/brep/face_edge_uses.h"
 
 namespace morvi::topology {
 namespace {
@@ -172,6 +174,75 @@ TEST(FreeformSharedCuts, ARoundSolidThroughABlockIsCutOnceAroundEachCircleFromIt
             EXPECT_NEAR(polylineLength(cut, 4096), 2 * std::numbers::pi * c.sectionRadius, 1e-5);
         }
         EXPECT_EQ(levels, (std::set<double>{0.0, 2.0}));
+    }
+}
+
+// Closed sections that cross a round face's seam, with the seam turned
+// every way: the pair computation hands each over as open pieces ending on
+// the seam, and the cut network must close them again, every cut end
+// meeting exactly one other at a junction (a seam end left alone would be
+// a loose end of the face arrangement). The seam ends meet through the seam
+// edge's certified event: each seam crossing is a split event of that edge.
+TEST(FreeformSharedCuts, SectionsCutOpenByASeamCloseAgainAtTheSeamEdgesEvent) {
+    const GeometryRevisionScope scope(24);
+    struct SeamCase {
+        std::string name;
+        std::vector<SolidUnionOperand> operands;
+        bool seamInCut = true;
+    };
+    std::vector<SeamCase> cases;
+    for (const double seam : {0.0, std::numbers::pi / 2, std::numbers::pi, 1.5 * std::numbers::pi, 0.3})
+        cases.push_back({"upright cylinder through the block, seam at " + std::to_string(seam),
+                         {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
+                          testing::operandOf(testing::makeCylinderSolid(60, 1, 4), 2,
+                                             testing::translation(2, 2, -1) * testing::rotationZ(seam))}});
+    // Lying along y with its top out of the block: seams to the side and
+    // below cross the cut, the seam on top stays outside it.
+    for (const double seam : {0.0, std::numbers::pi / 2, 1.5 * std::numbers::pi})
+        cases.push_back({"lying cylinder half out of the block, seam at " + std::to_string(seam),
+                         {testing::blockOperand(1, 0, 0, 0, 4, 4, 2.5),
+                          testing::operandOf(testing::makeCylinderSolid(60, 1, 6), 2,
+                                             testing::translation(2, -1, 2) * testing::rotationX(-std::numbers::pi / 2) *
+                                                 testing::rotationZ(seam))},
+                         seam != 1.5 * std::numbers::pi});
+    cases.push_back({"tilted sphere through the block",
+                     {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
+                      testing::operandOf(testing::makeSphereSolid(60, 1.2), 2,
+                                         testing::translation(2, 2, 1) * testing::rotationX(0.5))}});
+    cases.push_back({"crossing cylinders",
+                     {testing::operandOf(testing::makeCylinderSolid(60, 1, 6), 1, testing::translation(0, 0, -3)),
+                      testing::operandOf(testing::makeCylinderSolid(80, 0.7, 6), 2,
+                                         testing::translation(-3, 0, 0) * testing::rotationZ(std::numbers::pi / 2) *
+                                             testing::rotationX(std::numbers::pi / 2))}});
+    cases.push_back({"torus cut by the plane x = 1",
+                     {testing::blockOperand(1, 1, -8, -2, 8, 8, 0.5),
+                      testing::operandOf(testing::makeTorusSolid(60, 3, 1), 2, testing::rotationZ(0.2))}});
+    for (const SeamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Engine> engine;
+        try {
+            engine = cutEngine(c.operands);
+        } catch (const Failure& failure) {
+            FAIL() << failure.code << ": " << failure.what();
+        }
+        ASSERT_FALSE(engine->cuts.empty());
+        for (const auto& [root, count] : cutEndsPerRoot(*engine)) EXPECT_EQ(count, 2) << "junction " << root;
+        // The seams of the round operand's faces: edges one face uses twice.
+        std::set<EdgeId> seams;
+        for (const Face& face : engine->brep->storage.faces) {
+            std::map<EdgeId, int> uses;
+            for (const EdgeUse* use : faceEdgeUses(*engine->brep, face))
+                if (++uses[use->edge] == 2) seams.insert(use->edge);
+        }
+        std::size_t seamEvents = 0;
+        for (const auto& [edge, events] : engine->edgeSplitJunctions) {
+            if (seams.count(edge) == 0) continue;
+            for (const Engine::EdgeEvent& event : events) {
+                ++seamEvents;
+                EXPECT_EQ(cutEndsPerRoot(*engine).count(engine->findJunction(event.junction)), 1u);
+            }
+        }
+        EXPECT_EQ(seamEvents > 0, c.seamInCut);
     }
 }
 
