@@ -1,8 +1,12 @@
 #include "bench/boolean/curved_bench_cases.h"
 
+#include <cmath>
 #include <numbers>
 #include <string>
 
+#include "tests/topology/boolean/freeform/freeform_fixtures.h"
+#include "tests/topology/support/curved_solid_fixtures.h"
+#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -39,6 +43,23 @@ double dimpledBlockVolume(std::size_t n) {
 topology::SolidUnionOperand dimpledBlockStep(const topology::SolidUnionResult& result, std::size_t step) {
     const topology::BodyId body = result.brep->storage.bodies.front().id;
     return topology::SolidUnionOperand{{1, 1000 + step}, result.brep, body, geometry::Transform3::identity()};
+}
+
+SplineSectorPair splineSectorPair(std::size_t k) {
+    topology::testing::SectorShape shape;
+    std::vector<topology::testing::RZ> corners;
+    for (std::size_t i = 0; i < k; ++i) {
+        const double angle = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(k);
+        corners.push_back({3 + std::cos(angle), std::sin(angle)});
+    }
+    for (std::size_t i = 0; i < k; ++i)
+        shape.profile.push_back(topology::testing::straightSide(corners[i], corners[(i + 1) % k]));
+    shape.sweep = 1.8;
+    const topology::testing::SectorSolid sector = topology::testing::makeSector(300, shape);
+    const geometry::Transform3 turned = topology::testing::rotationX(0.15) * topology::testing::rotationZ(0.5);
+    return {{topology::testing::freeformOperand(sector.brep, sector.body, 1),
+             topology::testing::freeformOperand(sector.brep, sector.body, 2, turned)},
+            turned};
 }
 
 }  // namespace morvi::bench

@@ -21,4 +21,15 @@ namespace morvi::bench {
 // identity the step number, in its own B-rep).
 [[nodiscard]] topology::SolidUnionOperand dimpledBlockStep(const topology::SolidUnionResult& result, std::size_t step);
 
+// Two spline solids of k + 2 faces each: a sector swept a quarter and a
+// half turn about z by a k-gon profile round the circle of radius 1 about
+// (r, z) = (3, 0) (its swept faces exact rational splines), and the same
+// sector turned about z and tilted about x so that their faces cross in
+// general curves. The second is placed by `turned`.
+struct SplineSectorPair {
+    std::vector<topology::SolidUnionOperand> operands;
+    geometry::Transform3 turned;
+};
+[[nodiscard]] SplineSectorPair splineSectorPair(std::size_t k);
+
 }  // namespace morvi::bench

@@ -1,8 +1,9 @@
 // The kernel's Booleans of curved solids through evaluateSolidBoolean, on
 // the cases of the curved quality test (cylinder and cube, crossing
 // cylinders, sphere and box, sphere and cylinder, torus and box, a spline
-// lid, three operands at once), and one block cut by n spheres in one
-// Boolean against n Booleans in turn. "success" is 1 for a validated B-rep;
+// lid, three operands at once), one block cut by n spheres in one Boolean
+// against n Booleans in turn, and the union of two spline solids of 50 to
+// 500 faces. "success" is 1 for a validated B-rep;
 // "volume_error" is the relative distance of its volume from the exact one;
 // "faces_per_second" the result's faces over the time of one Boolean.
 
@@ -88,9 +89,26 @@ void BM_Curved_Kernel_DimpledBlockInTurn(benchmark::State& state) {
     reportCurvedResult(state, result, dimpledBlockVolume(n));
 }
 
+// The union of two spline sectors of k + 2 faces each.
+void BM_Curved_Kernel_SplineSectors(benchmark::State& state) {
+    const SplineSectorPair pair = splineSectorPair(static_cast<std::size_t>(state.range(0)));
+    SolidUnionResult result;
+    for (auto _ : state) {
+        result = curvedKernelBoolean(SolidBooleanOperation::unite, pair.operands);
+        benchmark::DoNotOptimize(result.brep);
+    }
+    const bool built = result.brep != nullptr;
+    const double faces = built ? static_cast<double>(result.brep->storage.faces.size()) : 0.0;
+    state.counters["success"] = built ? 1.0 : 0.0;
+    state.counters["faces"] = faces;
+    state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
+    if (!built) state.SetLabel(result.code);
+}
+
 BENCHMARK(BM_Curved_Kernel)->DenseRange(0, static_cast<int>(curvedBenchCases().size()) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Kernel_DimpledBlockAtOnce)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Kernel_DimpledBlockInTurn)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curved_Kernel_SplineSectors)->Arg(48)->Arg(128)->Arg(248)->Arg(498)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvi::bench
