@@ -276,6 +276,15 @@ inline constexpr std::uint32_t kRevisionFreeformSplineContacts = 23;
 // Pole connectors without an edge take no part in planar contacts.
 inline constexpr std::uint32_t kRevisionFreeformPoleOccurrencesSkipped = 23;
 
+// ---- Cut edges of the freeform Boolean engine.
+
+// A cut's ends are fitted to its junctions within half the tolerance instead of a quarter.
+inline constexpr std::uint32_t kRevisionFreeformHalfCutEndFit = 10;
+// A failed fit of a cut's ends is retried within three quarters of the tolerance.
+inline constexpr std::uint32_t kRevisionFreeformCutEndFitRetry = 18;
+// A cut running along a piece of a split native edge reuses the piece's edge.
+inline constexpr std::uint32_t kRevisionFreeformCutsAlongEdgePieces = 21;
+
 // ---- Face pairs of the freeform Boolean engine.
 
 // The path tolerance is a fifth of the linear tolerance instead of 2^-7 of it.
@@ -330,6 +339,14 @@ inline constexpr std::uint32_t kRevisionFreeformSharedContactEvents = 21;
 inline constexpr std::uint32_t kRevisionFreeformDomainSnap = 23;
 // Branch boxes snap onto chart intervals, and an uncertified end takes a unique contact junction.
 inline constexpr std::uint32_t kRevisionFreeformJunctionFallback = 24;
+
+// ---- Arrangement preparation of the freeform Boolean engine.
+
+// A piece of a native edge from a junction back to itself shorter than 1/128 of the tolerance is dropped, and
+// linked edges wait until the edges they run along are split.
+inline constexpr std::uint32_t kRevisionFreeformEdgeSlivers = 21;
+// A cut end alone at its junction on a face is attached to a native vertex of the face a quarter tolerance away.
+inline constexpr std::uint32_t kRevisionFreeformLoneEndVertices = 23;
 
 // ---- Validation.
 

@@ -24,6 +24,8 @@ FreeformPasses makeFreeformPasses() {
     passes.run = [](Engine& engine) {
         engine.run([&engine](const PairIntersection& pair) { engine.addSharedCuts(pair); });
     };
+    passes.nodeMultipleOperandCuts = [](Engine& engine) { engine.nodeMultipleOperandCuts(); };
+    passes.assemble = [](Engine& engine, SolidUnionResult& result) { result = engine.assemble(); };
     return passes;
 }
 
