@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -23,7 +25,10 @@
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
+#include "topology/arrangement/face_arrangement.h"
 #include "topology/boolean/freeform/freeform_failure.h"
+#include "topology/boolean/freeform/freeform_measures.h"
+#include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/freeform/shared_cut_records.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
@@ -66,6 +71,181 @@ Endpoint cutEndAt(std::size_t junction, std::array<std::optional<std::uint64_t>,
     end.trimOccurrence = occurrence;
     end.trimParameter = parameter;
     return end;
+}
+
+// The prepared face of the cylinder operand (2) on its curved surface.
+std::size_t onlyCylinderFace(const Engine& engine) { return testing::contactCylinderFace(engine, 2); }
+
+// A cylinder of radius 1 about the vertical line through (2, 2), z from -1 to
+// 3, through the block [0, 4]^2 x [0, 2]: one cut around each circle where
+// it crosses the block's floor and top, from its seam round to its seam.
+std::unique_ptr<Engine> cylinderThroughBlockCuts() {
+    const testing::PlanarSolid cylinder = testing::makeCylinderSolid(60, 1, 4);
+    auto engine = preparedCutFragmentEngine(
+        {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
+         testing::freeformOperand(cylinder.brep, cylinder.body, 2, testing::translation(2, 2, -1))});
+    testing::runFreeformContactStages(*engine);
+    freeform_detail::builtInFreeformPasses().run(*engine);
+    engine->splitNativeEdges();
+    return engine;
+}
+
+const geometry::AnalyticCurve& cutEdgeCurve(const Engine& engine, const CurveId& id) {
+    for (const geometry::AnalyticCurve& curve : engine.storage.curves)
+        if (curve.id() == id) return curve;
+    throw std::out_of_range("no such curve");
+}
+
+Point3 cutVertexPosition(const Engine& engine, const VertexId& id) {
+    for (const Vertex& vertex : engine.storage.vertices)
+        if (vertex.id == id) return vertex.position;
+    throw std::out_of_range("no such vertex");
+}
+
+// The fragments of a face whose edge is `edge`.
+std::vector<const NativeFaceArrangementFragment*> cutFragmentsOnEdge(const FaceData& face, const EdgeId& edge) {
+    std::vector<const NativeFaceArrangementFragment*> found;
+    for (const NativeFaceArrangementFragment& f : face.fragments)
+        if (EdgeId(f.identity[0], f.identity[1]) == edge) found.push_back(&f);
+    return found;
+}
+
+std::size_t cutFaceRegionCount(const Engine& engine, std::size_t face) {
+    const FaceData& data = engine.faces[face];
+    const NativeFaceArrangement arranged = reconstructNativeFaceArrangement(
+        data.fragments, data.trims.loops, data.parameterTolerance,
+        FaceArrangementLimits{engine.itemLimit, engine.itemLimit, 4000000, freeform_detail::freeformTrimLimits()}, {});
+    EXPECT_EQ(arranged.code, "face_arrangement_ready") << arranged.message;
+    return arranged.regions.size();
+}
+
+TEST(FreeformCutFragments, EachCircleOfACylinderThroughABlockBecomesAnEdgeFittedToItsJunctionOnBothFaces) {
+    const GeometryRevisionScope scope(24);
+    auto engine = cylinderThroughBlockCuts();
+    ASSERT_EQ(engine->cuts.size(), 2u);
+    const std::size_t firstNewEdge = engine->storage.edges.size();
+    engine->addCutFragments();
+    ASSERT_EQ(engine->storage.edges.size(), firstNewEdge + 2);
+
+    const std::size_t cylinder = onlyCylinderFace(*engine);
+    for (std::size_t c = 0; c < 2; ++c) {
+        const NativeCut& cut = engine->cuts[c];
+        const Edge edge = engine->storage.edges[firstNewEdge + c];
+        const geometry::AnalyticCurve& curve = cutEdgeCurve(*engine, edge.curve);
+        const geometry::ParameterDomain domain = curve.domain();
+        EXPECT_EQ(domain.lower, cut.start);
+        EXPECT_EQ(domain.upper, cut.end);
+        // The circle closes on the junction where the seam pierces the block;
+        // the fit puts both curve ends exactly there.
+        const Point3 junction = engine->junctions[engine->findJunction(cut.startEndpoint.junction)].position;
+        EXPECT_EQ(edge.start, edge.end);
+        EXPECT_EQ(cutVertexPosition(*engine, edge.start), junction);
+        EXPECT_LE((curve.pointAt(domain.lower) - junction).length(), 1e-12);
+        EXPECT_LE((curve.pointAt(domain.upper) - junction).length(), 1e-12);
+        const double level = std::round(junction.z());
+        for (int k = 0; k <= 64; ++k) {
+            const Point3 p = curve.pointAt(domain.lower + (domain.upper - domain.lower) * k / 64);
+            EXPECT_NEAR(std::hypot(p.x() - 2, p.y() - 2), 1.0, linearTolerance / 2);
+            EXPECT_NEAR(p.z(), level, linearTolerance / 2);
+        }
+
+        // One p-curve on each face's surface, each lying under the edge curve.
+        int pcurves = 0;
+        for (const PCurve& pcurve : engine->storage.pCurves) {
+            if (pcurve.edge != edge.id) continue;
+            ++pcurves;
+            const geometry::AnalyticSurface& surface = *engine->brep->findSurface(pcurve.surface);
+            for (int k = 0; k <= 64; ++k) {
+                const double t = domain.lower + (domain.upper - domain.lower) * k / 64;
+                const geometry::ParameterPoint2 uv = pcurve.curve.evaluate(t).point;
+                EXPECT_LE((geometry::surfacePointAt(surface, uv.u, uv.v) - curve.pointAt(t)).length(),
+                          linearTolerance / 2);
+            }
+        }
+        EXPECT_EQ(pcurves, 2);
+
+        // A fragment on each face; on the block face it closes on one interior
+        // node, on the cylinder it ends on nodes of the seam's own pieces.
+        for (const std::size_t f : {cut.faceA, cut.faceB}) {
+            const auto on = cutFragmentsOnEdge(engine->faces[f], edge.id);
+            ASSERT_EQ(on.size(), 1u);
+            EXPECT_FALSE(on[0]->faceBoundary);
+            EXPECT_EQ(on[0]->first, cut.start);
+            EXPECT_EQ(on[0]->last, cut.end);
+            if (f != cylinder) {
+                EXPECT_EQ(on[0]->startJunction, on[0]->endJunction);
+                continue;
+            }
+            std::set<std::uint64_t> boundaryNodes;
+            for (const NativeFaceArrangementFragment& b : engine->faces[f].fragments) {
+                if (!b.faceBoundary) continue;
+                boundaryNodes.insert(b.startJunction);
+                boundaryNodes.insert(b.endJunction);
+            }
+            EXPECT_TRUE(boundaryNodes.contains(on[0]->startJunction));
+            EXPECT_TRUE(boundaryNodes.contains(on[0]->endJunction));
+        }
+        const EntityProvenance& provenance = engine->builtTopologySources.at(ResultEntity(edge.id));
+        EXPECT_FALSE(provenance.inherited);
+        EXPECT_EQ(provenance.sources,
+                  (std::vector<EntitySource>{{engine->faces[cut.faceA].operand, engine->faces[cut.faceA].sourceFace},
+                                             {engine->faces[cut.faceB].operand, engine->faces[cut.faceB].sourceFace}}));
+        // The face arrangement closes the new fragments into regions: the
+        // disc and the rest of the block face.
+        EXPECT_EQ(cutFaceRegionCount(*engine, cut.faceA == cylinder ? cut.faceB : cut.faceA), 2u);
+    }
+    // Two circles split the cylinder into three bands.
+    EXPECT_EQ(cutFaceRegionCount(*engine, cylinder), 3u);
+}
+
+TEST(FreeformCutFragments, ACollapsedCutMakesNoEdgeAndNoFragment) {
+    const GeometryRevisionScope scope(24);
+    auto engine = cylinderThroughBlockCuts();
+    ASSERT_EQ(engine->cuts.size(), 2u);
+    engine->cuts[0].collapsed = true;
+    const std::size_t edges = engine->storage.edges.size();
+    const std::size_t blockFace = engine->cuts[0].faceA == onlyCylinderFace(*engine) ? engine->cuts[0].faceB
+                                                                                     : engine->cuts[0].faceA;
+    const std::size_t fragments = engine->faces[blockFace].fragments.size();
+    engine->addCutFragments();
+    EXPECT_EQ(engine->storage.edges.size(), edges + 1);
+    EXPECT_EQ(engine->faces[blockFace].fragments.size(), fragments);
+}
+
+// The cut ends are fitted onto their junction after it moved along the axis
+// by `shift` tolerances: within a quarter of the tolerance before revision
+// 10, half from 10, and from 18 a failed fit is tried again with three
+// quarters.
+TEST(FreeformCutFragments, TheEndFitBudgetFollowsTheRevision) {
+    struct Case {
+        std::uint32_t revision;
+        double shift;
+        bool fits;
+    };
+    // The cut's own fit bound is about a tenth of the tolerance; the move
+    // adds the shift.
+    const Case cases[] = {{9, 0.1, true},   {9, 0.3, false}, {10, 0.3, true},
+                          {17, 0.5, false}, {18, 0.5, true}, {24, 0.75, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "revision " << c.revision << ", shift " << c.shift);
+        std::unique_ptr<Engine> engine;
+        {
+            const GeometryRevisionScope staged(24);
+            engine = cylinderThroughBlockCuts();
+        }
+        for (const NativeCut& cut : engine->cuts) {
+            Point3& at = engine->junctions[engine->findJunction(cut.startEndpoint.junction)].position;
+            at = Point3(at.x(), at.y(), at.z() + c.shift * linearTolerance);
+        }
+        const GeometryRevisionScope scope(c.revision);
+        const auto failure = cutFragmentFailureOf([&] { engine->addCutFragments(); });
+        if (c.fits) {
+            EXPECT_EQ(failure.first, "");
+        } else {
+            EXPECT_EQ(failure, std::make_pair(std::string("union_junction_precision"),
+                                              std::string("Shared endpoint adjustment exceeds curve tolerance")));
+        }
+    }
 }
 
 // The only face of operand `operand`.
