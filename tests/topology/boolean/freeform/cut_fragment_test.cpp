@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <set>
-#include <stdexcept>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,8 +204,8 @@ TEST(FreeformCutFragments, ACollapsedCutMakesNoEdgeAndNoFragment) {
     ASSERT_EQ(engine->cuts.size(), 2u);
     engine->cuts[0].collapsed = true;
     const std::size_t edges = engine->storage.edges.size();
-    const std::size_t blockFace = engine->cuts[0].faceA == onlyCylinderFace(*engine) ? engine->cuts[0].faceB
-                                                                                     : engine->cuts[0].faceA;
+    const std::size_t blockFace =
+        engine->cuts[0].faceA == onlyCylinderFace(*engine) ? engine->cuts[0].faceB : engine->cuts[0].faceA;
     const std::size_t fragments = engine->faces[blockFace].fragments.size();
     engine->addCutFragments();
     EXPECT_EQ(engine->storage.edges.size(), edges + 1);
@@ -245,6 +245,202 @@ TEST(FreeformCutFragments, TheEndFitBudgetFollowsTheRevision) {
             EXPECT_EQ(failure, std::make_pair(std::string("union_junction_precision"),
                                               std::string("Shared endpoint adjustment exceeds curve tolerance")));
         }
+    }
+}
+
+// The block [0, 2]^3 under the block [1, 3] x [-1, 3] x [2, 4], its
+// edges split into whole pieces: the upper block's floor contains the lower
+// block's top edge x = 2, z = 2, so the floor meets the lower block's face
+// x = 2 exactly along that edge.
+struct EdgeAlongBlocks {
+    std::unique_ptr<Engine> engine;
+    std::size_t side;
+    std::size_t floor;
+    EdgeId edge;
+    Engine::EdgePiece piece;
+};
+
+EdgeAlongBlocks edgeAlongBlocks() {
+    EdgeAlongBlocks blocks;
+    blocks.engine = preparedCutFragmentEngine(
+        {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, -1, 2, 3, 3, 4)});
+    Engine& engine = *blocks.engine;
+    engine.splitNativeEdges();
+    blocks.side = testing::contactPlanarFace(engine, 1, {1, 0, 0}, 2);
+    blocks.floor = testing::contactPlanarFace(engine, 2, {0, 0, -1}, -2);
+    blocks.edge = testing::contactEdgeBetween(engine, 1, {2, 0, 2}, {2, 2, 2});
+    blocks.piece = engine.edgePieces.at(blocks.edge).at(0);
+    return blocks;
+}
+
+// A straight cut between the faces from the piece's start junction to its
+// end junction (the other way when `reversed`), lifted by `lift` in z.
+NativeCut cutAlongPiece(const EdgeAlongBlocks& blocks, bool reversed, bool swapped, double lift) {
+    const Engine& engine = *blocks.engine;
+    const Engine::EdgePiece& piece = blocks.piece;
+    std::size_t junctions[2] = {piece.startJunction, piece.endJunction};
+    double parameters[2] = {piece.lower, piece.upper};
+    if (reversed) {
+        std::swap(junctions[0], junctions[1]);
+        std::swap(parameters[0], parameters[1]);
+    }
+    std::uint64_t occurrence = 0;
+    for (const NativeTrimOccurrenceSource& source : engine.faces[blocks.side].trims.sources)
+        if (source.edge == blocks.edge) occurrence = source.index;
+    const std::size_t faces[2] = {swapped ? blocks.floor : blocks.side, swapped ? blocks.side : blocks.floor};
+    const unsigned sideOfSide = swapped ? 1 : 0;
+
+    std::vector<Point3> points;
+    std::vector<geometry::ParameterPoint2> uv[2];
+    Endpoint ends[2];
+    for (int end = 0; end < 2; ++end) {
+        const Point3 at = engine.junctions[engine.findJunction(junctions[end])].position;
+        points.emplace_back(at.x(), at.y(), at.z() + lift);
+        ends[end] = cutEndAt(junctions[end]);
+        for (unsigned s = 0; s < 2; ++s) {
+            ends[end].uv[s] = testing::contactPlaneUV(engine, faces[s], at);
+            uv[s].push_back(ends[end].uv[s]);
+        }
+        ends[end].trimOccurrence[sideOfSide] = occurrence;
+        ends[end].trimParameter[sideOfSide] = parameters[end];
+    }
+    // Four controls of a straight degree-1 spline, as the end fit needs room
+    // to move each end.
+    auto thirds = [](const Point3& a, const Point3& b) {
+        return std::vector<Point3>{a, a + (b - a) / 3.0, a + (b - a) * (2.0 / 3.0), b};
+    };
+    auto uvThirds = [](const geometry::ParameterPoint2& a, const geometry::ParameterPoint2& b) {
+        std::vector<geometry::ParameterPoint2> controls;
+        for (const double f : {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0})
+            controls.emplace_back(f == 1.0 ? b.u : a.u + (b.u - a.u) * f, f == 1.0 ? b.v : a.v + (b.v - a.v) * f);
+        return controls;
+    };
+    const std::vector<double> knots{0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0};
+    const std::vector<std::uint32_t> multiplicities{2, 1, 1, 2};
+    return NativeCut{
+        faces[0],
+        faces[1],
+        geometry::BSplineCurve(CurveId(900, 1), 1, thirds(points[0], points[1]), knots, multiplicities, false, false),
+        geometry::ParameterBSplineCurve(1, uvThirds(uv[0][0], uv[0][1]), knots, multiplicities, false, false),
+        geometry::ParameterBSplineCurve(1, uvThirds(uv[1][0], uv[1][1]), knots, multiplicities, false, false),
+        0.0,
+        0.0,
+        1.0,
+        ends[0],
+        ends[1],
+        {},
+        false};
+}
+
+TEST(FreeformCutFragments, ACutAlongASplitEdgeReusesThePieceFromRevision21) {
+    struct Case {
+        const char* name;
+        std::uint32_t revision;
+        bool reversed;
+        bool swapped;
+        double lift;
+        bool reuses;
+    };
+    const Case cases[] = {
+        {"revision 20: an edge of its own", 20, false, false, 0.0, false},
+        {"revision 21: the piece", 21, false, false, 0.0, true},
+        {"running against the piece", 21, true, false, 0.0, true},
+        {"the edge on the cut's second face", 24, false, true, 0.0, true},
+        {"a third of the tolerance off the edge", 24, false, false, 0.3 * linearTolerance, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeometryRevisionScope scope(c.revision);
+        EdgeAlongBlocks blocks = edgeAlongBlocks();
+        Engine& engine = *blocks.engine;
+        engine.cuts.push_back(cutAlongPiece(blocks, c.reversed, c.swapped, c.lift));
+        const std::size_t edges = engine.storage.edges.size();
+        const std::size_t sideFragments = engine.faces[blocks.side].fragments.size();
+        const std::size_t floorFragments = engine.faces[blocks.floor].fragments.size();
+        const std::vector<EntitySource> pieceSources =
+            engine.builtTopologySources.at(ResultEntity(blocks.piece.edge)).sources;
+        engine.addCutFragments();
+
+        const FaceData& floor = engine.faces[blocks.floor];
+        ASSERT_EQ(floor.fragments.size(), floorFragments + 1);
+        const NativeFaceArrangementFragment& onFloor = floor.fragments.back();
+        const EntityProvenance& piece = engine.builtTopologySources.at(ResultEntity(blocks.piece.edge));
+        if (!c.reuses) {
+            ASSERT_EQ(engine.storage.edges.size(), edges + 1);
+            const EdgeId own = engine.storage.edges.back().id;
+            EXPECT_EQ(EdgeId(onFloor.identity[0], onFloor.identity[1]), own);
+            EXPECT_EQ(engine.faces[blocks.side].fragments.size(), sideFragments + 1);
+            EXPECT_EQ(piece.sources, pieceSources);
+            continue;
+        }
+        // No new edge; the side face keeps only the piece's own boundary
+        // fragment, the floor is cut along the piece, from its start.
+        EXPECT_EQ(engine.storage.edges.size(), edges);
+        EXPECT_EQ(engine.faces[blocks.side].fragments.size(), sideFragments);
+        EXPECT_EQ(EdgeId(onFloor.identity[0], onFloor.identity[1]), blocks.piece.edge);
+        EXPECT_FALSE(onFloor.faceBoundary);
+        EXPECT_EQ(onFloor.first, blocks.piece.lower);
+        EXPECT_EQ(onFloor.last, blocks.piece.upper);
+        EXPECT_EQ(onFloor.startJunction, engine.junctionIdentity(floor, blocks.piece.startJunction));
+        EXPECT_EQ(onFloor.endJunction, engine.junctionIdentity(floor, blocks.piece.endJunction));
+        const PCurve& pcurve = engine.storage.pCurves.back();
+        EXPECT_EQ(PCurveId(onFloor.identity[2], onFloor.identity[3]), pcurve.id);
+        EXPECT_EQ(pcurve.edge, blocks.piece.edge);
+        EXPECT_EQ(pcurve.surface, floor.surface);
+        // The floor's line runs under the native edge's curve, point for point.
+        const geometry::AnalyticCurve& edgeCurve = *engine.brep->findCurve(engine.brep->findEdge(blocks.edge)->curve);
+        const geometry::AnalyticSurface& floorSurface = *engine.faceSurface(blocks.floor);
+        for (int k = 0; k <= 4; ++k) {
+            const double t = blocks.piece.lower + (blocks.piece.upper - blocks.piece.lower) * k / 4;
+            const geometry::ParameterPoint2 uv = onFloor.pcurve.evaluate(t).point;
+            EXPECT_LE((geometry::surfacePointAt(floorSurface, uv.u, uv.v) - edgeCurve.pointAt(t)).length(), 1e-12);
+        }
+        std::vector<EntitySource> grown = pieceSources;
+        grown.push_back({floor.operand, floor.sourceFace});
+        EXPECT_EQ(piece.sources, grown);
+        EXPECT_FALSE(piece.inherited);
+    }
+}
+
+TEST(FreeformCutFragments, ACutClosingOnOneJunctionIsNeverMatchedToAPiece) {
+    const GeometryRevisionScope scope(24);
+    EdgeAlongBlocks blocks = edgeAlongBlocks();
+    NativeCut cut = cutAlongPiece(blocks, false, false, 0.0);
+    EXPECT_TRUE(blocks.engine->cutAlongEdgePiece(cut).has_value());
+    // The same cut with both ends made one junction.
+    blocks.engine->junctions[blocks.engine->findJunction(cut.endEndpoint.junction)].parent =
+        blocks.engine->findJunction(cut.startEndpoint.junction);
+    EXPECT_FALSE(blocks.engine->cutAlongEdgePiece(cut).has_value());
+}
+
+TEST(FreeformCutFragments, EveryStepStopsOnASpentBudgetOrACancel) {
+    const GeometryRevisionScope scope(24);
+    struct Step {
+        const char* name;
+        std::function<std::unique_ptr<Engine>()> engine;
+        std::function<void(Engine&)> run;
+    };
+    auto withCutAlongPiece = [] {
+        EdgeAlongBlocks blocks = edgeAlongBlocks();
+        blocks.engine->cuts.push_back(cutAlongPiece(blocks, false, false, 0.0));
+        return std::move(blocks.engine);
+    };
+    const Step steps[] = {
+        {"cut fragments", withCutAlongPiece, [](Engine& e) { e.addCutFragments(); }},
+        {"edge piece search", withCutAlongPiece, [](Engine& e) { (void)e.cutAlongEdgePiece(e.cuts.front()); }},
+        {"pole fragments", [] { return preparedCutFragmentEngine(sphereBesideBlock()); },
+         [](Engine& e) { e.addPoleFragments(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto spent = step.engine();
+        spent->workLimit = spent->workUsed.load();
+        EXPECT_EQ(cutFragmentFailureOf([&] { step.run(*spent); }),
+                  std::make_pair(std::string("union_budget"), std::string("Freeform Boolean work budget exceeded")));
+        auto cancelled = step.engine();
+        cancelled->cancel = [] { return true; };
+        EXPECT_EQ(cutFragmentFailureOf([&] { step.run(*cancelled); }),
+                  std::make_pair(std::string("union_cancelled"), std::string("Freeform Boolean cancelled")));
     }
 }
 
@@ -291,12 +487,11 @@ TEST(FreeformPoleFragments, EachPoleGetsABoundaryFragmentOnADroppedEdgeBetweenIt
         poleHeights.push_back(first.z());
         // Its ends are the face's nodes of the pole vertex, which the seam's
         // pieces end on as well.
-        const auto pole = std::find_if(face.trims.sources.begin(), face.trims.sources.end(),
-                                       [&](const NativeTrimOccurrenceSource& s) {
-                                           return s.vertex && engine->trimOccurrence(face, s.index).lower ==
-                                                                  fragment.first &&
-                                                  engine->trimOccurrence(face, s.index).curve == fragment.pcurve;
-                                       });
+        const auto pole = std::find_if(
+            face.trims.sources.begin(), face.trims.sources.end(), [&](const NativeTrimOccurrenceSource& s) {
+                return s.vertex && engine->trimOccurrence(face, s.index).lower == fragment.first &&
+                       engine->trimOccurrence(face, s.index).curve == fragment.pcurve;
+            });
         ASSERT_NE(pole, face.trims.sources.end());
         EXPECT_EQ(fragment.startJunction, engine->nativeVertexIdentity(face.face, pole->startJunction));
         EXPECT_EQ(fragment.endJunction, engine->nativeVertexIdentity(face.face, pole->endJunction));
@@ -351,7 +546,8 @@ TEST(FreeformCutEndIdentities, AnEndIsNamedByItsJunctionClassOrItsPlaceOnANative
     EXPECT_NE(vertex, plain);
     // Inside the coedge the end is a node of that edge, apart from the face's
     // interior node of the same junction; the other side's fields are not read.
-    const Endpoint alongBefore = cutEndAt(root, {before.index, std::nullopt}, {0.5 * (before.lower + before.upper), std::nullopt});
+    const Endpoint alongBefore =
+        cutEndAt(root, {before.index, std::nullopt}, {0.5 * (before.lower + before.upper), std::nullopt});
     const std::uint64_t onEdge = engine->cutEndpointIdentity(face, alongBefore, 0);
     EXPECT_NE(onEdge, plain);
     EXPECT_NE(onEdge, vertex);
