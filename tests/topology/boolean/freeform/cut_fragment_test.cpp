@@ -58,7 +58,7 @@ std::unique_ptr<Engine> preparedCutFragmentEngine(const std::vector<SolidUnionOp
     return engine;
 }
 
-std::vector<SolidUnionOperand> sphereBesideBlock() {
+std::vector<SolidUnionOperand> poleSphereBesideBlock() {
     const testing::PlanarSolid sphere = testing::makeSphereSolid(60, 1.5);
     return {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
             testing::freeformOperand(sphere.brep, sphere.body, 2, testing::translation(2, 2, 1))};
@@ -74,7 +74,7 @@ Endpoint cutEndAt(std::size_t junction, std::array<std::optional<std::uint64_t>,
 }
 
 // The prepared face of the cylinder operand (2) on its curved surface.
-std::size_t onlyCylinderFace(const Engine& engine) { return testing::contactCylinderFace(engine, 2); }
+std::size_t cutCylinderFace(const Engine& engine) { return testing::contactCylinderFace(engine, 2); }
 
 // A cylinder of radius 1 about the vertical line through (2, 2), z from -1 to
 // 3, through the block [0, 4]^2 x [0, 2]: one cut around each circle where
@@ -127,7 +127,7 @@ TEST(FreeformCutFragments, EachCircleOfACylinderThroughABlockBecomesAnEdgeFitted
     engine->addCutFragments();
     ASSERT_EQ(engine->storage.edges.size(), firstNewEdge + 2);
 
-    const std::size_t cylinder = onlyCylinderFace(*engine);
+    const std::size_t cylinder = cutCylinderFace(*engine);
     for (std::size_t c = 0; c < 2; ++c) {
         const NativeCut& cut = engine->cuts[c];
         const Edge edge = engine->storage.edges[firstNewEdge + c];
@@ -205,7 +205,7 @@ TEST(FreeformCutFragments, ACollapsedCutMakesNoEdgeAndNoFragment) {
     engine->cuts[0].collapsed = true;
     const std::size_t edges = engine->storage.edges.size();
     const std::size_t blockFace =
-        engine->cuts[0].faceA == onlyCylinderFace(*engine) ? engine->cuts[0].faceB : engine->cuts[0].faceA;
+        engine->cuts[0].faceA == cutCylinderFace(*engine) ? engine->cuts[0].faceB : engine->cuts[0].faceA;
     const std::size_t fragments = engine->faces[blockFace].fragments.size();
     engine->addCutFragments();
     EXPECT_EQ(engine->storage.edges.size(), edges + 1);
@@ -428,7 +428,7 @@ TEST(FreeformCutFragments, EveryStepStopsOnASpentBudgetOrACancel) {
     const Step steps[] = {
         {"cut fragments", withCutAlongPiece, [](Engine& e) { e.addCutFragments(); }},
         {"edge piece search", withCutAlongPiece, [](Engine& e) { (void)e.cutAlongEdgePiece(e.cuts.front()); }},
-        {"pole fragments", [] { return preparedCutFragmentEngine(sphereBesideBlock()); },
+        {"pole fragments", [] { return preparedCutFragmentEngine(poleSphereBesideBlock()); },
          [](Engine& e) { e.addPoleFragments(); }},
     };
     for (const Step& step : steps) {
@@ -445,7 +445,7 @@ TEST(FreeformCutFragments, EveryStepStopsOnASpentBudgetOrACancel) {
 }
 
 // The only face of operand `operand`.
-std::size_t onlyFaceOf(const Engine& engine, std::uint64_t operand) {
+std::size_t poleOperandFace(const Engine& engine, std::uint64_t operand) {
     for (std::size_t i = 0; i < engine.faces.size(); ++i)
         if (engine.faces[i].operand == IdentityWords{1, operand}) return i;
     throw std::out_of_range("no face of the operand");
@@ -453,8 +453,8 @@ std::size_t onlyFaceOf(const Engine& engine, std::uint64_t operand) {
 
 TEST(FreeformPoleFragments, EachPoleGetsABoundaryFragmentOnADroppedEdgeBetweenItsVertexNodes) {
     const GeometryRevisionScope scope(24);
-    auto engine = preparedCutFragmentEngine(sphereBesideBlock());
-    const std::size_t sphere = onlyFaceOf(*engine, 2);
+    auto engine = preparedCutFragmentEngine(poleSphereBesideBlock());
+    const std::size_t sphere = poleOperandFace(*engine, 2);
     const std::size_t edges = engine->storage.edges.size();
     const std::size_t pcurves = engine->storage.pCurves.size();
     engine->addPoleFragments();
@@ -503,8 +503,8 @@ TEST(FreeformPoleFragments, EachPoleGetsABoundaryFragmentOnADroppedEdgeBetweenIt
 
 TEST(FreeformPoleFragments, APoleWithoutItsTrimOccurrenceFails) {
     const GeometryRevisionScope scope(24);
-    auto engine = preparedCutFragmentEngine(sphereBesideBlock());
-    FaceData& face = engine->faces[onlyFaceOf(*engine, 2)];
+    auto engine = preparedCutFragmentEngine(poleSphereBesideBlock());
+    FaceData& face = engine->faces[poleOperandFace(*engine, 2)];
     for (geometry::NativeTrimLoop& loop : face.trims.loops)
         std::erase_if(loop.occurrences, [&](const geometry::NativeTrimOccurrence& o) {
             for (const NativeTrimOccurrenceSource& s : face.trims.sources)
@@ -520,7 +520,7 @@ TEST(FreeformPoleFragments, APoleWithoutItsTrimOccurrenceFails) {
 // its two coedges names it.
 TEST(FreeformCutEndIdentities, AnEndIsNamedByItsJunctionClassOrItsPlaceOnANativeEdge) {
     const GeometryRevisionScope scope(24);
-    auto engine = preparedCutFragmentEngine(sphereBesideBlock());
+    auto engine = preparedCutFragmentEngine(poleSphereBesideBlock());
     const std::size_t top = testing::contactPlanarFace(*engine, 1, {0, 0, 1}, 2);
     const std::size_t bottom = testing::contactPlanarFace(*engine, 1, {0, 0, -1}, 0);
     const FaceData& face = engine->faces[top];

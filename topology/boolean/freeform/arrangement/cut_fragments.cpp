@@ -36,7 +36,7 @@ FragmentIdentity cutFragmentIdentity(const EdgeId& edge, const PCurveId& pcurve)
     return {edge.namespaceWord(), edge.value(), pcurve.namespaceWord(), pcurve.value()};
 }
 
-EntitySource faceOperandSource(const FaceData& face) { return EntitySource{face.operand, face.sourceFace}; }
+EntitySource cutFaceOperandSource(const FaceData& face) { return EntitySource{face.operand, face.sourceFace}; }
 
 // The cut's curve and p-curves over its own range, as one paired curve whose
 // bound covers the restrictions and the fit the cut came from.
@@ -103,7 +103,7 @@ void Engine::addCutFragments() {
             const unsigned otherSide = 1 - along->side;
             const std::size_t other = cutFaces[otherSide];
             EntityProvenance& provenance = builtTopologySources.at(ResultEntity(along->piece.edge));
-            provenance.sources.push_back(faceOperandSource(faces[other]));
+            provenance.sources.push_back(cutFaceOperandSource(faces[other]));
             provenance.inherited = false;
 
             const PCurveId pcurve = identities.next<geometry::PCurveIdTag>();
@@ -129,7 +129,7 @@ void Engine::addCutFragments() {
         storage.curves.push_back(geometry::AnalyticCurve(paired.curve));
         storage.edges.push_back(Edge{edge, curveId, startVertex, endVertex, true, std::nullopt});
         builtTopologySources[ResultEntity(edge)] = EntityProvenance{
-            edge, {faceOperandSource(faces[cut.faceA]), faceOperandSource(faces[cut.faceB])}, true, false};
+            edge, {cutFaceOperandSource(faces[cut.faceA]), cutFaceOperandSource(faces[cut.faceB])}, true, false};
 
         for (const unsigned side : {0u, 1u}) {
             FaceData& face = faces[cutFaces[side]];
