@@ -198,6 +198,29 @@ TEST(FreeformCutFragments, EachCircleOfACylinderThroughABlockBecomesAnEdgeFitted
     EXPECT_EQ(cutFaceRegionCount(*engine, cylinder), 3u);
 }
 
+// The blocks [0, 2]^3 and [1, 3]^3 meet in six unit segments, each ending
+// where an edge of one block pierces a face of the other: there the cuts meet
+// each other inside one face and the split edge on the other.
+TEST(FreeformCutFragments, TheSectionOfTwoBlocksCutsEachOfTheirSixMeetingFacesInTwo) {
+    const GeometryRevisionScope scope(24);
+    auto engine = preparedCutFragmentEngine(
+        {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)});
+    testing::runFreeformContactStages(*engine);
+    freeform_detail::builtInFreeformPasses().run(*engine);
+    engine->splitNativeEdges();
+    engine->addCutFragments();
+    std::set<std::size_t> cutFaces;
+    for (const NativeCut& cut : engine->cuts) {
+        cutFaces.insert(cut.faceA);
+        cutFaces.insert(cut.faceB);
+    }
+    EXPECT_EQ(cutFaces.size(), 6u);
+    for (const std::size_t face : cutFaces) {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(cutFaceRegionCount(*engine, face), 2u);
+    }
+}
+
 TEST(FreeformCutFragments, ACollapsedCutMakesNoEdgeAndNoFragment) {
     const GeometryRevisionScope scope(24);
     auto engine = cylinderThroughBlockCuts();
