@@ -155,14 +155,14 @@ std::optional<Engine::EdgeAlongCut> Engine::cutAlongEdgePiece(const NativeCut& c
     for (const unsigned side : {0u, 1u}) {
         const unsigned otherSide = 1 - side;
         const geometry::AnalyticSurface& otherSurface = cutFaceSurface(*this, cutFaces[otherSide]);
-        // A copy: the occurrence list must not move under the loop.
-        const std::vector<NativeTrimOccurrenceSource> occurrences = faces.at(cutFaces[side]).trims.sources;
+        // Nothing below changes the faces or the pieces: both are read in place.
+        const std::vector<NativeTrimOccurrenceSource>& occurrences = faces.at(cutFaces[side]).trims.sources;
         for (const NativeTrimOccurrenceSource& occurrence : occurrences) {
             const auto found = edgePieces.find(occurrence.edge);
             if (found == edgePieces.end()) continue;
             const Edge& edge = edgeRecord(occurrence.edge);
             const geometry::AnalyticCurve& curve = edgeCurve(edge);
-            const std::vector<EdgePiece> pieces = found->second;
+            const std::vector<EdgePiece>& pieces = found->second;
             for (const EdgePiece& piece : pieces) {
                 throwIfStopped();
                 const std::size_t pieceStart = findJunction(piece.startJunction);
