@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -229,6 +230,32 @@ TEST(FreeformNoding, AFailureLeavesTheCutListAsItWas) {
             EXPECT_STREQ(failure.what(), c.message);
         }
         EXPECT_EQ(cutShapes(*engine), before);
+    }
+}
+
+
+// The root search charges the engine's budget through its stop check, so it
+// can run out at any unit of the search, inside a root cover too: wherever
+// it does, the failure names the budget, not the cover.
+TEST(FreeformNoding, ABudgetSpentInsideTheRootSearchIsReportedAsTheBudget) {
+    const GeometryRevisionScope scope(24);
+    auto engine = nodingCutEngine(blockCylinderWall());
+    const std::uint64_t runWork = engine->workUsed.load();
+    const std::vector<NodingCutShape> before = cutShapes(*engine);
+    // The first root covers start a few dozen units past the chart checks.
+    for (std::uint64_t extra = 1; extra <= before.size() + 200; ++extra) {
+        engine->workUsed = runWork;
+        engine->budgetExceeded = false;
+        engine->workLimit = runWork + extra;
+        try {
+            engine->nodeMultipleOperandCuts();
+            ADD_FAILURE() << "went through with " << extra << " units";
+            return;
+        } catch (const freeform_detail::Failure& failure) {
+            ASSERT_EQ(failure.code, "union_budget") << extra << " units: " << failure.what();
+            ASSERT_STREQ(failure.what(), "Freeform Boolean work budget exceeded") << extra << " units";
+        }
+        ASSERT_EQ(cutShapes(*engine), before);
     }
 }
 

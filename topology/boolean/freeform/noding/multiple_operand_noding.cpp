@@ -215,7 +215,13 @@ private:
         limits.depthLimit = nodingCoverDepth;
         geometry::TripleSurfaceRootCover cover =
             geometry::coverTripleSurfaceRoots(surfaces, domain, limits, engine_.stopCallback());
-        if (!cover.complete) throw Failure("union_triplet_cover", cover.message);
+        if (!cover.complete) {
+            // The cover stops on the engine's stop check too and then reads as
+            // cancelled; when what it ran out of was the Boolean's budget,
+            // that is what the failure says.
+            if (engine_.budgetExceeded.load() || engine_.remainingWork() == 0) engine_.throwWorkSpent();
+            throw Failure("union_triplet_cover", cover.message);
+        }
 
         for (TripletRootCertificate& root : cover.roots) {
             engine_.throwIfStopped();
