@@ -173,10 +173,11 @@ private:
     void searchCutPair(std::size_t i, std::size_t j) {
         const NativeCut& first = engine_.cuts[i];
         const NativeCut& second = engine_.cuts[j];
-        std::set<std::size_t> faceSet{first.faceA, first.faceB, second.faceA, second.faceB};
-        if (faceSet.size() != 3) return;
-        std::array<std::size_t, 3> triple{};
-        std::copy(faceSet.begin(), faceSet.end(), triple.begin());
+        // The pair search visits every pair of cuts: no allocation here.
+        std::array<std::size_t, 4> faceList{first.faceA, first.faceB, second.faceA, second.faceB};
+        std::sort(faceList.begin(), faceList.end());
+        if (std::unique(faceList.begin(), faceList.end()) - faceList.begin() != 3) return;
+        const std::array<std::size_t, 3> triple{faceList[0], faceList[1], faceList[2]};
         const std::vector<FaceData>& faces = engine_.faces;
         if (faces.at(triple[0]).operand == faces.at(triple[1]).operand ||
             faces.at(triple[0]).operand == faces.at(triple[2]).operand ||
