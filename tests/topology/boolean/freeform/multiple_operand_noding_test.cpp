@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <set>
-#include <utility>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/kernel/kernel_context.h"
@@ -232,7 +232,6 @@ TEST(FreeformNoding, AFailureLeavesTheCutListAsItWas) {
         EXPECT_EQ(cutShapes(*engine), before);
     }
 }
-
 
 // The root search charges the engine's budget through its stop check, so it
 // can run out at any unit of the search, inside a root cover too: wherever

@@ -188,8 +188,10 @@ private:
         for (std::size_t c : {i, j}) {
             const NativeCut& cut = engine_.cuts[c];
             const geometry::SurfaceIntersectionChart& chart = restricted_[c];
-            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceA)], {chart.box[0], chart.box[1]})) return;
-            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceB)], {chart.box[2], chart.box[3]})) return;
+            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceA)], {chart.box[0], chart.box[1]}))
+                return;
+            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceB)], {chart.box[2], chart.box[3]}))
+                return;
         }
 
         TripletBox domain;
@@ -236,7 +238,8 @@ private:
 
     // The triple junction of the same faces that this root is, or null for a
     // root apart from all of them.
-    NodingTripleJunction* knownTripleJunction(const std::array<std::size_t, 3>& triple, const TripletRootCertificate& root) {
+    NodingTripleJunction* knownTripleJunction(const std::array<std::size_t, 3>& triple,
+                                              const TripletRootCertificate& root) {
         for (NodingTripleJunction& known : tripleJunctions_) {
             if (known.faces != triple) continue;
             if (known.root.uniquenessBox.contains(root.rootBox) || root.uniquenessBox.contains(known.root.rootBox))
@@ -270,11 +273,10 @@ private:
                 const std::size_t b = nodingPositionInTriple(triple.faces, cut.faceB);
                 NodingCutEvent event;
                 event.endpoint.junction = triple.junction;
-                event.endpoint.uv = {
-                    geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * a]),
-                                              geometry::intervalMidpoint(box[2 * a + 1])},
-                    geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * b]),
-                                              geometry::intervalMidpoint(box[2 * b + 1])}};
+                event.endpoint.uv = {geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * a]),
+                                                               geometry::intervalMidpoint(box[2 * a + 1])},
+                                     geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * b]),
+                                                               geometry::intervalMidpoint(box[2 * b + 1])}};
                 const std::uint32_t axis = restricted_[c].graphAxis;
                 const std::size_t face = axis < 2 ? a : b;
                 const PatchInterval& along = box[2 * face + axis % 2];
