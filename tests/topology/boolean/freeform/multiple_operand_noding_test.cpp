@@ -42,11 +42,13 @@ std::unique_ptr<Engine> nodingCutEngine(const std::vector<SolidUnionOperand>& op
     return engine;
 }
 
-std::vector<SolidUnionOperand> blockCylinderWall() {
+// The wall is the block x >= wallX; the cylinder of radius 1 stands about
+// (2, 2) from z = -1 to 3.
+std::vector<SolidUnionOperand> blockCylinderWall(double wallX = 2.5) {
     const testing::PlanarSolid cylinder = testing::makeCylinderSolid(60, 1, 4);
     return {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
             testing::freeformOperand(cylinder.brep, cylinder.body, 2, testing::translation(2, 2, -1)),
-            testing::blockOperand(3, 2.5, -1, 1, 6, 5, 5)};
+            testing::blockOperand(3, wallX, -1, 1, 6, 5, 5)};
 }
 
 // The cuts' ranges, faces and end junctions, enough to tell a changed list.
@@ -65,18 +67,17 @@ std::vector<NodingCutShape> cutShapes(const Engine& engine) {
     return shapes;
 }
 
-TEST(FreeformNoding, CutsThroughAPointOfThreeOperandsAreSplitThereAtOneJunction) {
-    const GeometryRevisionScope scope(24);
-    auto engine = nodingCutEngine(blockCylinderWall());
+void expectNodedWhereTopCylinderAndWallMeet(double wallX) {
+    auto engine = nodingCutEngine(blockCylinderWall(wallX));
     const std::vector<NativeCut> before = engine->cuts;
     const std::size_t junctionsBefore = engine->junctions.size();
     freeform_detail::builtInFreeformPasses().nodeMultipleOperandCuts(*engine);
 
     // The block's top z = 2, the cylinder (x - 2)^2 + (y - 2)^2 = 1 and the
-    // wall x = 2.5 meet at (2.5, 2 -+ sqrt(3)/2, 2) and nowhere else; every
-    // other meeting of three faces has two faces of one operand.
-    const double h = std::sqrt(3.0) / 2;
-    const Point3 exact[2] = {{2.5, 2 - h, 2}, {2.5, 2 + h, 2}};
+    // wall x = w meet at (w, 2 -+ sqrt(1 - (w - 2)^2), 2) and nowhere else;
+    // every other meeting of three faces has two faces of one operand.
+    const double h = std::sqrt(1 - (wallX - 2) * (wallX - 2));
+    const Point3 exact[2] = {{wallX, 2 - h, 2}, {wallX, 2 + h, 2}};
     ASSERT_EQ(engine->junctions.size(), junctionsBefore + 2);
     std::map<std::size_t, int> junctionOf;
     for (int k = 0; k < 2; ++k) {
@@ -132,6 +133,15 @@ TEST(FreeformNoding, CutsThroughAPointOfThreeOperandsAreSplitThereAtOneJunction)
     // cuts (top/cylinder, top/wall, cylinder/wall) once.
     EXPECT_EQ(splits, 6u);
     for (const auto& [junction, pairs] : pairsThrough) EXPECT_EQ(pairs.size(), 3u) << "junction " << junction;
+}
+
+TEST(FreeformNoding, CutsThroughAPointOfThreeOperandsAreSplitThereAtOneJunction) {
+    const GeometryRevisionScope scope(24);
+    // The root search must reach deep boxes at 2.4 and 2.8.
+    for (const double wallX : {2.5, 2.4, 2.8}) {
+        SCOPED_TRACE(wallX);
+        expectNodedWhereTopCylinderAndWallMeet(wallX);
+    }
 }
 
 TEST(FreeformNoding, ACutWithoutACertifiedChartIsNeverSplit) {

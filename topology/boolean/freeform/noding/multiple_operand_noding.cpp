@@ -45,7 +45,14 @@ constexpr std::uint32_t nodingDegenerateWidenAfterRevision = 14;
 constexpr std::uint32_t nodingChartRefinementSteps = 32;
 constexpr std::uint64_t nodingCoverWorkCap = 10000;
 constexpr std::uint64_t nodingCoverPendingCap = 4096;
-constexpr std::uint32_t nodingCoverDepth = 48;
+// The six-dimensional bisection halves each parameter only once per six
+// levels, and the domain's intervals differ in width by orders of magnitude
+// (a full turn of a cylinder beside the thin band of a chart), so a root
+// needs a deep box before its certificate holds: at 48 levels a cylinder
+// through a block and a wall failed for one wall position in five. A
+// deeper search only continues covers that would have failed; the work cap
+// bounds it as before.
+constexpr std::uint32_t nodingCoverDepth = 64;
 // A triple junction's position must be this fraction of the tolerance tight.
 constexpr double nodingPositionBudgetFraction = 0.03125;
 
