@@ -144,6 +144,37 @@ TEST(FreeformNoding, CutsThroughAPointOfThreeOperandsAreSplitThereAtOneJunction)
     }
 }
 
+TEST(FreeformNoding, TwoUprightCylindersThroughABlockAreNodedOnItsTopAndFloor) {
+    const GeometryRevisionScope scope(24);
+    const testing::PlanarSolid wide = testing::makeCylinderSolid(60, 1, 4);
+    const testing::PlanarSolid narrow = testing::makeCylinderSolid(70, 0.7, 6);
+    auto engine =
+        nodingCutEngine({testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
+                         testing::freeformOperand(wide.brep, wide.body, 2, testing::translation(2, 2, -1)),
+                         testing::freeformOperand(narrow.brep, narrow.body, 3, testing::translation(2.33, 2.3, -1.5))});
+    const std::size_t junctions = engine->junctions.size();
+    engine->nodeMultipleOperandCuts();
+
+    // The circles of radius 1 about (2, 2) and 0.7 about (2.33, 2.3) cross
+    // where the radical line meets the first: the two lines where the
+    // cylinders cross pierce the floor z = 0 and the top z = 2.
+    const double dx = 0.33, dy = 0.3, d2 = dx * dx + dy * dy;
+    const double along = (1 - 0.49 + d2) / (2 * std::sqrt(d2));
+    const double across = std::sqrt(1 - along * along);
+    const double ex = dx / std::sqrt(d2), ey = dy / std::sqrt(d2);
+    std::vector<Point3> exact;
+    for (const double z : {0.0, 2.0})
+        for (const double s : {-1.0, 1.0})
+            exact.push_back({2 + along * ex - s * across * ey, 2 + along * ey + s * across * ex, z});
+    ASSERT_EQ(engine->junctions.size(), junctions + 4);
+    std::set<std::size_t> matched;
+    for (std::size_t j = junctions; j < engine->junctions.size(); ++j) {
+        for (std::size_t k = 0; k < exact.size(); ++k)
+            if ((engine->junctions[j].position - exact[k]).length() <= testing::linearTolerance / 32) matched.insert(k);
+    }
+    EXPECT_EQ(matched.size(), 4u);
+}
+
 TEST(FreeformNoding, ACutWithoutACertifiedChartIsNeverSplit) {
     const GeometryRevisionScope scope(24);
     auto engine = nodingCutEngine(blockCylinderWall());

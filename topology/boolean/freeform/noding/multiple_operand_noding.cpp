@@ -47,12 +47,12 @@ constexpr std::uint64_t nodingCoverWorkCap = 10000;
 constexpr std::uint64_t nodingCoverPendingCap = 4096;
 // The six-dimensional bisection halves each parameter only once per six
 // levels, and the domain's intervals differ in width by orders of magnitude
-// (a full turn of a cylinder beside the thin band of a chart), so a root
+// (full turns of cylinders beside the thin bands of charts), so a root
 // needs a deep box before its certificate holds: at 48 levels a cylinder
-// through a block and a wall failed for one wall position in five. A
-// deeper search only continues covers that would have failed; the work cap
-// bounds it as before.
-constexpr std::uint32_t nodingCoverDepth = 64;
+// through a block and a wall failed for one wall position in five, at 64
+// two crossing cylinders through a block still failed. A deeper search only
+// continues covers that would have failed; the work cap bounds it as before.
+constexpr std::uint32_t nodingCoverDepth = 96;
 // A triple junction's position must be this fraction of the tolerance tight.
 constexpr double nodingPositionBudgetFraction = 0.03125;
 
