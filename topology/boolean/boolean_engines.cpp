@@ -53,9 +53,7 @@ BooleanEngines makeBuiltInEngines() {
     engines.planarContactRimApplies = &planarContactRimApplies;
     engines.snapNearPlanarContacts = &snapOperandTranslations;
     engines.separatedShell = &separatedShellBoolean;
-    // The freeform engine's slot stays empty until its results have been
-    // checked against the reference solids: its passes run through its own
-    // driver meanwhile.
+    engines.freeform = &evaluateFreeformBoolean;
     engines.operandSymmetryAxis = &operandSymmetryAxis;
     engines.seamsNearSplineKnotLines = &seamsNearSplineKnotLines;
     engines.rotationAboutAxis = &rotationAboutAxis;

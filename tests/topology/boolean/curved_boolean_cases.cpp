@@ -112,8 +112,11 @@ void addCrossingCylinders(std::vector<CurvedBooleanCase>& cases) {
                      a1 + a2 - x.unitInside - x.thinInside, 7});
     cases.push_back({"crossing cylinders: difference", curvedSubtract, operands, v1 - x.common,
                      a1 - x.unitInside + x.thinInside, 4});
+    // The unit cylinder's two patches inside the thin one; the one its seam
+    // crosses comes out as two faces meeting along the seam (as the
+    // reference library's result does), the thin one's band is one face.
     cases.push_back(
-        {"crossing cylinders: intersection", curvedIntersect, operands, x.common, x.unitInside + x.thinInside, 3});
+        {"crossing cylinders: intersection", curvedIntersect, operands, x.common, x.unitInside + x.thinInside, 4});
 }
 
 // A sphere of radius 2 about the origin, tilted so that its poles lie in the

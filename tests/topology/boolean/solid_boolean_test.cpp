@@ -16,6 +16,7 @@
 #include "tests/topology/boolean/boolean_cases.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
+#include "topology/boolean/boolean_engines.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
@@ -246,6 +247,11 @@ TEST(SolidBoolean, RefusalsAreCodedResults) {
          "union_surface_unsupported",
          "Common union currently supports planar surfaces; this operand has a curved surface"},
     };
+    // The planar engine's own refusals: without the freeform engine, to which
+    // it hands a spent budget over (below).
+    BooleanEngines withoutFreeform = builtInBooleanEngines();
+    withoutFreeform.freeform = {};
+    const BooleanEnginesScope scope(std::move(withoutFreeform));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SolidUnionResult result;
@@ -256,6 +262,24 @@ TEST(SolidBoolean, RefusalsAreCodedResults) {
     }
     // From revision 21 the face limit is at least 2048, whatever the caller passes.
     EXPECT_EQ(evaluate(unite, two, newest, fewFaces).code, "union_ready");
+}
+
+// A budget the planar engine runs out of is handed to the freeform engine,
+// which needs no plane budget and answers under its own limits.
+TEST(SolidBoolean, ASpentPlanarBudgetIsHandedToTheFreeformEngine) {
+    const std::vector<SolidUnionOperand> two = operandsOf({box(0, 0, 0, 2, 2, 2), box(1, 1, 1, 3, 3, 3)});
+    SolidUnionLimits fewPlanes;
+    fewPlanes.maxPlanes = 5;
+    const SolidUnionResult joined = evaluate(SolidBooleanOperation::unite, two, newestSolidUnionCanonicalization(), fewPlanes);
+    ASSERT_NE(joined.brep, nullptr) << joined.code << ": " << joined.message;
+    EXPECT_EQ(joined.message, "Validated native crossing Boolean");
+    EXPECT_TRUE(validateBrep(*joined.brep, {}).valid);
+    EXPECT_NEAR(planarBrepVolume(*joined.brep), 15.0, 1e-12);
+    SolidUnionLimits fewCells;
+    fewCells.maxCells = 3;
+    const SolidUnionResult refused = evaluate(SolidBooleanOperation::unite, two, newestSolidUnionCanonicalization(), fewCells);
+    EXPECT_FALSE(refused.settled());
+    EXPECT_EQ(refused.message, "Native face trim occurrence budget exceeded");
 }
 
 TEST(SolidBoolean, SheetOperandIsNoSolid) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/planar_contact/planar_contact_engines.h"
@@ -43,18 +44,30 @@ std::vector<SolidUnionOperand> operandsOfSolids(const std::vector<Solid>& solids
 
 // The exact prismatic engine takes the upright prisms of these cases before
 // the contact engines do; these tests are about the contact engines, so the
-// entry runs without it here.
-BooleanEngines enginesWithoutPrismatic() {
+// entry runs without it here. The freeform engine answers before the
+// contact engines' own path too: without it, the contact engines answer.
+BooleanEngines enginesWithoutPrismatic(bool freeform) {
     BooleanEngines engines = builtInBooleanEngines();
     engines.prismatic = {};
     engines.prismaticOperandsQualify = {};
+    if (!freeform) engines.freeform = {};
     return engines;
 }
 
 SolidUnionResult evaluateContactCase(SolidBooleanOperation operation, const std::vector<SolidUnionOperand>& operands,
-                                     SolidUnionCanonicalization canonicalization = newestSolidUnionCanonicalization()) {
-    const BooleanEnginesScope scope(enginesWithoutPrismatic());
+                                     SolidUnionCanonicalization canonicalization = newestSolidUnionCanonicalization(),
+                                     bool freeform = false) {
+    const BooleanEnginesScope scope(enginesWithoutPrismatic(freeform));
     return evaluateSolidBoolean(operation, operands, 77, {}, {}, {}, canonicalization);
+}
+
+// The same for results whose edges may be fitted splines.
+void expectGeneralSolid(const SolidUnionResult& result, double volume, std::size_t faces) {
+    ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
+    EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
+    EXPECT_EQ(result.brep->storage.bodies.size(), 1u);
+    EXPECT_EQ(result.brep->storage.faces.size(), faces);
+    EXPECT_NEAR(trimmedEnclosedVolume(*result.brep), volume, 1e-9 * volume);
 }
 
 void expectSolid(const SolidUnionResult& result, double volume, std::size_t faces) {
@@ -182,6 +195,14 @@ TEST(PlanarContactBoolean, FlushAndStandingToolsGiveExactSolids) {
         EXPECT_EQ(result.message, c.engine);
         expectSolid(result, c.volume, c.faces);
         EXPECT_TRUE(result.provenanceResolved);
+        // With the freeform engine in force, every case the contact engines
+        // take only on their own path goes to it first; the result is as
+        // exact.
+        const SolidUnionResult general =
+            evaluateContactCase(c.operation, operands, newestSolidUnionCanonicalization(), true);
+        EXPECT_TRUE(general.message == c.engine || general.message == "Validated native crossing Boolean")
+            << general.message;
+        expectGeneralSolid(general, c.volume, c.faces);
         // With every engine in force the prismatic engine answers first, as exactly.
         const SolidUnionResult prismatic =
             evaluateSolidBoolean(c.operation, operands, 77, {}, {}, {}, newestSolidUnionCanonicalization());
@@ -252,8 +273,8 @@ TEST(PlanarContactBoolean, PlanarCasesAgreeWithThePolyhedralEngine) {
 }
 
 // Cases whose faces meet without one certified inside the other: no contact
-// engine may take them. There is no general engine for curved solids yet,
-// so the Boolean as a whole stays unresolved.
+// engine may take them, so without the freeform engine the Boolean stays
+// unresolved; with it, the general engine gives the exact solids.
 TEST(PlanarContactBoolean, ContactsThatAreNotCertifiedAreLeftToTheGeneralEngines) {
     const Outline block = rectangleOutline(0, 0, 10, 10);
     const std::vector<SolidUnionOperand> leaving =
@@ -285,9 +306,29 @@ TEST(PlanarContactBoolean, ContactsThatAreNotCertifiedAreLeftToTheGeneralEngines
     EXPECT_EQ(planarContactUnion(overhang, 77, {}, {}, {}, false).message,
               "Contact footprint is not certified contained");
     EXPECT_FALSE(evaluateContactCase(SolidBooleanOperation::unite, overhang).settled());
-    EXPECT_FALSE(evaluateContactCase(SolidBooleanOperation::intersect,
-                                     operandsOfSolids({{block, 0, 2}, {circleOutline(5, 5, 2), 2, 5}}))
-                     .settled());
+    const std::vector<SolidUnionOperand> standing = operandsOfSolids({{block, 0, 2}, {circleOutline(5, 5, 2), 2, 5}});
+    EXPECT_FALSE(evaluateContactCase(SolidBooleanOperation::intersect, standing).settled());
+
+    const SolidUnionCanonicalization newest = newestSolidUnionCanonicalization();
+    // The pocket breaks out through the side x = 10 by the circle's segment
+    // beyond it.
+    const double r = 1.501;
+    const double segment = r * r * std::acos(1.5 / r) - 1.5 * std::sqrt(r * r - 1.5 * 1.5);
+    expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::subtract, leaving, newest, true),
+                1000 - 3 * (std::numbers::pi * r * r - segment), 8);
+    EXPECT_EQ(evaluateContactCase(SolidBooleanOperation::unite, edgeTouch, newest, true).code,
+              "boolean_disconnected_result");
+    // Touching along an edge removes nothing: the plate stays as it was.
+    expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::subtract, edgeTouch, newest, true),
+                200 - 2 * std::numbers::pi, 7);
+    // Ring wall, ring floor, the island's wall and top.
+    expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::subtract, deepRing, newest, true),
+                500 - std::numbers::pi - 6 * std::numbers::pi, 10);
+    expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::unite, overhang, newest, true),
+                200 + 12 * std::numbers::pi, 9);
+    const SolidUnionResult touching = evaluateContactCase(SolidBooleanOperation::intersect, standing, newest, true);
+    EXPECT_TRUE(touching.definitive);
+    EXPECT_EQ(touching.code, "boolean_empty");
 }
 
 TEST(PlanarContactBoolean, ASubtractedToolThatOnlyStandsOnTheBaseRemovesNoMaterial) {

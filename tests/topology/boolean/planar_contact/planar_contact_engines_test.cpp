@@ -260,9 +260,11 @@ TEST(PlanarContactEngines, OldRevisionsTryTheContactEnginesFirstForRimContacts) 
         SCOPED_TRACE(revision);
         std::vector<bool> unionCalls;
         BooleanEngines engines = builtInBooleanEngines();
-        // The exact prismatic engine would take the upright tube and plate first.
+        // The exact prismatic engine would take the upright tube and plate
+        // first, and the freeform engine on the normal path.
         engines.prismatic = {};
         engines.prismaticOperandsQualify = {};
+        engines.freeform = {};
         engines.planarContactUnion = [&](std::span<const SolidUnionOperand> o, std::uint64_t ns,
                                          BrepValidationPolicy policy, SolidUnionLimits limits, BooleanCancel cancel,
                                          bool curved) {
