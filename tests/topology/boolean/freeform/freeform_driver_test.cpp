@@ -157,13 +157,17 @@ TEST(FreeformDriver, TheSolidBooleanHandsCrossingCurvedSolidsToTheEngine) {
     ASSERT_FALSE(recording.log.empty());
 }
 
-TEST(FreeformDriver, WhilePassesAreMissingTheEngineIsAbsent) {
-    if (freeform_detail::builtInFreeformPasses().complete()) GTEST_SKIP() << "every pass has landed";
-    EXPECT_FALSE(builtInBooleanEngines().freeform)
-        << "the solid Boolean must not wait for an engine that cannot finish";
+// An engine missing a pass answers as an absent engine does, so that the
+// Boolean never waits for an engine that cannot finish.
+TEST(FreeformDriver, WhileAPassIsMissingTheEngineAnswersAsAbsent) {
+    RecordingPasses recording;
+    FreeformPasses incomplete = recording.passes();
+    incomplete.assemble = {};
+    const FreeformPassesScope passes(std::move(incomplete));
     const SolidUnionResult result = driveFreeform();
     EXPECT_EQ(result.code, "union_surface_unsupported");
     EXPECT_FALSE(result.settled());
+    EXPECT_TRUE(recording.log.empty());
 }
 
 }  // namespace
