@@ -99,6 +99,25 @@ void addCylindersThroughCube(std::vector<CurvedBooleanCase>& cases) {
     }
 }
 
+// A cylinder of radius 1 and length 8 through the cube [0, 4]^3, its axis
+// through the cube's centre tilted by 0.3 from z, turned about its own axis
+// by `seam` first: it crosses the floor and the top in ellipses, and the
+// part inside has the volume and wall of a length 4 / cos 0.3.
+void addTiltedCylindersThroughCube(std::vector<CurvedBooleanCase>& cases) {
+    const double c = std::cos(0.3);
+    for (const double seam : {0.0, curvedPi / 2, curvedPi, 1.5 * curvedPi}) {
+        const std::vector<CurvedPrimitive> operands{
+            block(0, 0, 0, 4, 4, 4),
+            cylinder(1, 8, translation(2, 2, 2) * rotationX(0.3) * translation(0, 0, -4) * rotationZ(seam))};
+        const std::string name = "tilted cylinder through cube, seam at " + std::to_string(seam) + ": ";
+        cases.push_back({name + "union", curvedUnite, operands, 64 + 8 * curvedPi - 4 * curvedPi / c,
+                         96 + 18 * curvedPi - 10 * curvedPi / c, 10});
+        cases.push_back({name + "cube minus cylinder", curvedSubtract, operands, 64 - 4 * curvedPi / c,
+                         96 + 6 * curvedPi / c, 7});
+        cases.push_back({name + "intersection", curvedIntersect, operands, 4 * curvedPi / c, 10 * curvedPi / c, 3});
+    }
+}
+
 // The unit cylinder along z and one of radius 0.7 along x, both of length 6
 // and centred at the origin.
 void addCrossingCylinders(std::vector<CurvedBooleanCase>& cases) {
@@ -246,6 +265,7 @@ std::vector<SolidUnionOperand> curvedOperands(const std::vector<CurvedPrimitive>
 std::vector<CurvedBooleanCase> curvedSolidBooleanCases() {
     std::vector<CurvedBooleanCase> cases;
     addCylindersThroughCube(cases);
+    addTiltedCylindersThroughCube(cases);
     addCrossingCylinders(cases);
     addSphereAndCylinder(cases);
     addTorusCutByBox(cases);

@@ -40,8 +40,8 @@ struct CurvedBooleanCase {
 [[nodiscard]] SolidUnionOperand curvedOperand(const CurvedPrimitive& primitive, std::uint64_t identity);
 [[nodiscard]] std::vector<SolidUnionOperand> curvedOperands(const std::vector<CurvedPrimitive>& primitives);
 
-// Cylinders through a cube along each axis with their seams turned every
-// way, two crossing cylinders, a sphere and a cylinder, a torus cut by a
+// Cylinders through a cube along each axis and tilted, with their seams
+// turned every way, two crossing cylinders, a sphere and a cylinder, a torus cut by a
 // box, a box with a spline lid notched, a box minus a sphere at a corner and
 // a box drilled by two crossing cylinders at once.
 [[nodiscard]] std::vector<CurvedBooleanCase> curvedSolidBooleanCases();

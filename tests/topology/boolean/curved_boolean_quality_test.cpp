@@ -17,6 +17,7 @@
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
+#include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
@@ -30,16 +31,26 @@ namespace {
 
 class CurvedBooleanQuality : public ::testing::TestWithParam<CurvedBooleanCase> {};
 
+// With every engine in force, and once more without the exact prismatic
+// engine, which takes the axis-aligned cylinders first: then the general
+// engine answers for them too.
 TEST_P(CurvedBooleanQuality, ResultIsTheExactSolid) {
     const CurvedBooleanCase& c = GetParam();
     const std::vector<SolidUnionOperand> operands = curvedOperands(c.operands);
-    const SolidUnionResult result =
-        evaluateSolidBoolean(c.operation, operands, 900, {}, {}, {}, newestSolidUnionCanonicalization());
-    ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
-    EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
-    EXPECT_NEAR(trimmedEnclosedVolume(*result.brep), c.volume, 1e-6 * c.volume);
-    EXPECT_NEAR(trimmedSurfaceArea(*result.brep), c.area, 1e-6 * c.area);
-    EXPECT_EQ(result.brep->storage.faces.size(), c.faces);
+    BooleanEngines withoutPrismatic = builtInBooleanEngines();
+    withoutPrismatic.prismatic = {};
+    withoutPrismatic.prismaticOperandsQualify = {};
+    for (const bool prismatic : {true, false}) {
+        SCOPED_TRACE(prismatic ? "every engine" : "without the prismatic engine");
+        const BooleanEnginesScope scope(prismatic ? builtInBooleanEngines() : withoutPrismatic);
+        const SolidUnionResult result =
+            evaluateSolidBoolean(c.operation, operands, 900, {}, {}, {}, newestSolidUnionCanonicalization());
+        ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
+        EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
+        EXPECT_NEAR(trimmedEnclosedVolume(*result.brep), c.volume, 1e-6 * c.volume);
+        EXPECT_NEAR(trimmedSurfaceArea(*result.brep), c.area, 1e-6 * c.area);
+        EXPECT_EQ(result.brep->storage.faces.size(), c.faces);
+    }
 }
 
 std::string curvedCaseName(const ::testing::TestParamInfo<CurvedBooleanCase>& info) {
