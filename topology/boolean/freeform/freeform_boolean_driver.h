@@ -6,14 +6,16 @@
 // turns every failure into a result.
 //
 // Cuts that cross the seam of a closed face arrive as several open paths
-// whose ends meet in space; the engine joins them, not the driver: two path
-// ends on the seam of one face are one end when they lie on the two sides of
-// the seam (u at the lower and at the upper end of the closed domain) at the
-// same v within the face's parameter tolerance and their points agree within
-// a sixty-fourth of the linear tolerance; the joined end becomes a junction
-// that splits the seam edge there. An end with no such partner, or with more
-// than one, fails the pair with "union_junction_unresolved", which repeats
-// the Boolean once and lets the seam-turning retries move the seam away.
+// whose ends meet in space; the engine joins them, not the driver. A closed
+// face of a validated operand always carries its seam as an edge (no bound
+// may wind round the period), so each such end crosses that seam's trim:
+// the first end is certified against the opposing face as a new event of the
+// seam edge, and the end on the other side of the seam, at the same edge
+// parameter and opposing-face point (shifted by the period where the
+// opposing face is closed too), matches that certificate and takes its
+// junction, which splits the seam edge there. An end that matches no
+// certificate fails the pair with "union_junction_unresolved", and the
+// seam-turning retries of the Boolean move the seam away.
 
 #include <cstdint>
 #include <functional>
