@@ -56,7 +56,11 @@ SplineSectorPair splineSectorPair(std::size_t k) {
         shape.profile.push_back(topology::testing::straightSide(corners[i], corners[(i + 1) % k]));
     shape.sweep = 1.8;
     const topology::testing::SectorSolid sector = topology::testing::makeSector(300, shape);
-    const geometry::Transform3 turned = topology::testing::rotationX(0.15) * topology::testing::rotationZ(0.5);
+    // Stood up across the first one, so that the two tubes cross at right
+    // angles in the middle of both.
+    const geometry::Transform3 turned = topology::testing::translation(0, 1.5, 0) *
+                                        topology::testing::rotationX(std::numbers::pi / 2) *
+                                        topology::testing::rotationZ(-0.9);
     return {{topology::testing::freeformOperand(sector.brep, sector.body, 1),
              topology::testing::freeformOperand(sector.brep, sector.body, 2, turned)},
             turned};

@@ -24,8 +24,8 @@ namespace morvi::bench {
 // Two spline solids of k + 2 faces each: a sector swept a quarter and a
 // half turn about z by a k-gon profile round the circle of radius 1 about
 // (r, z) = (3, 0) (its swept faces exact rational splines), and the same
-// sector turned about z and tilted about x so that their faces cross in
-// general curves. The second is placed by `turned`.
+// sector stood up across it so that the two tubes cross at right angles.
+// The second is placed by `turned`.
 struct SplineSectorPair {
     std::vector<topology::SolidUnionOperand> operands;
     geometry::Transform3 turned;

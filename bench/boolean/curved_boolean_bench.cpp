@@ -26,12 +26,14 @@ using topology::SolidBooleanOperation;
 using topology::SolidUnionOperand;
 using topology::SolidUnionResult;
 
-// The entry takes at most 32 operands by default; the block and 32 spheres
-// need one more.
+// The entry takes at most 32 operands and the freeform engine 256 faces by
+// default; the block and 32 spheres need one operand more, the spline
+// solids more faces.
 SolidUnionResult curvedKernelBoolean(SolidBooleanOperation operation, const std::vector<SolidUnionOperand>& operands,
                                      std::uint64_t idNamespace = 77) {
     topology::SolidUnionLimits limits;
     limits.maxOperands = 64;
+    limits.maxFaces = 100'000;
     return topology::evaluateSolidBoolean(operation, operands, idNamespace, {}, limits, {},
                                           topology::newestSolidUnionCanonicalization());
 }
