@@ -217,7 +217,9 @@ BENCHMARK(BM_Curved_Reference)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Reference_DimpledBlockAtOnce)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Reference_DimpledBlockInTurn)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Curved_Reference_SplineSectors)->Arg(48)->Arg(128)->Arg(248)->Arg(498)->Unit(benchmark::kMillisecond);
+// The library needs 3.5 minutes for 250 faces a solid; 500 would take a
+// quarter of an hour.
+BENCHMARK(BM_Curved_Reference_SplineSectors)->Arg(48)->Arg(128)->Arg(248)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvi::bench
