@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/kernel/evaluation_progress.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/kernel_parallel_for.h"
 #include "tests/topology/boolean/freeform/contact_harness.h"
@@ -329,8 +330,11 @@ TEST(FreeformResultAssembly, OutcomesThatAreNoSolid) {
 }
 
 // An engine taken through every pass before the arrangement, by hand.
-std::unique_ptr<Engine> engineBeforeArrangement(const std::vector<SolidUnionOperand>& operands, Op operation) {
-    std::unique_ptr<Engine> engine = testing::contactStagedEngine(operands, operation);
+std::unique_ptr<Engine> engineBeforeArrangement(const std::vector<SolidUnionOperand>& operands, Op operation,
+                                                SolidUnionLimits limits = {}) {
+    std::unique_ptr<Engine> engine = testing::makeEngine(limits, {}, operation);
+    engine->prepare(operands);
+    testing::runFreeformContactStages(*engine);
     engine->run([&](const freeform_detail::PairIntersection& pair) { engine->addSharedCuts(pair); });
     engine->nodeMultipleOperandCuts();
     return engine;
@@ -365,7 +369,14 @@ std::string resultPrint(const SolidUnionResult& result) {
 TEST(FreeformFaceArrangement, RegionsAreNumberedAcrossFacesAndWrittenAsFaces) {
     const GeometryRevisionScope scope(24);
     std::unique_ptr<Engine> engine = engineBeforeArrangement(boxAndCylinder(), Op::subtract);
+    EvaluationProgress progress;
+    kernelContext().progress = &progress;
+    engine->progress = &progress;
     const Engine::Arrangement arrangement = engine->arrange();
+    kernelContext().progress = nullptr;
+    EXPECT_EQ(progress.stage.load(), 3);
+    EXPECT_EQ(progress.total.load(), engine->faces.size());
+    EXPECT_EQ(progress.completed.load(), engine->faces.size());
     ASSERT_FALSE(arrangement.regions.empty());
     std::set<std::size_t> facesWithRegions;
     std::set<SurfaceId> surfaces;
@@ -398,30 +409,47 @@ TEST(FreeformFaceArrangement, RegionsAreNumberedAcrossFacesAndWrittenAsFaces) {
     EXPECT_EQ(arrangement.regions.size(), engine->faces.size() + 4);
 }
 
-// The replay takes each worker's answer as a sequential run would compute
-// it, so neither the arrangement nor the assembled result depends on the
-// number of threads.
+// The replay takes each worker's answer only as a sequential run would have
+// computed it, so neither the arrangement, nor the work it charged, nor the
+// assembled result depends on the number of threads. Under a tight budget
+// (far below the per-face cap) the replay recomputes faces on the calling
+// thread; too tight a budget fails alike on every thread count.
 TEST(FreeformFaceArrangement, OutcomeDoesNotDependOnTheThreadCount) {
     const std::vector<SolidUnionOperand> operands = boxAndCylinder();
-    std::string referenceArrangement;
-    std::string referenceResult;
-    std::uint64_t referenceWork = 0;
-    for (const std::uint64_t threads : {1u, 3u, 8u}) {
-        SCOPED_TRACE(threads);
-        const geometry::ParallelHardwareThreadsScope hardware(threads);
-        const GeometryRevisionScope scope(24);
-        std::unique_ptr<Engine> engine = engineBeforeArrangement(operands, Op::unite);
-        const std::string arrangement = arrangementPrint(engine->arrange());
-        const std::string result = resultPrint(evaluateAssembled(Op::unite, operands));
-        if (referenceArrangement.empty()) {
-            referenceArrangement = arrangement;
-            referenceResult = result;
-            referenceWork = engine->workUsed.load();
-            continue;
+    std::string unlimited;
+    for (const std::uint64_t budget : {std::uint64_t{4000000}, std::uint64_t{6000}, std::uint64_t{2500}}) {
+        SCOPED_TRACE(budget);
+        SolidUnionLimits limits;
+        limits.maxWork = budget;
+        std::string reference;
+        std::uint64_t referenceWork = 0;
+        for (const std::uint64_t threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            const geometry::ParallelHardwareThreadsScope hardware(threads);
+            const GeometryRevisionScope scope(24);
+            std::unique_ptr<Engine> engine = engineBeforeArrangement(operands, Op::unite, limits);
+            std::string print;
+            try {
+                print = arrangementPrint(engine->arrange());
+            } catch (const Failure& failure) {
+                print = failure.code + (engine->budgetExceeded.load() ? " with the budget spent" : "");
+            }
+            if (budget == 4000000) print += resultPrint(evaluateAssembled(Op::unite, operands));
+            if (threads == 1) {
+                reference = print;
+                referenceWork = engine->workUsed.load();
+                continue;
+            }
+            EXPECT_EQ(print, reference);
+            EXPECT_EQ(engine->workUsed.load(), referenceWork);
         }
-        EXPECT_EQ(arrangement, referenceArrangement);
-        EXPECT_EQ(result, referenceResult);
-        EXPECT_EQ(engine->workUsed.load(), referenceWork);
+        if (budget == 4000000) {
+            unlimited = reference.substr(0, reference.find("union_ready"));
+        } else if (budget == 6000) {
+            EXPECT_EQ(reference, unlimited) << "a budget that suffices changes nothing";
+        } else {
+            EXPECT_TRUE(reference.ends_with(" with the budget spent")) << reference;
+        }
     }
 }
 
@@ -447,6 +475,42 @@ TEST(FreeformFaceArrangement, PoleTrimsCollapseIntoOneVertex) {
         ADD_FAILURE() << "a boundary of pole trims alone must fail";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.code, "union_pole_region");
+    }
+}
+
+
+// Without a geometry revision the regions of a face keep its surface and the
+// p-curves the preparation made, numbered by their use in the boundaries.
+TEST(FreeformFaceArrangement, WithoutARevisionRegionsShareTheirFacesGeometry) {
+    const std::vector<SolidUnionOperand> operands = {testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                                     testing::blockOperand(2, 1, 1, 1, 3, 3, 3)};
+    {
+        const GeometryRevisionScope scope(0);
+        std::unique_ptr<Engine> engine = engineBeforeArrangement(operands, Op::unite);
+        const Engine::Arrangement arrangement = engine->arrange();
+        ASSERT_GT(arrangement.regions.size(), engine->faces.size()) << "the faces that cross are split";
+        for (const Engine::ArrangedRegion& r : arrangement.regions) {
+            EXPECT_EQ(r.surface, engine->faces[r.face].surface);
+            for (const FaceArrangementLoop& boundary : r.boundaries) {
+                for (const FaceArrangementLoopEdge& trim : boundary.edges) {
+                    const PCurve* pcurve = arrangement.brep->findPCurve(PCurveId(trim.identity[2], trim.identity[3]));
+                    ASSERT_NE(pcurve, nullptr);
+                    EXPECT_EQ(pcurve->surface, r.surface);
+                    EXPECT_EQ(pcurve->occurrence, 0u) << "no boundary of a block face uses an edge twice";
+                }
+            }
+        }
+    }
+    const struct {
+        Op operation;
+        double volume;
+    } cases[] = {{Op::unite, 15.0}, {Op::subtract, 7.0}, {Op::intersect, 1.0}};
+    for (const auto& c : cases) {
+        const SolidUnionResult result = evaluateAssembled(c.operation, operands, 0);
+        expectValidSolid(result);
+        ASSERT_NE(result.brep, nullptr);
+        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-9);
+        expectCompleteProvenance(result, operands);
     }
 }
 
