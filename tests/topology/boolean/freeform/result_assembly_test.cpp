@@ -254,6 +254,27 @@ TEST(FreeformResultAssembly, DisjointOperands) {
     expectCompleteProvenance(both, operands);
 }
 
+// Three operands at once: the cuts noded where the third block crosses
+// them; volumes by inclusion and exclusion of the boxes.
+TEST(FreeformResultAssembly, ThreeBlocksAtOnce) {
+    const std::vector<SolidUnionOperand> operands = {testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                                     testing::blockOperand(2, 1, 1, 1, 3, 3, 3),
+                                                     testing::blockOperand(3, 0.5, 1.5, 0.5, 2.5, 2.5, 2.5)};
+    // |A| = |B| = 8, |C| = 4, |AB| = 1, |AC| = 1.125, |BC| = 2.25, |ABC| = 0.5.
+    const struct {
+        Op operation;
+        double volume;
+    } cases[] = {{Op::unite, 16.125}, {Op::subtract, 6.375}, {Op::intersect, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.operation));
+        const SolidUnionResult result = evaluateAssembled(c.operation, operands);
+        expectValidSolid(result);
+        ASSERT_NE(result.brep, nullptr);
+        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-9);
+        expectCompleteProvenance(result, operands);
+    }
+}
+
 // Operands never unite into nothing: when a union keeps no region it is the
 // engine's failure, while an empty subtraction or intersection is an answer.
 TEST(FreeformResultAssembly, AnEmptySelectionIsAnAnswerExceptForAUnion) {
@@ -513,6 +534,7 @@ TEST(FreeformFaceArrangement, WithoutARevisionRegionsShareTheirFacesGeometry) {
         expectCompleteProvenance(result, operands);
     }
 }
+
 
 }  // namespace
 }  // namespace morvi::topology
