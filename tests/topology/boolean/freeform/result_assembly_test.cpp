@@ -110,8 +110,9 @@ double horizontalFluxVolume(const Brep& brep) {
 }
 
 std::size_t countFacesOn(const Brep& brep, geometry::SurfaceKind kind) {
-    return static_cast<std::size_t>(std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
-                                                  [&](const Face& f) { return brep.findSurface(f.surface)->kind() == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
+                      [&](const Face& f) { return brep.findSurface(f.surface)->kind() == kind; }));
 }
 
 // Every face, edge and vertex of the result has exactly one provenance
@@ -302,8 +303,8 @@ TEST(FreeformResultAssembly, AnEmptySelectionIsAnAnswerExceptForAUnion) {
 }
 
 TEST(FreeformResultAssembly, OutcomesThatAreNoSolid) {
-    const testing::PlanarSolid plate = testing::makeExtrusion(61, testing::rectangleOutline(-2, -2, 2, 2), 0, 1,
-                                                              {testing::circleOutline(0, 0, 0.5)});
+    const testing::PlanarSolid plate =
+        testing::makeExtrusion(61, testing::rectangleOutline(-2, -2, 2, 2), 0, 1, {testing::circleOutline(0, 0, 0.5)});
     const testing::PlanarSolid pin = testing::makeExtrusion(62, testing::circleOutline(0, 0, 0.5), -1, 2);
     const std::vector<SolidUnionOperand> pinInHole = {testing::operandOf(plate, 1), testing::operandOf(pin, 2)};
     const std::vector<SolidUnionOperand> standing = {testing::blockOperand(1, 0, 0, 0, 2, 2, 1),
@@ -369,8 +370,7 @@ std::string arrangementPrint(const Engine::Arrangement& arrangement) {
             << ' ' << r.witness.v << ':';
         for (const FaceArrangementLoop& b : r.boundaries)
             for (const FaceArrangementLoopEdge& e : b.edges)
-                out << ' ' << e.identity[1] << '/' << e.identity[3] << '/' << e.fromOccurrence << '>'
-                    << e.toOccurrence;
+                out << ' ' << e.identity[1] << '/' << e.identity[3] << '/' << e.fromOccurrence << '>' << e.toOccurrence;
         out << '\n';
     }
     for (const auto& [region, kept] : arrangement.contactDecisions) out << region << '=' << kept << '\n';
@@ -383,7 +383,8 @@ std::string resultPrint(const SolidUnionResult& result) {
     if (!result.brep) return out.str();
     for (const Face& f : result.brep->storage.faces) out << 'f' << f.id.value() << ' ' << f.surface.value() << '\n';
     for (const Edge& e : result.brep->storage.edges) out << 'e' << e.id.value() << ' ' << e.curve.value() << '\n';
-    for (const EntityProvenance& p : result.entityProvenance) out << identityOf(p.entity).value << ' ' << p.sources.size();
+    for (const EntityProvenance& p : result.entityProvenance)
+        out << identityOf(p.entity).value << ' ' << p.sources.size();
     return out.str();
 }
 
@@ -499,7 +500,6 @@ TEST(FreeformFaceArrangement, PoleTrimsCollapseIntoOneVertex) {
     }
 }
 
-
 // Without a geometry revision the regions of a face keep its surface and the
 // p-curves the preparation made, numbered by their use in the boundaries.
 TEST(FreeformFaceArrangement, WithoutARevisionRegionsShareTheirFacesGeometry) {
@@ -534,7 +534,6 @@ TEST(FreeformFaceArrangement, WithoutARevisionRegionsShareTheirFacesGeometry) {
         expectCompleteProvenance(result, operands);
     }
 }
-
 
 }  // namespace
 }  // namespace morvi::topology
