@@ -86,6 +86,7 @@ std::unique_ptr<Engine> cylinderThroughBlockCuts() {
          testing::freeformOperand(cylinder.brep, cylinder.body, 2, testing::translation(2, 2, -1))});
     testing::runFreeformContactStages(*engine);
     freeform_detail::builtInFreeformPasses().run(*engine);
+    engine->reconcileCutEndpoints();
     engine->splitNativeEdges();
     return engine;
 }
@@ -207,6 +208,7 @@ TEST(FreeformCutFragments, TheSectionOfTwoBlocksCutsEachOfTheirSixMeetingFacesIn
         {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)});
     testing::runFreeformContactStages(*engine);
     freeform_detail::builtInFreeformPasses().run(*engine);
+    engine->reconcileCutEndpoints();
     engine->splitNativeEdges();
     engine->addCutFragments();
     std::set<std::size_t> cutFaces;
