@@ -38,6 +38,7 @@ namespace {
 
 using freeform_detail::Endpoint;
 using freeform_detail::Engine;
+using freeform_detail::FaceData;
 using freeform_detail::Failure;
 using freeform_detail::NativeCut;
 using geometry::Point3;
