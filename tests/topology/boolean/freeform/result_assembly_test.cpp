@@ -276,6 +276,28 @@ TEST(FreeformResultAssembly, ThreeBlocksAtOnce) {
     }
 }
 
+// A cancellation first seen in the arrangement (stage 3), the region
+// selection (4) or the assembly (5) ends the Boolean as cancelled.
+TEST(FreeformResultAssembly, CancelledInAnyLateStage) {
+    const std::vector<SolidUnionOperand> operands = boxAndCylinder();
+    for (const std::uint8_t stage : {std::uint8_t{3}, std::uint8_t{4}, std::uint8_t{5}}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        EvaluationProgress progress;
+        kernelContext().progress = &progress;
+        std::uint8_t deepest = 0;
+        const auto cancel = [&] {
+            deepest = std::max(deepest, progress.stage.load());
+            return progress.stage.load() >= stage;
+        };
+        const GeometryRevisionScope scope(24);
+        const SolidUnionResult result = evaluateFreeformBoolean(Op::subtract, operands, 900, {}, {}, cancel);
+        kernelContext().progress = nullptr;
+        EXPECT_EQ(result.code, "union_cancelled");
+        EXPECT_FALSE(result.settled());
+        EXPECT_EQ(deepest, stage) << "the Boolean stops in the stage it was cancelled in";
+    }
+}
+
 // Operands never unite into nothing: when a union keeps no region it is the
 // engine's failure, while an empty subtraction or intersection is an answer.
 TEST(FreeformResultAssembly, AnEmptySelectionIsAnAnswerExceptForAUnion) {
