@@ -24,7 +24,6 @@
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/freeform/freeform_failure.h"
-#include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -35,14 +34,6 @@ using freeform_detail::Engine;
 using freeform_detail::FaceData;
 using freeform_detail::Failure;
 using geometry::Point3;
-
-std::unique_ptr<Engine> splitEngineAfterPairs(const std::vector<SolidUnionOperand>& operands) {
-    auto engine = testing::makeEngine();
-    engine->prepare(operands);
-    testing::runFreeformContactStages(*engine);
-    freeform_detail::builtInFreeformPasses().run(*engine);
-    return engine;
-}
 
 // The block [0, 4]^2 x [0, 2] with the cylinder of radius 1 about the
 // vertical line through (2, 2), from z = -1 to 3, through it: the
@@ -197,7 +188,7 @@ void checkFragments(const Engine& engine) {
 
 TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPiercings) {
     const GeometryRevisionScope scope(24);
-    auto engine = splitEngineAfterPairs(cylinderThroughBlock());
+    auto engine = testing::pairStagedEngine(cylinderThroughBlock());
     engine->splitNativeEdges();
     const std::map<EdgeId, std::size_t> counts = checkPieces(*engine);
     checkFragments(*engine);
