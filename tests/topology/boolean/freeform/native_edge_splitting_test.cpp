@@ -24,6 +24,7 @@
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/freeform/freeform_failure.h"
+#include "topology/boolean/freeform/shared_cut_records.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -197,8 +198,7 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
     for (const auto& [edgeId, count] : counts) {
         const Edge& native = *engine->brep->findEdge(edgeId);
         if (count == 1) {
-            // A closed edge (the cylinder's rims) stays one piece from its
-            // vertex back to it.
+            // Uncut: the whole edge between its own vertices.
             const Engine::EdgePiece& piece = engine->edgePieces.at(edgeId).front();
             const Edge& edge = storedRecord(engine->storage.edges, piece.edge);
             EXPECT_EQ(edge.start == edge.end, native.start == native.end);
@@ -231,6 +231,65 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
         }
     }
     EXPECT_EQ(seams, 1u);
+}
+
+// After the ends are reconciled, every cut end that lies on a native edge
+// of a face lies where the edge was cut, at the end's own junction: the cut
+// and the edge pieces meet in one node of the face.
+TEST(FreeformEdgeSplitting, ReconciledCutEndsLieOnPieceEndsAtTheirJunctions) {
+    const GeometryRevisionScope scope(24);
+    static const testing::PlanarSolid cylinder = testing::makeCylinderSolid(60, 1, 4);
+    const std::vector<SolidUnionOperand> operands[] = {
+        cylinderThroughBlock(),
+        {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)},
+    };
+    for (const std::vector<SolidUnionOperand>& c : operands) {
+        auto engine = testing::pairStagedEngine(c);
+        engine->reconcileCutEndpoints();
+        engine->splitNativeEdges();
+        std::size_t onEdges = 0;
+        for (const freeform_detail::NativeCut& cut : engine->cuts) {
+            for (const freeform_detail::Endpoint* end : {&cut.startEndpoint, &cut.endEndpoint}) {
+                for (unsigned side = 0; side < 2; ++side) {
+                    if (!end->trimOccurrence[side]) continue;
+                    ++onEdges;
+                    const FaceData& face = engine->faces[side == 0 ? cut.faceA : cut.faceB];
+                    const EdgeId edge = Engine::nativeEdgeOccurrence(face, *end->trimOccurrence[side]).edge;
+                    const double t = *end->trimParameter[side];
+                    bool found = false;
+                    for (const Engine::EdgePiece& piece : engine->edgePieces.at(edge)) {
+                        if (piece.lower == t) found = found || engine->findJunction(piece.startJunction) == end->junction;
+                        if (piece.upper == t) found = found || engine->findJunction(piece.endJunction) == end->junction;
+                    }
+                    EXPECT_TRUE(found) << "edge parameter " << t;
+                }
+            }
+        }
+        EXPECT_GE(onEdges, 4u);
+    }
+}
+
+// A torus's seam circles run from their one vertex back to it; uncut, each
+// is one piece from its vertex back to it, kept whole.
+TEST(FreeformEdgeSplitting, AClosedEdgeWithoutEventsIsOnePieceFromItsVertexBackToIt) {
+    const GeometryRevisionScope scope(24);
+    static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
+    auto engine = testing::contactStagedEngine({testing::blockOperand(1, 10, 10, 10, 11, 11, 11),
+                                                testing::freeformOperand(torus.brep, torus.body, 2)});
+    engine->splitNativeEdges();
+    checkPieces(*engine);
+    checkFragments(*engine);
+    std::size_t closed = 0;
+    for (const Edge& native : engine->brep->storage.edges) {
+        if (!(native.start == native.end)) continue;
+        ++closed;
+        const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(native.id);
+        ASSERT_EQ(pieces.size(), 1u);
+        const Edge& edge = storedRecord(engine->storage.edges, pieces.front().edge);
+        EXPECT_EQ(edge.start, edge.end);
+        EXPECT_TRUE(engine->builtTopologySources.at(ResultEntity(edge.id)).inherited);
+    }
+    EXPECT_EQ(closed, 2u);
 }
 
 // The block [0, 2]^3 and the lower half-block [2, 4] x [0, 2] x [0, 1]
