@@ -292,6 +292,33 @@ TEST(FreeformEdgeSplitting, AClosedEdgeWithoutEventsIsOnePieceFromItsVertexBackT
     EXPECT_EQ(closed, 2u);
 }
 
+// An event merged into a closed edge's vertex just before the curve's end
+// leaves a sliver there, dropped, and the loop up to the event, kept.
+TEST(FreeformEdgeSplitting, AClosedEdgeKeepsItsLoopWhenAnEventMergedIntoItsVertex) {
+    const GeometryRevisionScope scope(24);
+    static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
+    auto engine = testing::contactStagedEngine({testing::blockOperand(1, 10, 10, 10, 11, 11, 11),
+                                                testing::freeformOperand(torus.brep, torus.body, 2)});
+    const Edge* loop = nullptr;
+    for (const Edge& native : engine->brep->storage.edges)
+        if (native.start == native.end) loop = &native;
+    ASSERT_NE(loop, nullptr);
+    const geometry::AnalyticCurve& curve = *engine->brep->findCurve(loop->curve);
+    // A hundredth of the tolerance before the end, on a circle of radius 2
+    // or 4 at most.
+    const double t = curve.domain().upper - testing::linearTolerance / 400;
+    engine->edgeSplitJunctions[loop->id].push_back({t, engine->vertexJunction(loop->start)});
+    engine->splitNativeEdges();
+    const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(loop->id);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces.front().lower, curve.domain().lower);
+    EXPECT_EQ(pieces.front().upper, t);
+    const Edge& edge = storedRecord(engine->storage.edges, pieces.front().edge);
+    EXPECT_EQ(edge.start, loop->start);
+    EXPECT_EQ(edge.end, loop->start);
+    EXPECT_FALSE(engine->builtTopologySources.at(ResultEntity(edge.id)).inherited);
+}
+
 // The block [0, 2]^3 and the lower half-block [2, 4] x [0, 2] x [0, 1]
 // against its face x = 2: the half-block's edges on that face run along the
 // block's edges, its top corners touch the block's upright edges at z = 1.
@@ -378,6 +405,8 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
          "A native edge split has identical endpoint events"},
         {"one junction just over a 128th of the tolerance apart", 24, {{0.5, 0}, {0.5 + t / 200, 0}}, 0,
          "A native edge split has identical endpoint events"},
+        {"an event on the start vertex's junction a sliver after it: no edge from the vertex to itself", 24,
+         {{t / 600, -1}}, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,9 +426,15 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
         std::vector<std::size_t> made;
         for (const InjectedEvent& event : c.events) {
             const double parameter = domain.lower + event.fraction * (domain.upper - domain.lower);
-            if (event.junction >= static_cast<int>(made.size()))
-                made.push_back(engine->newJunction(curve.pointAt(parameter), true, VertexId()));
-            engine->edgeSplitJunctions[edgeId].push_back({parameter, made[event.junction]});
+            std::size_t junction = 0;
+            if (event.junction < 0) {
+                junction = engine->vertexJunction(engine->vertexAtCurveStart(*engine->brep->findEdge(edgeId)));
+            } else {
+                if (event.junction >= static_cast<int>(made.size()))
+                    made.push_back(engine->newJunction(curve.pointAt(parameter), true, VertexId()));
+                junction = made[event.junction];
+            }
+            engine->edgeSplitJunctions[edgeId].push_back({parameter, junction});
         }
         if (c.failure != nullptr) {
             try {
@@ -414,12 +449,19 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
         engine->splitNativeEdges();
         const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(edgeId);
         ASSERT_EQ(pieces.size(), c.pieces);
-        EXPECT_EQ(pieces.front().lower, domain.lower);
         EXPECT_EQ(pieces.back().upper, domain.upper);
-        // A dropped sliver leaves its two ends on one result vertex.
+        // A dropped sliver leaves its two ends on one result vertex; the
+        // pieces still run from the edge's start vertex to its end vertex.
+        const Edge& native = *engine->brep->findEdge(edgeId);
         const Edge& first = storedRecord(engine->storage.edges, pieces.front().edge);
         const Edge& last = storedRecord(engine->storage.edges, pieces.back().edge);
-        EXPECT_EQ(first.end, last.start);
+        EXPECT_EQ(first.start, engine->vertexAtCurveStart(native));
+        EXPECT_EQ(last.end, engine->vertexAtCurveEnd(native));
+        for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+            EXPECT_EQ(storedRecord(engine->storage.edges, pieces[k].edge).end,
+                      storedRecord(engine->storage.edges, pieces[k + 1].edge).start);
+        for (const Engine::EdgePiece& piece : pieces)
+            EXPECT_NE(engine->findJunction(piece.startJunction), engine->findJunction(piece.endJunction));
     }
 }
 

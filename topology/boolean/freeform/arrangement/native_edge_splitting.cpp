@@ -215,12 +215,19 @@ void Engine::splitNativeEdge(const Edge& edge) {
             if (!sameJunction) throw Failure(edgeEventOrderCode, "Distinct edge events occupy one parameter");
             continue;
         }
-        // A closed edge runs from its vertex back to it; anywhere else a
-        // piece with one junction at both ends is a sliver left by merged
-        // events.
-        if (sameJunction && ta != domain.lower && tb != domain.upper) {
-            if (dropSlivers && (curve.pointAt(ta) - curve.pointAt(tb)).length() <= tolerance * 0.0078125) continue;
-            throw Failure(edgeEventOrderCode, "A native edge split has identical endpoint events");
+        // A piece with one junction at both ends is a sliver left by merged
+        // events, or a closed curve's loop from its vertex back to it. A loop
+        // may touch the curve's ends only; a sliver at an end (an event merged
+        // into the end's vertex) would be an edge from a vertex to itself
+        // shorter than the tolerance, so it goes like any other sliver.
+        if (sameJunction && !(ta == domain.lower && tb == domain.upper)) {
+            const bool interior = ta != domain.lower && tb != domain.upper;
+            const double sliver = tolerance * 0.0078125;
+            const geometry::Point3 a = curve.pointAt(ta);
+            const bool sliverPiece = (a - curve.pointAt(tb)).length() <= sliver &&
+                                (interior || (a - curve.pointAt(safeMidpoint(ta, tb))).length() <= sliver);
+            if (dropSlivers && sliverPiece) continue;
+            if (interior) throw Failure(edgeEventOrderCode, "A native edge split has identical endpoint events");
         }
 
         const double m = safeMidpoint(ta, tb);
