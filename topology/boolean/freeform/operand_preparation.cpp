@@ -24,27 +24,6 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-// The merged body of all operands is far larger than one operand may be.
-BrepLimits mergedBodyLimits() {
-    BrepLimits limits{};
-    limits.maxCurves = 1000000;
-    limits.maxSurfaces = 1000000;
-    limits.maxVertices = 1000000;
-    limits.maxEdges = 2000000;
-    limits.maxEdgeUses = 4000000;
-    limits.maxPCurves = 4000000;
-    limits.maxLoops = 1000000;
-    limits.maxFaceBounds = 1000000;
-    limits.maxFaces = 1000000;
-    limits.maxShells = 100000;
-    limits.maxBodies = 100000;
-    limits.maxReferences = 16000000;
-    limits.maxKnots = 4000000;
-    limits.maxControlPoints = 8000000;
-    limits.maxWeights = 4000000;
-    return limits;
-}
-
 bool operandIdentityValid(const IdentityWords& identity) { return identity.namespaceWord != 0 && identity.value != 0; }
 
 std::string preparationNumber(double value) {
