@@ -276,6 +276,15 @@ inline constexpr std::uint32_t kRevisionFreeformSplineContacts = 23;
 // Pole connectors without an edge take no part in planar contacts.
 inline constexpr std::uint32_t kRevisionFreeformPoleOccurrencesSkipped = 23;
 
+// ---- Cut edges of the freeform Boolean engine.
+
+// A cut's ends are fitted to its junctions within half the tolerance instead of a quarter.
+inline constexpr std::uint32_t kRevisionFreeformHalfCutEndFit = 10;
+// A failed fit of a cut's ends is retried within three quarters of the tolerance.
+inline constexpr std::uint32_t kRevisionFreeformCutEndFitRetry = 18;
+// A cut running along a piece of a split native edge reuses the piece's edge.
+inline constexpr std::uint32_t kRevisionFreeformCutsAlongEdgePieces = 21;
+
 // ---- Face pairs of the freeform Boolean engine.
 
 // The path tolerance is a fifth of the linear tolerance instead of 2^-7 of it.

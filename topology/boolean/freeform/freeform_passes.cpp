@@ -24,6 +24,7 @@ FreeformPasses makeFreeformPasses() {
     passes.run = [](Engine& engine) {
         engine.run([&engine](const PairIntersection& pair) { engine.addSharedCuts(pair); });
     };
+    passes.nodeMultipleOperandCuts = [](Engine& engine) { engine.nodeMultipleOperandCuts(); };
     return passes;
 }
 

@@ -41,4 +41,16 @@ std::uint64_t Engine::occurrenceJunctionIdentity(const FaceData& face, const Nat
     return value;
 }
 
+std::uint64_t Engine::cutEndpointIdentity(const FaceData& face, const Endpoint& endpoint, unsigned side) {
+    const std::optional<std::uint64_t>& key = endpoint.trimOccurrence.at(side);
+    if (!key) return junctionIdentity(face, endpoint.junction);
+    const NativeTrimOccurrenceSource& occurrence = nativeEdgeOccurrence(face, *key);
+    // An end on a native edge is named by its place on that edge, so that the
+    // cut and the edge's own pieces meet in one node of the face.
+    const std::optional<double>& parameter = endpoint.trimParameter.at(side);
+    if (!parameter)
+        throw Failure("union_junction_identity", "Cut endpoint lost its native occurrence parameter");
+    return occurrenceJunctionIdentity(face, occurrence, *parameter, findJunction(endpoint.junction));
+}
+
 }  // namespace morvi::topology::freeform_detail
