@@ -340,6 +340,14 @@ inline constexpr std::uint32_t kRevisionFreeformDomainSnap = 23;
 // Branch boxes snap onto chart intervals, and an uncertified end takes a unique contact junction.
 inline constexpr std::uint32_t kRevisionFreeformJunctionFallback = 24;
 
+// ---- Arrangement preparation of the freeform Boolean engine.
+
+// A piece of a native edge from a junction back to itself shorter than 1/128 of the tolerance is dropped, and
+// linked edges wait until the edges they run along are split.
+inline constexpr std::uint32_t kRevisionFreeformEdgeSlivers = 21;
+// A cut end alone at its junction on a face is attached to a native vertex of the face a quarter tolerance away.
+inline constexpr std::uint32_t kRevisionFreeformLoneEndVertices = 23;
+
 // ---- Validation.
 
 // Face-bound nesting measures distances against the linear tolerance instead
