@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
-#include <string>
 #include <utility>
 
 #include "geometry/pcurves/parameter_line.h"
+#include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep_builder.h"
@@ -31,20 +30,6 @@
 namespace morvi::topology::testing {
 
 using geometry::Point3;
-
-namespace {
-
-std::shared_ptr<const Brep> sheetFixtureBuilt(BrepBuilder& builder) {
-    BrepBuildResult result = builder.build();
-    if (!result.brep) {
-        std::string reasons;
-        for (const BrepDiagnostic& d : result.report.diagnostics) reasons += " " + d.detail;
-        throw std::runtime_error("sheet fixture did not build:" + reasons);
-    }
-    return result.brep;
-}
-
-}  // namespace
 
 SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSpec& spec) {
     BrepBuilder builder(identity + 60, {}, standardBrepLimits());
@@ -82,7 +67,7 @@ SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSp
     const FaceId face = builder.addFace(
         surface, {builder.addFaceBound(builder.addLoop(std::move(uses)), FaceBoundRole::outer, true)}, true);
     const BodyId body = builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
-    return SolidUnionOperand{{1, identity}, sheetFixtureBuilt(builder), body, geometry::Transform3::identity()};
+    return SolidUnionOperand{{1, identity}, publishedOrThrow(builder), body, geometry::Transform3::identity()};
 }
 
 SolidUnionOperand twoLumpOperand(std::uint64_t identity, const BlockCorners& a, const BlockCorners& b) {
@@ -96,7 +81,7 @@ SolidUnionOperand twoLumpOperand(std::uint64_t identity, const BlockCorners& a, 
         ++lump;
     }
     const BodyId body = builder.addBody(shells, true);
-    return SolidUnionOperand{{1, identity}, sheetFixtureBuilt(builder), body, geometry::Transform3::identity()};
+    return SolidUnionOperand{{1, identity}, publishedOrThrow(builder), body, geometry::Transform3::identity()};
 }
 
 std::vector<double> bodyVolumes(const Brep& brep) {
