@@ -13,6 +13,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "geometry/kernel/kernel_context.h"
@@ -69,7 +71,8 @@ Point3 rootPosition(const Engine& engine, std::size_t junction) {
 
 // Checks every piece of every native edge against the edge it came from,
 // with exact math where the restriction is exact; returns the number of
-// pieces of each edge.
+// pieces of each edge. A shared piece is the piece of the linked edge that
+// covers its stretch, between the same junctions.
 std::map<EdgeId, std::size_t> checkPieces(const Engine& engine) {
     std::map<EdgeId, std::size_t> counts;
     for (const Edge& native : engine.brep->storage.edges) {
@@ -90,62 +93,103 @@ std::map<EdgeId, std::size_t> checkPieces(const Engine& engine) {
             EXPECT_EQ(pieces[k].upper, pieces[k + 1].lower);
             EXPECT_EQ(engine.findJunction(pieces[k].endJunction), engine.findJunction(pieces[k + 1].startJunction));
         }
+        const std::vector<OperandEntitySource>& nativeSources =
+            engine.nativeTopologySources.at(ResultEntity(native.id)).sources;
         for (const Engine::EdgePiece& piece : pieces) {
-            EXPECT_FALSE(piece.shared);
             const Edge& edge = storedRecord(engine.storage.edges, piece.edge);
             const geometry::AnalyticCurve& restricted = storedCurve(engine, edge.curve);
+            // Its vertices are the junctions' and lie on the piece's ends.
+            const Point3 start = storedRecord(engine.storage.vertices, edge.start).position;
+            const Point3 end = storedRecord(engine.storage.vertices, edge.end).position;
+            const std::set<Point3, bool (*)(const Point3&, const Point3&)> ends(
+                {start, end}, [](const Point3& a, const Point3& b) {
+                    return std::tuple(a.x(), a.y(), a.z()) < std::tuple(b.x(), b.y(), b.z());
+                });
+            EXPECT_TRUE(ends.contains(rootPosition(engine, piece.startJunction)));
+            EXPECT_TRUE(ends.contains(rootPosition(engine, piece.endJunction)));
+            EXPECT_LE((rootPosition(engine, piece.startJunction) - curve.pointAt(piece.lower)).length(),
+                      testing::linearTolerance / 4);
+            EXPECT_LE((rootPosition(engine, piece.endJunction) - curve.pointAt(piece.upper)).length(),
+                      testing::linearTolerance / 4);
+            const EntityProvenance& provenance = engine.builtTopologySources.at(ResultEntity(piece.edge));
+            // The result edge names this native edge among its sources.
+            for (const OperandEntitySource& source : nativeSources)
+                EXPECT_TRUE(std::any_of(provenance.sources.begin(), provenance.sources.end(), [&](const auto& s) {
+                    return s.operand == source.operand && identityOf(s.entity) == source.entity &&
+                           std::holds_alternative<EdgeId>(s.entity);
+                }));
+            if (piece.shared) {
+                // Two native edges: never an edge carried over whole.
+                EXPECT_FALSE(provenance.inherited);
+                EXPECT_GT(provenance.sources.size(), nativeSources.size());
+                continue;
+            }
+            EXPECT_EQ(edge.start, engine.junctionVertices.at(engine.findJunction(piece.startJunction)));
+            EXPECT_EQ(edge.end, engine.junctionVertices.at(engine.findJunction(piece.endJunction)));
             EXPECT_EQ(restricted.domain().lower, piece.lower);
             EXPECT_EQ(restricted.domain().upper, piece.upper);
             for (int i = 0; i <= 8; ++i) {
                 const double t = piece.lower + (piece.upper - piece.lower) * i / 8;
                 EXPECT_LE((restricted.pointAt(t) - curve.pointAt(t)).length(), 1e-12);
             }
-            // Its vertices are the junctions' and lie at the piece's ends.
-            EXPECT_EQ(edge.start, engine.junctionVertices.at(engine.findJunction(piece.startJunction)));
-            EXPECT_EQ(edge.end, engine.junctionVertices.at(engine.findJunction(piece.endJunction)));
-            const Point3 start = storedRecord(engine.storage.vertices, edge.start).position;
-            const Point3 end = storedRecord(engine.storage.vertices, edge.end).position;
-            EXPECT_LE((start - curve.pointAt(piece.lower)).length(), testing::linearTolerance / 4);
-            EXPECT_LE((end - curve.pointAt(piece.upper)).length(), testing::linearTolerance / 4);
-            EXPECT_EQ(start, rootPosition(engine, piece.startJunction));
             // Kept whole only when it is the whole edge.
-            const EntityProvenance& provenance = engine.builtTopologySources.at(ResultEntity(piece.edge));
-            EXPECT_EQ(provenance.inherited, pieces.size() == 1);
-            const std::vector<OperandEntitySource>& expected =
-                engine.nativeTopologySources.at(ResultEntity(native.id)).sources;
-            EXPECT_EQ(provenance.sources.size(), expected.size());
-            for (std::size_t k = 0; k < std::min(expected.size(), provenance.sources.size()); ++k) {
-                EXPECT_EQ(provenance.sources[k].operand, expected[k].operand);
-                EXPECT_EQ(identityOf(provenance.sources[k].entity), expected[k].entity);
-                EXPECT_TRUE(std::holds_alternative<EdgeId>(provenance.sources[k].entity));
+            if (provenance.sources.size() == nativeSources.size()) {
+                EXPECT_EQ(provenance.inherited, pieces.size() == 1);
             }
         }
     }
     return counts;
 }
 
-// Every boundary fragment: its p-curve is the piece's curve on the face's
-// surface, its ends are its junctions, and its p-curve record lies on the
-// surface under the result edge's curve.
+// Every boundary fragment: its p-curve runs on the face's surface along the
+// native edge over the piece's own range, its start is where the face's
+// boundary enters it, and its p-curve record runs along the result edge's
+// curve in that curve's own parameter.
 void checkFragments(const Engine& engine) {
     for (const FaceData& face : engine.faces) {
         const geometry::AnalyticSurface& surface = *engine.brep->findSurface(face.surface);
+        auto onSurface = [&](const geometry::ParametricCurve& c, double t) {
+            const geometry::ParameterPoint2 p = c.evaluate(t).point;
+            return geometry::surfacePointAt(surface, p.u, p.v);
+        };
         for (const NativeFaceArrangementFragment& fragment : face.fragments) {
             const EdgeId edgeId(fragment.identity[0], fragment.identity[1]);
-            const PCurveId pcurveId(fragment.identity[2], fragment.identity[3]);
-            const PCurve& record = storedRecord(engine.storage.pCurves, pcurveId);
+            const PCurve& record = storedRecord(engine.storage.pCurves, PCurveId(fragment.identity[2], fragment.identity[3]));
             EXPECT_EQ(record.edge, edgeId);
             EXPECT_EQ(record.surface, face.surface);
             EXPECT_TRUE(fragment.faceBoundary);
             const Edge& edge = storedRecord(engine.storage.edges, edgeId);
             const geometry::AnalyticCurve& curve = storedCurve(engine, edge.curve);
+            const geometry::ParameterDomain domain = curve.domain();
+            // The native edge of this face that the piece came from.
+            const geometry::AnalyticCurve* native = nullptr;
+            bool nativeWithCurve = true;
+            for (const NativeTrimOccurrenceSource& source : face.trims.sources) {
+                auto pieces = engine.edgePieces.find(source.edge);
+                if (pieces == engine.edgePieces.end()) continue;
+                // A seam occurs twice: the occurrence is the one the
+                // fragment's p-curve starts on.
+                const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, source.index);
+                for (const Engine::EdgePiece& piece : pieces->second) {
+                    if (!(piece.edge == edgeId) || piece.lower != fragment.first || piece.upper != fragment.last) continue;
+                    if (!(coedge.curve.evaluate(piece.lower).point == fragment.pcurve.evaluate(piece.lower).point)) continue;
+                    native = engine.brep->findCurve(engine.brep->findEdge(source.edge)->curve);
+                    nativeWithCurve = coedge.sameSense;
+                }
+            }
+            ASSERT_NE(native, nullptr);
+            EXPECT_EQ(fragment.sameSense, nativeWithCurve);
             for (int i = 0; i <= 8; ++i) {
                 const double t = fragment.first + (fragment.last - fragment.first) * i / 8;
-                const geometry::ParameterPoint2 p = fragment.pcurve.evaluate(t).point;
-                const geometry::ParameterPoint2 q = record.curve.evaluate(t).point;
-                EXPECT_LE((geometry::surfacePointAt(surface, p.u, p.v) - curve.pointAt(t)).length(), 1e-9);
-                EXPECT_LE((geometry::surfacePointAt(surface, q.u, q.v) - curve.pointAt(t)).length(), 1e-9);
+                EXPECT_LE((onSurface(fragment.pcurve, t) - native->pointAt(t)).length(), 1e-9);
+                const double s = domain.lower + (domain.upper - domain.lower) * i / 8;
+                EXPECT_LE((onSurface(record.curve, s) - curve.pointAt(s)).length(), 1e-9);
             }
+            // Traversed from the result edge's start vertex when it runs
+            // along the edge.
+            const Point3 entry = onSurface(fragment.pcurve, fragment.sameSense ? fragment.first : fragment.last);
+            const VertexId from = fragment.direction ? edge.start : edge.end;
+            EXPECT_LE((entry - storedRecord(engine.storage.vertices, from).position).length(), testing::linearTolerance);
         }
     }
 }
@@ -195,6 +239,137 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
         }
     }
     EXPECT_EQ(seams, 1u);
+}
+
+// The block [0, 2]^3 and the lower half-block [2, 4] x [0, 2] x [0, 1]
+// against its face x = 2: the half-block's edges on that face run along the
+// block's edges, its top corners touch the block's upright edges at z = 1.
+std::vector<SolidUnionOperand> halfBlockBesideBlock() {
+    return {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 2, 0, 0, 4, 2, 1)};
+}
+
+TEST(FreeformEdgeSplitting, AnEdgeAlongAnotherIsDividedLikeItAndSharesItsResultEdges) {
+    const GeometryRevisionScope scope(24);
+    // Only the contact stages: edges on edges are all their events.
+    auto engine = testing::contactStagedEngine(halfBlockBesideBlock());
+    ASSERT_FALSE(engine->sharedEdgeLinks.empty());
+    engine->splitNativeEdges();
+    checkPieces(*engine);
+    checkFragments(*engine);
+
+    // The block's upright edge x = 2, y = 0 is cut where the half-block's
+    // corner touches it; the half-block's edge along it is its lower piece.
+    const EdgeId upright = testing::contactEdgeBetween(*engine, 1, Point3(2, 0, 0), Point3(2, 0, 2));
+    const EdgeId beside = testing::contactEdgeBetween(*engine, 2, Point3(2, 0, 0), Point3(2, 0, 1));
+    const std::vector<Engine::EdgePiece>& uprightPieces = engine->edgePieces.at(upright);
+    ASSERT_EQ(uprightPieces.size(), 2u);
+    EXPECT_LE((rootPosition(*engine, uprightPieces[0].endJunction) - Point3(2, 0, 1)).length(), 1e-12);
+    ASSERT_EQ(engine->edgePieces.at(beside).size(), 1u);
+    const Engine::EdgePiece& lower =
+        rootPosition(*engine, uprightPieces[0].startJunction).z() == 0 ? uprightPieces[0] : uprightPieces[1];
+    EXPECT_TRUE(engine->edgePieces.at(beside).front().shared);
+    EXPECT_EQ(engine->edgePieces.at(beside).front().edge, lower.edge);
+
+    std::size_t sharedPieces = 0;
+    for (const Engine::SharedEdgeLink& link : engine->sharedEdgeLinks) {
+        const geometry::AnalyticCurve& curveB =
+            *engine->brep->findCurve(engine->brep->findEdge(link.edgeB)->curve);
+        for (const Engine::EdgePiece& piece : engine->edgePieces.at(link.edgeB)) {
+            const double m = 0.5 * (piece.lower + piece.upper);
+            if (!(link.bLower < m && m < link.bUpper)) continue;
+            ++sharedPieces;
+            EXPECT_TRUE(piece.shared);
+            // The piece's stretch, taken back to edge A, is exactly the
+            // range of the edge piece it shares, and runs along its curve.
+            const Edge& edge = storedRecord(engine->storage.edges, piece.edge);
+            const geometry::AnalyticCurve& curve = storedCurve(*engine, edge.curve);
+            auto toA = [&](double t) {
+                return link.aLower + (link.reversed ? link.bUpper - t : t - link.bLower) / link.scale;
+            };
+            const double a0 = toA(piece.lower);
+            const double a1 = toA(piece.upper);
+            EXPECT_NEAR(std::min(a0, a1), curve.domain().lower, 1e-12);
+            EXPECT_NEAR(std::max(a0, a1), curve.domain().upper, 1e-12);
+            for (int i = 0; i <= 8; ++i) {
+                const double t = piece.lower + (piece.upper - piece.lower) * i / 8;
+                EXPECT_LE((curve.pointAt(toA(t)) - curveB.pointAt(t)).length(), 1e-12);
+            }
+        }
+    }
+    EXPECT_GE(sharedPieces, engine->sharedEdgeLinks.size());
+}
+
+// Events put on the block's edge (0, 0, 0)-(2, 0, 0) of two blocks apart.
+struct InjectedEvent {
+    double fraction;
+    // Index into the junctions made for the case.
+    int junction;
+};
+
+TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrRefused) {
+    const double t = testing::linearTolerance;
+    struct Case {
+        const char* name;
+        std::uint32_t revision;
+        std::vector<InjectedEvent> events;
+        // Pieces of the edge, or the failure message.
+        std::size_t pieces;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"two events at one parameter and junction, either order", 24, {{0.5, 0}, {0.5, 0}}, 2, nullptr},
+        {"two junctions at one parameter", 24, {{0.5, 0}, {0.5, 1}}, 0, "Distinct edge events occupy one parameter"},
+        {"one junction at two far parameters", 24, {{0.25, 0}, {0.75, 0}}, 0,
+         "A native edge split has identical endpoint events"},
+        {"one junction a sliver apart, revision 21 on: the sliver is dropped", 24, {{0.5, 0}, {0.5 + t / 600, 0}}, 2,
+         nullptr},
+        {"the same sliver at revision 20", 20, {{0.5, 0}, {0.5 + t / 600, 0}}, 0,
+         "A native edge split has identical endpoint events"},
+        {"one junction just over a 128th of the tolerance apart", 24, {{0.5, 0}, {0.5 + t / 200, 0}}, 0,
+         "A native edge split has identical endpoint events"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeometryRevisionScope scope(c.revision);
+        auto engine = testing::makeEngine();
+        const std::vector<SolidUnionOperand> apart{testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                                   testing::blockOperand(2, 5, 5, 5, 7, 7, 7)};
+        engine->prepare(apart);
+        testing::runFreeformContactStages(*engine);
+        const EdgeId edgeId = testing::contactEdgeBetween(*engine, 1, Point3(0, 0, 0), Point3(2, 0, 0));
+        const geometry::AnalyticCurve& curve = *engine->brep->findCurve(engine->brep->findEdge(edgeId)->curve);
+        const geometry::ParameterDomain domain = curve.domain();
+        // The edge's parameter runs at unit speed, so fractions of its
+        // length are distances.
+        ASSERT_NEAR((curve.pointAt(domain.upper) - curve.pointAt(domain.lower)).length(), domain.upper - domain.lower,
+                    1e-12);
+        std::vector<std::size_t> made;
+        for (const InjectedEvent& event : c.events) {
+            const double parameter = domain.lower + event.fraction * (domain.upper - domain.lower);
+            if (event.junction >= static_cast<int>(made.size()))
+                made.push_back(engine->newJunction(curve.pointAt(parameter), true, VertexId()));
+            engine->edgeSplitJunctions[edgeId].push_back({parameter, made[event.junction]});
+        }
+        if (c.failure != nullptr) {
+            try {
+                engine->splitNativeEdges();
+                ADD_FAILURE() << "accepted";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.code, "union_edge_event_order");
+                EXPECT_EQ(std::string(failure.what()), c.failure);
+            }
+            continue;
+        }
+        engine->splitNativeEdges();
+        const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(edgeId);
+        ASSERT_EQ(pieces.size(), c.pieces);
+        EXPECT_EQ(pieces.front().lower, domain.lower);
+        EXPECT_EQ(pieces.back().upper, domain.upper);
+        // A dropped sliver leaves its two ends on one result vertex.
+        const Edge& first = storedRecord(engine->storage.edges, pieces.front().edge);
+        const Edge& last = storedRecord(engine->storage.edges, pieces.back().edge);
+        EXPECT_EQ(first.end, last.start);
+    }
 }
 
 }  // namespace
