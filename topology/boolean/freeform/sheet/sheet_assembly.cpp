@@ -12,6 +12,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/arrangement/retained_region_assembly.h"
+#include "topology/boolean/freeform/assembly/assembly_steps.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
@@ -59,8 +60,8 @@ struct ToolPCurve {
 
 struct SheetSideResult {
     std::shared_ptr<const Brep> brep;
+    // Keyed by arrangement region number.
     std::vector<AssembledFace> faces;
-    std::vector<std::size_t> regions;
 };
 
 // The tables the side decisions share, built once from the arrangement.
@@ -120,36 +121,29 @@ public:
         return closing ? "the surface does not cut through the body" : "the surface does not divide the body";
     }
 
-    // The tool regions whose witness lies inside the target's material: the
-    // caps of a split. A target of several lumps is asked through every
-    // outer shell, so that a cap inside any lump counts.
-    [[nodiscard]] std::vector<bool> toolRegionsInsideTarget() {
-        std::vector<bool> inside(tool_.size(), false);
-        const Body* body = engine_.brep->findBody(engine_.operands.at(0).body);
-        if (body == nullptr) throw std::out_of_range("Missing target body");
-        std::vector<ShellId> outerShells;
-        for (const ShellId& shellId : body->shells) {
-            const Shell* shell = engine_.brep->findShell(shellId);
-            if (shell != nullptr && shell->role == ShellRole::outer) outerShells.push_back(shellId);
-        }
+    // The limits of every point classification of the step.
+    [[nodiscard]] SolidClassificationLimits classificationLimits() const {
         SolidClassificationLimits limits;
         limits.maxFaces = std::max<std::uint64_t>(arrangement_.regions.size(), engine_.limits.maxFaces);
         const std::uint64_t work = std::min<std::uint64_t>(engine_.remainingWork(), 200000);
         limits.rayWorkBudget = work;
         limits.trimWorkBudget = work;
+        return limits;
+    }
+
+    // The tool regions whose witness lies in the target's material: the caps
+    // of a split. The whole target body is asked, not one shell of it, so
+    // that a cap piece inside a void of the target is no cap.
+    [[nodiscard]] std::vector<bool> toolRegionsInsideTarget() {
+        std::vector<bool> inside(tool_.size(), false);
+        // The merged B-rep was validated when preparation built it.
+        const PreparedNativeSolid target(engine_.brep, engine_.operands.at(0).body, engine_.policy,
+                                         classificationLimits(), engine_.stopCallback(), true, true);
         for (std::size_t i = 0; i < tool_.size(); ++i) {
             if (!tool_[i]) continue;
-            const Region& region = arrangement_.regions[i];
-            const geometry::Point3 point = regionPoint(region);
-            for (const ShellId& shell : outerShells) {
-                const NativeSolidClassification c = classifyNativeClosedShellPoint(
-                    *engine_.brep, shell, point, engine_.policy, limits, engine_.stopCallback());
-                if (!c.isResolved()) throw Failure(c.code, c.message);
-                if (c.location == SolidPointLocation::inside) {
-                    inside[i] = true;
-                    break;
-                }
-            }
+            const NativeSolidClassification c = target.classify(regionPoint(arrangement_.regions[i]), target.stickyCancel());
+            if (!c.isResolved()) throw Failure(c.code, c.message);
+            inside[i] = c.location == SolidPointLocation::inside;
         }
         return inside;
     }
@@ -338,6 +332,11 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
     if (!split && keep != SheetKeep::sideA && keep != SheetKeep::sideB)
         throw Failure("trim_keep_invalid", "keep Side A or Side B");
 
+    // One kept side: its target regions and, in a split, the caps, turned to
+    // face out of the side. A region's key is its arrangement number, so the
+    // shell nesting finds its witness; the pieces of the side become bodies,
+    // and pieces inside others their voids.
+    const SolidClassificationLimits limits = sides.classificationLimits();
     auto assembleSide = [&](int side) {
         SheetSideResult result;
         std::vector<RetainedFaceRegion> retained;
@@ -347,14 +346,13 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
             const Region& region = arrangement.regions[i];
             const bool flip = tool && side > 0;
             RetainedFaceRegion r;
-            r.key = retained.size() + 1;
+            r.key = region.region;
             r.surface = region.surface;
             r.sense = region.sameSense != flip;
             r.shellRole = 0;
             for (const FaceArrangementLoop& boundary : region.boundaries)
                 r.bounds.push_back(r.sense ? boundary : reversedSheetBoundary(boundary));
             retained.push_back(std::move(r));
-            result.regions.push_back(i);
         }
         std::vector<std::size_t> parents(retained.size());
         for (std::size_t i = 0; i < parents.size(); ++i) parents[i] = i;
@@ -365,7 +363,19 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
         for (const auto& [edge, uses] : edgeRegions)
             for (std::size_t k = 1; k < uses.size(); ++k)
                 parents[sheetComponentRoot(parents, uses[k])] = sheetComponentRoot(parents, uses[0]);
-        for (std::size_t i = 0; i < retained.size(); ++i) retained[i].owner = sheetComponentRoot(parents, i) + 1;
+        std::map<std::size_t, RetainedComponent> components;
+        for (std::size_t i = 0; i < retained.size(); ++i) {
+            const std::size_t root = sheetComponentRoot(parents, i);
+            retained[i].owner = root + 1;
+            RetainedComponent& component = components[root];
+            component.root = root;
+            component.regions.push_back(i);
+        }
+        if (split && components.size() > 1) {
+            std::vector<RetainedComponent> ordered;
+            for (auto& [root, component] : components) ordered.push_back(std::move(component));
+            nestRetainedShells(*this, arrangement, retained, ordered, limits);
+        }
 
         TrimAssemblyResult assembly = assembleRetainedFaceRegions(
             *geometry, retained, policy, TrimAssemblyLimits{itemLimit, 4 * itemLimit, 1000000}, stopCallback(), !split);
@@ -387,7 +397,7 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
     SurfaceOperationResult result;
     for (const SheetSideResult& side : kept) {
         std::map<FaceId, std::size_t> regionOfFace;
-        for (const AssembledFace& face : side.faces) regionOfFace.emplace(face.face, side.regions.at(face.key - 1));
+        for (const AssembledFace& face : side.faces) regionOfFace.emplace(face.face, face.key - 1);
         for (const Body& body : side.brep->storage.bodies) {
             throwIfStopped();
             NativeBodyCopy copy;

@@ -70,17 +70,32 @@ SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSp
     return SolidUnionOperand{{1, identity}, publishedOrThrow(builder), body, geometry::Transform3::identity()};
 }
 
-SolidUnionOperand twoLumpOperand(std::uint64_t identity, const BlockCorners& a, const BlockCorners& b) {
+SolidUnionOperand blocksOperand(std::uint64_t identity, const std::vector<BlockCorners>& blocks, bool cavity) {
     BrepBuilder builder(identity + 60, {}, standardBrepLimits());
     std::vector<ShellId> shells;
-    std::uint64_t lump = 0;
-    for (const BlockCorners& c : {a, b}) {
-        const PlanarSolid block = makeBlock(identity + 70 + lump, c.x0, c.y0, c.z0, c.x1, c.y1, c.z1);
-        const NativeBodyCopy copy = appendNativeBody(builder, operandOf(block, identity + 80 + lump), false, 1000000, {});
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const BlockCorners& c = blocks[k];
+        const PlanarSolid block = makeBlock(identity + 70 + k, c.x0, c.y0, c.z0, c.x1, c.y1, c.z1);
+        const NativeBodyCopy copy =
+            appendNativeBody(builder, operandOf(block, identity + 80 + k), cavity && k > 0, 1000000, {});
         shells.insert(shells.end(), copy.shells.begin(), copy.shells.end());
-        ++lump;
     }
     const BodyId body = builder.addBody(shells, true);
+    std::shared_ptr<const Brep> brep = cavity ? publishedOrThrow(builder) : makeBrep(BrepStorage(builder.brep().storage));
+    return SolidUnionOperand{{1, identity}, std::move(brep), body, geometry::Transform3::identity()};
+}
+
+SolidUnionOperand squaresOperand(std::uint64_t identity, const std::vector<SquareAt>& squares) {
+    BrepBuilder builder(identity + 60, {}, standardBrepLimits());
+    std::vector<ShellId> shells;
+    for (std::size_t k = 0; k < squares.size(); ++k) {
+        const SquareSheet square = makeSquareSheet(identity + 70 + k, squares[k].side);
+        const NativeBodyCopy copy = appendNativeBody(
+            builder, freeformOperand(square.brep, square.body, identity + 80 + k, translation(squares[k].x0, squares[k].y0, 0)),
+            false, 1000000, {});
+        shells.insert(shells.end(), copy.shells.begin(), copy.shells.end());
+    }
+    const BodyId body = builder.addBody(shells, false);
     return SolidUnionOperand{{1, identity}, publishedOrThrow(builder), body, geometry::Transform3::identity()};
 }
 

@@ -25,12 +25,21 @@ struct SplineSheetSpec {
 };
 [[nodiscard]] SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSpec& spec);
 
-// One solid body with two lumps: the blocks [a0, a1] and [b0, b1] (each
-// {x, y, z} corners).
+// Blocks by their corners.
 struct BlockCorners {
     double x0, y0, z0, x1, y1, z1;
 };
-[[nodiscard]] SolidUnionOperand twoLumpOperand(std::uint64_t identity, const BlockCorners& a, const BlockCorners& b);
+// One body made of the given blocks: `cavity` false gives one lump per
+// block (a solid body of several lumps is no valid solid here, so it is
+// published unvalidated); `cavity` true gives the first block with the
+// others as voids, validated.
+[[nodiscard]] SolidUnionOperand blocksOperand(std::uint64_t identity, const std::vector<BlockCorners>& blocks,
+                                              bool cavity);
+// A surface body of squares at z = 0, each {x0, y0, side}: one shell each.
+struct SquareAt {
+    double x0, y0, side;
+};
+[[nodiscard]] SolidUnionOperand squaresOperand(std::uint64_t identity, const std::vector<SquareAt>& squares);
 
 // The volume of every body of a B-rep, in body order.
 [[nodiscard]] std::vector<double> bodyVolumes(const Brep& brep);

@@ -120,32 +120,58 @@ TEST(SurfaceCut, FinishedPlaneSplitHasStraightCutEdges) {
         EXPECT_EQ(result.brep->findCurve(edge.curve)->kind(), geometry::CurveKind::straightLine);
 }
 
-// A body of two lumps: the cap inside the first lump must count even though
-// the body's last outer shell is the second lump; a lump the tool does not
-// reach stays whole on its own side.
-TEST(SurfaceCut, TwoLumpBodySplitsThroughOneLumpAndKeepsTheOther) {
-    struct LumpCase {
+// Parts of the target no cut reaches keep their side instead of being
+// dropped: a void below the plane stays a void of the lower side, and a void
+// the plane crosses leaves a hole in both caps (cap pieces inside the void
+// are no material). Block [0, 2]^3 cut at z = 1.
+TEST(SurfaceCut, VoidsOfTheTargetStayVoidsOfTheirSide) {
+    struct CavityCase {
         const char* name;
-        BlockCorners second;
-        SplineSheetSpec tool;
+        BlockCorners cavity;
         double sideA;
         double sideB;
     };
-    const LumpCase cases[] = {
-        {"plane through both lumps", {3, 0, 0, 5, 2, 2}, {-1, -1, 7, 1, 0}, 8, 8},
-        {"plane through the first lump only", {3, 0, 1.5, 5, 2, 3.5}, {-1, -1, 3.5, 1, 0}, 12, 4},
+    const CavityCase cases[] = {
+        {"void below the cut", {0.5, 0.5, 0.25, 1.5, 1.5, 0.75}, 4, 3.5},
+        {"void across the cut", {0.5, 0.5, 0.5, 1.5, 1.5, 1.5}, 3.5, 3.5},
     };
-    for (const LumpCase& c : cases) {
+    for (const CavityCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SolidUnionOperand body = twoLumpOperand(1, {0, 0, 0, 2, 2, 2}, c.second);
-        for (const SheetKeep keep : {SheetKeep::sideA, SheetKeep::sideB}) {
+        const SolidUnionOperand body = blocksOperand(1, {{0, 0, 0, 2, 2, 2}, c.cavity}, true);
+        for (const auto& [keep, volume] : {std::pair{SheetKeep::sideA, c.sideA}, std::pair{SheetKeep::sideB, c.sideB}}) {
             const SurfaceOperationResult result =
-                splitBodyBySurface(body, planeTool(c.tool), keep, kCutNamespace, {}, {}, false, false);
-            ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
-            EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
-            const double expected = keep == SheetKeep::sideA ? c.sideA : c.sideB;
-            EXPECT_NEAR(totalVolume(result), expected, expected * 1e-12);
+                splitBodyBySurface(body, planeTool({-1, -1, 4, 1, 0}), keep, kCutNamespace, {}, {}, false, false);
+            expectSoundSplit(result, 1);
+            if (result.brep) {
+                EXPECT_NEAR(totalVolume(result), volume, volume * 1e-12);
+            }
         }
+    }
+}
+
+// A solid body of two lumps is no valid solid in this kernel: the split
+// refuses it as an operand rather than claiming the surface divides nothing.
+TEST(SurfaceCut, TwoLumpSolidBodyIsRefusedAsAnOperand) {
+    const SolidUnionOperand body = blocksOperand(1, {{0, 0, 0, 2, 2, 2}, {3, 0, 0, 5, 2, 2}}, false);
+    const SurfaceOperationResult result =
+        splitBodyBySurface(body, planeTool({-1, -1, 7, 1, 0}), SheetKeep::both, kCutNamespace, {}, {}, false, false);
+    EXPECT_EQ(result.brep, nullptr);
+    EXPECT_EQ(result.code, "union_operand");
+}
+
+// A surface body of two squares trimmed by the plane x = 0.5, which reaches
+// only the first square: the second, at x >= 3, is kept whole on side A.
+TEST(SurfaceCut, TrimKeepsAPieceTheToolDoesNotReachOnItsSide) {
+    const SolidUnionOperand body = squaresOperand(1, {{0, 0, 2}, {3, 0, 1}});
+    const SquareSheet wall = makeSquareSheet(81, 4);
+    const geometry::Transform3 upright =
+        geometry::Transform3::fromMatrix({0, 0, 1, 0.5, 1, 0, 0, -1, 0, 1, 0, -1, 0, 0, 0, 1});
+    const SolidUnionOperand tool = freeformOperand(wall.brep, wall.body, 2, upright);
+    for (const auto& [keep, area] : {std::pair{SheetKeep::sideA, 4.0}, std::pair{SheetKeep::sideB, 1.0}}) {
+        const SurfaceOperationResult result = trimSurfaceBySurface(body, tool, keep, kCutNamespace, {}, {}, false);
+        ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
+        EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
+        EXPECT_NEAR(surfaceArea(*result.brep), area, area * 1e-12);
     }
 }
 
@@ -176,18 +202,28 @@ TEST(SurfaceCut, TrimKeepsOneSideOfASurface) {
     EXPECT_EQ(both.message, "keep Side A or Side B");
 }
 
+// A plane above the block divides nothing; one that ends inside it leaves
+// an open cut, which the pinned form asks the user to extend.
 TEST(SurfaceCut, SurfaceThatDoesNotCutThroughTheBodyDividesNothing) {
-    // Above the block; and ending inside it.
-    for (const SplineSheetSpec& spec : {SplineSheetSpec{-1, -1, 4, 5, 0}, SplineSheetSpec{-1, -1, 2, 1, 0}}) {
-        const SurfaceOperationResult result = splitBlock(planeTool(spec), SheetKeep::both);
+    struct MissCase {
+        SplineSheetSpec plane;
+        bool pinned;
+        const char* code;
+        const char* message;
+    };
+    const MissCase cases[] = {
+        {{-1, -1, 4, 5, 0}, false, "split_no_division", "the surface does not divide the body"},
+        {{-1, -1, 4, 5, 0}, true, "split_no_division", "the surface does not divide the body"},
+        {{-1, -1, 2, 1, 0}, false, "face_arrangement_open", "Unconnected cut endpoint"},
+        {{-1, -1, 2, 1, 0}, true, "sheet_open_cut",
+         "the tool ends inside the body; extend it across (Unconnected cut endpoint)"},
+    };
+    for (const MissCase& c : cases) {
+        const SurfaceOperationResult result = splitBlock(planeTool(c.plane), SheetKeep::both, c.pinned, c.pinned);
         EXPECT_EQ(result.brep, nullptr);
         EXPECT_TRUE(result.faceOrigins.empty());
-        if (spec.z > 2) {
-            EXPECT_EQ(result.code, "split_no_division");
-            EXPECT_EQ(result.message, "the surface does not divide the body");
-        } else {
-            EXPECT_FALSE(result.code.empty());
-        }
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.message, c.message);
     }
 }
 
