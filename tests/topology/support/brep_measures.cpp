@@ -342,7 +342,7 @@ const PCurve* facePCurveOn(const Brep& brep, const Face& face, const EdgeId& edg
 // of G dv with G(u, v) the integral of the same from 0 to u; the region's
 // orientation is read from the signed parameter area of its loops.
 double trimmedFaceFlux(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface) {
-    constexpr int kEdgePieces = 64;
+    constexpr int kEdgePieces = 16;
     constexpr int kInnerPieces = 8;
     const auto inner = [&](double u, double v) {
         return integrate(
@@ -366,9 +366,13 @@ double trimmedFaceFlux(const Brep& brep, const Face& face, const geometry::Analy
             if (pcurve == nullptr) return std::numeric_limits<double>::quiet_NaN();
             const double sign = ((edge->sameSense == use->orientation) == bound->orientation) ? 1.0 : -1.0;
             const geometry::ParameterDomain domain = pcurve->curve.domain();
+            const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
+            // The p-curve runs like the edge's curve: cut at its knots, where a
+            // joined spline may only be continuous.
+            const std::vector<double> knots = curve != nullptr ? curveKnotValues(*curve) : std::vector<double>();
             const auto alongLoop = [&](auto&& f) {
                 return integrate(
-                    domain.lower, domain.upper, {},
+                    domain.lower, domain.upper, knots,
                     [&](double t) {
                         const geometry::ParameterCurveEvaluation e = pcurve->curve.evaluate(t);
                         return f(e.point.u, e.point.v) * e.derivative.v;

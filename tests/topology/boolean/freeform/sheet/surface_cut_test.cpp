@@ -66,8 +66,7 @@ struct SplitCase {
     const char* name;
     bool spline;
     SplineSheetSpec spec;
-    // Relative: the plane's is exact; the spline's cut edges are fitted
-    // curves, good to a fraction of the linear tolerance.
+    // Relative.
     double exactness;
 };
 
@@ -106,18 +105,29 @@ TEST_P(BlockSplit, SidesAreValidSolidsWhoseVolumesAddUpToTheBlock) {
 
 INSTANTIATE_TEST_SUITE_P(SurfaceCut, BlockSplit,
                          ::testing::Values(SplitCase{"plane", false, {-1, -1, 4, 0.75, 0}, 1e-12},
-                                           SplitCase{"spline", true, {-1, -1, 4, 1.0, 0.5}, 1e-6}),
+                                           SplitCase{"spline", true, {-1, -1, 4, 1.0, 0.5}, 1e-9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A finished split runs the edge tidying: where the plane meets the block's
-// sides the fitted cut edges become exact lines; the volumes stay.
-TEST(SurfaceCut, FinishedPlaneSplitHasStraightCutEdges) {
-    const SurfaceOperationResult result = splitBlock(planeTool({-1, -1, 4, 0.75, 0}), SheetKeep::sideB, true, true);
-    expectSoundSplit(result, 1);
-    if (!result.brep) return;
-    EXPECT_NEAR(totalVolume(result), 3.0, 3.0 * 1e-12);
-    for (const Edge& edge : result.brep->storage.edges)
-        EXPECT_EQ(result.brep->findCurve(edge.curve)->kind(), geometry::CurveKind::straightLine);
+// sides the fitted cut edges become exact lines, and the pieces of the
+// spline's cut edges are joined into one edge per side; the volumes stay.
+TEST(SurfaceCut, FinishedSplitHasTidyCutEdgesAndTheSameVolume) {
+    const SurfaceOperationResult plane = splitBlock(planeTool({-1, -1, 4, 0.75, 0}), SheetKeep::sideB, true, true);
+    expectSoundSplit(plane, 1);
+    if (plane.brep) {
+        EXPECT_NEAR(totalVolume(plane), 3.0, 3.0 * 1e-12);
+        EXPECT_EQ(plane.brep->storage.edges.size(), 12u);
+        for (const Edge& edge : plane.brep->storage.edges)
+            EXPECT_EQ(plane.brep->findCurve(edge.curve)->kind(), geometry::CurveKind::straightLine);
+    }
+    const SplineSheetSpec spec{-1, -1, 4, 1, 0.5};
+    const SurfaceOperationResult spline = splitBlock(splineSheetOperand(2, spec), SheetKeep::sideB, true, true);
+    expectSoundSplit(spline, 1);
+    if (spline.brep) {
+        const double below = 4.0 + spec.rise * 121.0 / 144.0;
+        EXPECT_NEAR(totalVolume(spline), below, below * 1e-9);
+        EXPECT_EQ(spline.brep->storage.edges.size(), 12u);
+    }
 }
 
 // Parts of the target no cut reaches keep their side instead of being
@@ -202,8 +212,9 @@ TEST(SurfaceCut, TrimKeepsOneSideOfASurface) {
     EXPECT_EQ(both.message, "keep Side A or Side B");
 }
 
-// A plane above the block divides nothing; one that ends inside it leaves
-// an open cut, which the pinned form asks the user to extend.
+// A plane above the block divides nothing; one on its top face is a contact
+// the split does not take; one that ends inside it leaves an open cut,
+// which the pinned form asks the user to extend.
 TEST(SurfaceCut, SurfaceThatDoesNotCutThroughTheBodyDividesNothing) {
     struct MissCase {
         SplineSheetSpec plane;
@@ -214,6 +225,8 @@ TEST(SurfaceCut, SurfaceThatDoesNotCutThroughTheBodyDividesNothing) {
     const MissCase cases[] = {
         {{-1, -1, 4, 5, 0}, false, "split_no_division", "the surface does not divide the body"},
         {{-1, -1, 4, 5, 0}, true, "split_no_division", "the surface does not divide the body"},
+        {{-1, -1, 4, 2, 0}, true, "sheet_contact_unsupported",
+         "the tool lies on a face of the target; move it off the face"},
         {{-1, -1, 2, 1, 0}, false, "face_arrangement_open", "Unconnected cut endpoint"},
         {{-1, -1, 2, 1, 0}, true, "sheet_open_cut",
          "the tool ends inside the body; extend it across (Unconnected cut endpoint)"},
