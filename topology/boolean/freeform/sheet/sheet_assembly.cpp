@@ -28,14 +28,14 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-using Region = Engine::ArrangedRegion;
+using SheetRegion = Engine::ArrangedRegion;
 
 geometry::SurfaceEvaluation sheetSurfaceFrameAt(const geometry::AnalyticSurface& surface, double u, double v) {
     return std::visit([&](const auto& kind) { return kind.evaluate(u, v); }, surface.value());
 }
 
-EdgeId trimEdge(const FaceArrangementLoopEdge& trim) { return EdgeId(trim.identity[0], trim.identity[1]); }
-PCurveId trimPCurve(const FaceArrangementLoopEdge& trim) { return PCurveId(trim.identity[2], trim.identity[3]); }
+EdgeId sheetTrimEdge(const FaceArrangementLoopEdge& trim) { return EdgeId(trim.identity[0], trim.identity[1]); }
+PCurveId sheetTrimPCurve(const FaceArrangementLoopEdge& trim) { return PCurveId(trim.identity[2], trim.identity[3]); }
 
 // The boundary run the other way round: for a face turned against its
 // arranged sense.
@@ -70,13 +70,13 @@ public:
     SheetSides(Engine& engine, const Engine::Arrangement& arrangement, bool split)
         : engine_(engine), arrangement_(arrangement), split_(split) {
         target_ = engine.operands.at(0).identity;
-        const std::vector<Region>& regions = arrangement.regions;
+        const std::vector<SheetRegion>& regions = arrangement.regions;
         tool_.resize(regions.size());
         sides_.assign(regions.size(), 0);
         for (std::size_t i = 0; i < regions.size(); ++i) {
             tool_[i] = engine.faces.at(regions[i].face).operand != target_;
             for (const FaceArrangementLoop& boundary : regions[i].boundaries)
-                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeUses_[trimEdge(trim)].push_back({i, &trim});
+                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeUses_[sheetTrimEdge(trim)].push_back({i, &trim});
         }
         std::map<SurfaceId, std::size_t> toolSurfaces;
         for (std::size_t f = 0; f < engine.faces.size(); ++f)
@@ -199,11 +199,11 @@ private:
         if (edge == nullptr) throw std::out_of_range("Missing cut edge");
         const geometry::AnalyticCurve* curve = arranged.findCurve(edge->curve);
         if (curve == nullptr) throw std::out_of_range("Missing cut edge curve");
-        const Region& region = arrangement_.regions[use.region];
+        const SheetRegion& region = arrangement_.regions[use.region];
         const geometry::AnalyticSurface* regionSurface = arranged.findSurface(region.surface);
         const geometry::AnalyticSurface* toolSurface = engine_.brep->findSurface(engine_.faces.at(tool.face).surface);
         if (regionSurface == nullptr || toolSurface == nullptr) throw std::out_of_range("Missing cut surface");
-        const PCurve* regionPCurve = arranged.findPCurve(trimPCurve(*use.trim));
+        const PCurve* regionPCurve = arranged.findPCurve(sheetTrimPCurve(*use.trim));
         const double toolSense = engine_.faces.at(tool.face).sameSense ? 1.0 : -1.0;
         const geometry::ParameterDomain domain = curve->domain();
         int votes = 0;
@@ -236,7 +236,7 @@ private:
         return sides_.size();
     }
 
-    [[nodiscard]] geometry::Point3 regionPoint(const Region& region) const {
+    [[nodiscard]] geometry::Point3 regionPoint(const SheetRegion& region) const {
         const geometry::AnalyticSurface* surface = arrangement_.brep->findSurface(region.surface);
         if (surface == nullptr) throw std::out_of_range("Missing region surface");
         return sheetSurfaceFrameAt(*surface, region.witness.u, region.witness.v).point;
@@ -343,7 +343,7 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
         for (std::size_t i = 0; i < arrangement.regions.size(); ++i) {
             const bool tool = sides.toolRegion(i);
             if (tool ? !(split && inside[i]) : sides.side(i) != side) continue;
-            const Region& region = arrangement.regions[i];
+            const SheetRegion& region = arrangement.regions[i];
             const bool flip = tool && side > 0;
             RetainedFaceRegion r;
             r.key = region.region;
@@ -359,7 +359,7 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
         std::map<EdgeId, std::vector<std::size_t>> edgeRegions;
         for (std::size_t i = 0; i < retained.size(); ++i)
             for (const FaceArrangementLoop& boundary : retained[i].bounds)
-                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeRegions[trimEdge(trim)].push_back(i);
+                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeRegions[sheetTrimEdge(trim)].push_back(i);
         for (const auto& [edge, uses] : edgeRegions)
             for (std::size_t k = 1; k < uses.size(); ++k)
                 parents[sheetComponentRoot(parents, uses[k])] = sheetComponentRoot(parents, uses[0]);

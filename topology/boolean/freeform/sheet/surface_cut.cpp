@@ -31,7 +31,7 @@ SurfaceOperationResult failedSurfaceOperation(std::string code, std::string mess
     return result;
 }
 
-const Body* operandBody(const SolidUnionOperand& operand) {
+const Body* sheetOperandBody(const SolidUnionOperand& operand) {
     return operand.brep ? operand.brep->findBody(operand.body) : nullptr;
 }
 
@@ -48,10 +48,10 @@ SurfaceOperationResult failedSheetEvaluation(const Engine& engine, const std::ex
 SurfaceOperationResult runSheetEngine(bool split, const SolidUnionOperand& body, const SolidUnionOperand& tool,
                                       SheetKeep keep, std::uint64_t idNamespace, BrepValidationPolicy policy,
                                       std::function<bool()> cancel) {
-    const Body* toolBody = operandBody(tool);
+    const Body* toolBody = sheetOperandBody(tool);
     if (toolBody == nullptr || toolBody->solid)
         return failedSurfaceOperation("not_a_surface", "the tool must be a surface body");
-    const Body* targetBody = operandBody(body);
+    const Body* targetBody = sheetOperandBody(body);
     if (targetBody == nullptr || targetBody->solid != split)
         return split ? failedSurfaceOperation("not_a_solid", "Split divides solid bodies")
                      : failedSurfaceOperation("not_a_surface", "Trim cuts a surface body");
