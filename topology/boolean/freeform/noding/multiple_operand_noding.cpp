@@ -45,7 +45,14 @@ constexpr std::uint32_t nodingDegenerateWidenAfterRevision = 14;
 constexpr std::uint32_t nodingChartRefinementSteps = 32;
 constexpr std::uint64_t nodingCoverWorkCap = 10000;
 constexpr std::uint64_t nodingCoverPendingCap = 4096;
-constexpr std::uint32_t nodingCoverDepth = 48;
+// The six-dimensional bisection halves each parameter only once per six
+// levels, and the domain's intervals differ in width by orders of magnitude
+// (full turns of cylinders beside the thin bands of charts), so a root
+// needs a deep box before its certificate holds: at 48 levels a cylinder
+// through a block and a wall failed for one wall position in five, at 64
+// two crossing cylinders through a block still failed. A deeper search only
+// continues covers that would have failed; the work cap bounds it as before.
+constexpr std::uint32_t nodingCoverDepth = 96;
 // A triple junction's position must be this fraction of the tolerance tight.
 constexpr double nodingPositionBudgetFraction = 0.03125;
 
@@ -173,10 +180,11 @@ private:
     void searchCutPair(std::size_t i, std::size_t j) {
         const NativeCut& first = engine_.cuts[i];
         const NativeCut& second = engine_.cuts[j];
-        std::set<std::size_t> faceSet{first.faceA, first.faceB, second.faceA, second.faceB};
-        if (faceSet.size() != 3) return;
-        std::array<std::size_t, 3> triple{};
-        std::copy(faceSet.begin(), faceSet.end(), triple.begin());
+        // The pair search visits every pair of cuts: no allocation here.
+        std::array<std::size_t, 4> faceList{first.faceA, first.faceB, second.faceA, second.faceB};
+        std::sort(faceList.begin(), faceList.end());
+        if (std::unique(faceList.begin(), faceList.end()) - faceList.begin() != 3) return;
+        const std::array<std::size_t, 3> triple{faceList[0], faceList[1], faceList[2]};
         const std::vector<FaceData>& faces = engine_.faces;
         if (faces.at(triple[0]).operand == faces.at(triple[1]).operand ||
             faces.at(triple[0]).operand == faces.at(triple[2]).operand ||
@@ -187,8 +195,10 @@ private:
         for (std::size_t c : {i, j}) {
             const NativeCut& cut = engine_.cuts[c];
             const geometry::SurfaceIntersectionChart& chart = restricted_[c];
-            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceA)], {chart.box[0], chart.box[1]})) return;
-            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceB)], {chart.box[2], chart.box[3]})) return;
+            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceA)], {chart.box[0], chart.box[1]}))
+                return;
+            if (!intersectFaceBox(boxes[nodingPositionInTriple(triple, cut.faceB)], {chart.box[2], chart.box[3]}))
+                return;
         }
 
         TripletBox domain;
@@ -215,7 +225,13 @@ private:
         limits.depthLimit = nodingCoverDepth;
         geometry::TripleSurfaceRootCover cover =
             geometry::coverTripleSurfaceRoots(surfaces, domain, limits, engine_.stopCallback());
-        if (!cover.complete) throw Failure("union_triplet_cover", cover.message);
+        if (!cover.complete) {
+            // The cover stops on the engine's stop check too and then reads as
+            // cancelled; when what it ran out of was the Boolean's budget,
+            // that is what the failure says.
+            if (engine_.budgetExceeded.load() || engine_.remainingWork() == 0) engine_.throwWorkSpent();
+            throw Failure("union_triplet_cover", cover.message);
+        }
 
         for (TripletRootCertificate& root : cover.roots) {
             engine_.throwIfStopped();
@@ -229,7 +245,8 @@ private:
 
     // The triple junction of the same faces that this root is, or null for a
     // root apart from all of them.
-    NodingTripleJunction* knownTripleJunction(const std::array<std::size_t, 3>& triple, const TripletRootCertificate& root) {
+    NodingTripleJunction* knownTripleJunction(const std::array<std::size_t, 3>& triple,
+                                              const TripletRootCertificate& root) {
         for (NodingTripleJunction& known : tripleJunctions_) {
             if (known.faces != triple) continue;
             if (known.root.uniquenessBox.contains(root.rootBox) || root.uniquenessBox.contains(known.root.rootBox))
@@ -263,11 +280,10 @@ private:
                 const std::size_t b = nodingPositionInTriple(triple.faces, cut.faceB);
                 NodingCutEvent event;
                 event.endpoint.junction = triple.junction;
-                event.endpoint.uv = {
-                    geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * a]),
-                                              geometry::intervalMidpoint(box[2 * a + 1])},
-                    geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * b]),
-                                              geometry::intervalMidpoint(box[2 * b + 1])}};
+                event.endpoint.uv = {geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * a]),
+                                                               geometry::intervalMidpoint(box[2 * a + 1])},
+                                     geometry::ParameterPoint2{geometry::intervalMidpoint(box[2 * b]),
+                                                               geometry::intervalMidpoint(box[2 * b + 1])}};
                 const std::uint32_t axis = restricted_[c].graphAxis;
                 const std::size_t face = axis < 2 ? a : b;
                 const PatchInterval& along = box[2 * face + axis % 2];
