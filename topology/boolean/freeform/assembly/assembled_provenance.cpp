@@ -84,12 +84,18 @@ void recordAssembledProvenance(Engine& engine, const std::map<std::uint64_t, std
             result.entityProvenance.push_back(built->second);
             continue;
         }
+        std::set<EntitySource> sources;
         const auto root = vertexRoots.find(vertex.id);
-        const auto sources = root != vertexRoots.end() ? junctionSources.find(root->second) : junctionSources.end();
-        if (sources == junctionSources.end() || sources->second.empty())
-            throw Failure("union_topology_evidence", "Output vertex has no construction source");
-        result.entityProvenance.push_back(
-            {ResultEntity(vertex.id), {sources->second.begin(), sources->second.end()}, true, false});
+        const auto atJunction = root != vertexRoots.end() ? junctionSources.find(root->second) : junctionSources.end();
+        if (atJunction != junctionSources.end()) sources = atJunction->second;
+        // An operand vertex that no cut and no split reaches is carried over
+        // as it is: it comes from the operand vertex it copies.
+        if (const auto native = engine.nativeTopologySources.find(ResultEntity(vertex.id));
+            native != engine.nativeTopologySources.end())
+            for (const OperandEntitySource& source : native->second.sources)
+                sources.insert(EntitySource{source.operand, copiedEntityOf(source.kind, source.entity)});
+        if (sources.empty()) throw Failure("union_topology_evidence", "Output vertex has no construction source");
+        result.entityProvenance.push_back({ResultEntity(vertex.id), {sources.begin(), sources.end()}, true, false});
     }
 
     for (EntityProvenance& record : result.entityProvenance) {
