@@ -2,10 +2,10 @@
 
 // Runs the freeform engine's contact stages and, in the simplest form that
 // serves Booleans whose every cut comes from a contact, the steps the later
-// phases take over: native edges are split at their events (linked edges
-// reuse the pieces of the edge they run along), each face gets its boundary
-// fragments and the contact fragments, is arranged, and its regions are
-// kept by the contact decisions or, undecided, by classifying a point of
+// phases take over: native edges are split at their events by the engine
+// (linked edges reuse the pieces of the edge they run along), each face gets
+// its boundary fragments and the contact fragments, is arranged, and its
+// regions are kept by the contact decisions or, undecided, by classifying a point of
 // the region against the other operands. The kept regions are assembled
 // into a validated B-rep whose volume the tests compare with exact values.
 // Only unions and intersections; no face-pair intersection is computed.
@@ -24,9 +24,7 @@ namespace morvi::topology::testing {
 // The contact stages in the driver's order, on a prepared engine.
 void runFreeformContactStages(freeform_detail::Engine& engine);
 
-// Splits every native edge of the engine's B-rep at its events into
-// `edgePieces`, appending the pieces' edges, curves, vertices and p-curves
-// to `storage` and each face's own boundary fragments.
+// The engine's own native edge splitting (`Engine::splitNativeEdges`).
 void splitEdgesForContactTest(freeform_detail::Engine& engine);
 
 struct ContactRegionDecision {

@@ -360,5 +360,29 @@ TEST(FreeformCutEndpointReconciliation, ALoneEndNearANativeVertexIsAttachedToItF
     }
 }
 
+// Both preparation passes check the engine's budget and cancellation.
+TEST(FreeformArrangementPreparation, ReconciliationAndSplittingStopOnBudgetAndCancel) {
+    const GeometryRevisionScope scope(24);
+    const std::function<void(Engine&)> passes[] = {[](Engine& e) { e.reconcileCutEndpoints(); },
+                                                   [](Engine& e) { e.splitNativeEdges(); }};
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(std::to_string(pass) + (cancel ? " cancelled" : " out of budget"));
+            auto engine = reconcileEngineAfterPairs(overlappingReconcileBlocks());
+            if (cancel) {
+                engine->cancel = [] { return true; };
+            } else {
+                engine->workLimit = engine->workUsed.load();
+            }
+            try {
+                passes[pass](*engine);
+                ADD_FAILURE() << "not stopped";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.code, cancel ? "union_cancelled" : "union_budget");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvi::topology

@@ -21,6 +21,7 @@
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "tests/topology/boolean/freeform/contact_harness.h"
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
+#include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_passes.h"
@@ -369,6 +370,132 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
         const Edge& first = storedRecord(engine->storage.edges, pieces.front().edge);
         const Edge& last = storedRecord(engine->storage.edges, pieces.back().edge);
         EXPECT_EQ(first.end, last.start);
+    }
+}
+
+// A prism over a square whose top side is a quadratic spline bulging to
+// y = 2.5, from z = 0 to 1, and a cylinder far from it.
+struct SplineEdgeBench {
+    std::unique_ptr<Engine> engine;
+    EdgeId splineEdge;
+    EdgeId lineEdge;
+    const geometry::AnalyticCurve* circle = nullptr;
+    std::size_t planeFace = 0;
+    std::size_t sideFace = 0;
+
+    SplineEdgeBench() {
+        static const testing::PlanarSolid prism = testing::makeCurvedPrism(
+            61,
+            {testing::lineCurve({0, 0}, {2, 0}), testing::lineCurve({2, 0}, {2, 2}),
+             testing::splineCurve(2, {{2, 2}, {1, 3}, {0, 2}}, {0.0, 1.0}, {3, 3}), testing::lineCurve({0, 2}, {0, 0})},
+            0, 1);
+        static const testing::PlanarSolid cylinder = testing::makeCylinderSolid(62, 1, 4);
+        engine = testing::contactStagedEngine(
+            {testing::freeformOperand(prism.brep, prism.body, 1),
+             testing::freeformOperand(cylinder.brep, cylinder.body, 2, testing::translation(10, 10, 0))});
+        for (const Edge& edge : engine->brep->storage.edges) {
+            const geometry::AnalyticCurve& curve = *engine->brep->findCurve(edge.curve);
+            if (std::holds_alternative<geometry::BSplineCurve>(curve.value())) splineEdge = edge.id;
+            if (std::holds_alternative<geometry::StraightLineCurve>(curve.value())) lineEdge = edge.id;
+            if (std::holds_alternative<geometry::CircularCurve>(curve.value())) circle = &curve;
+        }
+        for (std::size_t i = 0; i < engine->faces.size(); ++i)
+            for (const NativeTrimOccurrenceSource& source : engine->faces[i].trims.sources)
+                if (source.edge == splineEdge) (engine->facePlane(i) != nullptr ? planeFace : sideFace) = i;
+    }
+
+    Engine::SharedEdgeLink linkAlong(const EdgeId& edgeA) const {
+        Engine::SharedEdgeLink link;
+        link.edgeA = edgeA;
+        link.edgeB = edgeA;
+        return link;
+    }
+};
+
+TEST(FreeformEdgeSplitting, ACircleBesideASplineEdgeTakesTheSplinesTrimOnAPlane) {
+    const GeometryRevisionScope scope(24);
+    SplineEdgeBench bench;
+    ASSERT_TRUE(bench.splineEdge.isValid());
+    ASSERT_NE(bench.circle, nullptr);
+    Engine& engine = *bench.engine;
+    const geometry::AnalyticCurve& spline =
+        *engine.brep->findCurve(engine.brep->findEdge(bench.splineEdge)->curve);
+    const geometry::ParameterDomain range{0.25, 0.75};
+    const geometry::ParametricCurve carried = engine.sharedEdgePCurve(
+        bench.linkAlong(bench.splineEdge), *bench.circle, engine.faces[bench.planeFace], nullptr, 1.0, 0.0, range);
+    EXPECT_EQ(carried.domain(), range);
+    const geometry::AnalyticSurface& plane = *engine.faceSurface(bench.planeFace);
+    for (int i = 0; i <= 8; ++i) {
+        const double t = 0.25 + 0.5 * i / 8;
+        const geometry::ParameterPoint2 p = carried.evaluate(t).point;
+        EXPECT_LE((geometry::surfacePointAt(plane, p.u, p.v) - spline.pointAt(t)).length(), 1e-12);
+    }
+    try {
+        (void)engine.sharedEdgePCurve(bench.linkAlong(bench.splineEdge), *bench.circle, engine.faces[bench.sideFace],
+                                      nullptr, 1.0, 0.0, range);
+        ADD_FAILURE() << "a side face was accepted";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, "union_shared_edge");
+        EXPECT_EQ(std::string(failure.what()), "A circle beside a fitted edge is trimmed on neither a plane nor a cylinder");
+    }
+}
+
+TEST(FreeformEdgeSplitting, ALinkedTrimIsRunAtTheOtherEdgesParameterWhenItIsALineOrACircle) {
+    const geometry::ParameterDomain domain{0.0, 2.0};
+    const geometry::ParametricCurve line = geometry::ParameterLine({0.5, -1.0}, {0.25, 2.0}, domain);
+    const geometry::ParametricCurve circle = geometry::ParameterCircle({1.0, 2.0}, {0.0, 1.5}, {-1.5, 0.0}, domain);
+    // Control points at their Greville parameters 0, 1, 2 on a chord: the
+    // line from (1, 1) to (3, 2).
+    const geometry::ParametricCurve straight = geometry::ParameterBSplineCurve(
+        2, {{1.0, 1.0}, {2.0, 1.5}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
+    const geometry::ParametricCurve bent = geometry::ParameterBSplineCurve(
+        2, {{1.0, 1.0}, {2.0, 1.7}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
+    struct Case {
+        const char* name;
+        const geometry::ParametricCurve* trim;
+        double s;
+        double h;
+        std::uint32_t revision;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"a line, reversed and shifted", &line, -1.0, 1.5, 24, true},
+        {"a line at half rate", &line, 0.5, 0.25, 24, true},
+        {"a circle, same sense", &circle, 1.0, 0.3, 24, true},
+        {"a circle, reversed", &circle, -1.0, 1.9, 24, true},
+        {"a circle at twice the rate, which no circle record runs", &circle, 2.0, 0.0, 24, false},
+        {"a straight spline", &straight, -1.0, 1.75, 24, true},
+        {"a straight spline before revision 18", &straight, -1.0, 1.75, 17, false},
+        {"a bent spline", &bent, 1.0, 0.0, 24, false},
+        {"no trim", nullptr, 1.0, 0.0, 24, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeometryRevisionScope scope(c.revision);
+        SplineEdgeBench bench;
+        const FaceData& face = bench.engine->faces[bench.planeFace];
+        const Engine::SharedEdgeLink link = bench.linkAlong(bench.lineEdge);
+        // The range whose image h + s t stays in the trim's domain.
+        const double a = (0.2 - c.h) / c.s;
+        const double b = (1.8 - c.h) / c.s;
+        const geometry::ParameterDomain range{std::min(a, b), std::max(a, b)};
+        if (!c.carried) {
+            try {
+                (void)bench.engine->sharedEdgePCurve(link, *bench.circle, face, c.trim, c.s, c.h, range);
+                ADD_FAILURE() << "carried";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.code, "union_shared_edge");
+                EXPECT_EQ(std::string(failure.what()), "A shared edge's trim is neither a line nor a circle");
+            }
+            continue;
+        }
+        const geometry::ParametricCurve result =
+            bench.engine->sharedEdgePCurve(link, *bench.circle, face, c.trim, c.s, c.h, range);
+        EXPECT_EQ(result.domain(), range);
+        for (int i = 0; i <= 8; ++i) {
+            const double t = range.lower + (range.upper - range.lower) * i / 8;
+            EXPECT_LE(geometry::distance2d(result.evaluate(t).point, c.trim->evaluate(c.h + c.s * t).point), 1e-14);
+        }
     }
 }
 
