@@ -36,14 +36,16 @@ FragmentIdentity cutFragmentIdentity(const EdgeId& edge, const PCurveId& pcurve)
     return {edge.namespaceWord(), edge.value(), pcurve.namespaceWord(), pcurve.value()};
 }
 
-EntitySource faceOperandSource(const FaceData& face) { return EntitySource{face.operand, face.sourceFace}; }
+EntitySource cutFaceOperandSource(const FaceData& face) { return EntitySource{face.operand, face.sourceFace}; }
 
 // The cut's curve and p-curves over its own range, as one paired curve whose
 // bound covers the restrictions and the fit the cut came from.
 geometry::PairedIntersectionCurve restrictedCutCurve(const Engine& engine, const NativeCut& cut, CurveId id) {
     const geometry::ParameterDomain range{cut.start, cut.end};
-    geometry::RestrictedNativeCurve curve = geometry::restrictNativeCurve(geometry::AnalyticCurve(cut.curve), range, id);
-    geometry::RestrictedParametricCurve first = geometry::restrictNativeCurve(geometry::ParametricCurve(cut.pcurveA), range);
+    geometry::RestrictedNativeCurve curve =
+        geometry::restrictNativeCurve(geometry::AnalyticCurve(cut.curve), range, id);
+    geometry::RestrictedParametricCurve first =
+        geometry::restrictNativeCurve(geometry::ParametricCurve(cut.pcurveA), range);
     geometry::RestrictedParametricCurve second =
         geometry::restrictNativeCurve(geometry::ParametricCurve(cut.pcurveB), range);
     const auto* space = std::get_if<geometry::BSplineCurve>(&curve.curve.value());
@@ -101,7 +103,7 @@ void Engine::addCutFragments() {
             const unsigned otherSide = 1 - along->side;
             const std::size_t other = cutFaces[otherSide];
             EntityProvenance& provenance = builtTopologySources.at(ResultEntity(along->piece.edge));
-            provenance.sources.push_back(faceOperandSource(faces[other]));
+            provenance.sources.push_back(cutFaceOperandSource(faces[other]));
             provenance.inherited = false;
 
             const PCurveId pcurve = identities.next<geometry::PCurveIdTag>();
@@ -110,8 +112,7 @@ void Engine::addCutFragments() {
             const std::uint64_t fromEnd = cutEndpointIdentity(faces[other], cut.endEndpoint, otherSide);
             // The piece runs from its start junction; the cut may run the
             // other way.
-            const bool inOrder =
-                findJunction(along->piece.startJunction) == findJunction(cut.startEndpoint.junction);
+            const bool inOrder = findJunction(along->piece.startJunction) == findJunction(cut.startEndpoint.junction);
             faces[other].fragments.push_back(NativeFaceArrangementFragment{
                 cutFragmentIdentity(along->piece.edge, pcurve), true, inOrder ? fromStart : fromEnd,
                 inOrder ? fromEnd : fromStart, along->line, along->piece.lower, along->piece.upper, true, false});
@@ -128,18 +129,17 @@ void Engine::addCutFragments() {
         storage.curves.push_back(geometry::AnalyticCurve(paired.curve));
         storage.edges.push_back(Edge{edge, curveId, startVertex, endVertex, true, std::nullopt});
         builtTopologySources[ResultEntity(edge)] = EntityProvenance{
-            edge, {faceOperandSource(faces[cut.faceA]), faceOperandSource(faces[cut.faceB])}, true, false};
+            edge, {cutFaceOperandSource(faces[cut.faceA]), cutFaceOperandSource(faces[cut.faceB])}, true, false};
 
         for (const unsigned side : {0u, 1u}) {
             FaceData& face = faces[cutFaces[side]];
-            const geometry::ParametricCurve curve(side == 0 ? paired.firstParameterCurve
-                                                            : paired.secondParameterCurve);
+            const geometry::ParametricCurve curve(side == 0 ? paired.firstParameterCurve : paired.secondParameterCurve);
             const PCurveId pcurve = identities.next<geometry::PCurveIdTag>();
             storage.pCurves.push_back(PCurve{pcurve, edge, face.surface, 0, curve, {}});
             const std::uint64_t startNode = cutEndpointIdentity(face, cut.startEndpoint, side);
             const std::uint64_t endNode = cutEndpointIdentity(face, cut.endEndpoint, side);
-            face.fragments.push_back(NativeFaceArrangementFragment{
-                cutFragmentIdentity(edge, pcurve), true, startNode, endNode, curve, cut.start, cut.end, true, false});
+            face.fragments.push_back(NativeFaceArrangementFragment{cutFragmentIdentity(edge, pcurve), true, startNode,
+                                                                   endNode, curve, cut.start, cut.end, true, false});
         }
     }
 }
@@ -155,14 +155,14 @@ std::optional<Engine::EdgeAlongCut> Engine::cutAlongEdgePiece(const NativeCut& c
     for (const unsigned side : {0u, 1u}) {
         const unsigned otherSide = 1 - side;
         const geometry::AnalyticSurface& otherSurface = cutFaceSurface(*this, cutFaces[otherSide]);
-        // A copy: the occurrence list must not move under the loop.
-        const std::vector<NativeTrimOccurrenceSource> occurrences = faces.at(cutFaces[side]).trims.sources;
+        // Nothing below changes the faces or the pieces: both are read in place.
+        const std::vector<NativeTrimOccurrenceSource>& occurrences = faces.at(cutFaces[side]).trims.sources;
         for (const NativeTrimOccurrenceSource& occurrence : occurrences) {
             const auto found = edgePieces.find(occurrence.edge);
             if (found == edgePieces.end()) continue;
             const Edge& edge = edgeRecord(occurrence.edge);
             const geometry::AnalyticCurve& curve = edgeCurve(edge);
-            const std::vector<EdgePiece> pieces = found->second;
+            const std::vector<EdgePiece>& pieces = found->second;
             for (const EdgePiece& piece : pieces) {
                 throwIfStopped();
                 const std::size_t pieceStart = findJunction(piece.startJunction);
@@ -178,10 +178,8 @@ std::optional<Engine::EdgeAlongCut> Engine::cutAlongEdgePiece(const NativeCut& c
                 }
                 if (!onEdge) continue;
 
-                const geometry::ParameterPoint2 p0 =
-                    (sameWay ? cut.startEndpoint : cut.endEndpoint).uv[otherSide];
-                const geometry::ParameterPoint2 p1 =
-                    (sameWay ? cut.endEndpoint : cut.startEndpoint).uv[otherSide];
+                const geometry::ParameterPoint2 p0 = (sameWay ? cut.startEndpoint : cut.endEndpoint).uv[otherSide];
+                const geometry::ParameterPoint2 p1 = (sameWay ? cut.endEndpoint : cut.startEndpoint).uv[otherSide];
                 const double width = piece.upper - piece.lower;
                 const geometry::ParameterVector2 direction{(p1.u - p0.u) / width, (p1.v - p0.v) / width};
                 // Both ends at one point of the other face (a pole) give no

@@ -48,8 +48,7 @@ std::uint64_t Engine::cutEndpointIdentity(const FaceData& face, const Endpoint& 
     // An end on a native edge is named by its place on that edge, so that the
     // cut and the edge's own pieces meet in one node of the face.
     const std::optional<double>& parameter = endpoint.trimParameter.at(side);
-    if (!parameter)
-        throw Failure("union_junction_identity", "Cut endpoint lost its native occurrence parameter");
+    if (!parameter) throw Failure("union_junction_identity", "Cut endpoint lost its native occurrence parameter");
     return occurrenceJunctionIdentity(face, occurrence, *parameter, findJunction(endpoint.junction));
 }
 
