@@ -120,6 +120,17 @@ TEST(SurfaceCut, FinishedSplitHasTidyCutEdgesAndTheSameVolume) {
         for (const Edge& edge : plane.brep->storage.edges)
             EXPECT_EQ(plane.brep->findCurve(edge.curve)->kind(), geometry::CurveKind::straightLine);
     }
+    // The pinned form evaluates the same under any revision of the caller.
+    for (const std::uint32_t revision : {0u, 5u, geometry::kNewestGeometryRevision}) {
+        const GeometryRevisionScope caller(revision);
+        const SurfaceOperationResult again = splitBlock(planeTool({-1, -1, 4, 0.75, 0}), SheetKeep::sideB, true, true);
+        ASSERT_NE(again.brep, nullptr) << again.code << ": " << again.message;
+        if (plane.brep) {
+            EXPECT_EQ(again.brep->storage.faces.size(), plane.brep->storage.faces.size());
+            EXPECT_EQ(again.faceOrigins, plane.faceOrigins);
+        }
+        EXPECT_EQ(geometry::activeGeometryRevision(), revision);
+    }
     const SplineSheetSpec spec{-1, -1, 4, 1, 0.5};
     const SurfaceOperationResult spline = splitBlock(splineSheetOperand(2, spec), SheetKeep::sideB, true, true);
     expectSoundSplit(spline, 1);
