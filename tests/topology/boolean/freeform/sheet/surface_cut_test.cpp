@@ -141,6 +141,22 @@ TEST(SurfaceCut, FinishedSplitHasTidyCutEdgesAndTheSameVolume) {
     }
 }
 
+// A curved target: the quarter ring of radii 2 and 3, height 4, whose round
+// faces are rational splines, split at z = 1.5 by a plane and keeping both
+// sides: exact volumes (pi / 4) (9 - 4) h for each height h.
+TEST(SurfaceCut, CurvedTargetSplitsIntoExactParts) {
+    const SectorSolid ring = makeSector(30, ringShape());
+    const SolidUnionOperand body = freeformOperand(ring.brep, ring.body, 1);
+    const SurfaceOperationResult result =
+        splitBodyBySurface(body, planeTool({-1, -1, 5, 1.5, 0}), SheetKeep::both, kCutNamespace, {}, {}, false, false);
+    expectSoundSplit(result, 2);
+    if (!result.brep) return;
+    const std::vector<double> sides = bodyVolumes(*result.brep);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_NEAR(sides[0], pi / 4 * 5 * 2.5, 1e-9 * sides[0]);
+    EXPECT_NEAR(sides[1], pi / 4 * 5 * 1.5, 1e-9 * sides[1]);
+}
+
 // Parts of the target no cut reaches keep their side instead of being
 // dropped: a void below the plane stays a void of the lower side, and a void
 // the plane crosses leaves a hole in both caps (cap pieces inside the void
