@@ -7,30 +7,9 @@
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "topology/boolean/freeform/freeform_engine.h"
-#include "topology/brep/brep_builder.h"
 #include "topology/trims/native_face_trims.h"
 
 namespace morvi::topology::freeform_detail {
-
-BrepLimits mergedBodyLimits() {
-    BrepLimits limits{};
-    limits.maxCurves = 1000000;
-    limits.maxSurfaces = 1000000;
-    limits.maxVertices = 1000000;
-    limits.maxEdges = 2000000;
-    limits.maxEdgeUses = 4000000;
-    limits.maxPCurves = 4000000;
-    limits.maxLoops = 1000000;
-    limits.maxFaceBounds = 1000000;
-    limits.maxFaces = 1000000;
-    limits.maxShells = 100000;
-    limits.maxBodies = 100000;
-    limits.maxReferences = 16000000;
-    limits.maxKnots = 4000000;
-    limits.maxControlPoints = 8000000;
-    limits.maxWeights = 4000000;
-    return limits;
-}
 
 double exactLerp(double a, double b, double t) noexcept { return std::lerp(a, b, t); }
 

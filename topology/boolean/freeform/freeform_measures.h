@@ -20,17 +20,12 @@ class Vector3;
 }  // namespace morvi::geometry
 
 namespace morvi::topology {
-struct BrepLimits;
 struct NativeFaceTrims;
-}  // namespace morvi::topology
+}
 
 namespace morvi::topology::freeform_detail {
 
 struct FaceData;
-
-// The limits of a B-rep built from whole operand bodies: far above what
-// one operand may hold.
-[[nodiscard]] BrepLimits mergedBodyLimits();
 
 // a at t = 0 and b at t = 1 exactly, monotone in t.
 [[nodiscard]] double exactLerp(double a, double b, double t) noexcept;

@@ -80,7 +80,7 @@ void Engine::prepare(std::span<const SolidUnionOperand> inputs) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const SolidUnionOperand& a, const SolidUnionOperand& b) { return a.identity < b.identity; });
 
-    BrepBuilder builder(identities.namespaceWord(), policy, mergedBodyLimits());
+    BrepBuilder builder(identities.namespaceWord(), policy, wholeBodyBrepLimits());
     std::vector<NativeFaceCopy> faceList;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         throwIfStopped();

@@ -393,7 +393,7 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
     if (keep != SheetKeep::sideB) kept.push_back(assembleSide(1));
     if (keep != SheetKeep::sideA) kept.push_back(assembleSide(-1));
 
-    BrepBuilder builder(identities.namespaceWord(), policy, mergedBodyLimits());
+    BrepBuilder builder(identities.namespaceWord(), policy, wholeBodyBrepLimits());
     SurfaceOperationResult result;
     for (const SheetSideResult& side : kept) {
         std::map<FaceId, std::size_t> regionOfFace;
