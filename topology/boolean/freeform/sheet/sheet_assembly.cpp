@@ -76,7 +76,8 @@ public:
         for (std::size_t i = 0; i < regions.size(); ++i) {
             tool_[i] = engine.faces.at(regions[i].face).operand != target_;
             for (const FaceArrangementLoop& boundary : regions[i].boundaries)
-                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeUses_[sheetTrimEdge(trim)].push_back({i, &trim});
+                for (const FaceArrangementLoopEdge& trim : boundary.edges)
+                    edgeUses_[sheetTrimEdge(trim)].push_back({i, &trim});
         }
         std::map<SurfaceId, std::size_t> toolSurfaces;
         for (std::size_t f = 0; f < engine.faces.size(); ++f)
@@ -141,7 +142,8 @@ public:
                                          classificationLimits(), engine_.stopCallback(), true, true);
         for (std::size_t i = 0; i < tool_.size(); ++i) {
             if (!tool_[i]) continue;
-            const NativeSolidClassification c = target.classify(regionPoint(arrangement_.regions[i]), target.stickyCancel());
+            const NativeSolidClassification c =
+                target.classify(regionPoint(arrangement_.regions[i]), target.stickyCancel());
             if (!c.isResolved()) throw Failure(c.code, c.message);
             inside[i] = c.location == SolidPointLocation::inside;
         }
@@ -216,7 +218,8 @@ private:
             if (regionPCurve == nullptr) continue;
             const geometry::ParameterPoint2 uv = regionPCurve->curve.evaluate(t).point;
             const geometry::SurfaceEvaluation frame = sheetSurfaceFrameAt(*regionSurface, uv.u, uv.v);
-            const geometry::Vector3 across = geometry::cross(geometry::cross(frame.derivativeU, frame.derivativeV), tangent);
+            const geometry::Vector3 across =
+                geometry::cross(geometry::cross(frame.derivativeU, frame.derivativeV), tangent);
             const geometry::ParameterPoint2 toolUv = tool.pcurve->curve.evaluate(t).point;
             const geometry::Vector3 toolNormal =
                 toolSense * geometry::Vector3(sheetSurfaceFrameAt(*toolSurface, toolUv.u, toolUv.v).normal);
@@ -359,7 +362,8 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
         std::map<EdgeId, std::vector<std::size_t>> edgeRegions;
         for (std::size_t i = 0; i < retained.size(); ++i)
             for (const FaceArrangementLoop& boundary : retained[i].bounds)
-                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeRegions[sheetTrimEdge(trim)].push_back(i);
+                for (const FaceArrangementLoopEdge& trim : boundary.edges)
+                    edgeRegions[sheetTrimEdge(trim)].push_back(i);
         for (const auto& [edge, uses] : edgeRegions)
             for (std::size_t k = 1; k < uses.size(); ++k)
                 parents[sheetComponentRoot(parents, uses[k])] = sheetComponentRoot(parents, uses[0]);
@@ -382,8 +386,9 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
         if (!assembly.brep) {
             if (assembly.code == "trim_non_manifold" || assembly.code == "trim_non_manifold_vertex")
                 throw Failure(sides.divisionCode(), sides.divisionMessage(true));
-            throw Failure(assembly.code, assembly.report.diagnostics.empty() ? assembly.message
-                                                                             : assembly.report.diagnostics.front().detail);
+            throw Failure(assembly.code, assembly.report.diagnostics.empty()
+                                             ? assembly.message
+                                             : assembly.report.diagnostics.front().detail);
         }
         result.brep = std::move(assembly.brep);
         result.faces = std::move(assembly.faces);
@@ -402,7 +407,8 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
             throwIfStopped();
             NativeBodyCopy copy;
             try {
-                copy = appendNativeBody(builder, SolidUnionOperand{target, side.brep, body.id, geometry::Transform3::identity()},
+                copy = appendNativeBody(builder,
+                                        SolidUnionOperand{target, side.brep, body.id, geometry::Transform3::identity()},
                                         false, remainingWork(), stopCallback());
             } catch (const NativeBodyCopyError& error) {
                 // The copy ran on the engine's remaining work: spending it

@@ -6,8 +6,8 @@
 
 #include "geometry/pcurves/parameter_line.h"
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
-#include "tests/topology/support/planar_solid_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
+#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/copy/native_body_copy.h"
@@ -20,8 +20,8 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopoDS_Face.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
 
 #include "tests/topology/boolean/reference_prisms.h"
@@ -53,9 +53,8 @@ SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSp
         const std::size_t next = (k + 1) % 4;
         const geometry::Vector3 chord = points[next] - points[k];
         const double length = chord.length();
-        const EdgeId edge =
-            builder.addEdge(builder.addLine(points[k], geometry::Direction3(chord), {0.0, length}), vertices[k],
-                            vertices[next]);
+        const EdgeId edge = builder.addEdge(builder.addLine(points[k], geometry::Direction3(chord), {0.0, length}),
+                                            vertices[k], vertices[next]);
         const geometry::ParameterPoint2 origin(corners[k].first, corners[k].second);
         builder.addPCurve(edge, surface,
                           geometry::ParameterLine(origin,
@@ -81,7 +80,8 @@ SolidUnionOperand blocksOperand(std::uint64_t identity, const std::vector<BlockC
         shells.insert(shells.end(), copy.shells.begin(), copy.shells.end());
     }
     const BodyId body = builder.addBody(shells, true);
-    std::shared_ptr<const Brep> brep = cavity ? publishedOrThrow(builder) : makeBrep(BrepStorage(builder.brep().storage));
+    std::shared_ptr<const Brep> brep =
+        cavity ? publishedOrThrow(builder) : makeBrep(BrepStorage(builder.brep().storage));
     return SolidUnionOperand{{1, identity}, std::move(brep), body, geometry::Transform3::identity()};
 }
 
@@ -91,7 +91,8 @@ SolidUnionOperand squaresOperand(std::uint64_t identity, const std::vector<Squar
     for (std::size_t k = 0; k < squares.size(); ++k) {
         const SquareSheet square = makeSquareSheet(identity + 70 + k, squares[k].side);
         const NativeBodyCopy copy = appendNativeBody(
-            builder, freeformOperand(square.brep, square.body, identity + 80 + k, translation(squares[k].x0, squares[k].y0, 0)),
+            builder,
+            freeformOperand(square.brep, square.body, identity + 80 + k, translation(squares[k].x0, squares[k].y0, 0)),
             false, 1000000, {});
         shells.insert(shells.end(), copy.shells.begin(), copy.shells.end());
     }
@@ -108,9 +109,8 @@ std::vector<double> bodyVolumes(const Brep& brep) {
         std::vector<FaceId> faces;
         for (const ShellId& shellId : body.shells)
             for (const FaceId& face : brep.findShell(shellId)->faces) faces.push_back(face);
-        std::erase_if(storage.faces, [&](const Face& face) {
-            return std::find(faces.begin(), faces.end(), face.id) == faces.end();
-        });
+        std::erase_if(storage.faces,
+                      [&](const Face& face) { return std::find(faces.begin(), faces.end(), face.id) == faces.end(); });
         volumes.push_back(trimmedRegionVolume(*makeBrep(std::move(storage))));
     }
     return volumes;

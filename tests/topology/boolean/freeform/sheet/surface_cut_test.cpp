@@ -1,3 +1,5 @@
+#include "topology/boolean/surface_cut.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,8 @@
 #include <vector>
 
 #include "geometry/curves/analytic_curve.h"
-#include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/geometry_revision.h"
+#include "geometry/kernel/kernel_context.h"
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "tests/topology/boolean/freeform/sheet/sheet_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
@@ -16,7 +18,6 @@
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_passes.h"
-#include "topology/boolean/surface_cut.h"
 #include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
@@ -175,7 +176,8 @@ TEST(SurfaceCut, VoidsOfTheTargetStayVoidsOfTheirSide) {
     for (const CavityCase& c : cases) {
         SCOPED_TRACE(c.name);
         const SolidUnionOperand body = blocksOperand(1, {{0, 0, 0, 2, 2, 2}, c.cavity}, true);
-        for (const auto& [keep, volume] : {std::pair{SheetKeep::sideA, c.sideA}, std::pair{SheetKeep::sideB, c.sideB}}) {
+        for (const auto& [keep, volume] :
+             {std::pair{SheetKeep::sideA, c.sideA}, std::pair{SheetKeep::sideB, c.sideB}}) {
             const SurfaceOperationResult result =
                 splitBodyBySurface(body, planeTool({-1, -1, 4, 1, 0}), keep, kCutNamespace, {}, {}, false, false);
             expectSoundSplit(result, 1);
@@ -252,10 +254,14 @@ TEST(SurfaceCut, SurfaceThatDoesNotCutThroughTheBodyDividesNothing) {
     const MissCase cases[] = {
         {{-1, -1, 4, 5, 0}, false, "split_no_division", "the surface does not divide the body"},
         {{-1, -1, 4, 5, 0}, true, "split_no_division", "the surface does not divide the body"},
-        {{-1, -1, 4, 2, 0}, true, "sheet_contact_unsupported",
+        {{-1, -1, 4, 2, 0},
+         true,
+         "sheet_contact_unsupported",
          "the tool lies on a face of the target; move it off the face"},
         {{-1, -1, 2, 1, 0}, false, "face_arrangement_open", "Unconnected cut endpoint"},
-        {{-1, -1, 2, 1, 0}, true, "sheet_open_cut",
+        {{-1, -1, 2, 1, 0},
+         true,
+         "sheet_open_cut",
          "the tool ends inside the body; extend it across (Unconnected cut endpoint)"},
     };
     for (const MissCase& c : cases) {
