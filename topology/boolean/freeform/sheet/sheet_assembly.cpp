@@ -96,9 +96,9 @@ public:
         seedAtCutEdges();
         propagate();
         const bool any = std::any_of(sides_.begin(), sides_.end(), [](int s) { return s != 0; });
-        // A part of the target that no cut reaches (another lump of the
-        // body, or a surface piece apart from the cut ones) lies wholly on
-        // one side: it is placed there, never dropped.
+        // A part of the target that no cut reaches (a void of the body, a
+        // surface piece apart from the cut ones) lies wholly on one side: it
+        // is placed there, never dropped.
         while (any) {
             const std::size_t open = firstUndecidedTargetRegion();
             if (open == sides_.size()) break;
