@@ -24,7 +24,6 @@
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/freeform/freeform_failure.h"
-#include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/freeform/shared_cut_records.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
@@ -40,14 +39,6 @@ using freeform_detail::NativeCut;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 using testing::linearTolerance;
-
-std::unique_ptr<Engine> reconcileEngineAfterPairs(const std::vector<SolidUnionOperand>& operands) {
-    auto engine = testing::makeEngine();
-    engine->prepare(operands);
-    testing::runFreeformContactStages(*engine);
-    freeform_detail::builtInFreeformPasses().run(*engine);
-    return engine;
-}
 
 std::vector<SolidUnionOperand> overlappingReconcileBlocks() {
     return {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)};
@@ -117,7 +108,7 @@ TEST(FreeformCutEndpointReconciliation, RealCutsEndOnOneNativePointPerOccurrence
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto engine = reconcileEngineAfterPairs(c.operands);
+        auto engine = testing::pairStagedEngine(c.operands);
         ASSERT_FALSE(engine->cuts.empty());
         engine->reconcileCutEndpoints();
         checkReconciled(*engine);
@@ -139,7 +130,7 @@ struct ReconcileBench {
     std::size_t faceB = 0;
     double budget = 0.0;
 
-    ReconcileBench() : engine(reconcileEngineAfterPairs(overlappingReconcileBlocks())) {
+    ReconcileBench() : engine(testing::pairStagedEngine(overlappingReconcileBlocks())) {
         model = engine->cuts.front();
         engine->cuts.clear();
         faceA = planeFaceAt(0, 2);
@@ -368,7 +359,7 @@ TEST(FreeformArrangementPreparation, ReconciliationAndSplittingStopOnBudgetAndCa
     for (std::size_t pass = 0; pass < 2; ++pass) {
         for (const bool cancel : {false, true}) {
             SCOPED_TRACE(std::to_string(pass) + (cancel ? " cancelled" : " out of budget"));
-            auto engine = reconcileEngineAfterPairs(overlappingReconcileBlocks());
+            auto engine = testing::pairStagedEngine(overlappingReconcileBlocks());
             if (cancel) {
                 engine->cancel = [] { return true; };
             } else {

@@ -110,8 +110,9 @@ double horizontalFluxVolume(const Brep& brep) {
 }
 
 std::size_t countFacesOn(const Brep& brep, geometry::SurfaceKind kind) {
-    return static_cast<std::size_t>(std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
-                                                  [&](const Face& f) { return brep.findSurface(f.surface)->kind() == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
+                      [&](const Face& f) { return brep.findSurface(f.surface)->kind() == kind; }));
 }
 
 // Every face, edge and vertex of the result has exactly one provenance
@@ -254,6 +255,49 @@ TEST(FreeformResultAssembly, DisjointOperands) {
     expectCompleteProvenance(both, operands);
 }
 
+// Three operands at once: the cuts noded where the third block crosses
+// them; volumes by inclusion and exclusion of the boxes.
+TEST(FreeformResultAssembly, ThreeBlocksAtOnce) {
+    const std::vector<SolidUnionOperand> operands = {testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                                     testing::blockOperand(2, 1, 1, 1, 3, 3, 3),
+                                                     testing::blockOperand(3, 0.5, 1.5, 0.5, 2.5, 2.5, 2.5)};
+    // |A| = |B| = 8, |C| = 4, |AB| = 1, |AC| = 1.125, |BC| = 2.25, |ABC| = 0.5.
+    const struct {
+        Op operation;
+        double volume;
+    } cases[] = {{Op::unite, 16.125}, {Op::subtract, 6.375}, {Op::intersect, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.operation));
+        const SolidUnionResult result = evaluateAssembled(c.operation, operands);
+        expectValidSolid(result);
+        ASSERT_NE(result.brep, nullptr);
+        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-9);
+        expectCompleteProvenance(result, operands);
+    }
+}
+
+// A cancellation first seen in the arrangement (stage 3), the region
+// selection (4) or the assembly (5) ends the Boolean as cancelled.
+TEST(FreeformResultAssembly, CancelledInAnyLateStage) {
+    const std::vector<SolidUnionOperand> operands = boxAndCylinder();
+    for (const std::uint8_t stage : {std::uint8_t{3}, std::uint8_t{4}, std::uint8_t{5}}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        EvaluationProgress progress;
+        kernelContext().progress = &progress;
+        std::uint8_t deepest = 0;
+        const auto cancel = [&] {
+            deepest = std::max(deepest, progress.stage.load());
+            return progress.stage.load() >= stage;
+        };
+        const GeometryRevisionScope scope(24);
+        const SolidUnionResult result = evaluateFreeformBoolean(Op::subtract, operands, 900, {}, {}, cancel);
+        kernelContext().progress = nullptr;
+        EXPECT_EQ(result.code, "union_cancelled");
+        EXPECT_FALSE(result.settled());
+        EXPECT_EQ(deepest, stage) << "the Boolean stops in the stage it was cancelled in";
+    }
+}
+
 // Operands never unite into nothing: when a union keeps no region it is the
 // engine's failure, while an empty subtraction or intersection is an answer.
 TEST(FreeformResultAssembly, AnEmptySelectionIsAnAnswerExceptForAUnion) {
@@ -281,8 +325,8 @@ TEST(FreeformResultAssembly, AnEmptySelectionIsAnAnswerExceptForAUnion) {
 }
 
 TEST(FreeformResultAssembly, OutcomesThatAreNoSolid) {
-    const testing::PlanarSolid plate = testing::makeExtrusion(61, testing::rectangleOutline(-2, -2, 2, 2), 0, 1,
-                                                              {testing::circleOutline(0, 0, 0.5)});
+    const testing::PlanarSolid plate =
+        testing::makeExtrusion(61, testing::rectangleOutline(-2, -2, 2, 2), 0, 1, {testing::circleOutline(0, 0, 0.5)});
     const testing::PlanarSolid pin = testing::makeExtrusion(62, testing::circleOutline(0, 0, 0.5), -1, 2);
     const std::vector<SolidUnionOperand> pinInHole = {testing::operandOf(plate, 1), testing::operandOf(pin, 2)};
     const std::vector<SolidUnionOperand> standing = {testing::blockOperand(1, 0, 0, 0, 2, 2, 1),
@@ -348,8 +392,7 @@ std::string arrangementPrint(const Engine::Arrangement& arrangement) {
             << ' ' << r.witness.v << ':';
         for (const FaceArrangementLoop& b : r.boundaries)
             for (const FaceArrangementLoopEdge& e : b.edges)
-                out << ' ' << e.identity[1] << '/' << e.identity[3] << '/' << e.fromOccurrence << '>'
-                    << e.toOccurrence;
+                out << ' ' << e.identity[1] << '/' << e.identity[3] << '/' << e.fromOccurrence << '>' << e.toOccurrence;
         out << '\n';
     }
     for (const auto& [region, kept] : arrangement.contactDecisions) out << region << '=' << kept << '\n';
@@ -362,7 +405,8 @@ std::string resultPrint(const SolidUnionResult& result) {
     if (!result.brep) return out.str();
     for (const Face& f : result.brep->storage.faces) out << 'f' << f.id.value() << ' ' << f.surface.value() << '\n';
     for (const Edge& e : result.brep->storage.edges) out << 'e' << e.id.value() << ' ' << e.curve.value() << '\n';
-    for (const EntityProvenance& p : result.entityProvenance) out << identityOf(p.entity).value << ' ' << p.sources.size();
+    for (const EntityProvenance& p : result.entityProvenance)
+        out << identityOf(p.entity).value << ' ' << p.sources.size();
     return out.str();
 }
 
@@ -477,7 +521,6 @@ TEST(FreeformFaceArrangement, PoleTrimsCollapseIntoOneVertex) {
         EXPECT_EQ(failure.code, "union_pole_region");
     }
 }
-
 
 // Without a geometry revision the regions of a face keep its surface and the
 // p-curves the preparation made, numbered by their use in the boundaries.

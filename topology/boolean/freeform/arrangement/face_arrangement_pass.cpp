@@ -81,8 +81,7 @@ private:
             for (std::size_t t = 0; t < boundary.edges.size(); ++t) {
                 FaceArrangementLoopEdge& trim = boundary.edges[t];
                 const auto found = pcurveIndex_.find(loopPCurveOf(trim));
-                if (found == pcurveIndex_.end())
-                    throw Failure("union_missing_pcurve", "Arranged trim has no p-curve");
+                if (found == pcurveIndex_.end()) throw Failure("union_missing_pcurve", "Arranged trim has no p-curve");
                 const EdgeId edge = loopEdgeOf(trim);
                 const std::uint64_t order = static_cast<std::uint64_t>(
                     std::count_if(boundary.edges.begin(), boundary.edges.begin() + static_cast<std::ptrdiff_t>(t),
@@ -113,9 +112,8 @@ private:
         working_.faces.push_back(Face{faceId, surface, std::move(bounds), true, std::nullopt});
 
         const std::uint64_t number = out.regions.size() + 1;
-        out.regions.push_back(
-            Engine::ArrangedRegion{faceIndex, number, surface, face.sameSense, std::move(boundaries), faceId,
-                                   region.witness});
+        out.regions.push_back(Engine::ArrangedRegion{faceIndex, number, surface, face.sameSense, std::move(boundaries),
+                                                     faceId, region.witness});
         if (const std::optional<bool> kept = engine_.contactPatchRetained(faceIndex, region.witness))
             out.contactDecisions.emplace(number, *kept);
     }

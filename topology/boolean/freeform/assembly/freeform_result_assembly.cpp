@@ -169,8 +169,7 @@ SolidUnionResult Engine::assemble() {
             for (const auto& [edge, uses] : edgeUses)
                 for (std::size_t j = 0; j < uses.size(); ++j)
                     for (std::size_t k = j + 1; k < uses.size(); ++k)
-                        if (uses.size() == 2 || operandOf(uses[j]) == operandOf(uses[k]))
-                            parts.join(uses[j], uses[k]);
+                        if (uses.size() == 2 || operandOf(uses[j]) == operandOf(uses[k])) parts.join(uses[j], uses[k]);
             std::map<std::size_t, IdentityWords> partOperand;
             bool mixed = false;
             for (std::size_t i = 0; i < retained.size() && !mixed; ++i) {
