@@ -235,10 +235,13 @@ TEST(SurfaceCut, TrimKeepsOneSideOfASurface) {
         EXPECT_NEAR(surfaceArea(*result.brep), area, area * 1e-12);
         for (const ResultFaceSource& origin : result.faceOrigins) EXPECT_EQ(origin.operand, (IdentityWords{1, 1}));
     }
-    const SurfaceOperationResult both = trimSurfaceBySurface(body, tool, SheetKeep::both, kCutNamespace, {}, {}, false);
-    EXPECT_EQ(both.brep, nullptr);
-    EXPECT_EQ(both.code, "trim_keep_invalid");
-    EXPECT_EQ(both.message, "keep Side A or Side B");
+    // Both sides, or a keep value that names no side, is no trim.
+    for (const SheetKeep keep : {SheetKeep::both, static_cast<SheetKeep>(7)}) {
+        const SurfaceOperationResult refused = trimSurfaceBySurface(body, tool, keep, kCutNamespace, {}, {}, false);
+        EXPECT_EQ(refused.brep, nullptr);
+        EXPECT_EQ(refused.code, "trim_keep_invalid");
+        EXPECT_EQ(refused.message, "keep Side A or Side B");
+    }
 }
 
 // A plane above the block divides nothing; one on its top face is a contact
