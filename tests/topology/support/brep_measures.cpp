@@ -329,4 +329,81 @@ double enclosedVolumeOverDomains(const Brep& brep) {
     return flux / 3.0;
 }
 
+namespace {
+
+const PCurve* facePCurveOn(const Brep& brep, const Face& face, const EdgeId& edge) {
+    for (const PCurve& pcurve : brep.storage.pCurves)
+        if (pcurve.edge == edge && pcurve.surface == face.surface) return &pcurve;
+    return nullptr;
+}
+
+// The flux of r through a curved face along its outward side: the face's
+// sense times the region integral of r . (S_u x S_v), as the loop integral
+// of G dv with G(u, v) the integral of the same from 0 to u; the region's
+// orientation is read from the signed parameter area of its loops.
+double trimmedFaceFlux(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface) {
+    constexpr int kEdgePieces = 16;
+    constexpr int kInnerPieces = 8;
+    const auto inner = [&](double u, double v) {
+        return integrate(
+            0.0, u, {},
+            [&](double s) {
+                const geometry::SurfaceDerivatives d = geometry::surfaceDerivativesAt(surface, s, v);
+                return pointFlux(d.point, geometry::cross(d.derivativeU, d.derivativeV));
+            },
+            kInnerPieces);
+    };
+    double loopFlux = 0.0;
+    double signedArea = 0.0;
+    for (const FaceBoundId& boundId : face.bounds) {
+        const FaceBound* bound = brep.findFaceBound(boundId);
+        const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
+        if (loop == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        for (const EdgeUseId& useId : loop->edgeUses) {
+            const EdgeUse* use = brep.findEdgeUse(useId);
+            const Edge* edge = use == nullptr ? nullptr : brep.findEdge(use->edge);
+            const PCurve* pcurve = edge == nullptr ? nullptr : facePCurveOn(brep, face, edge->id);
+            if (pcurve == nullptr) return std::numeric_limits<double>::quiet_NaN();
+            const double sign = ((edge->sameSense == use->orientation) == bound->orientation) ? 1.0 : -1.0;
+            const geometry::ParameterDomain domain = pcurve->curve.domain();
+            const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
+            // The p-curve runs like the edge's curve: cut at its knots, where a
+            // joined spline may only be continuous.
+            const std::vector<double> knots = curve != nullptr ? curveKnotValues(*curve) : std::vector<double>();
+            const auto alongLoop = [&](auto&& f) {
+                return integrate(
+                    domain.lower, domain.upper, knots,
+                    [&](double t) {
+                        const geometry::ParameterCurveEvaluation e = pcurve->curve.evaluate(t);
+                        return f(e.point.u, e.point.v) * e.derivative.v;
+                    },
+                    kEdgePieces);
+            };
+            loopFlux += sign * alongLoop(inner);
+            signedArea += sign * alongLoop([](double u, double) { return u; });
+        }
+    }
+    const double regionSense = signedArea >= 0.0 ? 1.0 : -1.0;
+    return (face.sameSense ? 1.0 : -1.0) * regionSense * loopFlux;
+}
+
+}  // namespace
+
+double trimmedRegionVolume(const Brep& brep) {
+    double flux = 0.0;
+    for (const Face& face : brep.storage.faces) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
+        if (surface == nullptr) return std::numeric_limits<double>::quiet_NaN();
+        if (const auto* plane = std::get_if<geometry::PlanarSurface>(&surface->value())) {
+            const geometry::AxisPlacement3& frame = plane->placement();
+            flux += (face.sameSense ? 1.0 : -1.0) *
+                    geometry::dot(geometry::toVector(frame.origin()), frame.axis().vector()) *
+                    planarFaceArea(brep, face, *plane);
+            continue;
+        }
+        flux += trimmedFaceFlux(brep, face, *surface);
+    }
+    return flux / 3.0;
+}
+
 }  // namespace morvi::topology::testing

@@ -37,4 +37,11 @@ namespace morvi::topology::testing {
 [[nodiscard]] double surfaceAreaOverDomains(const Brep& brep);
 [[nodiscard]] double enclosedVolumeOverDomains(const Brep& brep);
 
+// The volume with each curved face's flux taken over its trimmed region:
+// Green's theorem turns the region integral of r . (S_u x S_v) into a loop
+// integral along the face's p-curves, so faces of any outline on any surface
+// are measured (the caps a spline sheet cuts, for one). NaN when a curved
+// face's edge has no p-curve on the face's surface.
+[[nodiscard]] double trimmedRegionVolume(const Brep& brep);
+
 }  // namespace morvi::topology::testing

@@ -67,9 +67,9 @@ void checkReconciled(const Engine& engine) {
         std::map<std::uint64_t, std::pair<ParameterPoint2, double>> onOccurrence;
         for (const auto& [end, side] : members) {
             const ParameterPoint2 uv = end->uv[side];
-            EXPECT_LE((geometry::surfacePointAt(surface, uv.u, uv.v) - reconciledRootPosition(engine, key.second))
-                          .length(),
-                      linearTolerance);
+            EXPECT_LE(
+                (geometry::surfacePointAt(surface, uv.u, uv.v) - reconciledRootPosition(engine, key.second)).length(),
+                linearTolerance);
             if (!end->trimOccurrence[side]) continue;
             ASSERT_TRUE(end->trimParameter[side].has_value());
             const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, *end->trimOccurrence[side]);
@@ -214,8 +214,7 @@ TEST(FreeformCutEndpointReconciliation, TwoCoedgesAtOneCornerGiveBothEndsTheSmal
     const bool firstSmaller = first.index < second.index;
     for (const NativeCut& cut : bench.engine->cuts) {
         EXPECT_EQ(cut.startEndpoint.trimOccurrence[0], firstSmaller ? first.index : second.index);
-        EXPECT_EQ(cut.startEndpoint.trimParameter[0],
-                  firstSmaller ? first.endParameter() : second.startParameter());
+        EXPECT_EQ(cut.startEndpoint.trimParameter[0], firstSmaller ? first.endParameter() : second.startParameter());
         EXPECT_EQ(cut.startEndpoint.uv[0], corner);
     }
 }
@@ -237,7 +236,8 @@ TEST(FreeformCutEndpointReconciliation, EndsWithoutOccurrenceAgreeWithinTheBudge
         {"beyond it", 1.1, false, false, "A proved physical cut node has unresolved distinct UV copies"},
         {"beyond it, one collapsed cut that far long", 3.0, true, false, nullptr},
         {"beside a tagged end, within the budget: its occurrence", 0.9, false, true, nullptr},
-        {"beside a tagged end, beyond it", 1.1, false, true, "A cut endpoint has no compatible resolved native occurrence"},
+        {"beside a tagged end, beyond it", 1.1, false, true,
+         "A cut endpoint has no compatible resolved native occurrence"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,8 +289,11 @@ TEST(FreeformCutEndpointReconciliation, ATaggedEndMustBeItsOccurrencesPointAtAPa
         {"no such occurrence", [](Endpoint& e, const auto&, double) { e.trimOccurrence[0] = 987654; },
          "union_trim_identity", "Missing trim occurrence"},
         {"own point farther than the budget",
-         [](Endpoint& e, const auto&, double budget) { e.uv[0] = ParameterPoint2(e.uv[0].u, e.uv[0].v + 1.1 * budget); },
-         "union_junction_uv_precision", "Resolved native and fitted cut endpoints exceed their UV reconciliation budget"},
+         [](Endpoint& e, const auto&, double budget) {
+             e.uv[0] = ParameterPoint2(e.uv[0].u, e.uv[0].v + 1.1 * budget);
+         },
+         "union_junction_uv_precision",
+         "Resolved native and fitted cut endpoints exceed their UV reconciliation budget"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

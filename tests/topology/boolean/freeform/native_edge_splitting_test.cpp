@@ -147,7 +147,8 @@ void checkFragments(const Engine& engine) {
         };
         for (const NativeFaceArrangementFragment& fragment : face.fragments) {
             const EdgeId edgeId(fragment.identity[0], fragment.identity[1]);
-            const PCurve& record = storedRecord(engine.storage.pCurves, PCurveId(fragment.identity[2], fragment.identity[3]));
+            const PCurve& record =
+                storedRecord(engine.storage.pCurves, PCurveId(fragment.identity[2], fragment.identity[3]));
             EXPECT_EQ(record.edge, edgeId);
             EXPECT_EQ(record.surface, face.surface);
             EXPECT_TRUE(fragment.faceBoundary);
@@ -164,8 +165,10 @@ void checkFragments(const Engine& engine) {
                 // fragment's p-curve starts on.
                 const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, source.index);
                 for (const Engine::EdgePiece& piece : pieces->second) {
-                    if (!(piece.edge == edgeId) || piece.lower != fragment.first || piece.upper != fragment.last) continue;
-                    if (!(coedge.curve.evaluate(piece.lower).point == fragment.pcurve.evaluate(piece.lower).point)) continue;
+                    if (!(piece.edge == edgeId) || piece.lower != fragment.first || piece.upper != fragment.last)
+                        continue;
+                    if (!(coedge.curve.evaluate(piece.lower).point == fragment.pcurve.evaluate(piece.lower).point))
+                        continue;
                     native = engine.brep->findCurve(engine.brep->findEdge(source.edge)->curve);
                     nativeWithCurve = coedge.sameSense;
                 }
@@ -182,7 +185,8 @@ void checkFragments(const Engine& engine) {
             // along the edge.
             const Point3 entry = onSurface(fragment.pcurve, fragment.sameSense ? fragment.first : fragment.last);
             const VertexId from = fragment.direction ? edge.start : edge.end;
-            EXPECT_LE((entry - storedRecord(engine.storage.vertices, from).position).length(), testing::linearTolerance);
+            EXPECT_LE((entry - storedRecord(engine.storage.vertices, from).position).length(),
+                      testing::linearTolerance);
         }
     }
 }
@@ -258,7 +262,8 @@ TEST(FreeformEdgeSplitting, ReconciledCutEndsLieOnPieceEndsAtTheirJunctions) {
                     const double t = *end->trimParameter[side];
                     bool found = false;
                     for (const Engine::EdgePiece& piece : engine->edgePieces.at(edge)) {
-                        if (piece.lower == t) found = found || engine->findJunction(piece.startJunction) == end->junction;
+                        if (piece.lower == t)
+                            found = found || engine->findJunction(piece.startJunction) == end->junction;
                         if (piece.upper == t) found = found || engine->findJunction(piece.endJunction) == end->junction;
                     }
                     EXPECT_TRUE(found) << "edge parameter " << t;
@@ -274,8 +279,8 @@ TEST(FreeformEdgeSplitting, ReconciledCutEndsLieOnPieceEndsAtTheirJunctions) {
 TEST(FreeformEdgeSplitting, AClosedEdgeWithoutEventsIsOnePieceFromItsVertexBackToIt) {
     const GeometryRevisionScope scope(24);
     static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
-    auto engine = testing::contactStagedEngine({testing::blockOperand(1, 10, 10, 10, 11, 11, 11),
-                                                testing::freeformOperand(torus.brep, torus.body, 2)});
+    auto engine = testing::contactStagedEngine(
+        {testing::blockOperand(1, 10, 10, 10, 11, 11, 11), testing::freeformOperand(torus.brep, torus.body, 2)});
     engine->splitNativeEdges();
     checkPieces(*engine);
     checkFragments(*engine);
@@ -297,8 +302,8 @@ TEST(FreeformEdgeSplitting, AClosedEdgeWithoutEventsIsOnePieceFromItsVertexBackT
 TEST(FreeformEdgeSplitting, AClosedEdgeKeepsItsLoopWhenAnEventMergedIntoItsVertex) {
     const GeometryRevisionScope scope(24);
     static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
-    auto engine = testing::contactStagedEngine({testing::blockOperand(1, 10, 10, 10, 11, 11, 11),
-                                                testing::freeformOperand(torus.brep, torus.body, 2)});
+    auto engine = testing::contactStagedEngine(
+        {testing::blockOperand(1, 10, 10, 10, 11, 11, 11), testing::freeformOperand(torus.brep, torus.body, 2)});
     const Edge* loop = nullptr;
     for (const Edge& native : engine->brep->storage.edges)
         if (native.start == native.end) loop = &native;
@@ -350,8 +355,7 @@ TEST(FreeformEdgeSplitting, AnEdgeAlongAnotherIsDividedLikeItAndSharesItsResultE
 
     std::size_t sharedPieces = 0;
     for (const Engine::SharedEdgeLink& link : engine->sharedEdgeLinks) {
-        const geometry::AnalyticCurve& curveB =
-            *engine->brep->findCurve(engine->brep->findEdge(link.edgeB)->curve);
+        const geometry::AnalyticCurve& curveB = *engine->brep->findCurve(engine->brep->findEdge(link.edgeB)->curve);
         for (const Engine::EdgePiece& piece : engine->edgePieces.at(link.edgeB)) {
             const double m = 0.5 * (piece.lower + piece.upper);
             if (!(link.bLower < m && m < link.bUpper)) continue;
@@ -397,16 +401,31 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
     const Case cases[] = {
         {"two events at one parameter and junction, either order", 24, {{0.5, 0}, {0.5, 0}}, 2, nullptr},
         {"two junctions at one parameter", 24, {{0.5, 0}, {0.5, 1}}, 0, "Distinct edge events occupy one parameter"},
-        {"one junction at two far parameters", 24, {{0.25, 0}, {0.75, 0}}, 0,
+        {"one junction at two far parameters",
+         24,
+         {{0.25, 0}, {0.75, 0}},
+         0,
          "A native edge split has identical endpoint events"},
-        {"one junction a sliver apart, revision 21 on: the sliver is dropped", 24, {{0.5, 0}, {0.5 + t / 600, 0}}, 2,
+        {"one junction a sliver apart, revision 21 on: the sliver is dropped",
+         24,
+         {{0.5, 0}, {0.5 + t / 600, 0}},
+         2,
          nullptr},
-        {"the same sliver at revision 20", 20, {{0.5, 0}, {0.5 + t / 600, 0}}, 0,
+        {"the same sliver at revision 20",
+         20,
+         {{0.5, 0}, {0.5 + t / 600, 0}},
+         0,
          "A native edge split has identical endpoint events"},
-        {"one junction just over a 128th of the tolerance apart", 24, {{0.5, 0}, {0.5 + t / 200, 0}}, 0,
+        {"one junction just over a 128th of the tolerance apart",
+         24,
+         {{0.5, 0}, {0.5 + t / 200, 0}},
+         0,
          "A native edge split has identical endpoint events"},
-        {"an event on the start vertex's junction a sliver after it: no edge from the vertex to itself", 24,
-         {{t / 600, -1}}, 1, nullptr},
+        {"an event on the start vertex's junction a sliver after it: no edge from the vertex to itself",
+         24,
+         {{t / 600, -1}},
+         1,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,8 +529,7 @@ TEST(FreeformEdgeSplitting, ACircleBesideASplineEdgeTakesTheSplinesTrimOnAPlane)
     ASSERT_TRUE(bench.splineEdge.isValid());
     ASSERT_NE(bench.circle, nullptr);
     Engine& engine = *bench.engine;
-    const geometry::AnalyticCurve& spline =
-        *engine.brep->findCurve(engine.brep->findEdge(bench.splineEdge)->curve);
+    const geometry::AnalyticCurve& spline = *engine.brep->findCurve(engine.brep->findEdge(bench.splineEdge)->curve);
     const geometry::ParameterDomain range{0.25, 0.75};
     const geometry::ParametricCurve carried = engine.sharedEdgePCurve(
         bench.linkAlong(bench.splineEdge), *bench.circle, engine.faces[bench.planeFace], nullptr, 1.0, 0.0, range);
@@ -528,7 +546,8 @@ TEST(FreeformEdgeSplitting, ACircleBesideASplineEdgeTakesTheSplinesTrimOnAPlane)
         ADD_FAILURE() << "a side face was accepted";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.code, "union_shared_edge");
-        EXPECT_EQ(std::string(failure.what()), "A circle beside a fitted edge is trimmed on neither a plane nor a cylinder");
+        EXPECT_EQ(std::string(failure.what()),
+                  "A circle beside a fitted edge is trimmed on neither a plane nor a cylinder");
     }
 }
 
@@ -538,10 +557,10 @@ TEST(FreeformEdgeSplitting, ALinkedTrimIsRunAtTheOtherEdgesParameterWhenItIsALin
     const geometry::ParametricCurve circle = geometry::ParameterCircle({1.0, 2.0}, {0.0, 1.5}, {-1.5, 0.0}, domain);
     // Control points at their Greville parameters 0, 1, 2 on a chord: the
     // line from (1, 1) to (3, 2).
-    const geometry::ParametricCurve straight = geometry::ParameterBSplineCurve(
-        2, {{1.0, 1.0}, {2.0, 1.5}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
-    const geometry::ParametricCurve bent = geometry::ParameterBSplineCurve(
-        2, {{1.0, 1.0}, {2.0, 1.7}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
+    const geometry::ParametricCurve straight =
+        geometry::ParameterBSplineCurve(2, {{1.0, 1.0}, {2.0, 1.5}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
+    const geometry::ParametricCurve bent =
+        geometry::ParameterBSplineCurve(2, {{1.0, 1.0}, {2.0, 1.7}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
     struct Case {
         const char* name;
         const geometry::ParametricCurve* trim;

@@ -118,9 +118,8 @@ void addPieceBoundaryFragments(Engine& engine, const EdgeId& native, const Engin
             const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, occurrence.index);
             geometry::ParametricCurve trim = restrictedPieceTrim(face, coedge, piece.lower, piece.upper);
             const PCurveId pcurve = engine.identities.next<geometry::PCurveIdTag>();
-            engine.storage.pCurves.push_back(PCurve{pcurve, piece.edge, face.surface,
-                                                    pcurvesOnSurface[face.surface]++, recordCurve(face, coedge, trim),
-                                                    std::nullopt});
+            engine.storage.pCurves.push_back(PCurve{pcurve, piece.edge, face.surface, pcurvesOnSurface[face.surface]++,
+                                                    recordCurve(face, coedge, trim), std::nullopt});
             const std::uint64_t low =
                 engine.occurrenceJunctionIdentity(face, occurrence, piece.lower, piece.startJunction);
             const std::uint64_t high =
@@ -225,7 +224,7 @@ void Engine::splitNativeEdge(const Edge& edge) {
             const double sliver = tolerance * 0.0078125;
             const geometry::Point3 a = curve.pointAt(ta);
             const bool sliverPiece = (a - curve.pointAt(tb)).length() <= sliver &&
-                                (interior || (a - curve.pointAt(safeMidpoint(ta, tb))).length() <= sliver);
+                                     (interior || (a - curve.pointAt(safeMidpoint(ta, tb))).length() <= sliver);
             if (dropSlivers && sliverPiece) continue;
             if (interior) throw Failure(edgeEventOrderCode, "A native edge split has identical endpoint events");
         }
@@ -258,12 +257,12 @@ void Engine::splitNativeEdge(const Edge& edge) {
                 provenance.sources.push_back(std::move(source));
             provenance.inherited = false;
 
-            addPieceBoundaryFragments(*this, edge.id, {ta, tb, piece.edge, ja, jb, true}, shared.reversed,
-                                      [&](const FaceData& face, const geometry::NativeTrimOccurrence& coedge,
-                                          const geometry::ParametricCurve&) {
-                                          return sharedEdgePCurve(shared, curve, face, &coedge.curve, s, h,
-                                                                  {piece.lower, piece.upper});
-                                      });
+            addPieceBoundaryFragments(
+                *this, edge.id, {ta, tb, piece.edge, ja, jb, true}, shared.reversed,
+                [&](const FaceData& face, const geometry::NativeTrimOccurrence& coedge,
+                    const geometry::ParametricCurve&) {
+                    return sharedEdgePCurve(shared, curve, face, &coedge.curve, s, h, {piece.lower, piece.upper});
+                });
             continue;
         }
 
@@ -277,9 +276,8 @@ void Engine::splitNativeEdge(const Edge& edge) {
         const VertexId endVertex = junctionVertex(jb);
         storage.edges.push_back(Edge{pieceEdge, curveId, startVertex, endVertex, true, edge.stepInstance});
         edgePieces[edge.id].push_back({ta, tb, pieceEdge, ja, jb, false});
-        builtTopologySources[ResultEntity(pieceEdge)] =
-            EntityProvenance{pieceEdge, nativeEdgeSources(*this, edge.id), true,
-                             ta == domain.lower && tb == domain.upper};
+        builtTopologySources[ResultEntity(pieceEdge)] = EntityProvenance{
+            pieceEdge, nativeEdgeSources(*this, edge.id), true, ta == domain.lower && tb == domain.upper};
 
         addPieceBoundaryFragments(*this, edge.id, edgePieces[edge.id].back(), false,
                                   [](const FaceData&, const geometry::NativeTrimOccurrence&,
