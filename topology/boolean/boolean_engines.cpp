@@ -53,8 +53,9 @@ BooleanEngines makeBuiltInEngines() {
     engines.planarContactRimApplies = &planarContactRimApplies;
     engines.snapNearPlanarContacts = &snapOperandTranslations;
     engines.separatedShell = &separatedShellBoolean;
-    // The freeform engine takes Booleans once all its passes have landed.
-    if (freeform_detail::builtInFreeformPasses().complete()) engines.freeform = &evaluateFreeformBoolean;
+    // The freeform engine's slot stays empty until its results have been
+    // checked against the reference solids: its passes run through its own
+    // driver meanwhile.
     engines.operandSymmetryAxis = &operandSymmetryAxis;
     engines.seamsNearSplineKnotLines = &seamsNearSplineKnotLines;
     engines.rotationAboutAxis = &rotationAboutAxis;

@@ -25,6 +25,7 @@ FreeformPasses makeFreeformPasses() {
         engine.run([&engine](const PairIntersection& pair) { engine.addSharedCuts(pair); });
     };
     passes.nodeMultipleOperandCuts = [](Engine& engine) { engine.nodeMultipleOperandCuts(); };
+    passes.assemble = [](Engine& engine, SolidUnionResult& result) { result = engine.assemble(); };
     return passes;
 }
 
