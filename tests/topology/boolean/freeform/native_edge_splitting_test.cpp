@@ -205,7 +205,9 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
             // Uncut: the whole edge between its own vertices.
             const Engine::EdgePiece& piece = engine->edgePieces.at(edgeId).front();
             const Edge& edge = storedRecord(engine->storage.edges, piece.edge);
-            EXPECT_EQ(edge.start == edge.end, native.start == native.end);
+            EXPECT_EQ(edge.start, engine->vertexAtCurveStart(native));
+            EXPECT_EQ(edge.end, engine->vertexAtCurveEnd(native));
+            EXPECT_TRUE(edge.sameSense);
             continue;
         }
         ++seams;
