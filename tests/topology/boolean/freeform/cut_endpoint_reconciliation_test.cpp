@@ -168,6 +168,17 @@ struct ReconcileBench {
         return end;
     }
 
+    // The middle of coedge 0, and an end there that lies on it.
+    ParameterPoint2 middleOfFirstCoedge() const {
+        return coedge(0).curve.evaluate(0.5 * (coedge(0).lower + coedge(0).upper)).point;
+    }
+    Endpoint endOnFirstCoedge() const {
+        Endpoint end = endAt(pointA(middleOfFirstCoedge()));
+        end.trimOccurrence[0] = coedge(0).index;
+        end.trimParameter[0] = 0.5 * (coedge(0).lower + coedge(0).upper);
+        return end;
+    }
+
     // A cut from `start` to a free interior end of its own.
     void addCut(const Endpoint& start, bool collapsed = false, std::optional<Endpoint> end = std::nullopt) {
         NativeCut cut = *model;
@@ -242,14 +253,9 @@ TEST(FreeformCutEndpointReconciliation, EndsWithoutOccurrenceAgreeWithinTheBudge
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReconcileBench bench;
-        const geometry::NativeTrimOccurrence& coedge = bench.coedge(0);
-        const double t = 0.5 * (coedge.lower + coedge.upper);
-        const ParameterPoint2 at = coedge.curve.evaluate(t).point;
+        const ParameterPoint2 at = bench.middleOfFirstCoedge();
         Endpoint first = bench.endAt(bench.pointA(at));
-        if (c.firstTagged) {
-            first.trimOccurrence[0] = coedge.index;
-            first.trimParameter[0] = t;
-        }
+        if (c.firstTagged) first = bench.endOnFirstCoedge();
         Endpoint second = first;
         second.trimOccurrence[0].reset();
         second.trimParameter[0].reset();
@@ -298,12 +304,8 @@ TEST(FreeformCutEndpointReconciliation, ATaggedEndMustBeItsOccurrencesPointAtAPa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReconcileBench bench;
-        const geometry::NativeTrimOccurrence& coedge = bench.coedge(0);
-        const double t = 0.5 * (coedge.lower + coedge.upper);
-        Endpoint end = bench.endAt(bench.pointA(coedge.curve.evaluate(t).point));
-        end.trimOccurrence[0] = coedge.index;
-        end.trimParameter[0] = t;
-        c.spoil(end, coedge, bench.budget);
+        Endpoint end = bench.endOnFirstCoedge();
+        c.spoil(end, bench.coedge(0), bench.budget);
         bench.addCut(end);
         expectReconcileFailure(*bench.engine, c.code, c.message);
     }

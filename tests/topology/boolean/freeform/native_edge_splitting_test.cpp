@@ -205,7 +205,9 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
             // Uncut: the whole edge between its own vertices.
             const Engine::EdgePiece& piece = engine->edgePieces.at(edgeId).front();
             const Edge& edge = storedRecord(engine->storage.edges, piece.edge);
-            EXPECT_EQ(edge.start == edge.end, native.start == native.end);
+            EXPECT_EQ(edge.start, engine->vertexAtCurveStart(native));
+            EXPECT_EQ(edge.end, engine->vertexAtCurveEnd(native));
+            EXPECT_TRUE(edge.sameSense);
             continue;
         }
         ++seams;
@@ -274,13 +276,19 @@ TEST(FreeformEdgeSplitting, ReconciledCutEndsLieOnPieceEndsAtTheirJunctions) {
     }
 }
 
+// A torus about the z axis, with a block far from it, after the contact
+// stages: its two seam circles are its only edges.
+std::unique_ptr<Engine> torusBesideBlock() {
+    static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
+    return testing::contactStagedEngine(
+        {testing::blockOperand(1, 10, 10, 10, 11, 11, 11), testing::freeformOperand(torus.brep, torus.body, 2)});
+}
+
 // A torus's seam circles run from their one vertex back to it; uncut, each
 // is one piece from its vertex back to it, kept whole.
 TEST(FreeformEdgeSplitting, AClosedEdgeWithoutEventsIsOnePieceFromItsVertexBackToIt) {
     const GeometryRevisionScope scope(24);
-    static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
-    auto engine = testing::contactStagedEngine(
-        {testing::blockOperand(1, 10, 10, 10, 11, 11, 11), testing::freeformOperand(torus.brep, torus.body, 2)});
+    auto engine = torusBesideBlock();
     engine->splitNativeEdges();
     checkPieces(*engine);
     checkFragments(*engine);
@@ -301,9 +309,7 @@ TEST(FreeformEdgeSplitting, AClosedEdgeWithoutEventsIsOnePieceFromItsVertexBackT
 // leaves a sliver there, dropped, and the loop up to the event, kept.
 TEST(FreeformEdgeSplitting, AClosedEdgeKeepsItsLoopWhenAnEventMergedIntoItsVertex) {
     const GeometryRevisionScope scope(24);
-    static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
-    auto engine = testing::contactStagedEngine(
-        {testing::blockOperand(1, 10, 10, 10, 11, 11, 11), testing::freeformOperand(torus.brep, torus.body, 2)});
+    auto engine = torusBesideBlock();
     const Edge* loop = nullptr;
     for (const Edge& native : engine->brep->storage.edges)
         if (native.start == native.end) loop = &native;
