@@ -10,6 +10,7 @@
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/boolean/freeform/assembly/assembly_steps.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/brep/brep.h"
@@ -49,7 +50,7 @@ void nestRetainedShells(Engine& engine, const Engine::Arrangement& arrangement,
                     const EdgeId edge(trim.identity[0], trim.identity[1]);
                     probe.edgeUses.push_back(EdgeUse{use, edge, trim.direction, std::nullopt});
                     uses.push_back(use);
-                    pcurveOrdinals[PCurveId(trim.identity[2], trim.identity[3])] = edgeOrdinals[edge]++;
+                    pcurveOrdinals[arrangedPCurve(trim)] = edgeOrdinals[edge]++;
                 }
                 const LoopId loop = engine.identities.next<geometry::LoopIdTag>();
                 probe.loops.push_back(Loop{loop, std::move(uses), std::nullopt});

@@ -11,6 +11,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/arrangement/retained_region_assembly.h"
 #include "topology/boolean/freeform/assembly/assembly_steps.h"
 #include "topology/boolean/freeform/freeform_engine.h"
@@ -32,20 +33,6 @@ using SheetRegion = Engine::ArrangedRegion;
 
 geometry::SurfaceEvaluation sheetSurfaceFrameAt(const geometry::AnalyticSurface& surface, double u, double v) {
     return std::visit([&](const auto& kind) { return kind.evaluate(u, v); }, surface.value());
-}
-
-EdgeId sheetTrimEdge(const FaceArrangementLoopEdge& trim) { return EdgeId(trim.identity[0], trim.identity[1]); }
-PCurveId sheetTrimPCurve(const FaceArrangementLoopEdge& trim) { return PCurveId(trim.identity[2], trim.identity[3]); }
-
-// The boundary run the other way round: for a face turned against its
-// arranged sense.
-FaceArrangementLoop reversedSheetBoundary(FaceArrangementLoop boundary) {
-    std::reverse(boundary.edges.begin(), boundary.edges.end());
-    for (FaceArrangementLoopEdge& trim : boundary.edges) {
-        trim.direction = !trim.direction;
-        std::swap(trim.fromOccurrence, trim.toOccurrence);
-    }
-    return boundary;
 }
 
 struct EdgeUseOfRegion {
@@ -77,7 +64,7 @@ public:
             tool_[i] = engine.faces.at(regions[i].face).operand != target_;
             for (const FaceArrangementLoop& boundary : regions[i].boundaries)
                 for (const FaceArrangementLoopEdge& trim : boundary.edges)
-                    edgeUses_[sheetTrimEdge(trim)].push_back({i, &trim});
+                    edgeUses_[arrangedEdge(trim)].push_back({i, &trim});
         }
         std::map<SurfaceId, std::size_t> toolSurfaces;
         for (std::size_t f = 0; f < engine.faces.size(); ++f)
@@ -205,7 +192,7 @@ private:
         const geometry::AnalyticSurface* regionSurface = arranged.findSurface(region.surface);
         const geometry::AnalyticSurface* toolSurface = engine_.brep->findSurface(engine_.faces.at(tool.face).surface);
         if (regionSurface == nullptr || toolSurface == nullptr) throw std::out_of_range("Missing cut surface");
-        const PCurve* regionPCurve = arranged.findPCurve(sheetTrimPCurve(*use.trim));
+        const PCurve* regionPCurve = arranged.findPCurve(arrangedPCurve(*use.trim));
         const double toolSense = engine_.faces.at(tool.face).sameSense ? 1.0 : -1.0;
         const geometry::ParameterDomain domain = curve->domain();
         int votes = 0;
@@ -353,8 +340,9 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
             r.surface = region.surface;
             r.sense = region.sameSense != flip;
             r.shellRole = 0;
-            for (const FaceArrangementLoop& boundary : region.boundaries)
-                r.bounds.push_back(r.sense ? boundary : reversedSheetBoundary(boundary));
+            r.bounds = region.boundaries;
+            if (!r.sense)
+                for (FaceArrangementLoop& boundary : r.bounds) reverseArrangedLoop(boundary);
             retained.push_back(std::move(r));
         }
         std::vector<std::size_t> parents(retained.size());
@@ -362,8 +350,7 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
         std::map<EdgeId, std::vector<std::size_t>> edgeRegions;
         for (std::size_t i = 0; i < retained.size(); ++i)
             for (const FaceArrangementLoop& boundary : retained[i].bounds)
-                for (const FaceArrangementLoopEdge& trim : boundary.edges)
-                    edgeRegions[sheetTrimEdge(trim)].push_back(i);
+                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeRegions[arrangedEdge(trim)].push_back(i);
         for (const auto& [edge, uses] : edgeRegions)
             for (std::size_t k = 1; k < uses.size(); ++k)
                 parents[sheetComponentRoot(parents, uses[k])] = sheetComponentRoot(parents, uses[0]);
