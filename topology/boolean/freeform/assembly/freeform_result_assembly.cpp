@@ -27,10 +27,6 @@ namespace {
 
 constexpr std::uint64_t classificationWorkCap = 200000;
 
-// A subtraction whose tool keeps nothing of its own was no cut at all; only
-// a contact can make it so (from this revision on it is refused).
-constexpr std::uint32_t kRevisionNoMaterialRemovedRefused = 16;
-
 // Disjoint-set forest over retained regions, without path compression.
 struct RetainedRegionForest {
     std::vector<std::size_t> parent;
@@ -106,7 +102,7 @@ SolidUnionResult Engine::assemble() {
     const auto regionOperand = [&](std::uint64_t key) -> const IdentityWords& {
         return faces.at(arrangement.regions.at(key - 1).face).operand;
     };
-    if (geometry::geometryRevisionAtLeast(kRevisionNoMaterialRemovedRefused) &&
+    if (geometry::geometryRevisionAtLeast(geometry::kRevisionNoMaterialRemovedRefused) &&
         operation == SolidBooleanOperation::subtract &&
         (!planarContacts.empty() || !roundContacts.empty() || !entryContactFaces.empty()) &&
         std::all_of(entries.begin(), entries.end(),

@@ -21,10 +21,6 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-// From this revision the probe's p-curves carry the order of their edge's
-// uses, which the shell classification needs for seams.
-constexpr std::uint32_t kRevisionProbePCurveOrders = 15;
-
 [[noreturn]] void failShellNesting(const char* message) { throw Failure("union_shell_nesting", message); }
 
 }  // namespace
@@ -73,7 +69,7 @@ void nestRetainedShells(Engine& engine, const Engine::Arrangement& arrangement,
         const geometry::ParameterPoint2 witness = arrangement.regions.at(first.key - 1).witness;
         samples.push_back(geometry::surfacePointAt(*surface, witness.u, witness.v));
     }
-    if (geometry::geometryRevisionAtLeast(kRevisionProbePCurveOrders)) {
+    if (geometry::geometryRevisionAtLeast(geometry::kRevisionProbePCurveOrders)) {
         for (PCurve& pcurve : probe.pCurves) {
             const auto found = pcurveOrdinals.find(pcurve.id);
             if (found != pcurveOrdinals.end()) pcurve.occurrence = found->second;
