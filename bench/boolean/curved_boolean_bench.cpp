@@ -45,7 +45,7 @@ void reportCurvedResult(benchmark::State& state, const SolidUnionResult& result,
     state.counters["faces"] = faces;
     state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["volume_error"] =
-        built ? std::fabs(topology::testing::trimmedEnclosedVolume(*result.brep) - exactVolume) / exactVolume : 1.0;
+        built ? std::fabs(topology::testing::trimmedRegionVolume(*result.brep) - exactVolume) / exactVolume : 1.0;
     if (!built) state.SetLabel(result.code);
 }
 

@@ -348,6 +348,17 @@ inline constexpr std::uint32_t kRevisionFreeformEdgeSlivers = 21;
 // A cut end alone at its junction on a face is attached to a native vertex of the face a quarter tolerance away.
 inline constexpr std::uint32_t kRevisionFreeformLoneEndVertices = 23;
 
+// ---- Noding and assembly of the freeform Boolean engine.
+
+// A cut whose chart is not certified takes no part in the noding of three-operand cuts instead of failing it.
+inline constexpr std::uint32_t kRevisionFreeformUncertifiedCutsUnnoded = 18;
+// A point-wide interval of the triple-root search domain is widened by the face's tolerance.
+inline constexpr std::uint32_t kRevisionFreeformWidenedTripleDomains = 15;
+// The p-curves of the shell nesting probe take the order of their edge uses.
+inline constexpr std::uint32_t kRevisionProbePCurveOrders = 15;
+// A subtraction that keeps only base regions beside a contact answers "boolean_no_material_removed".
+inline constexpr std::uint32_t kRevisionNoMaterialRemovedRefused = 16;
+
 // ---- Validation.
 
 // Face-bound nesting measures distances against the linear tolerance instead

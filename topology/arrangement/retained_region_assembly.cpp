@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "geometry/kernel/coded_failure.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
@@ -19,9 +20,6 @@ struct AssemblyFailure : geometry::CodedFailure {
 };
 
 [[noreturn]] void failAssembly(const char* code, const char* message) { throw AssemblyFailure(code, message); }
-
-EdgeId edgeOf(const FaceArrangementLoopEdge& e) { return EdgeId(e.identity[0], e.identity[1]); }
-PCurveId pcurveOf(const FaceArrangementLoopEdge& e) { return PCurveId(e.identity[2], e.identity[3]); }
 
 BrepLimits assemblyBuilderLimits() {
     return {1000000, 1000000, 1000000, 2000000,  4000000, 4000000, 1000000, 1000000,
@@ -125,10 +123,10 @@ private:
             for (const FaceArrangementLoop& bound : region->bounds) {
                 for (const FaceArrangementLoopEdge& e : bound.edges) {
                     checkCancel();
-                    const Edge* edge = source_.findEdge(edgeOf(e));
+                    const Edge* edge = source_.findEdge(arrangedEdge(e));
                     if (edge == nullptr) failAssembly("trim_missing_geometry", "Retained edge is missing");
                     edges.insert(edge->id);
-                    pcurves.insert(pcurveOf(e));
+                    pcurves.insert(arrangedPCurve(e));
                     curves.insert(edge->curve);
                     vertices.insert(edge->start);
                     vertices.insert(edge->end);
@@ -162,11 +160,11 @@ private:
         for (std::size_t i = 0; i < bound.edges.size(); ++i) {
             checkCancel();
             const FaceArrangementLoopEdge& e = bound.edges[i];
-            const Edge* edge = source_.findEdge(edgeOf(e));
+            const Edge* edge = source_.findEdge(arrangedEdge(e));
             if (edge == nullptr || source_.findVertex(edge->start) == nullptr ||
                 source_.findVertex(edge->end) == nullptr || source_.findCurve(edge->curve) == nullptr)
                 failAssembly("trim_missing_geometry", "A trim edge has missing native geometry");
-            const PCurve* pcurve = source_.findPCurve(pcurveOf(e));
+            const PCurve* pcurve = source_.findPCurve(arrangedPCurve(e));
             if (pcurve == nullptr || pcurve->edge != edge->id || pcurve->surface != region.surface)
                 failAssembly("trim_missing_pcurve", "A trim occurrence must identify its matching native p-curve");
             bind(e.fromOccurrence, e.direction ? edge->start : edge->end);
@@ -202,8 +200,8 @@ private:
                 std::map<EdgeId, std::uint64_t> usesInBound;
                 for (std::size_t i : closeBound(*region, bound)) {
                     const FaceArrangementLoopEdge& e = bound.edges[i];
-                    const std::uint64_t k = usesInBound[edgeOf(e)]++;
-                    const auto [entry, inserted] = occurrences.emplace(pcurveOf(e), k);
+                    const std::uint64_t k = usesInBound[arrangedEdge(e)]++;
+                    const auto [entry, inserted] = occurrences.emplace(arrangedPCurve(e), k);
                     if (!inserted && entry->second != k)
                         failAssembly("trim_ambiguous_branch", "Retained p-curve has conflicting occurrence orders");
                 }
@@ -249,11 +247,11 @@ private:
                 for (std::size_t g = 0; g < n; ++g) {
                     const FaceArrangementLoopEdge& c = bound->edges[order[g]];
                     const FaceArrangementLoopEdge& p = bound->edges[order[(g + n - 1) % n]];
-                    const EdgeId edge = edgeOf(c);
+                    const EdgeId edge = arrangedEdge(c);
                     uses.push_back(builder.addEdgeUse(edge, c.direction));
                     edgeUses_[edge].push_back({r, bound->orientation == c.direction});
                     const Edge& stored = *source_.findEdge(edge);
-                    link(c.direction ? stored.start : stored.end, {edgeOf(p), !p.direction}, {edge, c.direction});
+                    link(c.direction ? stored.start : stored.end, {arrangedEdge(p), !p.direction}, {edge, c.direction});
                 }
                 const LoopId loop = builder.addLoop(std::move(uses));
                 faceBounds.push_back(

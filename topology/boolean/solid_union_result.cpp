@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "topology/brep/brep.h"
+#include "topology/copy/native_body_copy.h"
 #include "topology/seams/seam_placement.h"
 
 namespace morvi::topology {
@@ -41,6 +42,18 @@ void appendUnique(std::vector<EntitySource>& into, const std::vector<EntitySourc
 
 IdentityWords identityOf(const ResultEntity& entity) noexcept {
     return std::visit([](const auto& id) { return IdentityWords::of(id); }, entity);
+}
+
+ResultEntity resultEntityOf(OperandEntityKind kind, const IdentityWords& id) noexcept {
+    switch (kind) {
+        case OperandEntityKind::face:
+            return FaceId(id.namespaceWord, id.value);
+        case OperandEntityKind::edge:
+            return EdgeId(id.namespaceWord, id.value);
+        case OperandEntityKind::vertex:
+            break;
+    }
+    return VertexId(id.namespaceWord, id.value);
 }
 
 SolidUnionResult::SolidUnionResult() = default;

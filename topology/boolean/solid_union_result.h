@@ -38,6 +38,10 @@ using ResultEntity = std::variant<FaceId, EdgeId, VertexId>;
 // The identity words of an entity of any kind.
 [[nodiscard]] IdentityWords identityOf(const ResultEntity& entity) noexcept;
 
+enum class OperandEntityKind : std::uint8_t;
+// The entity of that kind with those identity words, as a body copy names it.
+[[nodiscard]] ResultEntity resultEntityOf(OperandEntityKind kind, const IdentityWords& id) noexcept;
+
 struct EntitySource {
     IdentityWords operand;
     ResultEntity entity;

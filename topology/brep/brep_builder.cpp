@@ -24,6 +24,11 @@ BrepLimits standardBrepLimits() noexcept {
                       1'000'000, 100'000,   100'000,   16'000'000, 4'000'000, 8'000'000, 4'000'000};
 }
 
+BrepLimits wholeBodyBrepLimits() noexcept {
+    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000,  4'000'000, 4'000'000, 1'000'000, 1'000'000,
+                      1'000'000, 100'000,   100'000,   16'000'000, 8'000'000, 4'000'000, 4'000'000};
+}
+
 BrepBuilder::BrepBuilder(std::uint64_t idNamespace, BrepValidationPolicy policy, const BrepLimits& limits)
     : idNamespace_(idNamespace), policy_(std::move(policy)), limits_(limits) {
     if (idNamespace == 0) throw std::invalid_argument("B-rep ID namespace must be non-zero");

@@ -44,6 +44,11 @@ struct BrepLimits {
 // The limits the Boolean engines and most modelling operations pass.
 [[nodiscard]] BrepLimits standardBrepLimits() noexcept;
 
+// The limits of a B-rep built from whole bodies (merged operands, a
+// Boolean's or a feature's result): twice the control points and half the
+// knots of the standard ones.
+[[nodiscard]] BrepLimits wholeBodyBrepLimits() noexcept;
+
 struct BrepBuildResult {
     std::shared_ptr<const Brep> brep;
     BrepValidationReport report;

@@ -47,7 +47,7 @@ TEST_P(CurvedBooleanQuality, ResultIsTheExactSolid) {
             evaluateSolidBoolean(c.operation, operands, 900, {}, {}, {}, newestSolidUnionCanonicalization());
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
         EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
-        EXPECT_NEAR(trimmedEnclosedVolume(*result.brep), c.volume, 1e-6 * c.volume);
+        EXPECT_NEAR(trimmedRegionVolume(*result.brep), c.volume, 1e-6 * c.volume);
         EXPECT_NEAR(trimmedSurfaceArea(*result.brep), c.area, 1e-6 * c.area);
         EXPECT_EQ(result.brep->storage.faces.size(), c.faces);
     }
@@ -80,7 +80,7 @@ TEST(CurvedBooleanQualityMeasures, OperandsMeasureExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(trimmedEnclosedVolume(*c.brep), c.volume, 1e-9 * c.volume);
+        EXPECT_NEAR(trimmedRegionVolume(*c.brep), c.volume, 1e-9 * c.volume);
         if (std::isnan(c.area)) continue;
         EXPECT_NEAR(trimmedSurfaceArea(*c.brep), c.area, 1e-9 * c.area);
     }

@@ -482,7 +482,7 @@ double trimmedSurfaceArea(const Brep& brep) {
     return area;
 }
 
-double trimmedEnclosedVolume(const Brep& brep) {
+double trimmedRegionVolume(const Brep& brep) {
     double flux = 0.0;
     for (const Face& face : brep.storage.faces) {
         const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);

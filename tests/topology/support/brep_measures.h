@@ -38,12 +38,14 @@ namespace morvi::topology::testing {
 [[nodiscard]] double enclosedVolumeOverDomains(const Brep& brep);
 
 // The same measures for any B-rep whose curved faces carry p-curves (the
-// results of Booleans): each curved face is integrated over the region its
-// bounds cut from its surface's parameters, by Green's theorem along the
-// p-curves (the density integrated across u, or across v when a bound winds
-// round the u period); planar faces from their edges. NaN when a face's
-// bounds cannot be followed in its parameters.
+// results of Booleans and splits): each curved face is integrated over the
+// region its bounds cut from its surface's parameters, by Green's theorem
+// along the p-curves (the density integrated across u, or across v when a
+// bound winds round the u period; a seam's two uses take its two p-curves),
+// so faces of any outline on any surface are measured; planar faces from
+// their edges. NaN when a face's bounds cannot be followed in its
+// parameters.
 [[nodiscard]] double trimmedSurfaceArea(const Brep& brep);
-[[nodiscard]] double trimmedEnclosedVolume(const Brep& brep);
+[[nodiscard]] double trimmedRegionVolume(const Brep& brep);
 
 }  // namespace morvi::topology::testing

@@ -61,6 +61,8 @@ struct EvaluationProgress;
 struct NativeBooleanFaceRegion;
 struct SharedBooleanBudget;
 struct SolidClassificationLimits;
+struct SurfaceOperationResult;
+enum class SheetKeep : std::uint32_t;
 }  // namespace morvi::topology
 
 namespace morvi::topology::freeform_detail {
@@ -593,6 +595,14 @@ public:
     // Arranges, selects the regions the operation keeps and builds the
     // validated result with its provenance. Throws Failure.
     SolidUnionResult assemble();
+
+    // ---- Sheet assembly (split and trim by a surface).
+
+    // The sheet form's last step: the target (operand 0) cut by the tool
+    // (operand 1) into the sides of the tool; a split closes each side with
+    // the tool's pieces inside the target, a trim keeps one side open. Throws
+    // Failure.
+    SurfaceOperationResult assembleSheet(bool split, SheetKeep keep);
 
     // ---- State.
 

@@ -24,27 +24,6 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-// The merged body of all operands is far larger than one operand may be.
-BrepLimits mergedBodyLimits() {
-    BrepLimits limits{};
-    limits.maxCurves = 1000000;
-    limits.maxSurfaces = 1000000;
-    limits.maxVertices = 1000000;
-    limits.maxEdges = 2000000;
-    limits.maxEdgeUses = 4000000;
-    limits.maxPCurves = 4000000;
-    limits.maxLoops = 1000000;
-    limits.maxFaceBounds = 1000000;
-    limits.maxFaces = 1000000;
-    limits.maxShells = 100000;
-    limits.maxBodies = 100000;
-    limits.maxReferences = 16000000;
-    limits.maxKnots = 4000000;
-    limits.maxControlPoints = 8000000;
-    limits.maxWeights = 4000000;
-    return limits;
-}
-
 bool operandIdentityValid(const IdentityWords& identity) { return identity.namespaceWord != 0 && identity.value != 0; }
 
 std::string preparationNumber(double value) {
@@ -101,7 +80,7 @@ void Engine::prepare(std::span<const SolidUnionOperand> inputs) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const SolidUnionOperand& a, const SolidUnionOperand& b) { return a.identity < b.identity; });
 
-    BrepBuilder builder(identities.namespaceWord(), policy, mergedBodyLimits());
+    BrepBuilder builder(identities.namespaceWord(), policy, wholeBodyBrepLimits());
     std::vector<NativeFaceCopy> faceList;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         throwIfStopped();

@@ -38,37 +38,13 @@ double lerp(double a, double b, double t) noexcept {
     return a + (b - a) * t;
 }
 
-namespace {
-
-BrepLimits screwCutBrepLimits() noexcept {
-    BrepLimits limits{};
-    limits.maxCurves = 1000000;
-    limits.maxSurfaces = 1000000;
-    limits.maxVertices = 1000000;
-    limits.maxEdges = 2000000;
-    limits.maxEdgeUses = 4000000;
-    limits.maxPCurves = 4000000;
-    limits.maxLoops = 1000000;
-    limits.maxFaceBounds = 1000000;
-    limits.maxFaces = 1000000;
-    limits.maxShells = 100000;
-    limits.maxBodies = 100000;
-    limits.maxReferences = 16000000;
-    limits.maxControlPoints = 8000000;
-    limits.maxKnots = 4000000;
-    limits.maxWeights = 4000000;
-    return limits;
-}
-
-}  // namespace
-
 Engine::Engine(SolidBooleanOperation operationValue, const SolidUnionOperand& cylinder, const SolidUnionOperand& tool,
                std::uint64_t resultNamespace, const BrepValidationPolicy& policyValue, std::function<bool()> cancel)
     : operation(operationValue),
       cylinderOperand(&cylinder),
       toolOperand(&tool),
       policy(policyValue),
-      builder(resultNamespace, policyValue, screwCutBrepLimits()),
+      builder(resultNamespace, policyValue, wholeBodyBrepLimits()),
       tolerance(policyValue.tolerance.linear),
       cancel_(std::move(cancel)) {}
 

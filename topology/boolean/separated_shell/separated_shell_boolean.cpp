@@ -71,18 +71,6 @@ struct SeparatedOperand {
 
 bool identityBefore(const SolidUnionOperand& a, const SolidUnionOperand& b) { return a.identity < b.identity; }
 
-ResultEntity resultEntityOf(OperandEntityKind kind, const IdentityWords& id) {
-    switch (kind) {
-        case OperandEntityKind::face:
-            return FaceId(id.namespaceWord, id.value);
-        case OperandEntityKind::edge:
-            return EdgeId(id.namespaceWord, id.value);
-        case OperandEntityKind::vertex:
-            break;
-    }
-    return VertexId(id.namespaceWord, id.value);
-}
-
 // The copy names each new entity after the one it was made from.
 void appendCopyProvenance(const NativeBodyCopy& copy, SolidUnionResult& result) {
     for (const NativeFaceCopy& face : copy.faces) result.faceSources.push_back({face.face, face.operand, face.source});

@@ -247,25 +247,7 @@ void requireExtrusionLevels(double startLevel, double endLevel, double linearTol
         throw std::invalid_argument("Extrusion depth must be positive and at most 1000000 mm");
 }
 
-BrepLimits extrusionBrepLimits() noexcept {
-    BrepLimits limits{};
-    limits.maxCurves = 1000000;
-    limits.maxSurfaces = 1000000;
-    limits.maxVertices = 1000000;
-    limits.maxEdges = 2000000;
-    limits.maxEdgeUses = 4000000;
-    limits.maxPCurves = 4000000;
-    limits.maxLoops = 1000000;
-    limits.maxFaceBounds = 1000000;
-    limits.maxFaces = 1000000;
-    limits.maxShells = 100000;
-    limits.maxBodies = 100000;
-    limits.maxReferences = 16000000;
-    limits.maxKnots = 4000000;
-    limits.maxControlPoints = 8000000;
-    limits.maxWeights = 4000000;
-    return limits;
-}
+BrepLimits extrusionBrepLimits() noexcept { return wholeBodyBrepLimits(); }
 
 BrepValidationPolicy extrusionValidationPolicy(const geometry::GeometryTolerance& tolerance) {
     BrepValidationPolicy policy;

@@ -121,25 +121,7 @@ EdgeId RevolveBuild::revolvedSplineEdge(const RevolvePiece& piece, double theta,
     return builder.addEdgeWithSense(curve, start, end, piece.to > piece.from);
 }
 
-BrepLimits revolveBrepLimits() noexcept {
-    BrepLimits limits{};
-    limits.maxCurves = 1000000;
-    limits.maxSurfaces = 1000000;
-    limits.maxVertices = 1000000;
-    limits.maxEdges = 2000000;
-    limits.maxEdgeUses = 4000000;
-    limits.maxPCurves = 4000000;
-    limits.maxLoops = 1000000;
-    limits.maxFaceBounds = 1000000;
-    limits.maxFaces = 1000000;
-    limits.maxShells = 100000;
-    limits.maxBodies = 100000;
-    limits.maxReferences = 16000000;
-    limits.maxKnots = 4000000;
-    limits.maxControlPoints = 8000000;
-    limits.maxWeights = 4000000;
-    return limits;
-}
+BrepLimits revolveBrepLimits() noexcept { return wholeBodyBrepLimits(); }
 
 RevolveConstruction chosenRevolveConstruction(const RevolvedBodyRequest& request) {
     const RevolveModelFrame frame(request.sketchFrame, request.axis, request.side, request.reverse);

@@ -14,6 +14,7 @@
 #include "topology/arrangement/retained_region_assembly.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
+#include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/classification/solid_classification.h"
 #include "topology/validation/brep_validation.h"
 
@@ -29,6 +30,14 @@ std::unique_ptr<Engine> contactStagedEngine(const std::vector<SolidUnionOperand>
     engine->sheetMode = sheetMode;
     engine->prepare(operands);
     runFreeformContactStages(*engine);
+    return engine;
+}
+
+std::unique_ptr<Engine> pairStagedEngine(const std::vector<SolidUnionOperand>& operands) {
+    std::unique_ptr<Engine> engine = makeEngine();
+    engine->prepare(operands);
+    runFreeformContactStages(*engine);
+    freeform_detail::builtInFreeformPasses().run(*engine);
     return engine;
 }
 

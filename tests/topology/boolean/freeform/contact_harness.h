@@ -49,6 +49,10 @@ struct ContactBooleanOutcome {
     const std::vector<SolidUnionOperand>& operands, SolidBooleanOperation operation = SolidBooleanOperation::unite,
     std::uint32_t revision = 24, bool sheetMode = false);
 
+// Prepared, taken through the contact stages and the face pairs (whose
+// shared-cut step fills the cut list) under the calling thread's revision.
+[[nodiscard]] std::unique_ptr<freeform_detail::Engine> pairStagedEngine(const std::vector<SolidUnionOperand>& operands);
+
 // The face of operand `operand` on the plane with outward normal `normal`
 // at n . x = `level`.
 [[nodiscard]] std::size_t contactPlanarFace(const freeform_detail::Engine& engine, std::uint64_t operand,

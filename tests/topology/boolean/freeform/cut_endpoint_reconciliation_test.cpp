@@ -24,7 +24,6 @@
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/freeform/freeform_failure.h"
-#include "topology/boolean/freeform/freeform_passes.h"
 #include "topology/boolean/freeform/shared_cut_records.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
@@ -40,14 +39,6 @@ using freeform_detail::NativeCut;
 using geometry::ParameterPoint2;
 using geometry::Point3;
 using testing::linearTolerance;
-
-std::unique_ptr<Engine> reconcileEngineAfterPairs(const std::vector<SolidUnionOperand>& operands) {
-    auto engine = testing::makeEngine();
-    engine->prepare(operands);
-    testing::runFreeformContactStages(*engine);
-    freeform_detail::builtInFreeformPasses().run(*engine);
-    return engine;
-}
 
 std::vector<SolidUnionOperand> overlappingReconcileBlocks() {
     return {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)};
@@ -76,9 +67,9 @@ void checkReconciled(const Engine& engine) {
         std::map<std::uint64_t, std::pair<ParameterPoint2, double>> onOccurrence;
         for (const auto& [end, side] : members) {
             const ParameterPoint2 uv = end->uv[side];
-            EXPECT_LE((geometry::surfacePointAt(surface, uv.u, uv.v) - reconciledRootPosition(engine, key.second))
-                          .length(),
-                      linearTolerance);
+            EXPECT_LE(
+                (geometry::surfacePointAt(surface, uv.u, uv.v) - reconciledRootPosition(engine, key.second)).length(),
+                linearTolerance);
             if (!end->trimOccurrence[side]) continue;
             ASSERT_TRUE(end->trimParameter[side].has_value());
             const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, *end->trimOccurrence[side]);
@@ -117,7 +108,7 @@ TEST(FreeformCutEndpointReconciliation, RealCutsEndOnOneNativePointPerOccurrence
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto engine = reconcileEngineAfterPairs(c.operands);
+        auto engine = testing::pairStagedEngine(c.operands);
         ASSERT_FALSE(engine->cuts.empty());
         engine->reconcileCutEndpoints();
         checkReconciled(*engine);
@@ -139,7 +130,7 @@ struct ReconcileBench {
     std::size_t faceB = 0;
     double budget = 0.0;
 
-    ReconcileBench() : engine(reconcileEngineAfterPairs(overlappingReconcileBlocks())) {
+    ReconcileBench() : engine(testing::pairStagedEngine(overlappingReconcileBlocks())) {
         model = engine->cuts.front();
         engine->cuts.clear();
         faceA = planeFaceAt(0, 2);
@@ -174,6 +165,17 @@ struct ReconcileBench {
         Endpoint end;
         end.junction = engine->newJunction(p, true, VertexId());
         end.uv = {uvA(p), uvB(p)};
+        return end;
+    }
+
+    // The middle of coedge 0, and an end there that lies on it.
+    ParameterPoint2 middleOfFirstCoedge() const {
+        return coedge(0).curve.evaluate(0.5 * (coedge(0).lower + coedge(0).upper)).point;
+    }
+    Endpoint endOnFirstCoedge() const {
+        Endpoint end = endAt(pointA(middleOfFirstCoedge()));
+        end.trimOccurrence[0] = coedge(0).index;
+        end.trimParameter[0] = 0.5 * (coedge(0).lower + coedge(0).upper);
         return end;
     }
 
@@ -223,8 +225,7 @@ TEST(FreeformCutEndpointReconciliation, TwoCoedgesAtOneCornerGiveBothEndsTheSmal
     const bool firstSmaller = first.index < second.index;
     for (const NativeCut& cut : bench.engine->cuts) {
         EXPECT_EQ(cut.startEndpoint.trimOccurrence[0], firstSmaller ? first.index : second.index);
-        EXPECT_EQ(cut.startEndpoint.trimParameter[0],
-                  firstSmaller ? first.endParameter() : second.startParameter());
+        EXPECT_EQ(cut.startEndpoint.trimParameter[0], firstSmaller ? first.endParameter() : second.startParameter());
         EXPECT_EQ(cut.startEndpoint.uv[0], corner);
     }
 }
@@ -246,19 +247,15 @@ TEST(FreeformCutEndpointReconciliation, EndsWithoutOccurrenceAgreeWithinTheBudge
         {"beyond it", 1.1, false, false, "A proved physical cut node has unresolved distinct UV copies"},
         {"beyond it, one collapsed cut that far long", 3.0, true, false, nullptr},
         {"beside a tagged end, within the budget: its occurrence", 0.9, false, true, nullptr},
-        {"beside a tagged end, beyond it", 1.1, false, true, "A cut endpoint has no compatible resolved native occurrence"},
+        {"beside a tagged end, beyond it", 1.1, false, true,
+         "A cut endpoint has no compatible resolved native occurrence"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReconcileBench bench;
-        const geometry::NativeTrimOccurrence& coedge = bench.coedge(0);
-        const double t = 0.5 * (coedge.lower + coedge.upper);
-        const ParameterPoint2 at = coedge.curve.evaluate(t).point;
+        const ParameterPoint2 at = bench.middleOfFirstCoedge();
         Endpoint first = bench.endAt(bench.pointA(at));
-        if (c.firstTagged) {
-            first.trimOccurrence[0] = coedge.index;
-            first.trimParameter[0] = t;
-        }
+        if (c.firstTagged) first = bench.endOnFirstCoedge();
         Endpoint second = first;
         second.trimOccurrence[0].reset();
         second.trimParameter[0].reset();
@@ -298,18 +295,17 @@ TEST(FreeformCutEndpointReconciliation, ATaggedEndMustBeItsOccurrencesPointAtAPa
         {"no such occurrence", [](Endpoint& e, const auto&, double) { e.trimOccurrence[0] = 987654; },
          "union_trim_identity", "Missing trim occurrence"},
         {"own point farther than the budget",
-         [](Endpoint& e, const auto&, double budget) { e.uv[0] = ParameterPoint2(e.uv[0].u, e.uv[0].v + 1.1 * budget); },
-         "union_junction_uv_precision", "Resolved native and fitted cut endpoints exceed their UV reconciliation budget"},
+         [](Endpoint& e, const auto&, double budget) {
+             e.uv[0] = ParameterPoint2(e.uv[0].u, e.uv[0].v + 1.1 * budget);
+         },
+         "union_junction_uv_precision",
+         "Resolved native and fitted cut endpoints exceed their UV reconciliation budget"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReconcileBench bench;
-        const geometry::NativeTrimOccurrence& coedge = bench.coedge(0);
-        const double t = 0.5 * (coedge.lower + coedge.upper);
-        Endpoint end = bench.endAt(bench.pointA(coedge.curve.evaluate(t).point));
-        end.trimOccurrence[0] = coedge.index;
-        end.trimParameter[0] = t;
-        c.spoil(end, coedge, bench.budget);
+        Endpoint end = bench.endOnFirstCoedge();
+        c.spoil(end, bench.coedge(0), bench.budget);
         bench.addCut(end);
         expectReconcileFailure(*bench.engine, c.code, c.message);
     }
@@ -368,7 +364,7 @@ TEST(FreeformArrangementPreparation, ReconciliationAndSplittingStopOnBudgetAndCa
     for (std::size_t pass = 0; pass < 2; ++pass) {
         for (const bool cancel : {false, true}) {
             SCOPED_TRACE(std::to_string(pass) + (cancel ? " cancelled" : " out of budget"));
-            auto engine = reconcileEngineAfterPairs(overlappingReconcileBlocks());
+            auto engine = testing::pairStagedEngine(overlappingReconcileBlocks());
             if (cancel) {
                 engine->cancel = [] { return true; };
             } else {

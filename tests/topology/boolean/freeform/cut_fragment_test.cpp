@@ -38,6 +38,7 @@ namespace {
 
 using freeform_detail::Endpoint;
 using freeform_detail::Engine;
+using freeform_detail::FaceData;
 using freeform_detail::Failure;
 using freeform_detail::NativeCut;
 using geometry::Point3;
@@ -86,6 +87,7 @@ std::unique_ptr<Engine> cylinderThroughBlockCuts() {
          testing::freeformOperand(cylinder.brep, cylinder.body, 2, testing::translation(2, 2, -1))});
     testing::runFreeformContactStages(*engine);
     freeform_detail::builtInFreeformPasses().run(*engine);
+    engine->reconcileCutEndpoints();
     engine->splitNativeEdges();
     return engine;
 }
@@ -207,6 +209,7 @@ TEST(FreeformCutFragments, TheSectionOfTwoBlocksCutsEachOfTheirSixMeetingFacesIn
         {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)});
     testing::runFreeformContactStages(*engine);
     freeform_detail::builtInFreeformPasses().run(*engine);
+    engine->reconcileCutEndpoints();
     engine->splitNativeEdges();
     engine->addCutFragments();
     std::set<std::size_t> cutFaces;
@@ -219,6 +222,47 @@ TEST(FreeformCutFragments, TheSectionOfTwoBlocksCutsEachOfTheirSixMeetingFacesIn
         SCOPED_TRACE(face);
         EXPECT_EQ(cutFaceRegionCount(*engine, face), 2u);
     }
+}
+
+// Three operands: the cylinder through the block, and a wall x >= 2.5 that
+// crosses the block's top and the cylinder. The noded cuts meet at the two
+// triple points; every face they cross still closes into regions, the top
+// into four (either side of the wall, inside and outside the circle).
+TEST(FreeformCutFragments, NodedCutsOfThreeOperandsCloseEveryFaceTheyCross) {
+    const GeometryRevisionScope scope(24);
+    const testing::PlanarSolid cylinder = testing::makeCylinderSolid(60, 1, 4);
+    auto engine = preparedCutFragmentEngine(
+        {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
+         testing::freeformOperand(cylinder.brep, cylinder.body, 2, testing::translation(2, 2, -1)),
+         testing::blockOperand(3, 2.5, -1, 1, 6, 5, 5)});
+    testing::runFreeformContactStages(*engine);
+    const freeform_detail::FreeformPasses passes = freeform_detail::builtInFreeformPasses();
+    passes.run(*engine);
+    passes.nodeMultipleOperandCuts(*engine);
+    engine->reconcileCutEndpoints();
+    engine->splitNativeEdges();
+    const std::size_t firstNewEdge = engine->storage.edges.size();
+    engine->addCutFragments();
+
+    std::set<std::size_t> cutFaces;
+    std::size_t ownEdges = 0;
+    for (const NativeCut& cut : engine->cuts) {
+        cutFaces.insert(cut.faceA);
+        cutFaces.insert(cut.faceB);
+        ownEdges += cut.collapsed ? 0 : 1;
+    }
+    ASSERT_EQ(engine->storage.edges.size(), firstNewEdge + ownEdges);
+    for (std::size_t e = firstNewEdge; e < engine->storage.edges.size(); ++e) {
+        const Edge& edge = engine->storage.edges[e];
+        const geometry::AnalyticCurve& curve = cutEdgeCurve(*engine, edge.curve);
+        EXPECT_LE((curve.pointAt(curve.domain().lower) - cutVertexPosition(*engine, edge.start)).length(), 1e-12);
+        EXPECT_LE((curve.pointAt(curve.domain().upper) - cutVertexPosition(*engine, edge.end)).length(), 1e-12);
+    }
+    for (const std::size_t face : cutFaces) {
+        SCOPED_TRACE(face);
+        (void)cutFaceRegionCount(*engine, face);
+    }
+    EXPECT_EQ(cutFaceRegionCount(*engine, testing::contactPlanarFace(*engine, 1, {0, 0, 1}, 2)), 4u);
 }
 
 TEST(FreeformCutFragments, ACollapsedCutMakesNoEdgeAndNoFragment) {

@@ -24,6 +24,12 @@ using geometry::Vector3;
 
 namespace {
 
+Point3 revolved(RZ p, double angle, double radialScale = 1.0) {
+    return Point3(p.r * radialScale * std::cos(angle), p.r * radialScale * std::sin(angle), p.z);
+}
+
+}  // namespace
+
 std::shared_ptr<const Brep> publishedOrThrow(BrepBuilder& builder) {
     BrepBuildResult result = builder.build();
     if (!result.brep) {
@@ -33,12 +39,6 @@ std::shared_ptr<const Brep> publishedOrThrow(BrepBuilder& builder) {
     }
     return result.brep;
 }
-
-Point3 revolved(RZ p, double angle, double radialScale = 1.0) {
-    return Point3(p.r * radialScale * std::cos(angle), p.r * radialScale * std::sin(angle), p.z);
-}
-
-}  // namespace
 
 ProfileSide straightSide(RZ from, RZ to) { return {{from, to}, {1.0, 1.0}}; }
 

@@ -16,7 +16,15 @@
 #include "topology/boolean/solid_union_operand.h"
 #include "topology/brep/brep.h"
 
+namespace morvi::topology {
+class BrepBuilder;
+}
+
 namespace morvi::topology::testing {
+
+// The builder's B-rep; throws std::runtime_error with the diagnostics when
+// it does not build.
+[[nodiscard]] std::shared_ptr<const Brep> publishedOrThrow(BrepBuilder& builder);
 
 // The default policy's linear tolerance, and a half turn.
 inline constexpr double linearTolerance = 1e-5;

@@ -24,7 +24,7 @@
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "topology/boolean/freeform/freeform_failure.h"
-#include "topology/boolean/freeform/freeform_passes.h"
+#include "topology/boolean/freeform/shared_cut_records.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -35,14 +35,6 @@ using freeform_detail::Engine;
 using freeform_detail::FaceData;
 using freeform_detail::Failure;
 using geometry::Point3;
-
-std::unique_ptr<Engine> splitEngineAfterPairs(const std::vector<SolidUnionOperand>& operands) {
-    auto engine = testing::makeEngine();
-    engine->prepare(operands);
-    testing::runFreeformContactStages(*engine);
-    freeform_detail::builtInFreeformPasses().run(*engine);
-    return engine;
-}
 
 // The block [0, 4]^2 x [0, 2] with the cylinder of radius 1 about the
 // vertical line through (2, 2), from z = -1 to 3, through it: the
@@ -155,7 +147,8 @@ void checkFragments(const Engine& engine) {
         };
         for (const NativeFaceArrangementFragment& fragment : face.fragments) {
             const EdgeId edgeId(fragment.identity[0], fragment.identity[1]);
-            const PCurve& record = storedRecord(engine.storage.pCurves, PCurveId(fragment.identity[2], fragment.identity[3]));
+            const PCurve& record =
+                storedRecord(engine.storage.pCurves, PCurveId(fragment.identity[2], fragment.identity[3]));
             EXPECT_EQ(record.edge, edgeId);
             EXPECT_EQ(record.surface, face.surface);
             EXPECT_TRUE(fragment.faceBoundary);
@@ -172,8 +165,10 @@ void checkFragments(const Engine& engine) {
                 // fragment's p-curve starts on.
                 const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, source.index);
                 for (const Engine::EdgePiece& piece : pieces->second) {
-                    if (!(piece.edge == edgeId) || piece.lower != fragment.first || piece.upper != fragment.last) continue;
-                    if (!(coedge.curve.evaluate(piece.lower).point == fragment.pcurve.evaluate(piece.lower).point)) continue;
+                    if (!(piece.edge == edgeId) || piece.lower != fragment.first || piece.upper != fragment.last)
+                        continue;
+                    if (!(coedge.curve.evaluate(piece.lower).point == fragment.pcurve.evaluate(piece.lower).point))
+                        continue;
                     native = engine.brep->findCurve(engine.brep->findEdge(source.edge)->curve);
                     nativeWithCurve = coedge.sameSense;
                 }
@@ -190,14 +185,15 @@ void checkFragments(const Engine& engine) {
             // along the edge.
             const Point3 entry = onSurface(fragment.pcurve, fragment.sameSense ? fragment.first : fragment.last);
             const VertexId from = fragment.direction ? edge.start : edge.end;
-            EXPECT_LE((entry - storedRecord(engine.storage.vertices, from).position).length(), testing::linearTolerance);
+            EXPECT_LE((entry - storedRecord(engine.storage.vertices, from).position).length(),
+                      testing::linearTolerance);
         }
     }
 }
 
 TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPiercings) {
     const GeometryRevisionScope scope(24);
-    auto engine = splitEngineAfterPairs(cylinderThroughBlock());
+    auto engine = testing::pairStagedEngine(cylinderThroughBlock());
     engine->splitNativeEdges();
     const std::map<EdgeId, std::size_t> counts = checkPieces(*engine);
     checkFragments(*engine);
@@ -206,11 +202,12 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
     for (const auto& [edgeId, count] : counts) {
         const Edge& native = *engine->brep->findEdge(edgeId);
         if (count == 1) {
-            // A closed edge (the cylinder's rims) stays one piece from its
-            // vertex back to it.
+            // Uncut: the whole edge between its own vertices.
             const Engine::EdgePiece& piece = engine->edgePieces.at(edgeId).front();
             const Edge& edge = storedRecord(engine->storage.edges, piece.edge);
-            EXPECT_EQ(edge.start == edge.end, native.start == native.end);
+            EXPECT_EQ(edge.start, engine->vertexAtCurveStart(native));
+            EXPECT_EQ(edge.end, engine->vertexAtCurveEnd(native));
+            EXPECT_TRUE(edge.sameSense);
             continue;
         }
         ++seams;
@@ -240,6 +237,97 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
         }
     }
     EXPECT_EQ(seams, 1u);
+}
+
+// After the ends are reconciled, every cut end that lies on a native edge
+// of a face lies where the edge was cut, at the end's own junction: the cut
+// and the edge pieces meet in one node of the face.
+TEST(FreeformEdgeSplitting, ReconciledCutEndsLieOnPieceEndsAtTheirJunctions) {
+    const GeometryRevisionScope scope(24);
+    static const testing::PlanarSolid cylinder = testing::makeCylinderSolid(60, 1, 4);
+    const std::vector<SolidUnionOperand> operands[] = {
+        cylinderThroughBlock(),
+        {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)},
+    };
+    for (const std::vector<SolidUnionOperand>& c : operands) {
+        auto engine = testing::pairStagedEngine(c);
+        engine->reconcileCutEndpoints();
+        engine->splitNativeEdges();
+        std::size_t onEdges = 0;
+        for (const freeform_detail::NativeCut& cut : engine->cuts) {
+            for (const freeform_detail::Endpoint* end : {&cut.startEndpoint, &cut.endEndpoint}) {
+                for (unsigned side = 0; side < 2; ++side) {
+                    if (!end->trimOccurrence[side]) continue;
+                    ++onEdges;
+                    const FaceData& face = engine->faces[side == 0 ? cut.faceA : cut.faceB];
+                    const EdgeId edge = Engine::nativeEdgeOccurrence(face, *end->trimOccurrence[side]).edge;
+                    const double t = *end->trimParameter[side];
+                    bool found = false;
+                    for (const Engine::EdgePiece& piece : engine->edgePieces.at(edge)) {
+                        if (piece.lower == t)
+                            found = found || engine->findJunction(piece.startJunction) == end->junction;
+                        if (piece.upper == t) found = found || engine->findJunction(piece.endJunction) == end->junction;
+                    }
+                    EXPECT_TRUE(found) << "edge parameter " << t;
+                }
+            }
+        }
+        EXPECT_GE(onEdges, 4u);
+    }
+}
+
+// A torus about the z axis, with a block far from it, after the contact
+// stages: its two seam circles are its only edges.
+std::unique_ptr<Engine> torusBesideBlock() {
+    static const testing::PlanarSolid torus = testing::makeTorusSolid(63, 3, 1);
+    return testing::contactStagedEngine(
+        {testing::blockOperand(1, 10, 10, 10, 11, 11, 11), testing::freeformOperand(torus.brep, torus.body, 2)});
+}
+
+// A torus's seam circles run from their one vertex back to it; uncut, each
+// is one piece from its vertex back to it, kept whole.
+TEST(FreeformEdgeSplitting, AClosedEdgeWithoutEventsIsOnePieceFromItsVertexBackToIt) {
+    const GeometryRevisionScope scope(24);
+    auto engine = torusBesideBlock();
+    engine->splitNativeEdges();
+    checkPieces(*engine);
+    checkFragments(*engine);
+    std::size_t closed = 0;
+    for (const Edge& native : engine->brep->storage.edges) {
+        if (!(native.start == native.end)) continue;
+        ++closed;
+        const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(native.id);
+        ASSERT_EQ(pieces.size(), 1u);
+        const Edge& edge = storedRecord(engine->storage.edges, pieces.front().edge);
+        EXPECT_EQ(edge.start, edge.end);
+        EXPECT_TRUE(engine->builtTopologySources.at(ResultEntity(edge.id)).inherited);
+    }
+    EXPECT_EQ(closed, 2u);
+}
+
+// An event merged into a closed edge's vertex just before the curve's end
+// leaves a sliver there, dropped, and the loop up to the event, kept.
+TEST(FreeformEdgeSplitting, AClosedEdgeKeepsItsLoopWhenAnEventMergedIntoItsVertex) {
+    const GeometryRevisionScope scope(24);
+    auto engine = torusBesideBlock();
+    const Edge* loop = nullptr;
+    for (const Edge& native : engine->brep->storage.edges)
+        if (native.start == native.end) loop = &native;
+    ASSERT_NE(loop, nullptr);
+    const geometry::AnalyticCurve& curve = *engine->brep->findCurve(loop->curve);
+    // A hundredth of the tolerance before the end, on a circle of radius 2
+    // or 4 at most.
+    const double t = curve.domain().upper - testing::linearTolerance / 400;
+    engine->edgeSplitJunctions[loop->id].push_back({t, engine->vertexJunction(loop->start)});
+    engine->splitNativeEdges();
+    const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(loop->id);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces.front().lower, curve.domain().lower);
+    EXPECT_EQ(pieces.front().upper, t);
+    const Edge& edge = storedRecord(engine->storage.edges, pieces.front().edge);
+    EXPECT_EQ(edge.start, loop->start);
+    EXPECT_EQ(edge.end, loop->start);
+    EXPECT_FALSE(engine->builtTopologySources.at(ResultEntity(edge.id)).inherited);
 }
 
 // The block [0, 2]^3 and the lower half-block [2, 4] x [0, 2] x [0, 1]
@@ -273,8 +361,7 @@ TEST(FreeformEdgeSplitting, AnEdgeAlongAnotherIsDividedLikeItAndSharesItsResultE
 
     std::size_t sharedPieces = 0;
     for (const Engine::SharedEdgeLink& link : engine->sharedEdgeLinks) {
-        const geometry::AnalyticCurve& curveB =
-            *engine->brep->findCurve(engine->brep->findEdge(link.edgeB)->curve);
+        const geometry::AnalyticCurve& curveB = *engine->brep->findCurve(engine->brep->findEdge(link.edgeB)->curve);
         for (const Engine::EdgePiece& piece : engine->edgePieces.at(link.edgeB)) {
             const double m = 0.5 * (piece.lower + piece.upper);
             if (!(link.bLower < m && m < link.bUpper)) continue;
@@ -320,14 +407,31 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
     const Case cases[] = {
         {"two events at one parameter and junction, either order", 24, {{0.5, 0}, {0.5, 0}}, 2, nullptr},
         {"two junctions at one parameter", 24, {{0.5, 0}, {0.5, 1}}, 0, "Distinct edge events occupy one parameter"},
-        {"one junction at two far parameters", 24, {{0.25, 0}, {0.75, 0}}, 0,
+        {"one junction at two far parameters",
+         24,
+         {{0.25, 0}, {0.75, 0}},
+         0,
          "A native edge split has identical endpoint events"},
-        {"one junction a sliver apart, revision 21 on: the sliver is dropped", 24, {{0.5, 0}, {0.5 + t / 600, 0}}, 2,
+        {"one junction a sliver apart, revision 21 on: the sliver is dropped",
+         24,
+         {{0.5, 0}, {0.5 + t / 600, 0}},
+         2,
          nullptr},
-        {"the same sliver at revision 20", 20, {{0.5, 0}, {0.5 + t / 600, 0}}, 0,
+        {"the same sliver at revision 20",
+         20,
+         {{0.5, 0}, {0.5 + t / 600, 0}},
+         0,
          "A native edge split has identical endpoint events"},
-        {"one junction just over a 128th of the tolerance apart", 24, {{0.5, 0}, {0.5 + t / 200, 0}}, 0,
+        {"one junction just over a 128th of the tolerance apart",
+         24,
+         {{0.5, 0}, {0.5 + t / 200, 0}},
+         0,
          "A native edge split has identical endpoint events"},
+        {"an event on the start vertex's junction a sliver after it: no edge from the vertex to itself",
+         24,
+         {{t / 600, -1}},
+         1,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,9 +451,15 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
         std::vector<std::size_t> made;
         for (const InjectedEvent& event : c.events) {
             const double parameter = domain.lower + event.fraction * (domain.upper - domain.lower);
-            if (event.junction >= static_cast<int>(made.size()))
-                made.push_back(engine->newJunction(curve.pointAt(parameter), true, VertexId()));
-            engine->edgeSplitJunctions[edgeId].push_back({parameter, made[event.junction]});
+            std::size_t junction = 0;
+            if (event.junction < 0) {
+                junction = engine->vertexJunction(engine->vertexAtCurveStart(*engine->brep->findEdge(edgeId)));
+            } else {
+                if (event.junction >= static_cast<int>(made.size()))
+                    made.push_back(engine->newJunction(curve.pointAt(parameter), true, VertexId()));
+                junction = made[event.junction];
+            }
+            engine->edgeSplitJunctions[edgeId].push_back({parameter, junction});
         }
         if (c.failure != nullptr) {
             try {
@@ -364,12 +474,19 @@ TEST(FreeformEdgeSplitting, EventsOfOneParameterOrOneJunctionAreMergedDroppedOrR
         engine->splitNativeEdges();
         const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(edgeId);
         ASSERT_EQ(pieces.size(), c.pieces);
-        EXPECT_EQ(pieces.front().lower, domain.lower);
         EXPECT_EQ(pieces.back().upper, domain.upper);
-        // A dropped sliver leaves its two ends on one result vertex.
+        // A dropped sliver leaves its two ends on one result vertex; the
+        // pieces still run from the edge's start vertex to its end vertex.
+        const Edge& native = *engine->brep->findEdge(edgeId);
         const Edge& first = storedRecord(engine->storage.edges, pieces.front().edge);
         const Edge& last = storedRecord(engine->storage.edges, pieces.back().edge);
-        EXPECT_EQ(first.end, last.start);
+        EXPECT_EQ(first.start, engine->vertexAtCurveStart(native));
+        EXPECT_EQ(last.end, engine->vertexAtCurveEnd(native));
+        for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+            EXPECT_EQ(storedRecord(engine->storage.edges, pieces[k].edge).end,
+                      storedRecord(engine->storage.edges, pieces[k + 1].edge).start);
+        for (const Engine::EdgePiece& piece : pieces)
+            EXPECT_NE(engine->findJunction(piece.startJunction), engine->findJunction(piece.endJunction));
     }
 }
 
@@ -418,8 +535,7 @@ TEST(FreeformEdgeSplitting, ACircleBesideASplineEdgeTakesTheSplinesTrimOnAPlane)
     ASSERT_TRUE(bench.splineEdge.isValid());
     ASSERT_NE(bench.circle, nullptr);
     Engine& engine = *bench.engine;
-    const geometry::AnalyticCurve& spline =
-        *engine.brep->findCurve(engine.brep->findEdge(bench.splineEdge)->curve);
+    const geometry::AnalyticCurve& spline = *engine.brep->findCurve(engine.brep->findEdge(bench.splineEdge)->curve);
     const geometry::ParameterDomain range{0.25, 0.75};
     const geometry::ParametricCurve carried = engine.sharedEdgePCurve(
         bench.linkAlong(bench.splineEdge), *bench.circle, engine.faces[bench.planeFace], nullptr, 1.0, 0.0, range);
@@ -436,7 +552,8 @@ TEST(FreeformEdgeSplitting, ACircleBesideASplineEdgeTakesTheSplinesTrimOnAPlane)
         ADD_FAILURE() << "a side face was accepted";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.code, "union_shared_edge");
-        EXPECT_EQ(std::string(failure.what()), "A circle beside a fitted edge is trimmed on neither a plane nor a cylinder");
+        EXPECT_EQ(std::string(failure.what()),
+                  "A circle beside a fitted edge is trimmed on neither a plane nor a cylinder");
     }
 }
 
@@ -446,10 +563,10 @@ TEST(FreeformEdgeSplitting, ALinkedTrimIsRunAtTheOtherEdgesParameterWhenItIsALin
     const geometry::ParametricCurve circle = geometry::ParameterCircle({1.0, 2.0}, {0.0, 1.5}, {-1.5, 0.0}, domain);
     // Control points at their Greville parameters 0, 1, 2 on a chord: the
     // line from (1, 1) to (3, 2).
-    const geometry::ParametricCurve straight = geometry::ParameterBSplineCurve(
-        2, {{1.0, 1.0}, {2.0, 1.5}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
-    const geometry::ParametricCurve bent = geometry::ParameterBSplineCurve(
-        2, {{1.0, 1.0}, {2.0, 1.7}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
+    const geometry::ParametricCurve straight =
+        geometry::ParameterBSplineCurve(2, {{1.0, 1.0}, {2.0, 1.5}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
+    const geometry::ParametricCurve bent =
+        geometry::ParameterBSplineCurve(2, {{1.0, 1.0}, {2.0, 1.7}, {3.0, 2.0}}, {0.0, 2.0}, {3, 3}, false, false);
     struct Case {
         const char* name;
         const geometry::ParametricCurve* trim;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/kernel/evaluation_progress.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/kernel_parallel_for.h"
 #include "tests/topology/boolean/freeform/contact_harness.h"
@@ -109,8 +110,9 @@ double horizontalFluxVolume(const Brep& brep) {
 }
 
 std::size_t countFacesOn(const Brep& brep, geometry::SurfaceKind kind) {
-    return static_cast<std::size_t>(std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
-                                                  [&](const Face& f) { return brep.findSurface(f.surface)->kind() == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(brep.storage.faces.begin(), brep.storage.faces.end(),
+                      [&](const Face& f) { return brep.findSurface(f.surface)->kind() == kind; }));
 }
 
 // Every face, edge and vertex of the result has exactly one provenance
@@ -253,6 +255,49 @@ TEST(FreeformResultAssembly, DisjointOperands) {
     expectCompleteProvenance(both, operands);
 }
 
+// Three operands at once: the cuts noded where the third block crosses
+// them; volumes by inclusion and exclusion of the boxes.
+TEST(FreeformResultAssembly, ThreeBlocksAtOnce) {
+    const std::vector<SolidUnionOperand> operands = {testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                                     testing::blockOperand(2, 1, 1, 1, 3, 3, 3),
+                                                     testing::blockOperand(3, 0.5, 1.5, 0.5, 2.5, 2.5, 2.5)};
+    // |A| = |B| = 8, |C| = 4, |AB| = 1, |AC| = 1.125, |BC| = 2.25, |ABC| = 0.5.
+    const struct {
+        Op operation;
+        double volume;
+    } cases[] = {{Op::unite, 16.125}, {Op::subtract, 6.375}, {Op::intersect, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.operation));
+        const SolidUnionResult result = evaluateAssembled(c.operation, operands);
+        expectValidSolid(result);
+        ASSERT_NE(result.brep, nullptr);
+        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-9);
+        expectCompleteProvenance(result, operands);
+    }
+}
+
+// A cancellation first seen in the arrangement (stage 3), the region
+// selection (4) or the assembly (5) ends the Boolean as cancelled.
+TEST(FreeformResultAssembly, CancelledInAnyLateStage) {
+    const std::vector<SolidUnionOperand> operands = boxAndCylinder();
+    for (const std::uint8_t stage : {std::uint8_t{3}, std::uint8_t{4}, std::uint8_t{5}}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        EvaluationProgress progress;
+        kernelContext().progress = &progress;
+        std::uint8_t deepest = 0;
+        const auto cancel = [&] {
+            deepest = std::max(deepest, progress.stage.load());
+            return progress.stage.load() >= stage;
+        };
+        const GeometryRevisionScope scope(24);
+        const SolidUnionResult result = evaluateFreeformBoolean(Op::subtract, operands, 900, {}, {}, cancel);
+        kernelContext().progress = nullptr;
+        EXPECT_EQ(result.code, "union_cancelled");
+        EXPECT_FALSE(result.settled());
+        EXPECT_EQ(deepest, stage) << "the Boolean stops in the stage it was cancelled in";
+    }
+}
+
 // Operands never unite into nothing: when a union keeps no region it is the
 // engine's failure, while an empty subtraction or intersection is an answer.
 TEST(FreeformResultAssembly, AnEmptySelectionIsAnAnswerExceptForAUnion) {
@@ -280,8 +325,8 @@ TEST(FreeformResultAssembly, AnEmptySelectionIsAnAnswerExceptForAUnion) {
 }
 
 TEST(FreeformResultAssembly, OutcomesThatAreNoSolid) {
-    const testing::PlanarSolid plate = testing::makeExtrusion(61, testing::rectangleOutline(-2, -2, 2, 2), 0, 1,
-                                                              {testing::circleOutline(0, 0, 0.5)});
+    const testing::PlanarSolid plate =
+        testing::makeExtrusion(61, testing::rectangleOutline(-2, -2, 2, 2), 0, 1, {testing::circleOutline(0, 0, 0.5)});
     const testing::PlanarSolid pin = testing::makeExtrusion(62, testing::circleOutline(0, 0, 0.5), -1, 2);
     const std::vector<SolidUnionOperand> pinInHole = {testing::operandOf(plate, 1), testing::operandOf(pin, 2)};
     const std::vector<SolidUnionOperand> standing = {testing::blockOperand(1, 0, 0, 0, 2, 2, 1),
@@ -329,8 +374,11 @@ TEST(FreeformResultAssembly, OutcomesThatAreNoSolid) {
 }
 
 // An engine taken through every pass before the arrangement, by hand.
-std::unique_ptr<Engine> engineBeforeArrangement(const std::vector<SolidUnionOperand>& operands, Op operation) {
-    std::unique_ptr<Engine> engine = testing::contactStagedEngine(operands, operation);
+std::unique_ptr<Engine> engineBeforeArrangement(const std::vector<SolidUnionOperand>& operands, Op operation,
+                                                SolidUnionLimits limits = {}) {
+    std::unique_ptr<Engine> engine = testing::makeEngine(limits, {}, operation);
+    engine->prepare(operands);
+    testing::runFreeformContactStages(*engine);
     engine->run([&](const freeform_detail::PairIntersection& pair) { engine->addSharedCuts(pair); });
     engine->nodeMultipleOperandCuts();
     return engine;
@@ -344,8 +392,7 @@ std::string arrangementPrint(const Engine::Arrangement& arrangement) {
             << ' ' << r.witness.v << ':';
         for (const FaceArrangementLoop& b : r.boundaries)
             for (const FaceArrangementLoopEdge& e : b.edges)
-                out << ' ' << e.identity[1] << '/' << e.identity[3] << '/' << e.fromOccurrence << '>'
-                    << e.toOccurrence;
+                out << ' ' << e.identity[1] << '/' << e.identity[3] << '/' << e.fromOccurrence << '>' << e.toOccurrence;
         out << '\n';
     }
     for (const auto& [region, kept] : arrangement.contactDecisions) out << region << '=' << kept << '\n';
@@ -358,14 +405,22 @@ std::string resultPrint(const SolidUnionResult& result) {
     if (!result.brep) return out.str();
     for (const Face& f : result.brep->storage.faces) out << 'f' << f.id.value() << ' ' << f.surface.value() << '\n';
     for (const Edge& e : result.brep->storage.edges) out << 'e' << e.id.value() << ' ' << e.curve.value() << '\n';
-    for (const EntityProvenance& p : result.entityProvenance) out << identityOf(p.entity).value << ' ' << p.sources.size();
+    for (const EntityProvenance& p : result.entityProvenance)
+        out << identityOf(p.entity).value << ' ' << p.sources.size();
     return out.str();
 }
 
 TEST(FreeformFaceArrangement, RegionsAreNumberedAcrossFacesAndWrittenAsFaces) {
     const GeometryRevisionScope scope(24);
     std::unique_ptr<Engine> engine = engineBeforeArrangement(boxAndCylinder(), Op::subtract);
+    EvaluationProgress progress;
+    kernelContext().progress = &progress;
+    engine->progress = &progress;
     const Engine::Arrangement arrangement = engine->arrange();
+    kernelContext().progress = nullptr;
+    EXPECT_EQ(progress.stage.load(), 3);
+    EXPECT_EQ(progress.total.load(), engine->faces.size());
+    EXPECT_EQ(progress.completed.load(), engine->faces.size());
     ASSERT_FALSE(arrangement.regions.empty());
     std::set<std::size_t> facesWithRegions;
     std::set<SurfaceId> surfaces;
@@ -398,30 +453,47 @@ TEST(FreeformFaceArrangement, RegionsAreNumberedAcrossFacesAndWrittenAsFaces) {
     EXPECT_EQ(arrangement.regions.size(), engine->faces.size() + 4);
 }
 
-// The replay takes each worker's answer as a sequential run would compute
-// it, so neither the arrangement nor the assembled result depends on the
-// number of threads.
+// The replay takes each worker's answer only as a sequential run would have
+// computed it, so neither the arrangement, nor the work it charged, nor the
+// assembled result depends on the number of threads. Under a tight budget
+// (far below the per-face cap) the replay recomputes faces on the calling
+// thread; too tight a budget fails alike on every thread count.
 TEST(FreeformFaceArrangement, OutcomeDoesNotDependOnTheThreadCount) {
     const std::vector<SolidUnionOperand> operands = boxAndCylinder();
-    std::string referenceArrangement;
-    std::string referenceResult;
-    std::uint64_t referenceWork = 0;
-    for (const std::uint64_t threads : {1u, 3u, 8u}) {
-        SCOPED_TRACE(threads);
-        const geometry::ParallelHardwareThreadsScope hardware(threads);
-        const GeometryRevisionScope scope(24);
-        std::unique_ptr<Engine> engine = engineBeforeArrangement(operands, Op::unite);
-        const std::string arrangement = arrangementPrint(engine->arrange());
-        const std::string result = resultPrint(evaluateAssembled(Op::unite, operands));
-        if (referenceArrangement.empty()) {
-            referenceArrangement = arrangement;
-            referenceResult = result;
-            referenceWork = engine->workUsed.load();
-            continue;
+    std::string unlimited;
+    for (const std::uint64_t budget : {std::uint64_t{4000000}, std::uint64_t{6000}, std::uint64_t{2500}}) {
+        SCOPED_TRACE(budget);
+        SolidUnionLimits limits;
+        limits.maxWork = budget;
+        std::string reference;
+        std::uint64_t referenceWork = 0;
+        for (const std::uint64_t threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            const geometry::ParallelHardwareThreadsScope hardware(threads);
+            const GeometryRevisionScope scope(24);
+            std::unique_ptr<Engine> engine = engineBeforeArrangement(operands, Op::unite, limits);
+            std::string print;
+            try {
+                print = arrangementPrint(engine->arrange());
+            } catch (const Failure& failure) {
+                print = failure.code + (engine->budgetExceeded.load() ? " with the budget spent" : "");
+            }
+            if (budget == 4000000) print += resultPrint(evaluateAssembled(Op::unite, operands));
+            if (threads == 1) {
+                reference = print;
+                referenceWork = engine->workUsed.load();
+                continue;
+            }
+            EXPECT_EQ(print, reference);
+            EXPECT_EQ(engine->workUsed.load(), referenceWork);
         }
-        EXPECT_EQ(arrangement, referenceArrangement);
-        EXPECT_EQ(result, referenceResult);
-        EXPECT_EQ(engine->workUsed.load(), referenceWork);
+        if (budget == 4000000) {
+            unlimited = reference.substr(0, reference.find("union_ready"));
+        } else if (budget == 6000) {
+            EXPECT_EQ(reference, unlimited) << "a budget that suffices changes nothing";
+        } else {
+            EXPECT_TRUE(reference.ends_with(" with the budget spent")) << reference;
+        }
     }
 }
 
@@ -447,6 +519,41 @@ TEST(FreeformFaceArrangement, PoleTrimsCollapseIntoOneVertex) {
         ADD_FAILURE() << "a boundary of pole trims alone must fail";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.code, "union_pole_region");
+    }
+}
+
+// Without a geometry revision the regions of a face keep its surface and the
+// p-curves the preparation made, numbered by their use in the boundaries.
+TEST(FreeformFaceArrangement, WithoutARevisionRegionsShareTheirFacesGeometry) {
+    const std::vector<SolidUnionOperand> operands = {testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                                     testing::blockOperand(2, 1, 1, 1, 3, 3, 3)};
+    {
+        const GeometryRevisionScope scope(0);
+        std::unique_ptr<Engine> engine = engineBeforeArrangement(operands, Op::unite);
+        const Engine::Arrangement arrangement = engine->arrange();
+        ASSERT_GT(arrangement.regions.size(), engine->faces.size()) << "the faces that cross are split";
+        for (const Engine::ArrangedRegion& r : arrangement.regions) {
+            EXPECT_EQ(r.surface, engine->faces[r.face].surface);
+            for (const FaceArrangementLoop& boundary : r.boundaries) {
+                for (const FaceArrangementLoopEdge& trim : boundary.edges) {
+                    const PCurve* pcurve = arrangement.brep->findPCurve(PCurveId(trim.identity[2], trim.identity[3]));
+                    ASSERT_NE(pcurve, nullptr);
+                    EXPECT_EQ(pcurve->surface, r.surface);
+                    EXPECT_EQ(pcurve->occurrence, 0u) << "no boundary of a block face uses an edge twice";
+                }
+            }
+        }
+    }
+    const struct {
+        Op operation;
+        double volume;
+    } cases[] = {{Op::unite, 15.0}, {Op::subtract, 7.0}, {Op::intersect, 1.0}};
+    for (const auto& c : cases) {
+        const SolidUnionResult result = evaluateAssembled(c.operation, operands, 0);
+        expectValidSolid(result);
+        ASSERT_NE(result.brep, nullptr);
+        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-9);
+        expectCompleteProvenance(result, operands);
     }
 }
 

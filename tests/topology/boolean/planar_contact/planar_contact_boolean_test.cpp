@@ -67,7 +67,7 @@ void expectGeneralSolid(const SolidUnionResult& result, double volume, std::size
     EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
     EXPECT_EQ(result.brep->storage.bodies.size(), 1u);
     EXPECT_EQ(result.brep->storage.faces.size(), faces);
-    EXPECT_NEAR(trimmedEnclosedVolume(*result.brep), volume, 1e-9 * volume);
+    EXPECT_NEAR(trimmedRegionVolume(*result.brep), volume, 1e-9 * volume);
 }
 
 void expectSolid(const SolidUnionResult& result, double volume, std::size_t faces) {

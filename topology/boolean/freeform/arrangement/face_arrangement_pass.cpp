@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/kernel/geometry_revision.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/arrangement/face_arrangement.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
@@ -37,9 +38,6 @@ NativeFaceArrangement arrangeSingleFace(Engine& engine, const FaceData& face) {
     return reconstructNativeFaceArrangement(face.fragments, face.trims.loops, face.parameterTolerance, limits,
                                             engine.stopCallback());
 }
-
-EdgeId loopEdgeOf(const FaceArrangementLoopEdge& trim) { return EdgeId(trim.identity[0], trim.identity[1]); }
-PCurveId loopPCurveOf(const FaceArrangementLoopEdge& trim) { return PCurveId(trim.identity[2], trim.identity[3]); }
 
 // Writes the regions of the arranged faces, in replay order, as faces of the
 // working copy of the engine's storage.
@@ -80,13 +78,12 @@ private:
             std::vector<EdgeUseId> uses;
             for (std::size_t t = 0; t < boundary.edges.size(); ++t) {
                 FaceArrangementLoopEdge& trim = boundary.edges[t];
-                const auto found = pcurveIndex_.find(loopPCurveOf(trim));
-                if (found == pcurveIndex_.end())
-                    throw Failure("union_missing_pcurve", "Arranged trim has no p-curve");
-                const EdgeId edge = loopEdgeOf(trim);
+                const auto found = pcurveIndex_.find(arrangedPCurve(trim));
+                if (found == pcurveIndex_.end()) throw Failure("union_missing_pcurve", "Arranged trim has no p-curve");
+                const EdgeId edge = arrangedEdge(trim);
                 const std::uint64_t order = static_cast<std::uint64_t>(
                     std::count_if(boundary.edges.begin(), boundary.edges.begin() + static_cast<std::ptrdiff_t>(t),
-                                  [&](const FaceArrangementLoopEdge& other) { return loopEdgeOf(other) == edge; }));
+                                  [&](const FaceArrangementLoopEdge& other) { return arrangedEdge(other) == edge; }));
                 if (ownGeometry) {
                     const PCurve original = working_.pCurves[found->second];
                     const PCurveId id = engine_.identities.next<geometry::PCurveIdTag>();
@@ -96,7 +93,7 @@ private:
                     trim.identity[2] = id.namespaceWord();
                     trim.identity[3] = id.value();
                 } else {
-                    numberSharedPCurve(loopPCurveOf(trim), order);
+                    numberSharedPCurve(arrangedPCurve(trim), order);
                 }
                 const EdgeUseId use = engine_.identities.next<geometry::EdgeUseIdTag>();
                 working_.edgeUses.push_back(EdgeUse{use, edge, trim.direction, std::nullopt});
@@ -113,9 +110,8 @@ private:
         working_.faces.push_back(Face{faceId, surface, std::move(bounds), true, std::nullopt});
 
         const std::uint64_t number = out.regions.size() + 1;
-        out.regions.push_back(
-            Engine::ArrangedRegion{faceIndex, number, surface, face.sameSense, std::move(boundaries), faceId,
-                                   region.witness});
+        out.regions.push_back(Engine::ArrangedRegion{faceIndex, number, surface, face.sameSense, std::move(boundaries),
+                                                     faceId, region.witness});
         if (const std::optional<bool> kept = engine_.contactPatchRetained(faceIndex, region.witness))
             out.contactDecisions.emplace(number, *kept);
     }

@@ -26,25 +26,13 @@ constexpr const char* sharedEdgeCode = "union_shared_edge";
 constexpr const char* curvePrecisionCode = "union_curve_precision";
 constexpr const char* neitherLineNorCircleMessage = "A shared edge's trim is neither a line nor a circle";
 
-ResultEntity splitSourceEntity(OperandEntityKind kind, const IdentityWords& id) {
-    switch (kind) {
-        case OperandEntityKind::face:
-            return FaceId(id.namespaceWord, id.value);
-        case OperandEntityKind::edge:
-            return EdgeId(id.namespaceWord, id.value);
-        case OperandEntityKind::vertex:
-            break;
-    }
-    return VertexId(id.namespaceWord, id.value);
-}
-
 // The operand entities a native edge was copied from.
 std::vector<EntitySource> nativeEdgeSources(const Engine& engine, const EdgeId& edge) {
     std::vector<EntitySource> sources;
     auto found = engine.nativeTopologySources.find(ResultEntity(edge));
     if (found == engine.nativeTopologySources.end()) return sources;
     for (const OperandEntitySource& source : found->second.sources)
-        sources.push_back({source.operand, splitSourceEntity(source.kind, source.entity)});
+        sources.push_back({source.operand, resultEntityOf(source.kind, source.entity)});
     return sources;
 }
 
@@ -112,6 +100,42 @@ geometry::ParametricCurve restrictedPieceTrim(const FaceData& face, const geomet
     if (restricted.positionalError > face.parameterTolerance * 0.125)
         throw Failure(curvePrecisionCode, "Native p-curve restriction exceeds its UV error budget");
     return std::move(restricted.curve);
+}
+
+// For every occurrence of the native edge in every face, in order: the
+// piece's p-curve record (`recordCurve` of the face, the coedge and the
+// coedge's restricted p-curve, in the result edge's parameter) and its
+// boundary fragment over the native edge's own range. `reversed`: the result
+// edge runs against the native edge.
+template <class RecordCurve>
+void addPieceBoundaryFragments(Engine& engine, const EdgeId& native, const Engine::EdgePiece& piece, bool reversed,
+                               const RecordCurve& recordCurve) {
+    // A seam used twice by one face gets occurrences 0 and 1.
+    std::map<SurfaceId, std::uint64_t> pcurvesOnSurface;
+    for (FaceData& face : engine.faces) {
+        for (const NativeTrimOccurrenceSource& occurrence : face.trims.sources) {
+            if (!(occurrence.edge == native)) continue;
+            const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, occurrence.index);
+            geometry::ParametricCurve trim = restrictedPieceTrim(face, coedge, piece.lower, piece.upper);
+            const PCurveId pcurve = engine.identities.next<geometry::PCurveIdTag>();
+            engine.storage.pCurves.push_back(PCurve{pcurve, piece.edge, face.surface, pcurvesOnSurface[face.surface]++,
+                                                    recordCurve(face, coedge, trim), std::nullopt});
+            const std::uint64_t low =
+                engine.occurrenceJunctionIdentity(face, occurrence, piece.lower, piece.startJunction);
+            const std::uint64_t high =
+                engine.occurrenceJunctionIdentity(face, occurrence, piece.upper, piece.endJunction);
+            face.fragments.push_back(NativeFaceArrangementFragment{
+                {piece.edge.namespaceWord(), piece.edge.value(), pcurve.namespaceWord(), pcurve.value()},
+                coedge.sameSense != reversed,
+                coedge.sameSense ? low : high,
+                coedge.sameSense ? high : low,
+                std::move(trim),
+                piece.lower,
+                piece.upper,
+                coedge.sameSense,
+                true});
+        }
+    }
 }
 
 }  // namespace
@@ -190,12 +214,19 @@ void Engine::splitNativeEdge(const Edge& edge) {
             if (!sameJunction) throw Failure(edgeEventOrderCode, "Distinct edge events occupy one parameter");
             continue;
         }
-        // A closed edge runs from its vertex back to it; anywhere else a
-        // piece with one junction at both ends is a sliver left by merged
-        // events.
-        if (sameJunction && ta != domain.lower && tb != domain.upper) {
-            if (dropSlivers && (curve.pointAt(ta) - curve.pointAt(tb)).length() <= tolerance * 0.0078125) continue;
-            throw Failure(edgeEventOrderCode, "A native edge split has identical endpoint events");
+        // A piece with one junction at both ends is a sliver left by merged
+        // events, or a closed curve's loop from its vertex back to it. A loop
+        // may touch the curve's ends only; a sliver at an end (an event merged
+        // into the end's vertex) would be an edge from a vertex to itself
+        // shorter than the tolerance, so it goes like any other sliver.
+        if (sameJunction && !(ta == domain.lower && tb == domain.upper)) {
+            const bool interior = ta != domain.lower && tb != domain.upper;
+            const double sliver = tolerance * 0.0078125;
+            const geometry::Point3 a = curve.pointAt(ta);
+            const bool sliverPiece = (a - curve.pointAt(tb)).length() <= sliver &&
+                                     (interior || (a - curve.pointAt(safeMidpoint(ta, tb))).length() <= sliver);
+            if (dropSlivers && sliverPiece) continue;
+            if (interior) throw Failure(edgeEventOrderCode, "A native edge split has identical endpoint events");
         }
 
         const double m = safeMidpoint(ta, tb);
@@ -226,32 +257,12 @@ void Engine::splitNativeEdge(const Edge& edge) {
                 provenance.sources.push_back(std::move(source));
             provenance.inherited = false;
 
-            // A seam used twice by one face gets occurrences 0 and 1.
-            std::map<SurfaceId, std::uint64_t> pcurvesOnSurface;
-            for (FaceData& face : faces) {
-                for (const NativeTrimOccurrenceSource& occurrence : face.trims.sources) {
-                    if (!(occurrence.edge == edge.id)) continue;
-                    const geometry::NativeTrimOccurrence& coedge = trimOccurrence(face, occurrence.index);
-                    geometry::ParametricCurve restricted = restrictedPieceTrim(face, coedge, ta, tb);
-                    const PCurveId pcurve = identities.next<geometry::PCurveIdTag>();
-                    storage.pCurves.push_back(PCurve{
-                        pcurve, piece.edge, face.surface, pcurvesOnSurface[face.surface]++,
-                        sharedEdgePCurve(shared, curve, face, &coedge.curve, s, h, {piece.lower, piece.upper}),
-                        std::nullopt});
-                    const std::uint64_t low = occurrenceJunctionIdentity(face, occurrence, ta, ja);
-                    const std::uint64_t high = occurrenceJunctionIdentity(face, occurrence, tb, jb);
-                    face.fragments.push_back(NativeFaceArrangementFragment{
-                        {piece.edge.namespaceWord(), piece.edge.value(), pcurve.namespaceWord(), pcurve.value()},
-                        coedge.sameSense != shared.reversed,
-                        coedge.sameSense ? low : high,
-                        coedge.sameSense ? high : low,
-                        std::move(restricted),
-                        ta,
-                        tb,
-                        coedge.sameSense,
-                        true});
-                }
-            }
+            addPieceBoundaryFragments(
+                *this, edge.id, {ta, tb, piece.edge, ja, jb, true}, shared.reversed,
+                [&](const FaceData& face, const geometry::NativeTrimOccurrence& coedge,
+                    const geometry::ParametricCurve&) {
+                    return sharedEdgePCurve(shared, curve, face, &coedge.curve, s, h, {piece.lower, piece.upper});
+                });
             continue;
         }
 
@@ -265,33 +276,12 @@ void Engine::splitNativeEdge(const Edge& edge) {
         const VertexId endVertex = junctionVertex(jb);
         storage.edges.push_back(Edge{pieceEdge, curveId, startVertex, endVertex, true, edge.stepInstance});
         edgePieces[edge.id].push_back({ta, tb, pieceEdge, ja, jb, false});
-        builtTopologySources[ResultEntity(pieceEdge)] =
-            EntityProvenance{pieceEdge, nativeEdgeSources(*this, edge.id), true,
-                             ta == domain.lower && tb == domain.upper};
+        builtTopologySources[ResultEntity(pieceEdge)] = EntityProvenance{
+            pieceEdge, nativeEdgeSources(*this, edge.id), true, ta == domain.lower && tb == domain.upper};
 
-        std::map<SurfaceId, std::uint64_t> pcurvesOnSurface;
-        for (FaceData& face : faces) {
-            for (const NativeTrimOccurrenceSource& occurrence : face.trims.sources) {
-                if (!(occurrence.edge == edge.id)) continue;
-                const geometry::NativeTrimOccurrence& coedge = trimOccurrence(face, occurrence.index);
-                geometry::ParametricCurve trim = restrictedPieceTrim(face, coedge, ta, tb);
-                const PCurveId pcurve = identities.next<geometry::PCurveIdTag>();
-                storage.pCurves.push_back(
-                    PCurve{pcurve, pieceEdge, face.surface, pcurvesOnSurface[face.surface]++, trim, std::nullopt});
-                const std::uint64_t low = occurrenceJunctionIdentity(face, occurrence, ta, ja);
-                const std::uint64_t high = occurrenceJunctionIdentity(face, occurrence, tb, jb);
-                face.fragments.push_back(NativeFaceArrangementFragment{
-                    {pieceEdge.namespaceWord(), pieceEdge.value(), pcurve.namespaceWord(), pcurve.value()},
-                    coedge.sameSense,
-                    coedge.sameSense ? low : high,
-                    coedge.sameSense ? high : low,
-                    std::move(trim),
-                    ta,
-                    tb,
-                    coedge.sameSense,
-                    true});
-            }
-        }
+        addPieceBoundaryFragments(*this, edge.id, edgePieces[edge.id].back(), false,
+                                  [](const FaceData&, const geometry::NativeTrimOccurrence&,
+                                     const geometry::ParametricCurve& trim) { return trim; });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 
@@ -22,9 +23,7 @@ std::uint64_t poleVertexRoot(const std::map<std::uint64_t, std::uint64_t>& paren
 
 void Engine::collapsePoleTrims(FaceArrangementLoop& boundary) const {
     std::map<std::uint64_t, std::uint64_t> parents;
-    auto onPole = [this](const FaceArrangementLoopEdge& trim) {
-        return poleEdges.count(EdgeId(trim.identity[0], trim.identity[1])) != 0;
-    };
+    auto onPole = [this](const FaceArrangementLoopEdge& trim) { return poleEdges.count(arrangedEdge(trim)) != 0; };
     for (const FaceArrangementLoopEdge& trim : boundary.edges) {
         if (!onPole(trim)) continue;
         const std::uint64_t a = poleVertexRoot(parents, trim.fromOccurrence);

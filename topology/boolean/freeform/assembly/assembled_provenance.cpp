@@ -18,18 +18,6 @@ namespace morvi::topology::freeform_detail {
 
 namespace {
 
-ResultEntity copiedEntityOf(OperandEntityKind kind, const IdentityWords& id) {
-    switch (kind) {
-        case OperandEntityKind::face:
-            return FaceId(id.namespaceWord, id.value);
-        case OperandEntityKind::edge:
-            return EdgeId(id.namespaceWord, id.value);
-        case OperandEntityKind::vertex:
-            break;
-    }
-    return VertexId(id.namespaceWord, id.value);
-}
-
 // The sources of every junction root: the operand edges split there and the
 // operand faces of the cuts that end there.
 std::map<std::size_t, std::set<EntitySource>> junctionSourceSets(Engine& engine) {
@@ -40,7 +28,7 @@ std::map<std::size_t, std::set<EntitySource>> junctionSourceSets(Engine& engine)
             const NativeEntityCopy& copy = engine.nativeTopologySources.at(ResultEntity(edge));
             std::set<EntitySource>& set = sets[engine.findJunction(event.junction)];
             for (const OperandEntitySource& source : copy.sources)
-                set.insert(EntitySource{source.operand, copiedEntityOf(source.kind, source.entity)});
+                set.insert(EntitySource{source.operand, resultEntityOf(source.kind, source.entity)});
         }
     }
     for (const NativeCut& cut : engine.cuts) {
@@ -93,7 +81,7 @@ void recordAssembledProvenance(Engine& engine, const std::map<std::uint64_t, std
         if (const auto native = engine.nativeTopologySources.find(ResultEntity(vertex.id));
             native != engine.nativeTopologySources.end())
             for (const OperandEntitySource& source : native->second.sources)
-                sources.insert(EntitySource{source.operand, copiedEntityOf(source.kind, source.entity)});
+                sources.insert(EntitySource{source.operand, resultEntityOf(source.kind, source.entity)});
         if (sources.empty()) throw Failure("union_topology_evidence", "Output vertex has no construction source");
         result.entityProvenance.push_back({ResultEntity(vertex.id), {sources.begin(), sources.end()}, true, false});
     }

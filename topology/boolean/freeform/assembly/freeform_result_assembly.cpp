@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/kernel/geometry_revision.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/arrangement/face_region_selection.h"
 #include "topology/arrangement/retained_region_assembly.h"
 #include "topology/boolean/freeform/assembly/assembly_steps.h"
@@ -26,10 +27,6 @@ namespace {
 
 constexpr std::uint64_t classificationWorkCap = 200000;
 
-// A subtraction whose tool keeps nothing of its own was no cut at all; only
-// a contact can make it so (from this revision on it is refused).
-constexpr std::uint32_t kRevisionNoMaterialRemovedRefused = 16;
-
 // Disjoint-set forest over retained regions, without path compression.
 struct RetainedRegionForest {
     std::vector<std::size_t> parent;
@@ -43,16 +40,6 @@ struct RetainedRegionForest {
     }
     void join(std::size_t a, std::size_t b) { parent[root(b)] = root(a); }
 };
-
-void reverseRetainedBoundary(FaceArrangementLoop& boundary) {
-    std::reverse(boundary.edges.begin(), boundary.edges.end());
-    for (FaceArrangementLoopEdge& trim : boundary.edges) {
-        trim.direction = !trim.direction;
-        std::swap(trim.fromOccurrence, trim.toOccurrence);
-    }
-}
-
-EdgeId retainedTrimEdge(const FaceArrangementLoopEdge& trim) { return EdgeId(trim.identity[0], trim.identity[1]); }
 
 SolidUnionResult notASolid(const char* code, std::string message, bool definitive) {
     SolidUnionResult result = failedSolidUnion(code, std::move(message));
@@ -115,7 +102,7 @@ SolidUnionResult Engine::assemble() {
     const auto regionOperand = [&](std::uint64_t key) -> const IdentityWords& {
         return faces.at(arrangement.regions.at(key - 1).face).operand;
     };
-    if (geometry::geometryRevisionAtLeast(kRevisionNoMaterialRemovedRefused) &&
+    if (geometry::geometryRevisionAtLeast(geometry::kRevisionNoMaterialRemovedRefused) &&
         operation == SolidBooleanOperation::subtract &&
         (!planarContacts.empty() || !roundContacts.empty() || !entryContactFaces.empty()) &&
         std::all_of(entries.begin(), entries.end(),
@@ -134,7 +121,7 @@ SolidUnionResult Engine::assemble() {
         const ArrangedRegion& r = arrangement.regions.at(entry.key - 1);
         RetainedFaceRegion region{entry.key, 0, r.surface, r.sameSense != entry.reversed, 0, r.boundaries};
         if (!region.sense)
-            for (FaceArrangementLoop& boundary : region.bounds) reverseRetainedBoundary(boundary);
+            for (FaceArrangementLoop& boundary : region.bounds) reverseArrangedLoop(boundary);
         regionFaces.emplace(entry.key, r.face);
         retained.push_back(std::move(region));
     }
@@ -146,7 +133,7 @@ SolidUnionResult Engine::assemble() {
     std::map<EdgeId, std::vector<std::size_t>> edgeUses;
     for (std::size_t i = 0; i < retained.size(); ++i)
         for (const FaceArrangementLoop& boundary : retained[i].bounds)
-            for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeUses[retainedTrimEdge(trim)].push_back(i);
+            for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeUses[arrangedEdge(trim)].push_back(i);
 
     if (geometry::geometryRevisionAtLeast(geometry::kRevisionEdgeOnlyUnionRefused) &&
         operation == SolidBooleanOperation::unite) {
@@ -169,8 +156,7 @@ SolidUnionResult Engine::assemble() {
             for (const auto& [edge, uses] : edgeUses)
                 for (std::size_t j = 0; j < uses.size(); ++j)
                     for (std::size_t k = j + 1; k < uses.size(); ++k)
-                        if (uses.size() == 2 || operandOf(uses[j]) == operandOf(uses[k]))
-                            parts.join(uses[j], uses[k]);
+                        if (uses.size() == 2 || operandOf(uses[j]) == operandOf(uses[k])) parts.join(uses[j], uses[k]);
             std::map<std::size_t, IdentityWords> partOperand;
             bool mixed = false;
             for (std::size_t i = 0; i < retained.size() && !mixed; ++i) {

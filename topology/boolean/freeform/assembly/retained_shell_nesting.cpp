@@ -5,10 +5,12 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/boolean/freeform/assembly/assembly_steps.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/brep/brep.h"
@@ -18,10 +20,6 @@
 namespace morvi::topology::freeform_detail {
 
 namespace {
-
-// From this revision the probe's p-curves carry the order of their edge's
-// uses, which the shell classification needs for seams.
-constexpr std::uint32_t kRevisionProbePCurveOrders = 15;
 
 [[noreturn]] void failShellNesting(const char* message) { throw Failure("union_shell_nesting", message); }
 
@@ -48,7 +46,7 @@ void nestRetainedShells(Engine& engine, const Engine::Arrangement& arrangement,
                     const EdgeId edge(trim.identity[0], trim.identity[1]);
                     probe.edgeUses.push_back(EdgeUse{use, edge, trim.direction, std::nullopt});
                     uses.push_back(use);
-                    pcurveOrdinals[PCurveId(trim.identity[2], trim.identity[3])] = edgeOrdinals[edge]++;
+                    pcurveOrdinals[arrangedPCurve(trim)] = edgeOrdinals[edge]++;
                 }
                 const LoopId loop = engine.identities.next<geometry::LoopIdTag>();
                 probe.loops.push_back(Loop{loop, std::move(uses), std::nullopt});
@@ -71,7 +69,7 @@ void nestRetainedShells(Engine& engine, const Engine::Arrangement& arrangement,
         const geometry::ParameterPoint2 witness = arrangement.regions.at(first.key - 1).witness;
         samples.push_back(geometry::surfacePointAt(*surface, witness.u, witness.v));
     }
-    if (geometry::geometryRevisionAtLeast(kRevisionProbePCurveOrders)) {
+    if (geometry::geometryRevisionAtLeast(geometry::kRevisionProbePCurveOrders)) {
         for (PCurve& pcurve : probe.pCurves) {
             const auto found = pcurveOrdinals.find(pcurve.id);
             if (found != pcurveOrdinals.end()) pcurve.occurrence = found->second;

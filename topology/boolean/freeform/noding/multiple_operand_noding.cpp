@@ -35,13 +35,6 @@ using geometry::PatchInterval;
 using geometry::TripletBox;
 using geometry::TripletRootCertificate;
 
-// From this revision a cut whose chart is not certified takes no part in the
-// noding instead of failing it.
-constexpr std::uint32_t nodingUncertifiedSkipRevision = 18;
-// Above this revision a point-wide parameter interval of the search domain
-// is widened by the face's tolerance, so that the cover has an interior.
-constexpr std::uint32_t nodingDegenerateWidenAfterRevision = 14;
-
 constexpr std::uint32_t nodingChartRefinementSteps = 32;
 constexpr std::uint64_t nodingCoverWorkCap = 10000;
 constexpr std::uint64_t nodingCoverPendingCap = 4096;
@@ -149,7 +142,8 @@ private:
         for (std::size_t c = 0; c < cuts.size(); ++c) {
             engine_.throwIfStopped();
             const NativeCut& cut = cuts[c];
-            if (geometry::geometryRevisionAtLeast(nodingUncertifiedSkipRevision) && !cut.chart.certified) {
+            if (geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformUncertifiedCutsUnnoded) &&
+                !cut.chart.certified) {
                 excluded_[c] = true;
                 restricted_.push_back(cut.chart);
                 continue;
@@ -202,7 +196,7 @@ private:
         }
 
         TripletBox domain;
-        const bool widen = geometry::geometryRevisionAtLeast(nodingDegenerateWidenAfterRevision + 1);
+        const bool widen = geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformWidenedTripleDomains);
         for (std::size_t k = 0; k < 3; ++k) {
             const double margin = std::max(1e-12, faces.at(triple[k]).parameterTolerance);
             for (std::size_t d = 0; d < 2; ++d) {

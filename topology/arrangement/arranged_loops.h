@@ -1,0 +1,18 @@
+#pragma once
+
+// Reads and edits of arranged loops that every assembly of split faces
+// shares: the edge and p-curve a loop edge names, and a loop run backwards.
+
+#include "topology/arrangement/face_arrangement_records.h"
+#include "topology/brep/brep_ids.h"
+
+namespace morvi::topology {
+
+[[nodiscard]] EdgeId arrangedEdge(const FaceArrangementLoopEdge& edge) noexcept;
+[[nodiscard]] PCurveId arrangedPCurve(const FaceArrangementLoopEdge& edge) noexcept;
+
+// The loop run the other way round, for a face turned against the sense it
+// was arranged in: edges in reverse order, each used the other way.
+void reverseArrangedLoop(FaceArrangementLoop& loop);
+
+}  // namespace morvi::topology
