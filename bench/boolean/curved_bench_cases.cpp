@@ -57,8 +57,9 @@ SplineSectorPair splineSectorPair(std::size_t k) {
     shape.sweep = 1.8;
     const topology::testing::SectorSolid sector = topology::testing::makeSector(300, shape);
     // Stood up across the first one, so that the two tubes cross at right
-    // angles in the middle of both.
-    const geometry::Transform3 turned = topology::testing::translation(0, 1.5, 0) *
+    // angles in the middle of both, their axes half a radius apart (tubes of
+    // one radius whose axes meet would meet in crossing curves).
+    const geometry::Transform3 turned = topology::testing::translation(0, 1.5, 0.5) *
                                         topology::testing::rotationX(std::numbers::pi / 2) *
                                         topology::testing::rotationZ(-0.9);
     return {{topology::testing::freeformOperand(sector.brep, sector.body, 1),
