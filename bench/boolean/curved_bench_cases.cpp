@@ -20,7 +20,7 @@ const std::vector<topology::testing::CurvedBooleanCase>& curvedBenchCases() {
                                       "crossing cylinders: union",
                                       "crossing cylinders: difference",
                                       "crossing cylinders: intersection",
-                                      "box minus sphere at a corner",
+                                      "box minus sphere at a corner, turned 0.300000 and tilted 0.400000",
                                       "sphere minus cylinder",
                                       "torus minus box",
                                       "spline lid box notched",

@@ -207,15 +207,44 @@ void addSplineLidNotched(std::vector<CurvedBooleanCase>& cases) {
                      8});
 }
 
+// How many stretches of the seam meridian of the unit sphere turned by
+// `turn` cross the octant x, y, z < 0 from side to side: each splits the
+// spherical triangle the octant cuts out into one more face. A stretch
+// from a pole inside the octant splits nothing: the face closes round the
+// pole.
+std::size_t seamStretchesAcrossOctant(const Transform3& turn) {
+    std::size_t stretches = 0;
+    bool inside = false;
+    bool fromPole = false;
+    constexpr int samples = 4096;
+    for (int i = 0; i <= samples; ++i) {
+        const double v = -curvedPi / 2 + curvedPi * i / samples;
+        const geometry::Vector3 p = turn.applyToVector(geometry::Vector3(std::cos(v), 0, std::sin(v)));
+        const bool now = p.x() < 0 && p.y() < 0 && p.z() < 0;
+        if (now && !inside) fromPole = i == 0;
+        if (!now && inside && !fromPole) ++stretches;
+        inside = now;
+    }
+    return stretches;
+}
+
 // The box [0, 4]^2 x [0, 2] minus the unit sphere about its corner
-// (4, 4, 2), tilted so that no pole lies on the box's faces.
+// (4, 4, 2), turned every way (with a pole inside the box for one turn) so
+// that no pole lies on the box's faces. The sphere's part inside the box is
+// one face, or more where the sphere's seam crosses it: the engine splits a
+// face along its surface's seam.
 void addSphereAtCorner(std::vector<CurvedBooleanCase>& cases) {
-    cases.push_back({"box minus sphere at a corner",
-                     curvedSubtract,
-                     {block(0, 0, 0, 4, 4, 2), sphere(1, translation(4, 4, 2) * rotationZ(0.3) * rotationX(0.4))},
-                     32 - curvedPi / 6,
-                     64 - 3 * curvedPi / 4 + curvedPi / 2,
-                     7});
+    const std::pair<double, double> turns[] = {{0.3, 0.4}, {1.2, 0.9}, {2.5, -0.6}, {4.0, 1.3}, {5.5, 2.2}};
+    for (const auto& [about, tilt] : turns) {
+        const Transform3 turn = rotationZ(about) * rotationX(tilt);
+        cases.push_back({"box minus sphere at a corner, turned " + std::to_string(about) + " and tilted " +
+                             std::to_string(tilt),
+                         curvedSubtract,
+                         {block(0, 0, 0, 4, 4, 2), sphere(1, translation(4, 4, 2) * turn)},
+                         32 - curvedPi / 6,
+                         64 - 3 * curvedPi / 4 + curvedPi / 2,
+                         7 + seamStretchesAcrossOctant(turn)});
+    }
 }
 
 // The box [0, 4]^2 x [0, 2] drilled at once by the unit cylinder along z
