@@ -22,7 +22,7 @@ const std::vector<topology::testing::CurvedBooleanCase>& curvedBenchCases() {
                                       "crossing cylinders: intersection",
                                       "box minus sphere at a corner, turned 0.300000 and tilted 0.400000",
                                       "sphere minus cylinder",
-                                      "torus minus box",
+                                      "torus turned 0.200000 minus box",
                                       "spline lid box notched",
                                       "box minus two crossing cylinders at once"};
         std::vector<topology::testing::CurvedBooleanCase> picked;

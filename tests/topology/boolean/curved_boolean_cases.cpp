@@ -153,8 +153,8 @@ void addSphereAndCylinder(std::vector<CurvedBooleanCase>& cases) {
     cases.push_back({"sphere and cylinder: intersection", curvedIntersect, operands, drilled, caps + wall, 3});
 }
 
-// The torus of radii 3 and 1 about z, turned so that its seams lie in
-// general position, minus the box beyond the plane x = 1.
+// The torus of radii 3 and 1 about z, turned about z, minus the box beyond
+// the plane x = 1.
 void addTorusCutByBox(std::vector<CurvedBooleanCase>& cases) {
     const double R = 3, r = 1;
     auto segment = [](double rho) { return rho * rho * std::acos(1 / rho) - std::sqrt(rho * rho - 1); };
@@ -170,12 +170,15 @@ void addTorusCutByBox(std::vector<CurvedBooleanCase>& cases) {
         const double s = R + r * std::sin(t);
         return r * r * std::cos(t) * std::cos(t) * s / std::sqrt(s * s - 1);
     });
-    cases.push_back({"torus minus box",
-                     curvedSubtract,
-                     {{Kind::torus, {R, r}, rotationZ(0.2)}, block(1, -8, -2, 8, 8, 2)},
-                     2 * curvedPi * curvedPi * R * r * r - beyondVolume,
-                     4 * curvedPi * curvedPi * R * r - beyondArea + section,
-                     3});
+    // Turned by 0.2 the seam meridian lies in the part the box takes; turned
+    // by pi it crosses the part that stays, which it splits into two faces.
+    for (const auto& [turn, faces] : {std::pair{0.2, std::size_t{3}}, std::pair{curvedPi, std::size_t{4}}})
+        cases.push_back({"torus turned " + std::to_string(turn) + " minus box",
+                         curvedSubtract,
+                         {{Kind::torus, {R, r}, rotationZ(turn)}, block(1, -8, -2, 8, 8, 2)},
+                         2 * curvedPi * curvedPi * R * r * r - beyondVolume,
+                         4 * curvedPi * curvedPi * R * r - beyondArea + section,
+                         faces});
 }
 
 // The box [0, 4]^2 x [0, 2] whose top is a biquadratic patch raised by 1 in
