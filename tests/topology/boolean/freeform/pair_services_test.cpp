@@ -261,6 +261,17 @@ TEST(FreeformPairRetries, FittedPCurvesThatAreLinesOrAngleCirclesBecomeExact) {
     EXPECT_FALSE(simplePCurveReplacement(splineThrough(arc, 0.0, 2.0 * q), 1e-3));
     // A bent curve is neither.
     EXPECT_FALSE(simplePCurveReplacement(splineThrough({{0, 0}, {1, 3}, {2, -1}, {3, 0}}, 0.0, 1.0), 1e-3));
+
+    // Over [0.3, 0.9], where 0.3 + (0.9 - 0.3) rounds past 0.9: the last
+    // sample is the domain's end itself, not a parameter the curve refuses.
+    ASSERT_GT(0.3 + (0.9 - 0.3), 0.9);
+    const geometry::ParametricCurve shortLine(
+        geometry::ParameterBSplineCurve(1, {{2, 1}, {4, 2}}, {0.3, 0.9}, {2, 2}, false, false));
+    const auto replaced = simplePCurveReplacement(shortLine, 1e-9);
+    ASSERT_TRUE(replaced);
+    ASSERT_NE(std::get_if<geometry::ParameterLine>(&replaced->value()), nullptr);
+    EXPECT_NEAR(replaced->evaluate(0.9).point.u, 4.0, 1e-12);
+    EXPECT_NEAR(replaced->evaluate(0.6).point.v, 1.5, 1e-12);
 }
 
 TEST(FreeformPairRetries, CylinderDomainsNarrowToWhereASplineCanMeetThem) {

@@ -276,6 +276,30 @@ TEST(FreeformResultAssembly, ThreeBlocksAtOnce) {
     }
 }
 
+// A block with a half-height block against one of its sides: the pair of
+// their touching side faces retries its trim events with an exact line in
+// place of a fitted p-curve, whose last sample once rounded past the end of
+// its domain and threw out of the engine. Volumes by adding the boxes.
+TEST(FreeformResultAssembly, ABlockWithAHalfBlockBesideIt) {
+    const std::vector<SolidUnionOperand> operands = {testing::blockOperand(1, 0, 0, 0, 2, 2, 2),
+                                                     testing::blockOperand(2, 2, 0, 0, 4, 2, 1)};
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "half block first" : "block first");
+        const std::vector<SolidUnionOperand> order =
+            swapped ? std::vector<SolidUnionOperand>{operands[1], operands[0]} : operands;
+        const SolidUnionResult united = evaluateAssembled(Op::unite, order);
+        expectValidSolid(united);
+        ASSERT_NE(united.brep, nullptr);
+        EXPECT_EQ(united.code, "union_ready");
+        EXPECT_EQ(united.brep->storage.bodies.size(), 1u);
+        EXPECT_NEAR(horizontalFluxVolume(*united.brep), 12.0, 1e-9);
+        expectCompleteProvenance(united, order);
+        // Touching removes nothing and shares nothing.
+        EXPECT_EQ(evaluateAssembled(Op::subtract, order).code, "boolean_no_material_removed");
+        EXPECT_EQ(evaluateAssembled(Op::intersect, order).code, "boolean_empty");
+    }
+}
+
 // A cancellation first seen in the arrangement (stage 3), the region
 // selection (4) or the assembly (5) ends the Boolean as cancelled.
 TEST(FreeformResultAssembly, CancelledInAnyLateStage) {

@@ -150,7 +150,9 @@ std::optional<geometry::ParametricCurve> simplePCurveReplacement(const geometry:
     const double d = range.lower;
     const double c = range.upper;
     if (!(c - d > 0.0)) return std::nullopt;
-    auto at = [&](int i) { return d + (c - d) * i / 8.0; };
+    // Exact at both ends: d + (c - d) may round past c, which the p-curve
+    // refuses as outside its domain.
+    auto at = [&](int i) { return exactLerp(d, c, i / 8.0); };
     auto pointAt = [&](double t) { return curve.evaluate(t).point; };
 
     const ParameterPoint2 start = pointAt(d);
@@ -163,7 +165,9 @@ std::optional<geometry::ParametricCurve> simplePCurveReplacement(const geometry:
             const ParameterPoint2 line{start.u + slope.u * (t - d), start.v + slope.v * (t - d)};
             close = distance2d(pointAt(t), line) <= deviation;
         }
-        if (close) return geometry::ParametricCurve(geometry::ParameterLine(start, slope, range));
+        // The line's parameter counts from 0, not from d.
+        const ParameterPoint2 origin{start.u - slope.u * d, start.v - slope.v * d};
+        if (close) return geometry::ParametricCurve(geometry::ParameterLine(origin, slope, range));
     }
 
     // The circle through the points at 0, 1/3 and 2/3 of the range.

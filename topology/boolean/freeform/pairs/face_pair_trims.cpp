@@ -365,7 +365,7 @@ bool PairTrimComputation::edgeSamplingSkips(PieceState& piece) {
     bool passed = true;
     for (int i = 0; i < 64 && passed; ++i) {
         engine_.throwIfStopped();
-        const double t = piece.t0 + (piece.t1 - piece.t0) * i / 63.0;
+        const double t = exactLerp(piece.t0, piece.t1, i / 63.0);
         const geometry::Point3 point = piece.segment->curve.curve.evaluate(t).point;
         passed = (anyEdgeNear(engine_, faces_[0], point) && anyEdgeNear(engine_, faces_[1], point)) ||
                  classify(0, piece.pcurves[0].evaluate(t).point) == TrimLocation::outside ||
