@@ -20,6 +20,7 @@
 #include "geometry/kernel/kernel_parallel_for.h"
 #include "tests/topology/boolean/freeform/contact_harness.h"
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
+#include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
@@ -232,6 +233,31 @@ TEST(FreeformResultAssembly, BallInsideABox) {
     EXPECT_EQ(core.brep->storage.faces.size(), 1u);
     EXPECT_NEAR(testing::fluxVolume(*core.brep), ball, 1e-7 * ball);
     expectCompleteProvenance(core, operands);
+}
+
+// The block's floor z = 0 holds the torus's outer equator, the closed edge
+// where its tube angle starts and ends, and meets the tube again in the inner
+// equator: the engine itself (which never turns operands to try again) must
+// take the circle along the seam as the torus's own edge.
+TEST(FreeformResultAssembly, ATorusHalvedOnItsEquatorSeam) {
+    const std::vector<SolidUnionOperand> operands = {
+        testing::operandOf(testing::makeTorusSolid(41, 3, 1), 1),
+        testing::operandOf(testing::makeBlock(42, -8, -8, 0, 8, 8, 2), 2)};
+    const double half = std::numbers::pi * std::numbers::pi * 3;
+    struct Case {
+        Op operation;
+        double volume;
+        std::size_t faces;
+    };
+    for (const Case& c : {Case{Op::subtract, half, 2}, Case{Op::intersect, half, 2}, Case{Op::unite, 512 + half, 8}}) {
+        SCOPED_TRACE(static_cast<int>(c.operation));
+        const SolidUnionResult result = evaluateAssembled(c.operation, operands);
+        expectValidSolid(result);
+        ASSERT_NE(result.brep, nullptr);
+        EXPECT_EQ(result.brep->storage.faces.size(), c.faces);
+        EXPECT_NEAR(testing::trimmedRegionVolume(*result.brep), c.volume, 1e-7 * c.volume);
+        expectCompleteProvenance(result, operands);
+    }
 }
 
 TEST(FreeformResultAssembly, DisjointOperands) {
