@@ -178,9 +178,10 @@ void addTorusCutByBox(std::vector<CurvedBooleanCase>& cases) {
                      3});
 }
 
-// The same torus unturned, halved by a box face in the plane z = 0, which
-// holds the outer equator where the tube angle starts and ends: a circle cut
-// along the torus's own closed edge.
+// The same torus unturned, halved by a box face in a plane that holds one of
+// its seam circles: the outer equator, where the tube angle starts and ends,
+// or the meridian where the angle round the axis does. Each is cut along the
+// torus's own closed edge.
 void addTorusHalvedOnSeam(std::vector<CurvedBooleanCase>& cases) {
     const double R = 3, r = 1;
     const CurvedPrimitive torus{Kind::torus, {R, r}};
@@ -196,6 +197,10 @@ void addTorusHalvedOnSeam(std::vector<CurvedBooleanCase>& cases) {
                      {torus, block(-8, -8, -2, 8, 8, 0)}, half, halfArea + annulus, 2});
     cases.push_back({"torus and the box above its equator plane: intersection", curvedIntersect, {torus, above},
                      half, halfArea + annulus, 2});
+    // The side y = 0 holds the meridian where the angle round the axis
+    // starts and ends, and the one opposite: two discs.
+    cases.push_back({"torus minus the box beside its seam meridian plane", curvedSubtract,
+                     {torus, block(-8, 0, -2, 8, 8, 2)}, half, halfArea + 2 * curvedPi * r * r, 3});
     // The block's bottom keeps the disc inside the inner equator and the
     // square outside the outer one.
     cases.push_back({"torus and the box above its equator plane: union", curvedUnite, {torus, above},
