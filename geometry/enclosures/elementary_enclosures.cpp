@@ -111,9 +111,11 @@ SurfaceEnclosure sphereEnclosure(const SphericalSurface& sphere, const PatchRect
 
 SurfaceEnclosure torusEnclosure(const ToroidalSurface& torus, const PatchRectangle& r) {
     const SurfaceParameterDomain& domain = torus.domain();
-    const bool anyAngle = storedGeometryRevisionAtLeast(kRevisionFullTurnAnyAngle) && domain.u.width() >= kFullTurn;
-    if (!anyAngle && !insideDomain(domain.u, r.u)) throwOutsideDomain();
-    if (!insideDomain(domain.v, r.v)) throwOutsideDomain();
+    // Both parameters are angles: a full turn of either takes any range of
+    // it, so that a circle on the tube's seam is enclosed across the seam.
+    const bool anyAngles = storedGeometryRevisionAtLeast(kRevisionFullTurnAnyAngle);
+    if (!(anyAngles && domain.u.width() >= kFullTurn) && !insideDomain(domain.u, r.u)) throwOutsideDomain();
+    if (!(anyAngles && domain.v.width() >= kFullTurn) && !insideDomain(domain.v, r.v)) throwOutsideDomain();
 
     const Frame f = frameOf(torus.placement());
     const PatchCosSin u = angleCosSin(r.u);

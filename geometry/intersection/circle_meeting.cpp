@@ -92,11 +92,15 @@ OptionalCharts circleMeetingCharts(const AnalyticSurface& s1, const PatchRectang
         if (q > 1.000000000001) return std::vector<SurfaceIntersectionChart>{};
         if (q > 0.999999999) return std::nullopt;
         const double beta = std::asin(t / r);
+        const bool fullTube = domain.v.width() >= twoPi - 1e-9 && working.v.hi - working.v.lo >= twoPi - 1e-9;
         for (double candidate : {beta, std::numbers::pi - beta}) {
             double k = std::ceil((working.v.lo - candidate) / twoPi - 1e-12);
             for (int guard = 0; guard < 64; ++guard, k += 1.0) {
                 const double v = candidate + twoPi * k;
                 if (v > working.v.hi + 1e-9) break;
+                // Over a full turn of the tube the circles at both ends of v
+                // are one circle on the seam: charted once, at the lower end.
+                if (fullTube && v >= working.v.lo + twoPi - 1e-9) break;
                 circles.push_back({v, tor.majorRadius() + r * std::cos(v)});
             }
         }

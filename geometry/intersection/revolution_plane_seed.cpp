@@ -183,6 +183,17 @@ private:
         return true;
     }
 
+    // A meridian on the seam of a full turn of the angle is enclosed across
+    // the seam: a box clipped at the seam would hold it only on its edge.
+    bool onFullTurnSeam(const Range& u) const {
+        const double lo = form_.domain.u.lower;
+        const double hi = form_.domain.u.upper;
+        if (revision_ < kRevisionFullTurnAnyAngle || !(hi - lo >= twoPi - 1e-9)) return false;
+        const double near = (std::fabs(lo) + std::fabs(hi) + 1) * 1e-9;
+        return (std::fabs(u.lo - lo) <= near && std::fabs(u.hi - lo) <= near) ||
+               (std::fabs(u.lo - hi) <= near && std::fabs(u.hi - hi) <= near);
+    }
+
     void emit(double lo, double hi, double branch, unsigned depth) {
         if (stopped()) return;
         Range u, s, t;
@@ -215,10 +226,20 @@ private:
             const double mu = 2 * rho * f + epsilon * f + (u.hi - u.lo) / 8 + tolerance(u);
             const double ms = (s.hi - s.lo) / 8 + length * f + tolerance(s);
             const double mt = (t.hi - t.lo) / 8 + length * f + tolerance(t);
-            const PatchInterval uBox = clipped(u.lo - mu, u.hi + mu, window_.u);
+            const bool acrossSeam = onFullTurnSeam(u);
+            const PatchInterval uBox =
+                acrossSeam ? PatchInterval{u.lo - mu, u.hi + mu} : clipped(u.lo - mu, u.hi + mu, window_.u);
             const PatchInterval sBox = clipped(s.lo - ms, s.hi + ms, planeRect_.u);
             const PatchInterval tBox = clipped(t.lo - mt, t.hi + mt, planeRect_.v);
-            if (tryChart({uBox, {lo, hi}}, {sBox, tBox}, graphAxis)) return;
+            if (tryChart({uBox, {lo, hi}}, {sBox, tBox}, graphAxis)) {
+                // The cells beside the seam at the other end of the turn see
+                // the same meridian a turn away.
+                if (acrossSeam) {
+                    const double shift = u.lo > form_.domain.u.lower + 1 ? -twoPi : twoPi;
+                    (void)tryChart({{uBox.lo + shift, uBox.hi + shift}, {lo, hi}}, {sBox, tBox}, graphAxis);
+                }
+                return;
+            }
             if (revision_ < kRevisionRefinedSeedRuns) continue;
             // Second attempt: a graph over the plane coordinate most aligned with the axis.
             const bool overV = std::fabs(dot(axis_, plane_.y)) > std::fabs(dot(axis_, plane_.x));

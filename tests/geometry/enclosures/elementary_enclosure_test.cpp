@@ -135,6 +135,18 @@ TEST(PatchElementaryEnclosure, AngularDomainRulesFollowTheRevision) {
             EXPECT_THROW((void)cylinderEnclosure(full, beyondTurn), std::invalid_argument);
             EXPECT_THROW((void)torusEnclosure(torus, beyondTurn), std::invalid_argument);
         }
+        // The tube angle of a torus is an angle too: a full turn of it takes
+        // a range across its ends, whose points lie a turn further round.
+        const PatchRectangle acrossTube{{1.0, 2.0}, {-0.5, 0.5}};
+        if (c.accepted) {
+            const SurfaceEnclosure e = torusEnclosure(torus, acrossTube);
+            const SurfaceEvaluation s = torus.evaluatePeriodic(1.5, 2 * kPi - 0.25);
+            EXPECT_TRUE(test::within(e.point[2], s.point.z(), 0));
+        } else {
+            EXPECT_THROW((void)torusEnclosure(torus, acrossTube), std::invalid_argument);
+        }
+        const ToroidalSurface partTube(kElementaryId, tiltedPlacement(), 5.0, 1.0, {{0.0, 2 * kPi}, {0.0, kPi}});
+        EXPECT_THROW((void)torusEnclosure(partTube, acrossTube), std::invalid_argument);
         // A half-turn domain never takes a range past its end, nor the v domain.
         try {
             (void)cylinderEnclosure(half, {{0.0, kPi + 0.001}, {1.0, 2.0}});
@@ -143,7 +155,6 @@ TEST(PatchElementaryEnclosure, AngularDomainRulesFollowTheRevision) {
             EXPECT_EQ(std::string(e.what()), outside);
         }
         EXPECT_THROW((void)cylinderEnclosure(full, {{0.0, 1.0}, {-0.5, 2.0}}), std::invalid_argument);
-        EXPECT_THROW((void)torusEnclosure(torus, {{0.0, 1.0}, {-0.5, 2.0}}), std::invalid_argument);
     }
 }
 

@@ -113,18 +113,21 @@ TEST(CircleMeeting, PlanesAcrossTheAxis) {
     EXPECT_FALSE(circleMeetingCharts(plane(kO, kX, kY), wide, tall, tallRect));
 
     // A torus: through its centre plane both equators; above its top, empty;
-    // touching its top circle, absent. A small plane rectangle cuts arcs. (The
-    // tube angle's domain keeps both equators off its ends: a circle on an end
-    // is given a window past the domain, which no enclosure accepts, and the
-    // answer is then left to the general cover.)
+    // touching its top circle, absent. A small plane rectangle cuts arcs.
     const AnalyticSurface torus =
         ToroidalSurface(kId, AxisPlacement3(kO, kZ, kX), 2, 0.5, {{0, 2 * kPi}, {-kPi / 2, 3 * kPi / 2}});
     const PatchRectangle torusRect{{0, 2 * kPi}, {-kPi / 2, 3 * kPi / 2}};
+    const OptionalCharts equators = circleMeetingCharts(plane(kO, kZ, kX), wide, torus, torusRect);
+    expectCompleteAnswer(plane(kO, kZ, kX), wide, torus, torusRect, equators);
+    // When the tube angle starts on the outer equator, that circle lies on
+    // both ends of the domain: it is charted across the seam, and only once.
     const AnalyticSurface seamTorus =
         ToroidalSurface(kId, AxisPlacement3(kO, kZ, kX), 2, 0.5, {{0, 2 * kPi}, {0, 2 * kPi}});
-    EXPECT_FALSE(circleMeetingCharts(plane(kO, kZ, kX), wide, seamTorus, {{0, 2 * kPi}, {0, 2 * kPi}}));
-    expectCompleteAnswer(plane(kO, kZ, kX), wide, torus, torusRect,
-                         circleMeetingCharts(plane(kO, kZ, kX), wide, torus, torusRect));
+    const PatchRectangle seamRect{{0, 2 * kPi}, {0, 2 * kPi}};
+    const OptionalCharts onSeam = circleMeetingCharts(plane(kO, kZ, kX), wide, seamTorus, seamRect);
+    expectCompleteAnswer(plane(kO, kZ, kX), wide, seamTorus, seamRect, onSeam, {0, 0, 2 * kPi, 2 * kPi});
+    ASSERT_TRUE(equators);
+    EXPECT_EQ(onSeam->size(), equators->size());
     const OptionalCharts above = circleMeetingCharts(plane(Point3(0, 0, 0.5 + 1e-6), kZ, kX), wide, torus, torusRect);
     ASSERT_TRUE(above);
     EXPECT_TRUE(above->empty());

@@ -179,6 +179,33 @@ TEST(RevolutionPlaneSeed, TorusTangencyChartsFromRevision18) {
     EXPECT_GT(tangencyCharts(18), 0u);
 }
 
+// A plane through the axis of a torus whose angle round the axis starts in
+// it: one meridian lies on the seam. Charts clipped at the seam would hold it
+// only on their edge; it is charted across the seam, once from each end of
+// the turn, so that the cover explains the cells on both sides.
+TEST(RevolutionPlaneSeed, AMeridianOnATorusSeamIsChartedAcrossIt) {
+    const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
+    const AnalyticSurface torus = ToroidalSurface(kId, kZAxis, 3, 1, {{0, 2 * kPi}, {0, 2 * kPi}});
+    const AnalyticSurface cut = PlanarSurface(kId, Point3(-8, 0, -2), Direction3(0, -1, 0), kX);
+    const PatchRectangle planeRect{{0, 16}, {0, 4}};
+    const PatchRectangle torusRect{{0, 2 * kPi}, {0, 2 * kPi}};
+    const std::vector<SurfaceIntersectionChart> charts = seedRevolutionPlaneCharts(torus, torusRect, cut, planeRect);
+    bool atStart = false, atEnd = false;
+    for (const SurfaceIntersectionChart& c : charts) {
+        test::expectChartIsSound(torus, cut, c);
+        atStart = atStart || (c.box[0].lo < 0 && 0 < c.box[0].hi);
+        atEnd = atEnd || (c.box[0].lo < 2 * kPi && 2 * kPi < c.box[0].hi);
+    }
+    EXPECT_TRUE(atStart);
+    EXPECT_TRUE(atEnd);
+
+    const SurfaceParameterDomain torusDomain{{0, 2 * kPi}, {0, 2 * kPi}};
+    const SurfaceParameterDomain planeDomain{{0, 16}, {0, 4}};
+    const SurfaceIntersectionCover cover = coverSurfaceIntersection(torus, torusDomain, cut, planeDomain, {}, {});
+    ASSERT_EQ(cover.status, IntersectionCoverStatus::covered) << cover.message;
+    test::expectCoverHoldsEveryRoot(cover, test::sampledIntersection(torus, torusDomain, cut, planeDomain));
+}
+
 TEST(RevolutionPlaneSeed, OverflowingOffsetIsRefused) {
     const topology::GeometryRevisionScope revision(kNewestGeometryRevision);
     const AnalyticSurface far = PlanarSurface(kId, Point3(1.5e308, 0, 0), kX, kY);

@@ -181,6 +181,35 @@ void addTorusCutByBox(std::vector<CurvedBooleanCase>& cases) {
                          faces});
 }
 
+// The same torus unturned, halved by a box face in a plane that holds one of
+// its seam circles: the outer equator, where the tube angle starts and ends,
+// or the meridian where the angle round the axis does. Each is cut along the
+// torus's own closed edge.
+void addTorusHalvedOnSeam(std::vector<CurvedBooleanCase>& cases) {
+    const double R = 3, r = 1;
+    const CurvedPrimitive torus{Kind::torus, {R, r}};
+    const CurvedPrimitive above = block(-8, -8, 0, 8, 8, 2);
+    const double half = curvedPi * curvedPi * R * r * r;
+    const double halfArea = 2 * curvedPi * curvedPi * R * r;
+    const double annulus = curvedPi * ((R + r) * (R + r) - (R - r) * (R - r));
+    const double blockVolume = 16 * 16 * 2;
+    const double blockArea = 2 * 16 * 16 + 4 * 16 * 2;
+    cases.push_back({"torus minus the box above its equator plane", curvedSubtract, {torus, above}, half,
+                     halfArea + annulus, 2});
+    cases.push_back({"torus minus the box below its equator plane", curvedSubtract,
+                     {torus, block(-8, -8, -2, 8, 8, 0)}, half, halfArea + annulus, 2});
+    cases.push_back({"torus and the box above its equator plane: intersection", curvedIntersect, {torus, above},
+                     half, halfArea + annulus, 2});
+    // The side y = 0 holds the meridian where the angle round the axis
+    // starts and ends, and the one opposite: two discs.
+    cases.push_back({"torus minus the box beside its seam meridian plane", curvedSubtract,
+                     {torus, block(-8, 0, -2, 8, 8, 2)}, half, halfArea + 2 * curvedPi * r * r, 3});
+    // The block's bottom keeps the disc inside the inner equator and the
+    // square outside the outer one.
+    cases.push_back({"torus and the box above its equator plane: union", curvedUnite, {torus, above},
+                     blockVolume + half, blockArea - annulus + halfArea, 8});
+}
+
 // The box [0, 4]^2 x [0, 2] whose top is a biquadratic patch raised by 1 in
 // the middle, notched by the block x >= 2.5, z >= 1.5.
 void addSplineLidNotched(std::vector<CurvedBooleanCase>& cases) {
@@ -301,6 +330,7 @@ std::vector<CurvedBooleanCase> curvedSolidBooleanCases() {
     addCrossingCylinders(cases);
     addSphereAndCylinder(cases);
     addTorusCutByBox(cases);
+    addTorusHalvedOnSeam(cases);
     addSplineLidNotched(cases);
     addSphereAtCorner(cases);
     addThreeOperands(cases);

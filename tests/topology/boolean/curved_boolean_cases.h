@@ -42,8 +42,9 @@ struct CurvedBooleanCase {
 
 // Cylinders through a cube along each axis and tilted, with their seams
 // turned every way, two crossing cylinders, a sphere and a cylinder, a torus cut by a
-// box, a box with a spline lid notched, a box minus a sphere at a corner and
-// a box drilled by two crossing cylinders at once.
+// box and halved on its seam circle, a box with a spline lid notched, a box
+// minus a sphere at a corner and a box drilled by two crossing cylinders at
+// once.
 [[nodiscard]] std::vector<CurvedBooleanCase> curvedSolidBooleanCases();
 
 // The block [0, 4 n] x [0, 4] x [0, 2] and n spheres of radius 1 centred on

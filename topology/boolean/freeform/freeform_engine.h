@@ -552,7 +552,9 @@ public:
     VertexId junctionVertex(std::size_t junction);
 
     // A cut that runs along a piece of a split native edge of its face
-    // `side`, with the piece's line in the other face's parameter space.
+    // `side`, with the piece's p-curve in the other face's parameter space:
+    // a line, or the circle's image when a closed cut follows a whole
+    // native circle in the other face's plane.
     struct EdgeAlongCut {
         unsigned side = 0;
         EdgePiece piece;

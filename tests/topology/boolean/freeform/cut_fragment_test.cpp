@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/curves/circular_curve.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "tests/topology/boolean/freeform/contact_harness.h"
@@ -198,6 +199,68 @@ TEST(FreeformCutFragments, EachCircleOfACylinderThroughABlockBecomesAnEdgeFitted
     }
     // Two circles split the cylinder into three bands.
     EXPECT_EQ(cutFaceRegionCount(*engine, cylinder), 3u);
+}
+
+// The torus of radii 3 and 1 about z under the block [-8, 8]^2 x [0, 2]: the
+// block's floor holds the torus's outer equator, the closed edge where the
+// tube angle starts and ends. The cut round it closes on itself at the seam
+// vertex and is that whole edge: the floor gets the edge with the circle as
+// its p-curve, the torus keeps its seam trim, and no second edge lies on the
+// circle. The inner equator, on no edge, becomes an edge of its own.
+TEST(FreeformCutFragments, ACircleCutAlongAClosedSeamEdgeIsThatEdgeOnThePlane) {
+    const GeometryRevisionScope scope(24);
+    auto engine = preparedCutFragmentEngine(
+        {testing::operandOf(testing::makeTorusSolid(60, 3, 1), 1), testing::blockOperand(2, -8, -8, 0, 8, 8, 2)});
+    testing::runFreeformContactStages(*engine);
+    freeform_detail::builtInFreeformPasses().run(*engine);
+    engine->reconcileCutEndpoints();
+    engine->splitNativeEdges();
+    const std::size_t floor = testing::contactPlanarFace(*engine, 2, {0, 0, -1}, 0);
+
+    std::optional<EdgeId> equator;
+    for (const auto& [id, pieces] : engine->edgePieces) {
+        const geometry::AnalyticCurve& curve = *engine->brep->findCurve(engine->brep->findEdge(id)->curve);
+        const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value());
+        if (circle != nullptr && std::fabs(circle->radius() - 4) < 1e-12) equator = id;
+    }
+    ASSERT_TRUE(equator);
+    ASSERT_EQ(engine->edgePieces.at(*equator).size(), 1u);
+    const Engine::EdgePiece piece = engine->edgePieces.at(*equator)[0];
+    std::size_t torus = engine->faces.size();
+    for (std::size_t f = 0; f < engine->faces.size(); ++f)
+        if (std::holds_alternative<geometry::ToroidalSurface>(engine->faceSurface(f)->value())) torus = f;
+    ASSERT_LT(torus, engine->faces.size());
+    const std::size_t torusFragments = engine->faces[torus].fragments.size();
+
+    const std::size_t firstNewEdge = engine->storage.edges.size();
+    engine->addCutFragments();
+    // One new edge only: the inner equator.
+    ASSERT_EQ(engine->storage.edges.size(), firstNewEdge + 1);
+    const geometry::AnalyticCurve& inner = cutEdgeCurve(*engine, engine->storage.edges[firstNewEdge].curve);
+    const Point3 onInner = inner.pointAt(inner.domain().lower);
+    EXPECT_NEAR(std::hypot(onInner.x(), onInner.y()), 2.0, linearTolerance);
+
+    const auto on = cutFragmentsOnEdge(engine->faces[floor], piece.edge);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0]->first, piece.lower);
+    EXPECT_EQ(on[0]->last, piece.upper);
+    EXPECT_EQ(on[0]->startJunction, on[0]->endJunction);
+    EXPECT_FALSE(on[0]->faceBoundary);
+    const geometry::AnalyticSurface& plane = *engine->faceSurface(floor);
+    for (int k = 0; k <= 64; ++k) {
+        const double t = piece.lower + (piece.upper - piece.lower) * k / 64;
+        const geometry::ParameterPoint2 uv = on[0]->pcurve.evaluate(t).point;
+        const Point3 expected(4 * std::cos(t), 4 * std::sin(t), 0);
+        EXPECT_LE((geometry::surfacePointAt(plane, uv.u, uv.v) - expected).length(), 1e-12) << t;
+    }
+    // The torus face gains the inner equator's fragment only.
+    EXPECT_EQ(engine->faces[torus].fragments.size(), torusFragments + 1);
+    const EntityProvenance& provenance = engine->builtTopologySources.at(ResultEntity(piece.edge));
+    EXPECT_FALSE(provenance.inherited);
+    EXPECT_TRUE(std::ranges::find(provenance.sources, EntitySource{engine->faces[floor].operand, engine->faces[floor].sourceFace}) !=
+                provenance.sources.end());
+    // The floor: outside the outer equator, the annulus, inside the inner one.
+    EXPECT_EQ(cutFaceRegionCount(*engine, floor), 3u);
 }
 
 // The blocks [0, 2]^3 and [1, 3]^3 meet in six unit segments, each ending
@@ -469,7 +532,8 @@ TEST(FreeformCutFragments, ACutAlongASplitEdgeReusesThePieceFromRevision21) {
     }
 }
 
-TEST(FreeformCutFragments, ACutClosingOnOneJunctionIsNeverMatchedToAPiece) {
+// A closed cut follows only a closed circle lying in the other face's plane.
+TEST(FreeformCutFragments, AStraightCutClosingOnOneJunctionIsNeverMatchedToAPiece) {
     const GeometryRevisionScope scope(24);
     EdgeAlongBlocks blocks = edgeAlongBlocks();
     NativeCut cut = cutAlongPiece(blocks, false, false, 0.0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -20,6 +21,7 @@
 #include "geometry/kernel/kernel_parallel_for.h"
 #include "tests/topology/boolean/freeform/contact_harness.h"
 #include "tests/topology/boolean/freeform/freeform_fixtures.h"
+#include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/contact_solid_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
@@ -232,6 +234,46 @@ TEST(FreeformResultAssembly, BallInsideABox) {
     EXPECT_EQ(core.brep->storage.faces.size(), 1u);
     EXPECT_NEAR(testing::fluxVolume(*core.brep), ball, 1e-7 * ball);
     expectCompleteProvenance(core, operands);
+}
+
+// Blocks whose face holds a seam circle of the torus of radii 3 and 1 about
+// z: the floor z = 0 holds the outer equator, where the tube angle starts and
+// ends (and meets the tube again in the inner equator); the side y = 0 holds
+// the meridian where the angle round the axis starts and ends (and the one
+// opposite). The engine itself, which never turns operands to try again,
+// must take each circle along a seam.
+TEST(FreeformResultAssembly, ATorusHalvedOnASeamCircle) {
+    const double half = std::numbers::pi * std::numbers::pi * 3;
+    struct Case {
+        const char* name;
+        Op operation;
+        std::array<double, 6> block;
+        double volume;
+        std::size_t faces;
+    };
+    const std::array<double, 6> above{-8, -8, 0, 8, 8, 2};
+    const std::array<double, 6> beside{-8, 0, -2, 8, 8, 2};
+    const Case cases[] = {
+        {"equator: difference", Op::subtract, above, half, 2},
+        {"equator: intersection", Op::intersect, above, half, 2},
+        {"equator: union", Op::unite, above, 512 + half, 8},
+        {"meridian: difference", Op::subtract, beside, half, 3},
+        {"meridian: intersection", Op::intersect, beside, half, 3},
+        {"meridian: union", Op::unite, beside, 16 * 8 * 4 + half, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<SolidUnionOperand> operands = {
+            testing::operandOf(testing::makeTorusSolid(41, 3, 1), 1),
+            testing::operandOf(
+                testing::makeBlock(42, c.block[0], c.block[1], c.block[2], c.block[3], c.block[4], c.block[5]), 2)};
+        const SolidUnionResult result = evaluateAssembled(c.operation, operands);
+        expectValidSolid(result);
+        ASSERT_NE(result.brep, nullptr);
+        EXPECT_EQ(result.brep->storage.faces.size(), c.faces);
+        EXPECT_NEAR(testing::trimmedRegionVolume(*result.brep), c.volume, 1e-7 * c.volume);
+        expectCompleteProvenance(result, operands);
+    }
 }
 
 TEST(FreeformResultAssembly, DisjointOperands) {

@@ -5,13 +5,17 @@
 // edges on one curve.
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/paths/intersection_path_records.h"
+#include "geometry/curves/circular_curve.h"
+#include "geometry/pcurves/parameter_circle.h"
 #include "geometry/pcurves/parameter_line.h"
+#include "geometry/surfaces/planar_surface.h"
 #include "geometry/restriction/native_curve_restriction.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "topology/boolean/freeform/freeform_engine.h"
@@ -90,6 +94,26 @@ void fitCutEnds(const Engine& engine, const NativeCut& cut, geometry::PairedInte
     throw Failure("union_junction_precision", error);
 }
 
+// The p-curve on a plane of a circle lying in it, in the circle's own
+// parameter over `range`: the circle's affine image in the plane's (u, v).
+// Nothing for any other curve or surface.
+std::optional<geometry::ParametricCurve> circleInPlane(const geometry::AnalyticCurve& curve,
+                                                      const geometry::AnalyticSurface& surface,
+                                                      geometry::ParameterDomain range) {
+    const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value());
+    const auto* plane = std::get_if<geometry::PlanarSurface>(&surface.value());
+    if (circle == nullptr || plane == nullptr) return std::nullopt;
+    const geometry::AxisPlacement3& frame = plane->placement();
+    const geometry::Vector3 px = frame.xDirection().vector();
+    const geometry::Vector3 py = frame.yDirection().vector();
+    const geometry::Vector3 centre = circle->placement().origin() - frame.origin();
+    const geometry::Vector3 cx = circle->radius() * circle->placement().xDirection().vector();
+    const geometry::Vector3 cy = circle->radius() * circle->placement().yDirection().vector();
+    return geometry::ParametricCurve(geometry::ParameterCircle({dot(centre, px), dot(centre, py)},
+                                                               {dot(cx, px), dot(cx, py)},
+                                                               {dot(cy, px), dot(cy, py)}, range));
+}
+
 }  // namespace
 
 void Engine::addCutFragments() {
@@ -148,8 +172,10 @@ std::optional<Engine::EdgeAlongCut> Engine::cutAlongEdgePiece(const NativeCut& c
     if (!geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformCutsAlongEdgePieces)) return std::nullopt;
     const std::size_t startRoot = findJunction(cut.startEndpoint.junction);
     const std::size_t endRoot = findJunction(cut.endEndpoint.junction);
-    // A cut closing on itself cannot follow one piece between two junctions.
-    if (startRoot == endRoot) return std::nullopt;
+    // A cut closing on itself can only be a whole closed piece: a native
+    // circle that also lies in the other face's plane (a seam circle of a
+    // torus in the plane of a box face, say).
+    const bool closedCut = startRoot == endRoot;
 
     const std::array<std::size_t, 2> cutFaces{cut.faceA, cut.faceB};
     for (const unsigned side : {0u, 1u}) {
@@ -169,6 +195,7 @@ std::optional<Engine::EdgeAlongCut> Engine::cutAlongEdgePiece(const NativeCut& c
                 const std::size_t pieceEnd = findJunction(piece.endJunction);
                 const bool sameWay = pieceStart == startRoot && pieceEnd == endRoot;
                 if (!sameWay && !(pieceStart == endRoot && pieceEnd == startRoot)) continue;
+                if (closedCut && pieceStart != pieceEnd) continue;
 
                 bool onEdge = true;
                 for (const double f : cutCheckFractions) {
@@ -178,26 +205,35 @@ std::optional<Engine::EdgeAlongCut> Engine::cutAlongEdgePiece(const NativeCut& c
                 }
                 if (!onEdge) continue;
 
-                const geometry::ParameterPoint2 p0 = (sameWay ? cut.startEndpoint : cut.endEndpoint).uv[otherSide];
-                const geometry::ParameterPoint2 p1 = (sameWay ? cut.endEndpoint : cut.startEndpoint).uv[otherSide];
-                const double width = piece.upper - piece.lower;
-                const geometry::ParameterVector2 direction{(p1.u - p0.u) / width, (p1.v - p0.v) / width};
-                // Both ends at one point of the other face (a pole) give no
-                // line: the cut keeps an edge of its own.
-                if (!(std::hypot(direction.u, direction.v) > 1e-15)) continue;
-                const geometry::ParameterLine line({p0.u - direction.u * piece.lower, p0.v - direction.v * piece.lower},
-                                                   direction, {piece.lower, piece.upper});
+                std::optional<geometry::ParametricCurve> onOther;
+                if (closedCut) {
+                    onOther = circleInPlane(curve, otherSurface, {piece.lower, piece.upper});
+                } else {
+                    const geometry::ParameterPoint2 p0 =
+                        (sameWay ? cut.startEndpoint : cut.endEndpoint).uv[otherSide];
+                    const geometry::ParameterPoint2 p1 =
+                        (sameWay ? cut.endEndpoint : cut.startEndpoint).uv[otherSide];
+                    const double width = piece.upper - piece.lower;
+                    const geometry::ParameterVector2 direction{(p1.u - p0.u) / width, (p1.v - p0.v) / width};
+                    // Both ends at one point of the other face (a pole) give
+                    // no line: the cut keeps an edge of its own.
+                    if (std::hypot(direction.u, direction.v) > 1e-15)
+                        onOther = geometry::ParametricCurve(geometry::ParameterLine(
+                            {p0.u - direction.u * piece.lower, p0.v - direction.v * piece.lower}, direction,
+                            {piece.lower, piece.upper}));
+                }
+                if (!onOther) continue;
 
                 bool followsEdge = true;
                 for (const double f : cutCheckFractions) {
                     const double t = exactLerp(piece.lower, piece.upper, f);
-                    const geometry::ParameterPoint2 uv = line.evaluate(t).point;
+                    const geometry::ParameterPoint2 uv = onOther->evaluate(t).point;
                     const double d = (geometry::surfacePointAt(otherSurface, uv.u, uv.v) - curve.pointAt(t)).length();
                     if (!std::isfinite(d)) throw std::invalid_argument("Geometry coordinates must be finite");
                     if (!(d <= tolerance * 0.125)) followsEdge = false;
                     if (!followsEdge) break;
                 }
-                if (followsEdge) return EdgeAlongCut{side, piece, geometry::ParametricCurve(line)};
+                if (followsEdge) return EdgeAlongCut{side, piece, *onOther};
             }
         }
     }
