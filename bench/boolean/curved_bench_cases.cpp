@@ -4,9 +4,6 @@
 #include <numbers>
 #include <string>
 
-#include "tests/topology/boolean/freeform/freeform_fixtures.h"
-#include "tests/topology/support/curved_solid_fixtures.h"
-#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -43,28 +40,6 @@ double dimpledBlockVolume(std::size_t n) {
 topology::SolidUnionOperand dimpledBlockStep(const topology::SolidUnionResult& result, std::size_t step) {
     const topology::BodyId body = result.brep->storage.bodies.front().id;
     return topology::SolidUnionOperand{{1, 1000 + step}, result.brep, body, geometry::Transform3::identity()};
-}
-
-SplineSectorPair splineSectorPair(std::size_t k) {
-    topology::testing::SectorShape shape;
-    std::vector<topology::testing::RZ> corners;
-    for (std::size_t i = 0; i < k; ++i) {
-        const double angle = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(k);
-        corners.push_back({3 + std::cos(angle), std::sin(angle)});
-    }
-    for (std::size_t i = 0; i < k; ++i)
-        shape.profile.push_back(topology::testing::straightSide(corners[i], corners[(i + 1) % k]));
-    shape.sweep = 1.8;
-    const topology::testing::SectorSolid sector = topology::testing::makeSector(300, shape);
-    // Stood up across the first one, so that the two tubes cross at right
-    // angles in the middle of both, their axes half a radius apart (tubes of
-    // one radius whose axes meet would meet in crossing curves).
-    const geometry::Transform3 turned = topology::testing::translation(0, 1.5, 0.5) *
-                                        topology::testing::rotationX(std::numbers::pi / 2) *
-                                        topology::testing::rotationZ(-0.9);
-    return {{topology::testing::freeformOperand(sector.brep, sector.body, 1),
-             topology::testing::freeformOperand(sector.brep, sector.body, 2, turned)},
-            turned};
 }
 
 }  // namespace morvi::bench

@@ -21,15 +21,7 @@ namespace morvi::bench {
 // identity the step number, in its own B-rep).
 [[nodiscard]] topology::SolidUnionOperand dimpledBlockStep(const topology::SolidUnionResult& result, std::size_t step);
 
-// Two spline solids of k + 2 faces each: a sector swept a quarter and a
-// half turn about z by a k-gon profile round the circle of radius 1 about
-// (r, z) = (3, 0) (its swept faces exact rational splines), and the same
-// sector stood up across it so that the two tubes cross at right angles.
-// The second is placed by `turned`.
-struct SplineSectorPair {
-    std::vector<topology::SolidUnionOperand> operands;
-    geometry::Transform3 turned;
-};
-[[nodiscard]] SplineSectorPair splineSectorPair(std::size_t k);
+using topology::testing::SplineSectorPair;
+using topology::testing::splineSectorPair;
 
 }  // namespace morvi::bench

@@ -2,7 +2,7 @@
 // the cases of the curved quality test (cylinder and cube, crossing
 // cylinders, sphere and box, sphere and cylinder, torus and box, a spline
 // lid, three operands at once), one block cut by n spheres in one Boolean
-// against n Booleans in turn, and the union of two spline solids of 50 to
+// against n Booleans in turn, and the union of two spline solids of 20 to
 // 500 faces. "success" is 1 for a validated B-rep;
 // "volume_error" is the relative distance of its volume from the exact one;
 // "faces_per_second" the result's faces over the time of one Boolean.
@@ -91,7 +91,9 @@ void BM_Curved_Kernel_DimpledBlockInTurn(benchmark::State& state) {
     reportCurvedResult(state, result, dimpledBlockVolume(n));
 }
 
-// The union of two spline sectors of k + 2 faces each.
+// The union of two spline sectors of k + 2 faces each. With k a multiple of
+// 4 profile corners sit where the corner circles of the two tubes cross
+// exactly, a meeting the cover does not resolve yet; 18 and 50 keep clear.
 void BM_Curved_Kernel_SplineSectors(benchmark::State& state) {
     const SplineSectorPair pair = splineSectorPair(static_cast<std::size_t>(state.range(0)));
     SolidUnionResult result;
@@ -110,7 +112,14 @@ void BM_Curved_Kernel_SplineSectors(benchmark::State& state) {
 BENCHMARK(BM_Curved_Kernel)->DenseRange(0, static_cast<int>(curvedBenchCases().size()) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Kernel_DimpledBlockAtOnce)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Kernel_DimpledBlockInTurn)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Curved_Kernel_SplineSectors)->Arg(48)->Arg(128)->Arg(248)->Arg(498)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curved_Kernel_SplineSectors)
+    ->Arg(18)
+    ->Arg(50)
+    ->Arg(48)
+    ->Arg(128)
+    ->Arg(248)
+    ->Arg(498)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvi::bench

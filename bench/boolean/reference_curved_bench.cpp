@@ -37,6 +37,7 @@
 #include "bench/boolean/curved_bench_cases.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/boolean/reference_prisms.h"
+#include "tests/topology/boolean/reference_spline_sectors.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -131,73 +132,11 @@ void BM_Curved_Reference_DimpledBlockInTurn(benchmark::State& state) {
     reportReferenceResult(state, result, dimpledBlockVolume(n));
 }
 
-// The reference copy of a solid whose faces are planes bounded by straight
-// edges and whole rational spline patches (the spline sectors): the planar
-// faces from their loops' vertices, the spline faces from their surfaces'
-// natural bounds, sewn into a closed shell.
-TopoDS_Shape referenceSplineSector(const topology::Brep& brep, const geometry::Transform3& placement) {
-    BRepBuilderAPI_Sewing sewing(1e-7);
-    for (const topology::Face& face : brep.storage.faces) {
-        const geometry::AnalyticSurface* surface = brep.findSurface(face.surface);
-        if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface->value())) {
-            const geometry::BSplineSurface& base = rational->base();
-            const auto& net = base.controlNet();
-            TColgp_Array2OfPnt poles(1, static_cast<int>(net.size()), 1, static_cast<int>(net.front().size()));
-            TColStd_Array2OfReal weights(1, static_cast<int>(net.size()), 1, static_cast<int>(net.front().size()));
-            for (std::size_t i = 0; i < net.size(); ++i)
-                for (std::size_t j = 0; j < net[i].size(); ++j) {
-                    poles.SetValue(static_cast<int>(i) + 1, static_cast<int>(j) + 1,
-                                   gp_Pnt(net[i][j].x(), net[i][j].y(), net[i][j].z()));
-                    weights.SetValue(static_cast<int>(i) + 1, static_cast<int>(j) + 1, rational->weights()[i][j]);
-                }
-            auto knots = [](const std::vector<double>& values) {
-                TColStd_Array1OfReal out(1, static_cast<int>(values.size()));
-                for (std::size_t k = 0; k < values.size(); ++k) out.SetValue(static_cast<int>(k) + 1, values[k]);
-                return out;
-            };
-            auto mults = [](const std::vector<std::uint32_t>& values) {
-                TColStd_Array1OfInteger out(1, static_cast<int>(values.size()));
-                for (std::size_t k = 0; k < values.size(); ++k)
-                    out.SetValue(static_cast<int>(k) + 1, static_cast<int>(values[k]));
-                return out;
-            };
-            Handle(Geom_BSplineSurface) patch = new Geom_BSplineSurface(
-                poles, weights, knots(base.knotValuesU()), knots(base.knotValuesV()), mults(base.multiplicitiesU()),
-                mults(base.multiplicitiesV()), static_cast<int>(base.degreeU()), static_cast<int>(base.degreeV()));
-            sewing.Add(BRepBuilderAPI_MakeFace(patch, 1e-7).Face());
-            continue;
-        }
-        BRepBuilderAPI_MakePolygon polygon;
-        const topology::FaceBound* bound = brep.findFaceBound(face.bounds.front());
-        const topology::Loop* loop = brep.findLoop(bound->loop);
-        for (const topology::EdgeUseId& useId : loop->edgeUses) {
-            const topology::EdgeUse* use = brep.findEdgeUse(useId);
-            const topology::Edge* edge = brep.findEdge(use->edge);
-            const geometry::Point3 p = brep.findVertex(use->orientation ? edge->start : edge->end)->position;
-            polygon.Add(gp_Pnt(p.x(), p.y(), p.z()));
-        }
-        polygon.Close();
-        sewing.Add(BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face());
-    }
-    sewing.Perform();
-    TopoDS_Solid solid;
-    for (TopExp_Explorer shells(sewing.SewedShape(), TopAbs_SHELL); shells.More(); shells.Next()) {
-        solid = BRepBuilderAPI_MakeSolid(TopoDS::Shell(shells.Current())).Solid();
-        BRepLib::OrientClosedSolid(solid);
-        break;
-    }
-    gp_Trsf trsf;
-    const geometry::Transform3& t = placement;
-    trsf.SetValues(t.at(0, 0), t.at(0, 1), t.at(0, 2), t.at(0, 3), t.at(1, 0), t.at(1, 1), t.at(1, 2), t.at(1, 3),
-                   t.at(2, 0), t.at(2, 1), t.at(2, 2), t.at(2, 3));
-    return BRepBuilderAPI_Transform(solid, trsf, true).Shape();
-}
-
 void BM_Curved_Reference_SplineSectors(benchmark::State& state) {
     const SplineSectorPair pair = splineSectorPair(static_cast<std::size_t>(state.range(0)));
     const std::vector<TopoDS_Shape> shapes{
-        referenceSplineSector(*pair.operands[0].brep, geometry::Transform3::identity()),
-        referenceSplineSector(*pair.operands[1].brep, pair.turned)};
+        topology::testing::referenceSplineSector(*pair.operands[0].brep, geometry::Transform3::identity()),
+        topology::testing::referenceSplineSector(*pair.operands[1].brep, pair.turned)};
     TopoDS_Shape result;
     for (auto _ : state) {
         result = topology::testing::referenceBoolean(SolidBooleanOperation::unite, shapes);
@@ -219,7 +158,13 @@ BENCHMARK(BM_Curved_Reference_DimpledBlockAtOnce)->Arg(3)->Arg(8)->Arg(16)->Arg(
 BENCHMARK(BM_Curved_Reference_DimpledBlockInTurn)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 // The library needs 3.5 minutes for 250 faces a solid; 500 would take a
 // quarter of an hour.
-BENCHMARK(BM_Curved_Reference_SplineSectors)->Arg(48)->Arg(128)->Arg(248)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curved_Reference_SplineSectors)
+    ->Arg(18)
+    ->Arg(50)
+    ->Arg(48)
+    ->Arg(128)
+    ->Arg(248)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvi::bench

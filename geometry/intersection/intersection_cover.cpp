@@ -54,6 +54,17 @@ bool boxInside(const ParameterBox& inner, const ParameterBox& outer) {
 
 const CylindricalSurface* asCylinder(const AnalyticSurface& s) { return std::get_if<CylindricalSurface>(&s.value()); }
 
+// Whether the cells of a pair split by their size in space rather than by
+// their share of the cell. Splines, and two cones (the recognised bands of
+// swept spline sides), have parameter units whose lengths differ by far
+// along the two axes: a band spans a wide angle but a short generator, so
+// halving both shares alike leaves slivers too thin for a chart, and one
+// crossing of two bands needs hundreds of charts.
+bool pairSplitsByPatchSize(const AnalyticSurface& s1, const AnalyticSurface& s2) {
+    if (isSplineSurface(s1) || isSplineSurface(s2)) return true;
+    return s1.kind() == SurfaceKind::conical && s2.kind() == SurfaceKind::conical;
+}
+
 // The probe box of one axis and factor: the graph axis grows by an eighth of
 // its width, every other interval by `factor` widths, each clipped to `clip`.
 ParameterBox probeBox(const ParameterBox& box, int axis, double factor, const ParameterBox& clip) {
@@ -369,8 +380,7 @@ private:
     int splitAxis(const Cell& cell, const ParameterBox& box, const double (&ratio)[4]) const {
         int axis = largestRatioAxis(ratio);
         const double largest = ratio[axis];
-        if (revision_ >= kRevisionSplineSplitAxis && largest <= 0.25 &&
-            (isSplineSurface(s1_) || isSplineSurface(s2_))) {
+        if (revision_ >= kRevisionSplineSplitAxis && largest <= 0.25 && pairSplitsByPatchSize(s1_, s2_)) {
             const SurfaceEnclosure e1 = surfacePatchEnclosure(s1_, rectangle(box, 0));
             const SurfaceEnclosure e2 = surfacePatchEnclosure(s2_, rectangle(box, 1));
             const PatchInterval* derivative[4] = {e1.derivativeU, e1.derivativeV, e2.derivativeU, e2.derivativeV};

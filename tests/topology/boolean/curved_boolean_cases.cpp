@@ -345,4 +345,22 @@ std::vector<CurvedPrimitive> dimpledBlock(std::size_t n) {
     return primitives;
 }
 
+SplineSectorPair splineSectorPair(std::size_t k) {
+    SectorShape shape;
+    std::vector<RZ> corners;
+    for (std::size_t i = 0; i < k; ++i) {
+        const double angle = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(k);
+        corners.push_back({3 + std::cos(angle), std::sin(angle)});
+    }
+    for (std::size_t i = 0; i < k; ++i) shape.profile.push_back(straightSide(corners[i], corners[(i + 1) % k]));
+    shape.sweep = 1.8;
+    const SectorSolid sector = makeSector(300, shape);
+    // Stood up across the first one, so that the two tubes cross at right
+    // angles in the middle of both, their axes half a radius apart (tubes of
+    // one radius whose axes meet would meet in crossing curves).
+    const geometry::Transform3 turned = translation(0, 1.5, 0.5) * rotationX(std::numbers::pi / 2) * rotationZ(-0.9);
+    return {{freeformOperand(sector.brep, sector.body, 1), freeformOperand(sector.brep, sector.body, 2, turned)},
+            turned};
+}
+
 }  // namespace morvi::topology::testing

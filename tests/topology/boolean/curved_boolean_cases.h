@@ -52,4 +52,15 @@ struct CurvedBooleanCase {
 // block: the body one Boolean cuts by n tools.
 [[nodiscard]] std::vector<CurvedPrimitive> dimpledBlock(std::size_t n);
 
+// Two spline solids of k + 2 faces each: a sector swept 1.8 radians about
+// z by a k-gon profile round the circle of radius 1 about
+// (r, z) = (3, 0) (its swept faces exact rational splines), and the same
+// sector stood up across it so that the two tubes cross at right angles.
+// The second is placed by `turned`.
+struct SplineSectorPair {
+    std::vector<SolidUnionOperand> operands;
+    geometry::Transform3 turned;
+};
+[[nodiscard]] SplineSectorPair splineSectorPair(std::size_t k);
+
 }  // namespace morvi::topology::testing

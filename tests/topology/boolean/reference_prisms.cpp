@@ -50,6 +50,16 @@ TopoDS_Face quad(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c, const gp_Pnt
 
 }  // namespace
 
+TopoDS_Shape sewnSolid(const BRepBuilderAPI_Sewing& sewing) {
+    TopoDS_Solid solid;
+    for (TopExp_Explorer shells(sewing.SewedShape(), TopAbs_SHELL); shells.More(); shells.Next()) {
+        solid = BRepBuilderAPI_MakeSolid(TopoDS::Shell(shells.Current())).Solid();
+        BRepLib::OrientClosedSolid(solid);
+        break;
+    }
+    return solid;
+}
+
 TopoDS_Shape referencePrism(const PrismShape& prismShape) {
     BRepBuilderAPI_Sewing sewing(1e-7);
     std::vector<TopoDS_Wire> bottomHoles;
@@ -71,12 +81,7 @@ TopoDS_Shape referencePrism(const PrismShape& prismShape) {
         }
     }
     sewing.Perform();
-    TopoDS_Solid solid;
-    for (TopExp_Explorer shells(sewing.SewedShape(), TopAbs_SHELL); shells.More(); shells.Next()) {
-        solid = BRepBuilderAPI_MakeSolid(TopoDS::Shell(shells.Current())).Solid();
-        BRepLib::OrientClosedSolid(solid);
-        break;
-    }
+    const TopoDS_Shape solid = sewnSolid(sewing);
     gp_Trsf turn;
     turn.SetRotation(gp::OZ(), prismShape.turn);
     gp_Trsf shift;

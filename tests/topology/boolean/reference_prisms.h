@@ -10,7 +10,13 @@
 
 #include "tests/topology/boolean/boolean_cases.h"
 
+class BRepBuilderAPI_Sewing;
+
 namespace morvi::topology::testing {
+
+// The first shell a performed sewing made, as a solid oriented to enclose
+// its material; a null shape when it made none.
+[[nodiscard]] TopoDS_Shape sewnSolid(const BRepBuilderAPI_Sewing& sewing);
 
 // The prism sewn from its faces (the primitive makers need headers the
 // installed library lacks), placed as its shape says.

@@ -448,6 +448,7 @@ TEST(FreeformFacePairs, CancellingFromAnotherThreadStopsTheRunPromptly) {
 #include <gp_Ax3.hxx>
 
 #include "geometry/surfaces/analytic_surface.h"
+#include "tests/topology/boolean/reference_spline_sectors.h"
 
 namespace morvi::topology {
 namespace {
@@ -467,26 +468,7 @@ Handle(Geom_Surface) occtSurface(const geometry::AnalyticSurface& surface) {
             gp_Ax3(occtPoint(sphere->placement().origin()), gp_Dir(z.x(), z.y(), z.z()), gp_Dir(x.x(), x.y(), x.z())),
             sphere->radius());
     }
-    const auto& spline = std::get<geometry::BSplineSurface>(surface.value());
-    const auto& net = spline.controlNet();
-    TColgp_Array2OfPnt poles(1, static_cast<int>(net.size()), 1, static_cast<int>(net.front().size()));
-    for (std::size_t i = 0; i < net.size(); ++i)
-        for (std::size_t j = 0; j < net[i].size(); ++j)
-            poles.SetValue(static_cast<int>(i) + 1, static_cast<int>(j) + 1, occtPoint(net[i][j]));
-    auto knots = [](const std::vector<double>& values) {
-        TColStd_Array1OfReal out(1, static_cast<int>(values.size()));
-        for (std::size_t k = 0; k < values.size(); ++k) out.SetValue(static_cast<int>(k) + 1, values[k]);
-        return out;
-    };
-    auto mults = [](const std::vector<std::uint32_t>& values) {
-        TColStd_Array1OfInteger out(1, static_cast<int>(values.size()));
-        for (std::size_t k = 0; k < values.size(); ++k)
-            out.SetValue(static_cast<int>(k) + 1, static_cast<int>(values[k]));
-        return out;
-    };
-    return new Geom_BSplineSurface(poles, knots(spline.knotValuesU()), knots(spline.knotValuesV()),
-                                   mults(spline.multiplicitiesU()), mults(spline.multiplicitiesV()),
-                                   static_cast<int>(spline.degreeU()), static_cast<int>(spline.degreeV()));
+    return testing::referenceSplineSurface(std::get<geometry::BSplineSurface>(surface.value()));
 }
 
 // Every point of every stretch inside both faces lies on a section curve the

@@ -1,5 +1,7 @@
 #include "tests/topology/boolean/prismatic/reference_curved_prisms.h"
 
+#include "tests/topology/boolean/reference_prisms.h"
+
 #if defined(MORVI_TEST_WITH_OCCT) || defined(MORVI_BENCH_WITH_OCCT)
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -137,13 +139,7 @@ TopoDS_Shape referenceCurvedPrism(const CurvedOperand& operand) {
         for (const ProfileCurve& c : ring) sewing.Add(sideFace(c, operand.z0, operand.z1));
     }
     sewing.Perform();
-    TopoDS_Solid solid;
-    for (TopExp_Explorer shells(sewing.SewedShape(), TopAbs_SHELL); shells.More(); shells.Next()) {
-        solid = BRepBuilderAPI_MakeSolid(TopoDS::Shell(shells.Current())).Solid();
-        BRepLib::OrientClosedSolid(solid);
-        break;
-    }
-    return solid;
+    return sewnSolid(sewing);
 }
 
 std::vector<TopoDS_Shape> referenceCurvedPrisms(const std::vector<CurvedOperand>& operands) {
