@@ -1,6 +1,7 @@
 #include "geometry/trims/prepared_trim_curve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -213,6 +214,19 @@ std::optional<TrimCurveEnclosure> Curve::spanBoxHull(double a, double b) const {
 }
 
 ParameterPoint2 Curve::pointAt(double t) {
+    // Keyed by the bits, so that -0 and 0 stay apart as the computation may
+    // treat them.
+    const auto bits = std::bit_cast<std::uint64_t>(t);
+    for (const PointEntry& entry : points_) {
+        if (entry.valid && entry.parameterBits == bits) return entry.point;
+    }
+    const ParameterPoint2 point = computedPointAt(t);
+    points_[pointCount_ % points_.size()] = {bits, point, true};
+    ++pointCount_;
+    return point;
+}
+
+ParameterPoint2 Curve::computedPointAt(double t) {
     if (lifted_) {
         if (std::optional<ParameterPoint2> knot = knotInterpolatedPoint(t, *curve_)) return *knot;
         const BoundingBox3 box = surfaceBounds(*lifted_, PatchRectangle{{t, t}, {0.0, 0.0}});

@@ -75,6 +75,7 @@ public:
     // unlifted curve or for an empty range.
     [[nodiscard]] std::optional<TrimCurveEnclosure> spanBoxHull(double a, double b) const;
     // An exact point where one exists, else the midpoint of a certified box.
+    // The last few answers are kept: loop walks ask for the same ends again.
     ParameterPoint2 pointAt(double t);
     // Parameters at which the curve passes exactly through `p`.
     [[nodiscard]] std::vector<PatchInterval> exactParameters(const ParameterPoint2& p) const;
@@ -94,6 +95,15 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> controlRanges_;
     std::array<RingEntry, ringSize> ring_{};
     std::int32_t ringCount_ = 0;
+
+    struct PointEntry {
+        std::uint64_t parameterBits = 0;
+        ParameterPoint2 point{0.0, 0.0};
+        bool valid = false;
+    };
+    [[nodiscard]] ParameterPoint2 computedPointAt(double t);
+    std::array<PointEntry, 4> points_{};
+    std::uint32_t pointCount_ = 0;
 };
 
 // The (u, v, w) lift of a B-spline or rational B-spline p-curve: the curve is

@@ -18,10 +18,6 @@ namespace {
 
 constexpr std::array<double, 5> rayParameters{0.271828, 0.618034, -0.414214, 1.732051, 0.0};
 
-std::shared_ptr<Curve> preparedOccurrence(const NativeTrimOccurrence& occurrence, TrimContext& context) {
-    return context.preparedCurve(occurrence.curve, ParameterDomain{occurrence.lower, occurrence.upper});
-}
-
 // Upper bound of |du| + |dv| between two points, one step above.
 double closureGap(const ParameterPoint2& end, const ParameterPoint2& start) {
     const double du = end.u - start.u;
@@ -100,8 +96,8 @@ void validateTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& conte
             if (occurrence.index == 0 || !indexes.insert(occurrence.index).second)
                 throw Error("trim_invalid", "Trim occurrence keys must be unique");
             const NativeTrimOccurrence& next = loop.occurrences[(i + 1) % n];
-            const ParameterPoint2 end = preparedOccurrence(occurrence, context)->pointAt(occurrence.endParameter());
-            const ParameterPoint2 start = preparedOccurrence(next, context)->pointAt(next.startParameter());
+            const ParameterPoint2 end = context.preparedOccurrence(occurrence)->pointAt(occurrence.endParameter());
+            const ParameterPoint2 start = context.preparedOccurrence(next)->pointAt(next.startParameter());
             if (closureGap(end, start) > context.tolerance)
                 throw Error("trim_open_loop", "Native UV trim occurrences do not form a closed loop");
         }
@@ -118,11 +114,11 @@ bool trimWindingInside(std::span<const NativeTrimLoop> loops, const ParameterPoi
         const std::size_t n = loop.occurrences.size();
         for (std::size_t i = 0; i < n; ++i) {
             const NativeTrimOccurrence& occurrence = loop.occurrences[i];
-            const std::shared_ptr<Curve> curve = preparedOccurrence(occurrence, context);
+            const std::shared_ptr<Curve> curve = context.preparedOccurrence(occurrence);
             winding += occurrenceWinding(*curve, occurrence, point, context, s);
             const NativeTrimOccurrence& next = loop.occurrences[(i + 1) % n];
             const ParameterPoint2 end = curve->pointAt(occurrence.endParameter());
-            const ParameterPoint2 start = preparedOccurrence(next, context)->pointAt(next.startParameter());
+            const ParameterPoint2 start = context.preparedOccurrence(next)->pointAt(next.startParameter());
             const PatchInterval u{std::min(end.u, start.u), std::max(end.u, start.u)};
             const PatchInterval v{std::min(end.v, start.v), std::max(end.v, start.v)};
             if (!farFromTrimBox(u, v, point, context.tolerance))
@@ -151,8 +147,10 @@ bool windingInside(std::span<const NativeTrimLoop> loops, const ParameterPoint2&
 }
 
 TrimPointClassification classifyTrimPoint(std::span<const NativeTrimLoop> loops, const ParameterPoint2& point,
-                                          double tolerance, const TrimLimits& limits, std::function<bool()> cancel) {
+                                          double tolerance, const TrimLimits& limits, std::function<bool()> cancel,
+                                          TrimCurveCache* occurrenceCurves) {
     TrimContext context(tolerance, limits, std::move(cancel));
+    context.occurrenceCurves = occurrenceCurves;
     try {
         context.validate();
         validateTrimLoops(loops, context);
