@@ -143,7 +143,18 @@ Curve::Curve(const ParametricCurve& curve, double lower, double upper) : curve_(
 }
 
 TrimCurveEnclosure Curve::cachedEnclosure(double a, double b) {
-    if (!lifted_) return enclosure(a, b, EnclosureMode::positionsAndDerivatives);
+    if (!lifted_) {
+        // The whole range is asked for by every winding walk over the loop.
+        const bool whole = std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(lower()) &&
+                           std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(upper());
+        if (!whole) return enclosure(a, b, EnclosureMode::positionsAndDerivatives);
+        const bool revisionSet = geometryRevisionInForce();
+        if (!whole_ || wholeRevisionSet_ != revisionSet) {
+            whole_ = enclosure(a, b, EnclosureMode::positionsAndDerivatives);
+            wholeRevisionSet_ = revisionSet;
+        }
+        return *whole_;
+    }
     for (const RingEntry& entry : ring_) {
         if (entry.valid && entry.key.lo == a && entry.key.hi == b) return entry.enclosure;
     }

@@ -64,7 +64,8 @@ public:
     [[nodiscard]] std::int32_t ringCount() const noexcept { return ringCount_; }
     [[nodiscard]] const std::array<RingEntry, ringSize>& ring() const noexcept { return ring_; }
 
-    // Enclosure with derivatives, served from the ring on lifted curves.
+    // Enclosure with derivatives, served from the ring on lifted curves and
+    // kept for the whole range on the others.
     TrimCurveEnclosure cachedEnclosure(double a, double b);
     // Enclosure without the ring; Error "trim_invalid" when [a, b] meets no span.
     [[nodiscard]] TrimCurveEnclosure enclosure(double a, double b, EnclosureMode mode) const;
@@ -102,6 +103,10 @@ private:
         bool valid = false;
     };
     [[nodiscard]] ParameterPoint2 computedPointAt(double t);
+    std::optional<TrimCurveEnclosure> whole_;
+    // A straight curve's enclosure depends on whether a geometry revision is
+    // in force.
+    bool wholeRevisionSet_ = false;
     std::array<PointEntry, 4> points_{};
     std::uint32_t pointCount_ = 0;
 };

@@ -4,7 +4,7 @@
 
 #include "geometry/trims/native_trim_loop.h"
 #include "geometry/trims/prepared_trim_curve.h"
-#include "geometry/trims/trim_curve_cache.h"
+#include "geometry/trims/trim_loop_cache.h"
 #include "geometry/trims/trim_error.h"
 
 namespace morvi::geometry {
@@ -45,7 +45,7 @@ std::shared_ptr<Curve> TrimContext::preparedCurve(const ParametricCurve& curve, 
 }
 
 std::shared_ptr<Curve> TrimContext::preparedOccurrence(const NativeTrimOccurrence& occurrence) {
-    if (occurrenceCurves != nullptr) return occurrenceCurves->prepared(occurrence);
+    if (loopCache != nullptr) return loopCache->prepared(occurrence);
     return preparedCurve(occurrence.curve, ParameterDomain{occurrence.lower, occurrence.upper});
 }
 

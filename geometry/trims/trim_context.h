@@ -16,7 +16,7 @@ namespace morvi::geometry {
 
 class Curve;
 class ParametricCurve;
-class TrimCurveCache;
+class TrimLoopCache;
 struct NativeTrimOccurrence;
 
 enum class TrimLocation : std::uint32_t { outside = 0, inside = 1, unresolved = 2 };
@@ -63,7 +63,7 @@ public:
     WorkBudget work;
     std::vector<CacheEntry> curves;
     // Outlives the context; null when the caller keeps none.
-    TrimCurveCache* occurrenceCurves = nullptr;
+    TrimLoopCache* loopCache = nullptr;
 };
 
 }  // namespace morvi::geometry

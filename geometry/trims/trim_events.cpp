@@ -212,10 +212,10 @@ void findEvents(OrderedTrimEvents& result, const ParametricCurve& curve, std::sp
 OrderedTrimEvents orderedTrimEvents(const ParametricCurve& curve, std::span<const NativeTrimLoop> loops,
                                     double tolerance, const TrimLimits& limits, std::function<bool()> cancel,
                                     bool classifyIntervals, const std::optional<ParameterDomain>& range,
-                                    TrimCurveCache* occurrenceCurves) {
+                                    TrimLoopCache* loopCache) {
     OrderedTrimEvents result;
     TrimContext context(tolerance, limits, std::move(cancel));
-    context.occurrenceCurves = occurrenceCurves;
+    context.loopCache = loopCache;
     try {
         findEvents(result, curve, loops, context, classifyIntervals, range ? *range : curve.domain());
         return result;

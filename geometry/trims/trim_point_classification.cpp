@@ -12,6 +12,7 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_error.h"
+#include "geometry/trims/trim_loop_cache.h"
 
 namespace morvi::geometry {
 namespace {
@@ -78,9 +79,7 @@ int occurrenceWinding(Curve& curve, const NativeTrimOccurrence& occurrence, cons
     return winding;
 }
 
-}  // namespace
-
-void validateTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& context) {
+void checkTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& context) {
     std::set<std::uint64_t> indexes;
     std::size_t outerLoops = 0;
     for (const NativeTrimLoop& loop : loops) {
@@ -103,6 +102,35 @@ void validateTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& conte
         }
     }
     if (outerLoops != 1) throw Error("trim_invalid", "A face requires exactly one outer trim loop");
+}
+
+}  // namespace
+
+void validateTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& context) {
+    TrimLoopCache* cache = context.loopCache;
+    if (cache == nullptr) {
+        checkTrimLoops(loops, context);
+        return;
+    }
+    const double tolerance = context.tolerance;
+    const std::uint64_t budget = context.limits.subdivisionBudget;
+    if (const TrimLoopCache::LoopCheck* known = cache->findCheck(loops, tolerance, budget)) {
+        // The same charges again, so that an exhausted budget or a cancel
+        // stops this check exactly where it would have stopped the full one.
+        for (std::uint64_t i = 0; i < known->charges; ++i) context.charge();
+        if (known->code) throw Error(*known->code, known->message);
+        return;
+    }
+    const std::uint64_t before = context.work.used();
+    try {
+        checkTrimLoops(loops, context);
+    } catch (const Error& error) {
+        // A stopped budget or a cancel says nothing about the loops.
+        if (error.code != "trim_budget" && error.code != "trim_cancelled")
+            cache->rememberCheck(loops, tolerance, budget, {context.work.used() - before, error.code, error.what()});
+        throw;
+    }
+    cache->rememberCheck(loops, tolerance, budget, {context.work.used() - before, std::nullopt, {}});
 }
 
 bool trimWindingInside(std::span<const NativeTrimLoop> loops, const ParameterPoint2& point, TrimContext& context,
@@ -148,9 +176,9 @@ bool windingInside(std::span<const NativeTrimLoop> loops, const ParameterPoint2&
 
 TrimPointClassification classifyTrimPoint(std::span<const NativeTrimLoop> loops, const ParameterPoint2& point,
                                           double tolerance, const TrimLimits& limits, std::function<bool()> cancel,
-                                          TrimCurveCache* occurrenceCurves) {
+                                          TrimLoopCache* loopCache) {
     TrimContext context(tolerance, limits, std::move(cancel));
-    context.occurrenceCurves = occurrenceCurves;
+    context.loopCache = loopCache;
     try {
         context.validate();
         validateTrimLoops(loops, context);

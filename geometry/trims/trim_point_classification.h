@@ -13,12 +13,12 @@
 namespace morvi::geometry {
 
 // Inside, outside or unresolved with a code and a sentence; never throws.
-// `occurrenceCurves`, when given, keeps the loops' prepared curves for later
-// calls on the same loops (see TrimCurveCache); the answer is the same.
+// `loopCache`, when given, keeps what the call learns about the loops for
+// later calls on the same loops (see TrimLoopCache); the answer is the same.
 [[nodiscard]] TrimPointClassification classifyTrimPoint(std::span<const NativeTrimLoop> loops,
                                                         const ParameterPoint2& point, double tolerance,
                                                         const TrimLimits& limits, std::function<bool()> cancel,
-                                                        TrimCurveCache* occurrenceCurves = nullptr);
+                                                        TrimLoopCache* loopCache = nullptr);
 
 // Throws unless the loops form a valid face boundary: non-empty loops,
 // unique non-zero occurrence indexes, closed within the tolerance, exactly one

@@ -206,7 +206,7 @@ private:
         work_.charge();
         const geometry::TrimPointClassification c =
             geometry::classifyTrimPoint(std::span<const NativeTrimLoop>(&loop, 1), point, work_.tolerance,
-                                        work_.limits.trim, work_.latchCallback(), &work_.occurrenceCurves);
+                                        work_.limits.trim, work_.latchCallback(), &work_.loopCache);
         work_.poll();
         return c.location;
     }
