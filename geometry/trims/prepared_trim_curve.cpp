@@ -248,6 +248,27 @@ ParameterPoint2 Curve::computedPointAt(double t) {
     return ParameterPoint2(trimMidpoint(e.u.lo, e.u.hi), trimMidpoint(e.v.lo, e.v.hi));
 }
 
+const Curve::NearAnswer* Curve::knownNearParameters(const ParameterPoint2& point, double reach,
+                                                    std::uint32_t revision) const {
+    const auto u = std::bit_cast<std::uint64_t>(point.u);
+    const auto v = std::bit_cast<std::uint64_t>(point.v);
+    const auto r = std::bit_cast<std::uint64_t>(reach);
+    const std::size_t filled = std::min<std::size_t>(nearCount_, near_.size());
+    for (std::size_t i = 0; i < filled; ++i) {
+        const NearAnswer& entry = near_[i];
+        if (entry.pointU == u && entry.pointV == v && entry.reach == r && entry.revision == revision) return &entry;
+    }
+    return nullptr;
+}
+
+void Curve::rememberNearParameters(const ParameterPoint2& point, double reach, std::uint32_t revision,
+                                   std::uint64_t charges, std::vector<PatchInterval> parameters) {
+    near_[nearCount_ % near_.size()] = {std::bit_cast<std::uint64_t>(point.u), std::bit_cast<std::uint64_t>(point.v),
+                                        std::bit_cast<std::uint64_t>(reach), revision, charges,
+                                        std::move(parameters)};
+    ++nearCount_;
+}
+
 std::vector<PatchInterval> Curve::exactParameters(const ParameterPoint2& p) const {
     std::vector<double> candidates{lower(), upper()};
     const auto* line = std::get_if<ParameterLine>(&curve_->value());

@@ -81,6 +81,22 @@ public:
     // Parameters at which the curve passes exactly through `p`.
     [[nodiscard]] std::vector<PatchInterval> exactParameters(const ParameterPoint2& p) const;
 
+    // The answer of an earlier search for the parameters at which the curve
+    // passes within `reach` of `point`, with the work units it charged;
+    // searches on the same loops are repeated for every question.
+    struct NearAnswer {
+        std::uint64_t pointU = 0;
+        std::uint64_t pointV = 0;
+        std::uint64_t reach = 0;
+        std::uint32_t revision = 0;
+        std::uint64_t charges = 0;
+        std::vector<PatchInterval> parameters;
+    };
+    [[nodiscard]] const NearAnswer* knownNearParameters(const ParameterPoint2& point, double reach,
+                                                        std::uint32_t revision) const;
+    void rememberNearParameters(const ParameterPoint2& point, double reach, std::uint32_t revision,
+                                std::uint64_t charges, std::vector<PatchInterval> parameters);
+
     // Quick tests that a spline piece over [a, b] keeps away from a line
     // segment or a circle; false only means "not proven".
     [[nodiscard]] bool clearOfLine(double a, double b, const Curve& line, double lineLower, double lineUpper,
@@ -104,6 +120,8 @@ private:
     };
     [[nodiscard]] ParameterPoint2 computedPointAt(double t);
     std::optional<TrimCurveEnclosure> whole_;
+    std::array<NearAnswer, 2> near_{};
+    std::uint32_t nearCount_ = 0;
     // A straight curve's enclosure depends on whether a geometry revision is
     // in force.
     bool wholeRevisionSet_ = false;

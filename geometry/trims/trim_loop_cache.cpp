@@ -12,14 +12,20 @@ TrimLoopCache::TrimLoopCache() = default;
 TrimLoopCache::~TrimLoopCache() = default;
 
 std::shared_ptr<Curve> TrimLoopCache::prepared(const NativeTrimOccurrence& occurrence) {
-    const auto found = curves_.find(&occurrence.curve);
+    const auto alias = originals_.find(&occurrence.curve);
+    const ParametricCurve& source = alias == originals_.end() ? occurrence.curve : *alias->second;
+    const auto found = curves_.find(&source);
     if (found != curves_.end() && found->second->lower() == occurrence.lower &&
         found->second->upper() == occurrence.upper)
         return found->second;
-    auto curve = std::make_shared<Curve>(occurrence.curve, occurrence.lower, occurrence.upper);
-    // A range changed behind the cache's back is served, never kept.
-    if (found == curves_.end()) curves_.emplace(&occurrence.curve, curve);
+    auto curve = std::make_shared<Curve>(source, occurrence.lower, occurrence.upper);
+    // Another range of the same curve is served, never kept.
+    if (found == curves_.end()) curves_.emplace(&source, curve);
     return curve;
+}
+
+void TrimLoopCache::shareCurve(const NativeTrimOccurrence& occurrence, const ParametricCurve& original) {
+    originals_.insert_or_assign(&occurrence.curve, &original);
 }
 
 std::size_t TrimLoopCache::CheckKeyHash::operator()(const CheckKey& key) const noexcept {

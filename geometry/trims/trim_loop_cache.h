@@ -42,6 +42,10 @@ public:
     // The prepared curve of the occurrence over its range. Preparation
     // failures are not kept, so they are raised again on every request.
     std::shared_ptr<Curve> prepared(const NativeTrimOccurrence& occurrence);
+    // Declares the occurrence's curve an exact copy of `original`, which
+    // outlives the cache: occurrences copied from one original over the same
+    // range share one prepared curve and what it has learnt.
+    void shareCurve(const NativeTrimOccurrence& occurrence, const ParametricCurve& original);
 
     // The check of `loops` made earlier with the same tolerance and
     // occurrence budget, if any.
@@ -62,6 +66,7 @@ private:
         std::size_t operator()(const CheckKey& key) const noexcept;
     };
 
+    std::unordered_map<const ParametricCurve*, const ParametricCurve*> originals_;
     std::unordered_map<const ParametricCurve*, std::shared_ptr<Curve>> curves_;
     std::unordered_map<CheckKey, LoopCheck, CheckKeyHash> checks_;
 };
