@@ -143,26 +143,27 @@ Curve::Curve(const ParametricCurve& curve, double lower, double upper) : curve_(
 }
 
 TrimCurveEnclosure Curve::cachedEnclosure(double a, double b) {
-    if (!lifted_) {
-        // The whole range is asked for by every winding walk over the loop.
-        const bool whole = std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(lower()) &&
-                           std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(upper());
-        if (!whole) return enclosure(a, b, EnclosureMode::positionsAndDerivatives);
-        const bool revisionSet = geometryRevisionInForce();
-        if (!whole_ || wholeRevisionSet_ != revisionSet) {
-            whole_ = enclosure(a, b, EnclosureMode::positionsAndDerivatives);
-            wholeRevisionSet_ = revisionSet;
-        }
-        return *whole_;
-    }
+    // The whole range is asked for by every winding walk over a loop.
+    const bool whole = std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(lower()) &&
+                       std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(upper());
+    if (!lifted_) return whole ? wholeEnclosure() : enclosure(a, b, EnclosureMode::positionsAndDerivatives);
     for (const RingEntry& entry : ring_) {
         if (entry.valid && entry.key.lo == a && entry.key.hi == b) return entry.enclosure;
     }
-    const TrimCurveEnclosure result = enclosure(a, b, EnclosureMode::positionsAndDerivatives);
+    const TrimCurveEnclosure result = whole ? wholeEnclosure() : enclosure(a, b, EnclosureMode::positionsAndDerivatives);
     RingEntry& slot = ring_[static_cast<std::size_t>(ringCount_) % ringSize];
     slot = {{a, b}, result, true};
     ++ringCount_;
     return result;
+}
+
+TrimCurveEnclosure Curve::wholeEnclosure() {
+    const std::uint32_t revision = activeGeometryRevision();
+    if (!whole_ || wholeRevision_ != revision) {
+        whole_ = enclosure(lower(), upper(), EnclosureMode::positionsAndDerivatives);
+        wholeRevision_ = revision;
+    }
+    return *whole_;
 }
 
 TrimCurveEnclosure Curve::enclosure(double a, double b, EnclosureMode mode) const {

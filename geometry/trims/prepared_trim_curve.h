@@ -64,8 +64,8 @@ public:
     [[nodiscard]] std::int32_t ringCount() const noexcept { return ringCount_; }
     [[nodiscard]] const std::array<RingEntry, ringSize>& ring() const noexcept { return ring_; }
 
-    // Enclosure with derivatives, served from the ring on lifted curves and
-    // kept for the whole range on the others.
+    // Enclosure with derivatives, served from the ring on lifted curves; the
+    // whole range's is also kept apart.
     TrimCurveEnclosure cachedEnclosure(double a, double b);
     // Enclosure without the ring; Error "trim_invalid" when [a, b] meets no span.
     [[nodiscard]] TrimCurveEnclosure enclosure(double a, double b, EnclosureMode mode) const;
@@ -119,14 +119,17 @@ private:
         bool valid = false;
     };
     [[nodiscard]] ParameterPoint2 computedPointAt(double t);
-    std::optional<TrimCurveEnclosure> whole_;
-    std::array<NearAnswer, 2> near_{};
-    std::uint32_t nearCount_ = 0;
-    // A straight curve's enclosure depends on whether a geometry revision is
-    // in force.
-    bool wholeRevisionSet_ = false;
     std::array<PointEntry, 4> points_{};
     std::uint32_t pointCount_ = 0;
+
+    // The enclosure over the whole range, kept beside the ring, which other
+    // pieces keep turning over; it was computed under the revision it names.
+    [[nodiscard]] TrimCurveEnclosure wholeEnclosure();
+    std::optional<TrimCurveEnclosure> whole_;
+    std::uint32_t wholeRevision_ = 0;
+
+    std::array<NearAnswer, 2> near_{};
+    std::uint32_t nearCount_ = 0;
 };
 
 // The (u, v, w) lift of a B-spline or rational B-spline p-curve: the curve is

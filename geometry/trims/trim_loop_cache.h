@@ -44,7 +44,8 @@ public:
     std::shared_ptr<Curve> prepared(const NativeTrimOccurrence& occurrence);
     // Declares the occurrence's curve an exact copy of `original`, which
     // outlives the cache: occurrences copied from one original over the same
-    // range share one prepared curve and what it has learnt.
+    // range share one prepared curve and what it has learnt. Declared before
+    // the occurrence is first prepared.
     void shareCurve(const NativeTrimOccurrence& occurrence, const ParametricCurve& original);
 
     // The check of `loops` made earlier with the same tolerance and
@@ -67,7 +68,13 @@ private:
     };
 
     std::unordered_map<const ParametricCurve*, const ParametricCurve*> originals_;
-    std::unordered_map<const ParametricCurve*, std::shared_ptr<Curve>> curves_;
+    // By the address of the curve prepared from, and by the occurrence's.
+    std::unordered_map<const ParametricCurve*, std::shared_ptr<Curve>> bySource_;
+    std::unordered_map<const ParametricCurve*, std::shared_ptr<Curve>> byOccurrence_;
+    // A loop walk asks for each occurrence twice in a row (as the next one,
+    // then as the current one).
+    const ParametricCurve* lastOccurrence_ = nullptr;
+    std::shared_ptr<Curve> last_;
     std::unordered_map<CheckKey, LoopCheck, CheckKeyHash> checks_;
 };
 
