@@ -1,6 +1,7 @@
 #include "geometry/trims/prepared_trim_curve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -142,15 +143,27 @@ Curve::Curve(const ParametricCurve& curve, double lower, double upper) : curve_(
 }
 
 TrimCurveEnclosure Curve::cachedEnclosure(double a, double b) {
-    if (!lifted_) return enclosure(a, b, EnclosureMode::positionsAndDerivatives);
+    // The whole range is asked for by every winding walk over a loop.
+    const bool whole = std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(lower()) &&
+                       std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(upper());
+    if (!lifted_) return whole ? wholeEnclosure() : enclosure(a, b, EnclosureMode::positionsAndDerivatives);
     for (const RingEntry& entry : ring_) {
         if (entry.valid && entry.key.lo == a && entry.key.hi == b) return entry.enclosure;
     }
-    const TrimCurveEnclosure result = enclosure(a, b, EnclosureMode::positionsAndDerivatives);
+    const TrimCurveEnclosure result = whole ? wholeEnclosure() : enclosure(a, b, EnclosureMode::positionsAndDerivatives);
     RingEntry& slot = ring_[static_cast<std::size_t>(ringCount_) % ringSize];
     slot = {{a, b}, result, true};
     ++ringCount_;
     return result;
+}
+
+TrimCurveEnclosure Curve::wholeEnclosure() {
+    const std::uint32_t revision = activeGeometryRevision();
+    if (!whole_ || wholeRevision_ != revision) {
+        whole_ = enclosure(lower(), upper(), EnclosureMode::positionsAndDerivatives);
+        wholeRevision_ = revision;
+    }
+    return *whole_;
 }
 
 TrimCurveEnclosure Curve::enclosure(double a, double b, EnclosureMode mode) const {
@@ -213,6 +226,19 @@ std::optional<TrimCurveEnclosure> Curve::spanBoxHull(double a, double b) const {
 }
 
 ParameterPoint2 Curve::pointAt(double t) {
+    // Keyed by the bits, so that -0 and 0 stay apart as the computation may
+    // treat them.
+    const auto bits = std::bit_cast<std::uint64_t>(t);
+    for (const PointEntry& entry : points_) {
+        if (entry.valid && entry.parameterBits == bits) return entry.point;
+    }
+    const ParameterPoint2 point = computedPointAt(t);
+    points_[pointCount_ % points_.size()] = {bits, point, true};
+    ++pointCount_;
+    return point;
+}
+
+ParameterPoint2 Curve::computedPointAt(double t) {
     if (lifted_) {
         if (std::optional<ParameterPoint2> knot = knotInterpolatedPoint(t, *curve_)) return *knot;
         const BoundingBox3 box = surfaceBounds(*lifted_, PatchRectangle{{t, t}, {0.0, 0.0}});
@@ -221,6 +247,27 @@ ParameterPoint2 Curve::pointAt(double t) {
     }
     const TrimCurveEnclosure e = cachedEnclosure(t, t);
     return ParameterPoint2(trimMidpoint(e.u.lo, e.u.hi), trimMidpoint(e.v.lo, e.v.hi));
+}
+
+const Curve::NearAnswer* Curve::knownNearParameters(const ParameterPoint2& point, double reach,
+                                                    std::uint32_t revision) const {
+    const auto u = std::bit_cast<std::uint64_t>(point.u);
+    const auto v = std::bit_cast<std::uint64_t>(point.v);
+    const auto r = std::bit_cast<std::uint64_t>(reach);
+    const std::size_t filled = std::min<std::size_t>(nearCount_, near_.size());
+    for (std::size_t i = 0; i < filled; ++i) {
+        const NearAnswer& entry = near_[i];
+        if (entry.pointU == u && entry.pointV == v && entry.reach == r && entry.revision == revision) return &entry;
+    }
+    return nullptr;
+}
+
+void Curve::rememberNearParameters(const ParameterPoint2& point, double reach, std::uint32_t revision,
+                                   std::uint64_t charges, std::vector<PatchInterval> parameters) {
+    near_[nearCount_ % near_.size()] = {std::bit_cast<std::uint64_t>(point.u), std::bit_cast<std::uint64_t>(point.v),
+                                        std::bit_cast<std::uint64_t>(reach), revision, charges,
+                                        std::move(parameters)};
+    ++nearCount_;
 }
 
 std::vector<PatchInterval> Curve::exactParameters(const ParameterPoint2& p) const {

@@ -64,7 +64,8 @@ public:
     [[nodiscard]] std::int32_t ringCount() const noexcept { return ringCount_; }
     [[nodiscard]] const std::array<RingEntry, ringSize>& ring() const noexcept { return ring_; }
 
-    // Enclosure with derivatives, served from the ring on lifted curves.
+    // Enclosure with derivatives, served from the ring on lifted curves; the
+    // whole range's is also kept apart.
     TrimCurveEnclosure cachedEnclosure(double a, double b);
     // Enclosure without the ring; Error "trim_invalid" when [a, b] meets no span.
     [[nodiscard]] TrimCurveEnclosure enclosure(double a, double b, EnclosureMode mode) const;
@@ -75,9 +76,26 @@ public:
     // unlifted curve or for an empty range.
     [[nodiscard]] std::optional<TrimCurveEnclosure> spanBoxHull(double a, double b) const;
     // An exact point where one exists, else the midpoint of a certified box.
+    // The last few answers are kept: loop walks ask for the same ends again.
     ParameterPoint2 pointAt(double t);
     // Parameters at which the curve passes exactly through `p`.
     [[nodiscard]] std::vector<PatchInterval> exactParameters(const ParameterPoint2& p) const;
+
+    // The answer of an earlier search for the parameters at which the curve
+    // passes within `reach` of `point`, with the work units it charged;
+    // searches on the same loops are repeated for every question.
+    struct NearAnswer {
+        std::uint64_t pointU = 0;
+        std::uint64_t pointV = 0;
+        std::uint64_t reach = 0;
+        std::uint32_t revision = 0;
+        std::uint64_t charges = 0;
+        std::vector<PatchInterval> parameters;
+    };
+    [[nodiscard]] const NearAnswer* knownNearParameters(const ParameterPoint2& point, double reach,
+                                                        std::uint32_t revision) const;
+    void rememberNearParameters(const ParameterPoint2& point, double reach, std::uint32_t revision,
+                                std::uint64_t charges, std::vector<PatchInterval> parameters);
 
     // Quick tests that a spline piece over [a, b] keeps away from a line
     // segment or a circle; false only means "not proven".
@@ -94,6 +112,24 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> controlRanges_;
     std::array<RingEntry, ringSize> ring_{};
     std::int32_t ringCount_ = 0;
+
+    struct PointEntry {
+        std::uint64_t parameterBits = 0;
+        ParameterPoint2 point{0.0, 0.0};
+        bool valid = false;
+    };
+    [[nodiscard]] ParameterPoint2 computedPointAt(double t);
+    std::array<PointEntry, 4> points_{};
+    std::uint32_t pointCount_ = 0;
+
+    // The enclosure over the whole range, kept beside the ring, which other
+    // pieces keep turning over; it was computed under the revision it names.
+    [[nodiscard]] TrimCurveEnclosure wholeEnclosure();
+    std::optional<TrimCurveEnclosure> whole_;
+    std::uint32_t wholeRevision_ = 0;
+
+    std::array<NearAnswer, 2> near_{};
+    std::uint32_t nearCount_ = 0;
 };
 
 // The (u, v, w) lift of a B-spline or rational B-spline p-curve: the curve is

@@ -40,12 +40,9 @@ double distanceTo(Curve& curve, double t, const ParameterPoint2& point) {
 
 double lerp(double a, double b, double f) { return std::lerp(a, b, f); }
 
-}  // namespace
-
-std::vector<PatchInterval> trimParametersNearPoint(TrimContext& context, Curve& curve, const ParameterPoint2& point) {
+std::vector<PatchInterval> searchParametersNearPoint(TrimContext& context, Curve& curve, const ParameterPoint2& point,
+                                                     double tau) {
     std::vector<PatchInterval> result;
-    if (!geometryRevisionAtLeast(kRevisionTrimParametersNearPoint)) return result;
-    const double tau = 0.001 * context.tolerance;
     const bool boxesPerSpan = curve.lifted() && curve.spanBoxes().size() == curve.spans().size();
     for (const PatchInterval& span : curve.spans()) {
         const double lo = span.lo;
@@ -91,6 +88,24 @@ std::vector<PatchInterval> trimParametersNearPoint(TrimContext& context, Curve& 
         });
         if (!duplicate) result.push_back({h, h});
     }
+    return result;
+}
+
+}  // namespace
+
+std::vector<PatchInterval> trimParametersNearPoint(TrimContext& context, Curve& curve, const ParameterPoint2& point) {
+    const std::uint32_t revision = activeGeometryRevision();
+    if (!geometryRevisionAtLeast(kRevisionTrimParametersNearPoint)) return {};
+    const double tau = 0.001 * context.tolerance;
+    if (const Curve::NearAnswer* known = curve.knownNearParameters(point, tau, revision)) {
+        // The same charges again, so that an exhausted budget or a cancel
+        // stops here exactly where it would have stopped the search.
+        for (std::uint64_t i = 0; i < known->charges; ++i) context.charge();
+        return known->parameters;
+    }
+    const std::uint64_t before = context.work.used();
+    std::vector<PatchInterval> result = searchParametersNearPoint(context, curve, point, tau);
+    curve.rememberNearParameters(point, tau, revision, context.work.used() - before, result);
     return result;
 }
 

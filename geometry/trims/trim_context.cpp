@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "geometry/trims/native_trim_loop.h"
 #include "geometry/trims/prepared_trim_curve.h"
+#include "geometry/trims/trim_loop_cache.h"
 #include "geometry/trims/trim_error.h"
 
 namespace morvi::geometry {
@@ -40,6 +42,11 @@ std::shared_ptr<Curve> TrimContext::preparedCurve(const ParametricCurve& curve, 
     if (curves.size() >= cacheCapacity) curves.erase(curves.begin());
     curves.push_back({&curve, range.lower, range.upper, prepared});
     return prepared;
+}
+
+std::shared_ptr<Curve> TrimContext::preparedOccurrence(const NativeTrimOccurrence& occurrence) {
+    if (loopCache != nullptr) return loopCache->prepared(occurrence);
+    return preparedCurve(occurrence.curve, ParameterDomain{occurrence.lower, occurrence.upper});
 }
 
 }  // namespace morvi::geometry

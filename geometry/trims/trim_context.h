@@ -16,6 +16,8 @@ namespace morvi::geometry {
 
 class Curve;
 class ParametricCurve;
+class TrimLoopCache;
+struct NativeTrimOccurrence;
 
 enum class TrimLocation : std::uint32_t { outside = 0, inside = 1, unresolved = 2 };
 
@@ -52,11 +54,16 @@ public:
     void charge();
     // The prepared curve of `curve` over `range`, from the cache or new.
     std::shared_ptr<Curve> preparedCurve(const ParametricCurve& curve, const ParameterDomain& range);
+    // The prepared curve of a loop occurrence over its range, from the
+    // caller's lasting cache when there is one.
+    std::shared_ptr<Curve> preparedOccurrence(const NativeTrimOccurrence& occurrence);
 
     double tolerance;
     TrimLimits limits;
     WorkBudget work;
     std::vector<CacheEntry> curves;
+    // Outlives the context; null when the caller keeps none.
+    TrimLoopCache* loopCache = nullptr;
 };
 
 }  // namespace morvi::geometry

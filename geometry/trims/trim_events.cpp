@@ -152,8 +152,7 @@ void findEvents(OrderedTrimEvents& result, const ParametricCurve& curve, std::sp
                 coarseTrimCurveBox(occurrenceBox, occurrence.curve, occurrence.lower, occurrence.upper);
                 if (occurrenceBox && coarseBoxesApart(*curveBox, *occurrenceBox, context.tolerance)) continue;
             }
-            const std::shared_ptr<Curve> trim =
-                context.preparedCurve(occurrence.curve, ParameterDomain{occurrence.lower, occurrence.upper});
+            const std::shared_ptr<Curve> trim = context.preparedOccurrence(occurrence);
             std::vector<TrimRootEnclosure> roots;
             try {
                 roots = trimRootEnclosures(*prepared, *trim, context);
@@ -212,9 +211,11 @@ void findEvents(OrderedTrimEvents& result, const ParametricCurve& curve, std::sp
 
 OrderedTrimEvents orderedTrimEvents(const ParametricCurve& curve, std::span<const NativeTrimLoop> loops,
                                     double tolerance, const TrimLimits& limits, std::function<bool()> cancel,
-                                    bool classifyIntervals, const std::optional<ParameterDomain>& range) {
+                                    bool classifyIntervals, const std::optional<ParameterDomain>& range,
+                                    TrimLoopCache* loopCache) {
     OrderedTrimEvents result;
     TrimContext context(tolerance, limits, std::move(cancel));
+    context.loopCache = loopCache;
     try {
         findEvents(result, curve, loops, context, classifyIntervals, range ? *range : curve.domain());
         return result;

@@ -67,10 +67,13 @@ struct StraightTrimTouch {
 };
 
 // Never throws; failures come back as a code and a sentence with empty lists.
+// `loopCache`, when given, keeps what the call learns about the loops for
+// later calls on the same loops (see TrimLoopCache); the answer is the same.
 [[nodiscard]] OrderedTrimEvents orderedTrimEvents(const ParametricCurve& curve, std::span<const NativeTrimLoop> loops,
                                                   double tolerance, const TrimLimits& limits,
                                                   std::function<bool()> cancel, bool classifyIntervals,
-                                                  const std::optional<ParameterDomain>& range = std::nullopt);
+                                                  const std::optional<ParameterDomain>& range = std::nullopt,
+                                                  TrimLoopCache* loopCache = nullptr);
 
 [[nodiscard]] StraightOccurrence straightOccurrence(const NativeTrimOccurrence& occurrence);
 [[nodiscard]] bool runsAlongStraightTrim(const ParametricCurve& curve, const ParameterDomain& range,

@@ -12,15 +12,12 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/prepared_trim_curve.h"
 #include "geometry/trims/trim_error.h"
+#include "geometry/trims/trim_loop_cache.h"
 
 namespace morvi::geometry {
 namespace {
 
 constexpr std::array<double, 5> rayParameters{0.271828, 0.618034, -0.414214, 1.732051, 0.0};
-
-std::shared_ptr<Curve> preparedOccurrence(const NativeTrimOccurrence& occurrence, TrimContext& context) {
-    return context.preparedCurve(occurrence.curve, ParameterDomain{occurrence.lower, occurrence.upper});
-}
 
 // Upper bound of |du| + |dv| between two points, one step above.
 double closureGap(const ParameterPoint2& end, const ParameterPoint2& start) {
@@ -82,9 +79,7 @@ int occurrenceWinding(Curve& curve, const NativeTrimOccurrence& occurrence, cons
     return winding;
 }
 
-}  // namespace
-
-void validateTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& context) {
+void checkTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& context) {
     std::set<std::uint64_t> indexes;
     std::size_t outerLoops = 0;
     for (const NativeTrimLoop& loop : loops) {
@@ -100,13 +95,42 @@ void validateTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& conte
             if (occurrence.index == 0 || !indexes.insert(occurrence.index).second)
                 throw Error("trim_invalid", "Trim occurrence keys must be unique");
             const NativeTrimOccurrence& next = loop.occurrences[(i + 1) % n];
-            const ParameterPoint2 end = preparedOccurrence(occurrence, context)->pointAt(occurrence.endParameter());
-            const ParameterPoint2 start = preparedOccurrence(next, context)->pointAt(next.startParameter());
+            const ParameterPoint2 end = context.preparedOccurrence(occurrence)->pointAt(occurrence.endParameter());
+            const ParameterPoint2 start = context.preparedOccurrence(next)->pointAt(next.startParameter());
             if (closureGap(end, start) > context.tolerance)
                 throw Error("trim_open_loop", "Native UV trim occurrences do not form a closed loop");
         }
     }
     if (outerLoops != 1) throw Error("trim_invalid", "A face requires exactly one outer trim loop");
+}
+
+}  // namespace
+
+void validateTrimLoops(std::span<const NativeTrimLoop> loops, TrimContext& context) {
+    TrimLoopCache* cache = context.loopCache;
+    if (cache == nullptr) {
+        checkTrimLoops(loops, context);
+        return;
+    }
+    const double tolerance = context.tolerance;
+    const std::uint64_t budget = context.limits.subdivisionBudget;
+    if (const TrimLoopCache::LoopCheck* known = cache->findCheck(loops, tolerance, budget)) {
+        // The same charges again, so that an exhausted budget or a cancel
+        // stops this check exactly where it would have stopped the full one.
+        for (std::uint64_t i = 0; i < known->charges; ++i) context.charge();
+        if (known->code) throw Error(*known->code, known->message);
+        return;
+    }
+    const std::uint64_t before = context.work.used();
+    try {
+        checkTrimLoops(loops, context);
+    } catch (const Error& error) {
+        // A stopped budget or a cancel says nothing about the loops.
+        if (error.code != "trim_budget" && error.code != "trim_cancelled")
+            cache->rememberCheck(loops, tolerance, budget, {context.work.used() - before, error.code, error.what()});
+        throw;
+    }
+    cache->rememberCheck(loops, tolerance, budget, {context.work.used() - before, std::nullopt, {}});
 }
 
 bool trimWindingInside(std::span<const NativeTrimLoop> loops, const ParameterPoint2& point, TrimContext& context,
@@ -118,11 +142,11 @@ bool trimWindingInside(std::span<const NativeTrimLoop> loops, const ParameterPoi
         const std::size_t n = loop.occurrences.size();
         for (std::size_t i = 0; i < n; ++i) {
             const NativeTrimOccurrence& occurrence = loop.occurrences[i];
-            const std::shared_ptr<Curve> curve = preparedOccurrence(occurrence, context);
+            const std::shared_ptr<Curve> curve = context.preparedOccurrence(occurrence);
             winding += occurrenceWinding(*curve, occurrence, point, context, s);
             const NativeTrimOccurrence& next = loop.occurrences[(i + 1) % n];
             const ParameterPoint2 end = curve->pointAt(occurrence.endParameter());
-            const ParameterPoint2 start = preparedOccurrence(next, context)->pointAt(next.startParameter());
+            const ParameterPoint2 start = context.preparedOccurrence(next)->pointAt(next.startParameter());
             const PatchInterval u{std::min(end.u, start.u), std::max(end.u, start.u)};
             const PatchInterval v{std::min(end.v, start.v), std::max(end.v, start.v)};
             if (!farFromTrimBox(u, v, point, context.tolerance))
@@ -151,8 +175,10 @@ bool windingInside(std::span<const NativeTrimLoop> loops, const ParameterPoint2&
 }
 
 TrimPointClassification classifyTrimPoint(std::span<const NativeTrimLoop> loops, const ParameterPoint2& point,
-                                          double tolerance, const TrimLimits& limits, std::function<bool()> cancel) {
+                                          double tolerance, const TrimLimits& limits, std::function<bool()> cancel,
+                                          TrimLoopCache* loopCache) {
     TrimContext context(tolerance, limits, std::move(cancel));
+    context.loopCache = loopCache;
     try {
         context.validate();
         validateTrimLoops(loops, context);

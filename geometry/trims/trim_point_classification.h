@@ -13,9 +13,12 @@
 namespace morvi::geometry {
 
 // Inside, outside or unresolved with a code and a sentence; never throws.
+// `loopCache`, when given, keeps what the call learns about the loops for
+// later calls on the same loops (see TrimLoopCache); the answer is the same.
 [[nodiscard]] TrimPointClassification classifyTrimPoint(std::span<const NativeTrimLoop> loops,
                                                         const ParameterPoint2& point, double tolerance,
-                                                        const TrimLimits& limits, std::function<bool()> cancel);
+                                                        const TrimLimits& limits, std::function<bool()> cancel,
+                                                        TrimLoopCache* loopCache = nullptr);
 
 // Throws unless the loops form a valid face boundary: non-empty loops,
 // unique non-zero occurrence indexes, closed within the tolerance, exactly one

@@ -150,6 +150,12 @@ private:
         std::sort(work_.cycles.begin(), work_.cycles.end(), [&](const ArrangementCycle& a, const ArrangementCycle& b) {
             return keyOf(a.halfEdges.front()) < keyOf(b.halfEdges.front());
         });
+        // Both sides of a fragment are copies of its p-curve over its range.
+        for (const ArrangementCycle& cycle : work_.cycles) {
+            for (std::size_t i = 0; i < cycle.halfEdges.size(); ++i)
+                work_.loopCache.shareCurve(cycle.loop.occurrences[i],
+                                           work_.fragmentOf(work_.halfEdges[cycle.halfEdges[i]]).pcurve);
+        }
     }
 
     void checkCoverage() const {
@@ -206,7 +212,7 @@ private:
         work_.charge();
         const geometry::TrimPointClassification c =
             geometry::classifyTrimPoint(std::span<const NativeTrimLoop>(&loop, 1), point, work_.tolerance,
-                                        work_.limits.trim, work_.latchCallback());
+                                        work_.limits.trim, work_.latchCallback(), &work_.loopCache);
         work_.poll();
         return c.location;
     }

@@ -16,6 +16,7 @@
 #include "geometry/kernel/coded_failure.h"
 #include "geometry/kernel/work_budget.h"
 #include "geometry/trims/native_trim_loop.h"
+#include "geometry/trims/trim_loop_cache.h"
 #include "topology/arrangement/face_arrangement_records.h"
 
 namespace morvi::topology {
@@ -89,6 +90,10 @@ public:
     std::vector<ArrangementBox> fragmentBoxes;
     double scale = 0.0;
     std::vector<ArrangementCycle> cycles;
+    // What the trim services learn about the cycle loops and the face trims,
+    // which stay put from the canonical order on: every witness probe asks
+    // about the same loops again.
+    geometry::TrimLoopCache loopCache;
 
 private:
     geometry::WorkBudget budget_;
