@@ -31,13 +31,14 @@ namespace morvi::topology::testing {
 
 using geometry::Point3;
 
-SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSpec& spec) {
+SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetLayout& layout) {
     BrepBuilder builder(identity + 60, {}, standardBrepLimits());
     std::vector<std::vector<Point3>> net(3);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            net[static_cast<std::size_t>(i)].emplace_back(spec.x0 + spec.size * i / 2.0, spec.y0 + spec.size * j / 2.0,
-                                                          spec.z + (i == 1 && j == 1 ? spec.rise : 0.0));
+            net[static_cast<std::size_t>(i)].emplace_back(layout.x0 + layout.size * i / 2.0,
+                                                          layout.y0 + layout.size * j / 2.0,
+                                                          layout.z + (i == 1 && j == 1 ? layout.rise : 0.0));
     const SurfaceId surface = builder.addBSplineSurface(2, 2, std::move(net), {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {3, 3},
                                                         false, false, false, false);
     // Counter-clockwise in (u, v): the face runs with the surface.
@@ -45,7 +46,8 @@ SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSp
     std::array<VertexId, 4> vertices;
     std::array<Point3, 4> points{Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 0, 0)};
     for (std::size_t k = 0; k < 4; ++k) {
-        points[k] = Point3(spec.x0 + spec.size * corners[k].first, spec.y0 + spec.size * corners[k].second, spec.z);
+        points[k] =
+            Point3(layout.x0 + layout.size * corners[k].first, layout.y0 + layout.size * corners[k].second, layout.z);
         vertices[k] = builder.addVertex(points[k]);
     }
     std::vector<EdgeUseId> uses;
@@ -118,7 +120,7 @@ std::vector<double> bodyVolumes(const Brep& brep) {
 
 #if defined(MORVI_TEST_WITH_OCCT)
 
-std::vector<double> referenceSplitVolumes(bool spline, const SplineSheetSpec& spec) {
+std::vector<double> referenceSplitVolumes(bool spline, const SplineSheetLayout& layout) {
     PrismShape block;
     block.outline = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
     block.z0 = 0;
@@ -129,8 +131,8 @@ std::vector<double> referenceSplitVolumes(bool spline, const SplineSheetSpec& sp
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 poles.SetValue(i + 1, j + 1,
-                               gp_Pnt(spec.x0 + spec.size * i / 2.0, spec.y0 + spec.size * j / 2.0,
-                                      spec.z + (i == 1 && j == 1 ? spec.rise : 0.0)));
+                               gp_Pnt(layout.x0 + layout.size * i / 2.0, layout.y0 + layout.size * j / 2.0,
+                                      layout.z + (i == 1 && j == 1 ? layout.rise : 0.0)));
         TColStd_Array1OfReal knots(1, 2);
         knots.SetValue(1, 0.0);
         knots.SetValue(2, 1.0);
@@ -141,8 +143,8 @@ std::vector<double> referenceSplitVolumes(bool spline, const SplineSheetSpec& sp
             new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 2, 2);
         tool = BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
     } else {
-        tool = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, spec.z), gp_Dir(0, 0, 1)), spec.x0, spec.x0 + spec.size,
-                                       spec.y0, spec.y0 + spec.size)
+        tool = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, layout.z), gp_Dir(0, 0, 1)), layout.x0,
+                                       layout.x0 + layout.size, layout.y0, layout.y0 + layout.size)
                    .Face();
     }
     TopTools_ListOfShape arguments;
@@ -163,7 +165,7 @@ std::vector<double> referenceSplitVolumes(bool spline, const SplineSheetSpec& sp
 
 #else
 
-std::vector<double> referenceSplitVolumes(bool, const SplineSheetSpec&) { return {}; }
+std::vector<double> referenceSplitVolumes(bool, const SplineSheetLayout&) { return {}; }
 
 #endif
 

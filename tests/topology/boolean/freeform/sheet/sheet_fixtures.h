@@ -16,14 +16,14 @@ namespace morvi::topology::testing {
 // size] with straight edges at height z, its middle control point raised
 // by `rise`: z(u, v) = z + 4 rise u (1 - u) v (1 - v), x = x0 + size u,
 // y = y0 + size v. Its normal points up.
-struct SplineSheetSpec {
+struct SplineSheetLayout {
     double x0 = -1.0;
     double y0 = -1.0;
     double size = 4.0;
     double z = 1.0;
     double rise = 0.5;
 };
-[[nodiscard]] SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetSpec& spec);
+[[nodiscard]] SolidUnionOperand splineSheetOperand(std::uint64_t identity, const SplineSheetLayout& layout);
 
 // Blocks by their corners.
 struct BlockCorners {
@@ -47,6 +47,6 @@ struct SquareAt {
 // The volumes of the solids the reference library's splitter makes of the
 // block [0, 2]^3 cut by the sheet (a plane z = height over [-1, 3]^2 when
 // `spline` is false), ascending; empty without the library.
-[[nodiscard]] std::vector<double> referenceSplitVolumes(bool spline, const SplineSheetSpec& spec);
+[[nodiscard]] std::vector<double> referenceSplitVolumes(bool spline, const SplineSheetLayout& layout);
 
 }  // namespace morvi::topology::testing

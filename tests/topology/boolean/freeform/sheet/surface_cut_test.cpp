@@ -30,9 +30,9 @@ constexpr std::uint64_t kCutNamespace = 900;
 SolidUnionOperand cutBlock() { return blockOperand(1, 0, 0, 0, 2, 2, 2); }
 
 // The plane z = height over [x0, x0 + size] x [y0, y0 + size], normal up.
-SolidUnionOperand planeTool(const SplineSheetSpec& spec) {
-    const SquareSheet sheet = makeSquareSheet(70, spec.size);
-    return freeformOperand(sheet.brep, sheet.body, 2, translation(spec.x0, spec.y0, spec.z));
+SolidUnionOperand planeTool(const SplineSheetLayout& layout) {
+    const SquareSheet sheet = makeSquareSheet(70, layout.size);
+    return freeformOperand(sheet.brep, sheet.body, 2, translation(layout.x0, layout.y0, layout.z));
 }
 
 SurfaceOperationResult splitBlock(const SolidUnionOperand& tool, SheetKeep keep, bool pinned = false,
@@ -66,7 +66,7 @@ void expectSoundSplit(const SurfaceOperationResult& result, std::size_t bodies) 
 struct SplitCase {
     const char* name;
     bool spline;
-    SplineSheetSpec spec;
+    SplineSheetLayout layout;
     // Relative.
     double exactness;
 };
@@ -75,8 +75,8 @@ class BlockSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(BlockSplit, SidesAreValidSolidsWhoseVolumesAddUpToTheBlock) {
     const SplitCase& c = GetParam();
-    const SolidUnionOperand tool = c.spline ? splineSheetOperand(2, c.spec) : planeTool(c.spec);
-    const double below = 4.0 * c.spec.z + (c.spline ? c.spec.rise * 121.0 / 144.0 : 0.0);
+    const SolidUnionOperand tool = c.spline ? splineSheetOperand(2, c.layout) : planeTool(c.layout);
+    const double below = 4.0 * c.layout.z + (c.spline ? c.layout.rise * 121.0 / 144.0 : 0.0);
 
     const SurfaceOperationResult both = splitBlock(tool, SheetKeep::both);
     const SurfaceOperationResult above = splitBlock(tool, SheetKeep::sideA);
@@ -97,7 +97,7 @@ TEST_P(BlockSplit, SidesAreValidSolidsWhoseVolumesAddUpToTheBlock) {
     EXPECT_NEAR(sides[0], a, 8.0 * 1e-9);
     EXPECT_NEAR(sides[1], b, 8.0 * 1e-9);
 
-    const std::vector<double> reference = referenceSplitVolumes(c.spline, c.spec);
+    const std::vector<double> reference = referenceSplitVolumes(c.spline, c.layout);
     if (reference.empty()) GTEST_SKIP() << "reference library not available";
     ASSERT_EQ(reference.size(), 2u);
     EXPECT_NEAR(std::min(a, b), reference[0], reference[0] * 1e-6);
@@ -132,11 +132,11 @@ TEST(SurfaceCut, FinishedSplitHasTidyCutEdgesAndTheSameVolume) {
         }
         EXPECT_EQ(geometry::activeGeometryRevision(), revision);
     }
-    const SplineSheetSpec spec{-1, -1, 4, 1, 0.5};
-    const SurfaceOperationResult spline = splitBlock(splineSheetOperand(2, spec), SheetKeep::sideB, true, true);
+    const SplineSheetLayout layout{-1, -1, 4, 1, 0.5};
+    const SurfaceOperationResult spline = splitBlock(splineSheetOperand(2, layout), SheetKeep::sideB, true, true);
     expectSoundSplit(spline, 1);
     if (spline.brep) {
-        const double below = 4.0 + spec.rise * 121.0 / 144.0;
+        const double below = 4.0 + layout.rise * 121.0 / 144.0;
         EXPECT_NEAR(totalVolume(spline), below, below * 1e-9);
         EXPECT_EQ(spline.brep->storage.edges.size(), 12u);
     }
@@ -249,7 +249,7 @@ TEST(SurfaceCut, TrimKeepsOneSideOfASurface) {
 // which the pinned form asks the user to extend.
 TEST(SurfaceCut, SurfaceThatDoesNotCutThroughTheBodyDividesNothing) {
     struct MissCase {
-        SplineSheetSpec plane;
+        SplineSheetLayout plane;
         bool pinned;
         const char* code;
         const char* message;
