@@ -122,6 +122,36 @@ struct SeriesReciprocals {
     }
 };
 
+// One-ulp outward steps of a finite non-zero double: the steps of the
+// general rules once zero and the non-finite values are ruled out.
+double belowNonZero(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    return std::bit_cast<double>(x > 0.0 ? bits - 1 : bits + 1);
+}
+
+double aboveNonZero(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    return std::bit_cast<double>(x > 0.0 ? bits + 1 : bits - 1);
+}
+
+// a × b for a of one sign and b > 0, neither end zero.
+PatchInterval definiteTimesPositive(const PatchInterval& a, const PatchInterval& b) {
+    if (a.lo > 0.0) return {belowNonZero(a.lo * b.lo), aboveNonZero(a.hi * b.hi)};
+    return {belowNonZero(a.lo * b.hi), aboveNonZero(a.hi * b.lo)};
+}
+
+PatchInterval negatedNonZero(const PatchInterval& a) { return {belowNonZero(0.0 - a.hi), aboveNonZero(0.0 - a.lo)}; }
+
+PatchInterval sumNonZero(const PatchInterval& a, const PatchInterval& b) {
+    return {belowNonZero(a.lo + b.lo), aboveNonZero(a.hi + b.hi)};
+}
+
+// The reduced angle of one sign and at least 2^-20 in magnitude: every term
+// keeps one sign and stays a normal number (the last above 2^-600), and the
+// partial sums stay near r and near 1, so no bound ever rounds to zero and
+// the general rules' steps are the plain ones above.
+bool seriesStaysDefinite(const PatchInterval& r) { return r.lo >= 0x1p-20 || r.hi <= -0x1p-20; }
+
 PatchCosSin computePointCosSin(double x) {
     if (!std::isfinite(x)) topology::throwNonFinitePatchArithmetic();
     const double turns = std::round(x / (std::numbers::pi / 2));
@@ -141,11 +171,21 @@ PatchCosSin computePointCosSin(double x) {
     PatchInterval sineTerm = r;
     PatchInterval cosineSum{1.0, 1.0};
     PatchInterval cosineTerm{1.0, 1.0};
-    for (int n = 1; n <= 12; ++n) {
-        sineTerm = seriesProduct(-seriesProduct(sineTerm, r2), divisors.sine[n]);
-        cosineTerm = seriesProduct(-seriesProduct(cosineTerm, r2), divisors.cosine[n]);
-        sineSum = sineSum + sineTerm;
-        cosineSum = cosineSum + cosineTerm;
+    if (seriesStaysDefinite(r)) {
+        for (int n = 1; n <= 12; ++n) {
+            sineTerm = definiteTimesPositive(negatedNonZero(definiteTimesPositive(sineTerm, r2)), divisors.sine[n]);
+            cosineTerm =
+                definiteTimesPositive(negatedNonZero(definiteTimesPositive(cosineTerm, r2)), divisors.cosine[n]);
+            sineSum = sumNonZero(sineSum, sineTerm);
+            cosineSum = sumNonZero(cosineSum, cosineTerm);
+        }
+    } else {
+        for (int n = 1; n <= 12; ++n) {
+            sineTerm = seriesProduct(-seriesProduct(sineTerm, r2), divisors.sine[n]);
+            cosineTerm = seriesProduct(-seriesProduct(cosineTerm, r2), divisors.cosine[n]);
+            sineSum = sineSum + sineTerm;
+            cosineSum = cosineSum + cosineTerm;
+        }
     }
     // The first omitted terms are below 3e-27 for |r| <= 1.
     const PatchInterval s{topology::nextBelow(sineSum.lo - 3e-27), topology::nextAbove(sineSum.hi + 3e-27)};
