@@ -109,15 +109,18 @@ SurfaceEnclosureCacheScope::SurfaceEnclosureCacheScope(const AnalyticSurface& fi
     savedProfiles_[1] = m.profiles[1];
     savedSplines_[0] = m.splines[0];
     savedSplines_[1] = m.splines[1];
-    if (!m.slots) m.slots = std::make_unique<Slot[]>(kSlots);
-    if (!m.profileSlots) m.profileSlots = std::make_unique<ProfileSlot[]>(kSlots);
-    if (!m.rowSlots) m.rowSlots = std::make_unique<RowSlot[]>(kRowSlots);
     m.first = &first;
     m.second = &second;
     m.profiles[0] = profileOf(first);
     m.profiles[1] = profileOf(second);
     m.splines[0] = splineOf(first);
     m.splines[1] = splineOf(second);
+    // Short-lived parallel workers open scopes too: the profile and row
+    // tables, only ever probed for a run surface of their kind, are made when
+    // a run first has such a surface.
+    if (!m.slots) m.slots = std::make_unique<Slot[]>(kSlots);
+    if (!m.profileSlots && (m.profiles[0] || m.profiles[1])) m.profileSlots = std::make_unique<ProfileSlot[]>(kSlots);
+    if (!m.rowSlots && (m.splines[0] || m.splines[1])) m.rowSlots = std::make_unique<RowSlot[]>(kRowSlots);
     m.generation = ++m.lastGeneration;
 }
 

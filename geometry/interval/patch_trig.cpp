@@ -1,5 +1,6 @@
 #include "geometry/interval/patch_trig.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,93 @@ int quadrantOf(long long k) { return static_cast<int>(((k % 4) + 4) % 4); }
 
 constexpr PatchCosSin kFullRange{{-1.0, 1.0}, {-1.0, 1.0}};
 
+// The product of two intervals by the signs of their ends: the same two end
+// products the general rule takes as its extremes, without the other two.
+// Rounding to nearest is monotone, so the extreme exact product rounds to
+// the extreme rounded one; the series' operands stay below 1 in magnitude, so
+// no product can overflow.
+PatchInterval seriesProduct(const PatchInterval& a, const PatchInterval& b) {
+    double lo;
+    double hi;
+    if (a.lo >= 0.0) {
+        if (b.lo >= 0.0) {
+            lo = a.lo * b.lo;
+            hi = a.hi * b.hi;
+        } else if (b.hi <= 0.0) {
+            lo = a.hi * b.lo;
+            hi = a.lo * b.hi;
+        } else {
+            lo = a.hi * b.lo;
+            hi = a.hi * b.hi;
+        }
+    } else if (a.hi <= 0.0) {
+        if (b.lo >= 0.0) {
+            lo = a.lo * b.hi;
+            hi = a.hi * b.lo;
+        } else if (b.hi <= 0.0) {
+            lo = a.hi * b.hi;
+            hi = a.lo * b.lo;
+        } else {
+            lo = a.lo * b.hi;
+            hi = a.lo * b.lo;
+        }
+    } else if (b.lo >= 0.0) {
+        lo = a.lo * b.hi;
+        hi = a.hi * b.hi;
+    } else if (b.hi <= 0.0) {
+        lo = a.hi * b.lo;
+        hi = a.lo * b.lo;
+    } else {
+        lo = std::min(a.lo * b.hi, a.hi * b.lo);
+        hi = std::max(a.lo * b.lo, a.hi * b.hi);
+    }
+    return {topology::nextBelow(lo), topology::nextAbove(hi)};
+}
+
+// The reciprocals of the series divisors 2n(2n + 1) and 2n(2n - 1), n = 1..12,
+// as the division rule encloses them.
+struct SeriesReciprocals {
+    PatchInterval sine[13];
+    PatchInterval cosine[13];
+
+    SeriesReciprocals() {
+        for (int n = 1; n <= 12; ++n) {
+            sine[n] = reciprocal(pointInterval(static_cast<double>(2 * n * (2 * n + 1))));
+            cosine[n] = reciprocal(pointInterval(static_cast<double>(2 * n * (2 * n - 1))));
+        }
+    }
+};
+
+// One-ulp outward steps of a finite non-zero double: the steps of the
+// general rules once zero and the non-finite values are ruled out.
+double belowNonZero(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    return std::bit_cast<double>(x > 0.0 ? bits - 1 : bits + 1);
+}
+
+double aboveNonZero(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    return std::bit_cast<double>(x > 0.0 ? bits + 1 : bits - 1);
+}
+
+// a × b for a of one sign and b > 0, neither end zero.
+PatchInterval definiteTimesPositive(const PatchInterval& a, const PatchInterval& b) {
+    if (a.lo > 0.0) return {belowNonZero(a.lo * b.lo), aboveNonZero(a.hi * b.hi)};
+    return {belowNonZero(a.lo * b.hi), aboveNonZero(a.hi * b.lo)};
+}
+
+PatchInterval negatedNonZero(const PatchInterval& a) { return {belowNonZero(0.0 - a.hi), aboveNonZero(0.0 - a.lo)}; }
+
+PatchInterval sumNonZero(const PatchInterval& a, const PatchInterval& b) {
+    return {belowNonZero(a.lo + b.lo), aboveNonZero(a.hi + b.hi)};
+}
+
+// The reduced angle of one sign and at least 2^-20 in magnitude: every term
+// keeps one sign and stays a normal number (the last above 2^-600), and the
+// partial sums stay near r and near 1, so no bound ever rounds to zero and
+// the general rules' steps are the plain ones above.
+bool seriesStaysDefinite(const PatchInterval& r) { return r.lo >= 0x1p-20 || r.hi <= -0x1p-20; }
+
 PatchCosSin computePointCosSin(double x) {
     if (!std::isfinite(x)) topology::throwNonFinitePatchArithmetic();
     const double turns = std::round(x / (std::numbers::pi / 2));
@@ -74,18 +162,30 @@ PatchCosSin computePointCosSin(double x) {
     const PatchInterval r = pointInterval(x) - kh;
     if (std::max(std::fabs(r.lo), std::fabs(r.hi)) > 1.0) return kFullRange;
 
-    const PatchInterval r2 = r * r;
+    // A point cosine is computed for every new angle the cover meets, so the
+    // series runs on the sign-selected product and divides by remembered
+    // reciprocals; each step gives the very bounds of the general rules.
+    static const SeriesReciprocals divisors;
+    const PatchInterval r2 = seriesProduct(r, r);
     PatchInterval sineSum = r;
     PatchInterval sineTerm = r;
     PatchInterval cosineSum{1.0, 1.0};
     PatchInterval cosineTerm{1.0, 1.0};
-    for (int n = 1; n <= 12; ++n) {
-        const double sineDivisor = static_cast<double>(2 * n * (2 * n + 1));
-        const double cosineDivisor = static_cast<double>(2 * n * (2 * n - 1));
-        sineTerm = -(sineTerm * r2) / pointInterval(sineDivisor);
-        cosineTerm = -(cosineTerm * r2) / pointInterval(cosineDivisor);
-        sineSum = sineSum + sineTerm;
-        cosineSum = cosineSum + cosineTerm;
+    if (seriesStaysDefinite(r)) {
+        for (int n = 1; n <= 12; ++n) {
+            sineTerm = definiteTimesPositive(negatedNonZero(definiteTimesPositive(sineTerm, r2)), divisors.sine[n]);
+            cosineTerm =
+                definiteTimesPositive(negatedNonZero(definiteTimesPositive(cosineTerm, r2)), divisors.cosine[n]);
+            sineSum = sumNonZero(sineSum, sineTerm);
+            cosineSum = sumNonZero(cosineSum, cosineTerm);
+        }
+    } else {
+        for (int n = 1; n <= 12; ++n) {
+            sineTerm = seriesProduct(-seriesProduct(sineTerm, r2), divisors.sine[n]);
+            cosineTerm = seriesProduct(-seriesProduct(cosineTerm, r2), divisors.cosine[n]);
+            sineSum = sineSum + sineTerm;
+            cosineSum = cosineSum + cosineTerm;
+        }
     }
     // The first omitted terms are below 3e-27 for |r| <= 1.
     const PatchInterval s{topology::nextBelow(sineSum.lo - 3e-27), topology::nextAbove(sineSum.hi + 3e-27)};

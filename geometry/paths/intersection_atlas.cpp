@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "geometry/enclosures/enclosure_cache.h"
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/kernel/diagnostic_number.h"
@@ -284,6 +285,8 @@ void checkAtlasCoverage(const AnalyticSurface& first, const AnalyticSurface& sec
     std::vector<ItemSlot<NoItemResult>> slots(charts.size());
     parallelFor(charts.size(), [&](std::uint64_t i) {
         try {
+            // Every range re-certifies the whole chart before narrowing it.
+            const SurfaceEnclosureCacheScope memo(first, second);
             checkChartCoverage(first, second, charts[i], pieces, coverageTolerance, slots[i]);
         } catch (...) {
             slots[i].failure = std::current_exception();

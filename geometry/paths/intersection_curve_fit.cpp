@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/enclosures/enclosure_cache.h"
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_error_bounds.h"
@@ -420,6 +421,8 @@ IntersectionCurveFit fitIntersectionCurve(const AnalyticSurface& firstSurface, c
     try {
         if (cancel && cancel()) return fitResult("intersection_fit_cancelled", "Intersection curve fit cancelled");
         const GraphTaylorMemoScope memo;
+        // Each segment and sample refines the same chart again.
+        const SurfaceEnclosureCacheScope enclosures(firstSurface, secondSurface);
         return fitGraphChart(firstSurface, secondSurface, chart, id, tolerance, limits, cancel);
     } catch (const std::exception& error) {
         return fitResult("intersection_fit_unresolved", error.what());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/enclosures/enclosure_cache.h"
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/graph_operator.h"
 #include "geometry/intersection/intersection_cover.h"
@@ -266,6 +267,8 @@ IntersectionPaths reconstructIntersectionPaths(const AnalyticSurface& firstSurfa
     CancelLatch latch(std::move(cancel));
     try {
         if (latch()) return failedPaths("intersection_cancelled", kReconstructionCancelledMessage);
+        // Joins, nodes and the atlas walk refine the same charts again and again.
+        const SurfaceEnclosureCacheScope memo(firstSurface, secondSurface);
         return reconstruct(firstSurface, secondSurface, cover, tolerance, curveIds, limits, latch);
     } catch (const PathFailure& failure) {
         return failedPaths(failure.code, failure.what());
