@@ -64,7 +64,8 @@ void BM_Curved_Kernel(benchmark::State& state) {
 // One Boolean of the block and all n spheres.
 void BM_Curved_Kernel_DimpledBlockAtOnce(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
-    const std::vector<SolidUnionOperand> operands = topology::testing::curvedOperands(topology::testing::dimpledBlock(n));
+    const std::vector<SolidUnionOperand> operands =
+        topology::testing::curvedOperands(topology::testing::dimpledBlock(n));
     SolidUnionResult result;
     for (auto _ : state) {
         result = curvedKernelBoolean(SolidBooleanOperation::subtract, operands);
@@ -76,7 +77,8 @@ void BM_Curved_Kernel_DimpledBlockAtOnce(benchmark::State& state) {
 // The block cut by one sphere after the other: each result is the next base.
 void BM_Curved_Kernel_DimpledBlockInTurn(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
-    const std::vector<SolidUnionOperand> operands = topology::testing::curvedOperands(topology::testing::dimpledBlock(n));
+    const std::vector<SolidUnionOperand> operands =
+        topology::testing::curvedOperands(topology::testing::dimpledBlock(n));
     SolidUnionResult result;
     for (auto _ : state) {
         SolidUnionOperand base = operands.front();
@@ -109,7 +111,9 @@ void BM_Curved_Kernel_SplineSectors(benchmark::State& state) {
     if (!built) state.SetLabel(result.code);
 }
 
-BENCHMARK(BM_Curved_Kernel)->DenseRange(0, static_cast<int>(curvedBenchCases().size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curved_Kernel)
+    ->DenseRange(0, static_cast<int>(curvedBenchCases().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Kernel_DimpledBlockAtOnce)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Kernel_DimpledBlockInTurn)->Arg(3)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curved_Kernel_SplineSectors)

@@ -150,7 +150,8 @@ TrimCurveEnclosure Curve::cachedEnclosure(double a, double b) {
     for (const RingEntry& entry : ring_) {
         if (entry.valid && entry.key.lo == a && entry.key.hi == b) return entry.enclosure;
     }
-    const TrimCurveEnclosure result = whole ? wholeEnclosure() : enclosure(a, b, EnclosureMode::positionsAndDerivatives);
+    const TrimCurveEnclosure result =
+        whole ? wholeEnclosure() : enclosure(a, b, EnclosureMode::positionsAndDerivatives);
     RingEntry& slot = ring_[static_cast<std::size_t>(ringCount_) % ringSize];
     slot = {{a, b}, result, true};
     ++ringCount_;
@@ -264,8 +265,11 @@ const Curve::NearAnswer* Curve::knownNearParameters(const ParameterPoint2& point
 
 void Curve::rememberNearParameters(const ParameterPoint2& point, double reach, std::uint32_t revision,
                                    std::uint64_t charges, std::vector<PatchInterval> parameters) {
-    near_[nearCount_ % near_.size()] = {std::bit_cast<std::uint64_t>(point.u), std::bit_cast<std::uint64_t>(point.v),
-                                        std::bit_cast<std::uint64_t>(reach), revision, charges,
+    near_[nearCount_ % near_.size()] = {std::bit_cast<std::uint64_t>(point.u),
+                                        std::bit_cast<std::uint64_t>(point.v),
+                                        std::bit_cast<std::uint64_t>(reach),
+                                        revision,
+                                        charges,
                                         std::move(parameters)};
     ++nearCount_;
 }

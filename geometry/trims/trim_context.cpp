@@ -4,8 +4,8 @@
 
 #include "geometry/trims/native_trim_loop.h"
 #include "geometry/trims/prepared_trim_curve.h"
-#include "geometry/trims/trim_loop_cache.h"
 #include "geometry/trims/trim_error.h"
+#include "geometry/trims/trim_loop_cache.h"
 
 namespace morvi::geometry {
 

@@ -55,10 +55,9 @@ ProbeOutcome tryProbe(ArrangementWork& work, std::size_t j, const ParameterPoint
         const ArrangementCycle& cycle = work.cycles[k];
         if (skipFar && k != j && unreachable(work, cycle, box)) continue;
         work.charge();
-        const geometry::OrderedTrimEvents events =
-            geometry::orderedTrimEvents(probe, std::span<const geometry::NativeTrimLoop>(&cycle.loop, 1),
-                                        work.tolerance, work.limits.trim, work.latchCallback(), true,
-                                        std::nullopt, &work.loopCache);
+        const geometry::OrderedTrimEvents events = geometry::orderedTrimEvents(
+            probe, std::span<const geometry::NativeTrimLoop>(&cycle.loop, 1), work.tolerance, work.limits.trim,
+            work.latchCallback(), true, std::nullopt, &work.loopCache);
         work.poll();
         if (events.code != "trim_events_ready" || events.events.size() > 1) return {};
         if (k == j) {
@@ -72,9 +71,8 @@ ProbeOutcome tryProbe(ArrangementWork& work, std::size_t j, const ParameterPoint
 
     const ParameterPoint2 witness(p.u + h * n.u, p.v + h * n.v);
     work.charge();
-    const geometry::TrimPointClassification location =
-        geometry::classifyTrimPoint(work.faceTrims, witness, work.tolerance, work.limits.trim, work.latchCallback(),
-                                    &work.loopCache);
+    const geometry::TrimPointClassification location = geometry::classifyTrimPoint(
+        work.faceTrims, witness, work.tolerance, work.limits.trim, work.latchCallback(), &work.loopCache);
     work.poll();
     if (location.location == geometry::TrimLocation::unresolved) return {};
     return {true, witness, last, location.location == geometry::TrimLocation::inside};

@@ -128,8 +128,11 @@ std::vector<DigestPair> digestPairs() {
     const SurfaceParameterDomain cut{{0.5, turn - 0.5}, {-2, 2}};
     const SurfaceParameterDomain ball{{0, turn}, {-kPi / 2, kPi / 2}};
     std::vector<DigestPair> pairs;
-    pairs.push_back({"plane_cylinder", PlanarSurface(test::kId, Point3(0, 0, 0.2), Direction3(0, 1, 2), kX),
-                     {{-3, 3}, {-3, 3}}, cylinder(frame(o, kZ, kX), 1, -2, 2), cyl});
+    pairs.push_back({"plane_cylinder",
+                     PlanarSurface(test::kId, Point3(0, 0, 0.2), Direction3(0, 1, 2), kX),
+                     {{-3, 3}, {-3, 3}},
+                     cylinder(frame(o, kZ, kX), 1, -2, 2),
+                     cyl});
     pairs.push_back({"plane_sphere", test::cuttingPlane(), {{-2, 2}, {-2, 2}}, test::unitSphere(), ball});
     pairs.push_back({"crossed_cylinders_unequal", cylinder(frame(o, kZ, kY), 1, -2, 2), cyl,
                      cylinder(frame(o, kX, kY), 0.6, -2, 2), cyl});
@@ -155,14 +158,14 @@ struct Expected {
 
 // Recorded before the path stages were sped up.
 const Expected kExpected[] = {
-    {"plane_cylinder", 1, 0x0af8ac3b7a45d8c0ull},              // paths 1 segments 4
-    {"plane_cylinder", 23, 0x0af8ac3b7a45d8c0ull},             // paths 1 segments 4
-    {"plane_sphere", 1, 0x2e1c7361d2aec7e4ull},                // paths 1 segments 5
-    {"plane_sphere", 23, 0x56456b0673b97616ull},               // paths 1 segments 5
-    {"crossed_cylinders_unequal", 23, 0xf297f6759fa95f84ull},  // paths 2 segments 31
-    {"crossed_cylinders_equal", 23, 0x5feb98101ce6cf8eull},    // paths 6 segments 114
-    {"sphere_cylinder_off_centre", 1, 0xd287d9ea3de13ff8ull},  // paths 4 segments 127
-    {"sphere_cylinder_off_centre", 23, 0x01fd20898a3c21e7ull}, // paths 4 segments 115
+    {"plane_cylinder", 1, 0x0af8ac3b7a45d8c0ull},               // paths 1 segments 4
+    {"plane_cylinder", 23, 0x0af8ac3b7a45d8c0ull},              // paths 1 segments 4
+    {"plane_sphere", 1, 0x2e1c7361d2aec7e4ull},                 // paths 1 segments 5
+    {"plane_sphere", 23, 0x56456b0673b97616ull},                // paths 1 segments 5
+    {"crossed_cylinders_unequal", 23, 0xf297f6759fa95f84ull},   // paths 2 segments 31
+    {"crossed_cylinders_equal", 23, 0x5feb98101ce6cf8eull},     // paths 6 segments 114
+    {"sphere_cylinder_off_centre", 1, 0xd287d9ea3de13ff8ull},   // paths 4 segments 127
+    {"sphere_cylinder_off_centre", 23, 0x01fd20898a3c21e7ull},  // paths 4 segments 115
 };
 
 TEST(IntersectionPathDigest, ResultsAreUnchangedBitForBit) {
@@ -176,8 +179,8 @@ TEST(IntersectionPathDigest, ResultsAreUnchangedBitForBit) {
         const IntersectionPaths result = pathsOf(*pair);
         char text[32];
         std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(digestOf(result)));
-        EXPECT_EQ(digestOf(result), e.digest) << "now " << text << ", code " << result.code << ": "
-                                              << result.message << ", paths " << result.paths.size();
+        EXPECT_EQ(digestOf(result), e.digest) << "now " << text << ", code " << result.code << ": " << result.message
+                                              << ", paths " << result.paths.size();
     }
 }
 

@@ -57,9 +57,10 @@ struct CrossedCylinders {
 CrossedCylinders crossedCylinders(double a) {
     const double h = curvedPi / 2;
     auto s2 = [&](double t) { return a * a * std::sin(t) * std::sin(t); };
-    return {8 * a * a * smoothIntegral(0, h, [&](double t) { return std::cos(t) * std::cos(t) * std::sqrt(1 - s2(t)); }),
-            8 * a * a * smoothIntegral(0, h, [&](double t) { return std::cos(t) * std::cos(t) / std::sqrt(1 - s2(t)); }),
-            8 * a * smoothIntegral(0, h, [&](double t) { return std::sqrt(1 - a * a * std::cos(t) * std::cos(t)); })};
+    return {
+        8 * a * a * smoothIntegral(0, h, [&](double t) { return std::cos(t) * std::cos(t) * std::sqrt(1 - s2(t)); }),
+        8 * a * a * smoothIntegral(0, h, [&](double t) { return std::cos(t) * std::cos(t) / std::sqrt(1 - s2(t)); }),
+        8 * a * smoothIntegral(0, h, [&](double t) { return std::sqrt(1 - a * a * std::cos(t) * std::cos(t)); })};
 }
 
 CurvedPrimitive block(double x0, double y0, double z0, double x1, double y1, double z1) {
@@ -112,8 +113,8 @@ void addTiltedCylindersThroughCube(std::vector<CurvedBooleanCase>& cases) {
         const std::string name = "tilted cylinder through cube, seam at " + std::to_string(seam) + ": ";
         cases.push_back({name + "union", curvedUnite, operands, 64 + 8 * curvedPi - 4 * curvedPi / c,
                          96 + 18 * curvedPi - 10 * curvedPi / c, 10});
-        cases.push_back({name + "cube minus cylinder", curvedSubtract, operands, 64 - 4 * curvedPi / c,
-                         96 + 6 * curvedPi / c, 7});
+        cases.push_back(
+            {name + "cube minus cylinder", curvedSubtract, operands, 64 - 4 * curvedPi / c, 96 + 6 * curvedPi / c, 7});
         cases.push_back({name + "intersection", curvedIntersect, operands, 4 * curvedPi / c, 10 * curvedPi / c, 3});
     }
 }
@@ -167,9 +168,9 @@ void addTorusCutByBox(std::vector<CurvedBooleanCase>& cases) {
         return r * rho * 2 * std::acos(1 / rho);
     });
     const double section = 4 * smoothIntegral(-curvedPi / 2, curvedPi / 2, [&](double t) {
-        const double s = R + r * std::sin(t);
-        return r * r * std::cos(t) * std::cos(t) * s / std::sqrt(s * s - 1);
-    });
+                               const double s = R + r * std::sin(t);
+                               return r * r * std::cos(t) * std::cos(t) * s / std::sqrt(s * s - 1);
+                           });
     // Turned by 0.2 the seam meridian lies in the part the box takes; turned
     // by pi it crosses the part that stays, which it splits into two faces.
     for (const auto& [turn, faces] : {std::pair{0.2, std::size_t{3}}, std::pair{curvedPi, std::size_t{4}}})
@@ -194,20 +195,36 @@ void addTorusHalvedOnSeam(std::vector<CurvedBooleanCase>& cases) {
     const double annulus = curvedPi * ((R + r) * (R + r) - (R - r) * (R - r));
     const double blockVolume = 16 * 16 * 2;
     const double blockArea = 2 * 16 * 16 + 4 * 16 * 2;
-    cases.push_back({"torus minus the box above its equator plane", curvedSubtract, {torus, above}, half,
-                     halfArea + annulus, 2});
-    cases.push_back({"torus minus the box below its equator plane", curvedSubtract,
-                     {torus, block(-8, -8, -2, 8, 8, 0)}, half, halfArea + annulus, 2});
-    cases.push_back({"torus and the box above its equator plane: intersection", curvedIntersect, {torus, above},
-                     half, halfArea + annulus, 2});
+    cases.push_back(
+        {"torus minus the box above its equator plane", curvedSubtract, {torus, above}, half, halfArea + annulus, 2});
+    cases.push_back({"torus minus the box below its equator plane",
+                     curvedSubtract,
+                     {torus, block(-8, -8, -2, 8, 8, 0)},
+                     half,
+                     halfArea + annulus,
+                     2});
+    cases.push_back({"torus and the box above its equator plane: intersection",
+                     curvedIntersect,
+                     {torus, above},
+                     half,
+                     halfArea + annulus,
+                     2});
     // The side y = 0 holds the meridian where the angle round the axis
     // starts and ends, and the one opposite: two discs.
-    cases.push_back({"torus minus the box beside its seam meridian plane", curvedSubtract,
-                     {torus, block(-8, 0, -2, 8, 8, 2)}, half, halfArea + 2 * curvedPi * r * r, 3});
+    cases.push_back({"torus minus the box beside its seam meridian plane",
+                     curvedSubtract,
+                     {torus, block(-8, 0, -2, 8, 8, 2)},
+                     half,
+                     halfArea + 2 * curvedPi * r * r,
+                     3});
     // The block's bottom keeps the disc inside the inner equator and the
     // square outside the outer one.
-    cases.push_back({"torus and the box above its equator plane: union", curvedUnite, {torus, above},
-                     blockVolume + half, blockArea - annulus + halfArea, 8});
+    cases.push_back({"torus and the box above its equator plane: union",
+                     curvedUnite,
+                     {torus, above},
+                     blockVolume + half,
+                     blockArea - annulus + halfArea,
+                     8});
 }
 
 // The box [0, 4]^2 x [0, 2] whose top is a biquadratic patch raised by 1 in
@@ -269,13 +286,13 @@ void addSphereAtCorner(std::vector<CurvedBooleanCase>& cases) {
     const std::pair<double, double> turns[] = {{0.3, 0.4}, {1.2, 0.9}, {2.5, -0.6}, {4.0, 1.3}, {5.5, 2.2}};
     for (const auto& [about, tilt] : turns) {
         const Transform3 turn = rotationZ(about) * rotationX(tilt);
-        cases.push_back({"box minus sphere at a corner, turned " + std::to_string(about) + " and tilted " +
-                             std::to_string(tilt),
-                         curvedSubtract,
-                         {block(0, 0, 0, 4, 4, 2), sphere(1, translation(4, 4, 2) * turn)},
-                         32 - curvedPi / 6,
-                         64 - 3 * curvedPi / 4 + curvedPi / 2,
-                         7 + seamStretchesAcrossOctant(turn)});
+        cases.push_back(
+            {"box minus sphere at a corner, turned " + std::to_string(about) + " and tilted " + std::to_string(tilt),
+             curvedSubtract,
+             {block(0, 0, 0, 4, 4, 2), sphere(1, translation(4, 4, 2) * turn)},
+             32 - curvedPi / 6,
+             64 - 3 * curvedPi / 4 + curvedPi / 2,
+             7 + seamStretchesAcrossOctant(turn)});
     }
 }
 
@@ -288,7 +305,8 @@ void addThreeOperands(std::vector<CurvedBooleanCase>& cases) {
     cases.push_back(
         {"box minus two crossing cylinders at once",
          curvedSubtract,
-         {block(0, 0, 0, 4, 4, 2), cylinder(1, 4, translation(2, 2, -1)), cylinder(a, 6, translation(-1, 2, 1) * alongX())},
+         {block(0, 0, 0, 4, 4, 2), cylinder(1, 4, translation(2, 2, -1)),
+          cylinder(a, 6, translation(-1, 2, 1) * alongX())},
          32 - 2 * curvedPi - 4 * curvedPi * a * a + x.common,
          64 - 2 * curvedPi - 2 * curvedPi * a * a + 4 * curvedPi - x.unitInside + 8 * curvedPi * a - x.thinInside,
          9});

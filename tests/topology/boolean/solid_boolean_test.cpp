@@ -270,14 +270,16 @@ TEST(SolidBoolean, ASpentPlanarBudgetIsHandedToTheFreeformEngine) {
     const std::vector<SolidUnionOperand> two = operandsOf({box(0, 0, 0, 2, 2, 2), box(1, 1, 1, 3, 3, 3)});
     SolidUnionLimits fewPlanes;
     fewPlanes.maxPlanes = 5;
-    const SolidUnionResult joined = evaluate(SolidBooleanOperation::unite, two, newestSolidUnionCanonicalization(), fewPlanes);
+    const SolidUnionResult joined =
+        evaluate(SolidBooleanOperation::unite, two, newestSolidUnionCanonicalization(), fewPlanes);
     ASSERT_NE(joined.brep, nullptr) << joined.code << ": " << joined.message;
     EXPECT_EQ(joined.message, "Validated native crossing Boolean");
     EXPECT_TRUE(validateBrep(*joined.brep, {}).valid);
     EXPECT_NEAR(planarBrepVolume(*joined.brep), 15.0, 1e-12);
     SolidUnionLimits fewCells;
     fewCells.maxCells = 3;
-    const SolidUnionResult refused = evaluate(SolidBooleanOperation::unite, two, newestSolidUnionCanonicalization(), fewCells);
+    const SolidUnionResult refused =
+        evaluate(SolidBooleanOperation::unite, two, newestSolidUnionCanonicalization(), fewCells);
     EXPECT_FALSE(refused.settled());
     EXPECT_EQ(refused.message, "Native face trim occurrence budget exceeded");
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <utility>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -430,8 +430,9 @@ std::optional<double> overTrimmedRegion(const Brep& brep, const Face& face, cons
         const double start = domain->u.lower;
         for (const TrimmedBoundNode& node : nodes) {
             if (node.dv == 0.0) continue;
-            sum += node.dv * integrate(start, node.u, surfaceKnotValuesU(surface),
-                                       [&](double s) { return density(s, node.v); }, 4);
+            sum += node.dv *
+                   integrate(
+                       start, node.u, surfaceKnotValuesU(surface), [&](double s) { return density(s, node.v); }, 4);
         }
         return sum;
     }
@@ -440,8 +441,9 @@ std::optional<double> overTrimmedRegion(const Brep& brep, const Face& face, cons
     const double start = domain->v.lower;
     for (const TrimmedBoundNode& node : nodes) {
         if (node.du == 0.0) continue;
-        sum -= node.du * integrate(start, node.v, surfaceKnotValuesV(surface),
-                                   [&](double s) { return density(node.u, s); }, 4);
+        sum -=
+            node.du * integrate(
+                          start, node.v, surfaceKnotValuesV(surface), [&](double s) { return density(node.u, s); }, 4);
     }
     return sum;
 }
@@ -455,7 +457,8 @@ std::pair<double, double> trimmedCurvedFaceMeasures(const Brep& brep, const Face
         const geometry::SurfaceDerivatives d = evaluateSurfaceUnbounded(surface, u, v);
         return std::pair{d.point, geometry::cross(d.derivativeU, d.derivativeV)};
     };
-    const auto area = overTrimmedRegion(brep, face, surface, [&](double u, double v) { return normal(u, v).second.length(); });
+    const auto area =
+        overTrimmedRegion(brep, face, surface, [&](double u, double v) { return normal(u, v).second.length(); });
     const auto flux = overTrimmedRegion(brep, face, surface, [&](double u, double v) {
         const auto [p, n] = normal(u, v);
         return geometry::dot(geometry::toVector(p), n);

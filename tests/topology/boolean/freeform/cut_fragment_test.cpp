@@ -257,7 +257,8 @@ TEST(FreeformCutFragments, ACircleCutAlongAClosedSeamEdgeIsThatEdgeOnThePlane) {
     EXPECT_EQ(engine->faces[torus].fragments.size(), torusFragments + 1);
     const EntityProvenance& provenance = engine->builtTopologySources.at(ResultEntity(piece.edge));
     EXPECT_FALSE(provenance.inherited);
-    EXPECT_TRUE(std::ranges::find(provenance.sources, EntitySource{engine->faces[floor].operand, engine->faces[floor].sourceFace}) !=
+    EXPECT_TRUE(std::ranges::find(provenance.sources,
+                                  EntitySource{engine->faces[floor].operand, engine->faces[floor].sourceFace}) !=
                 provenance.sources.end());
     // The floor: outside the outer equator, the annulus, inside the inner one.
     EXPECT_EQ(cutFaceRegionCount(*engine, floor), 3u);

@@ -202,8 +202,8 @@ TEST(FreeformSharedCuts, SectionsCutOpenByASeamCloseAgainAtTheSeamEdgesEvent) {
         cases.push_back({"lying cylinder half out of the block, seam at " + std::to_string(seam),
                          {testing::blockOperand(1, 0, 0, 0, 4, 4, 2.5),
                           testing::operandOf(testing::makeCylinderSolid(60, 1, 6), 2,
-                                             testing::translation(2, -1, 2) * testing::rotationX(-std::numbers::pi / 2) *
-                                                 testing::rotationZ(seam))},
+                                             testing::translation(2, -1, 2) *
+                                                 testing::rotationX(-std::numbers::pi / 2) * testing::rotationZ(seam))},
                          seam != 1.5 * std::numbers::pi});
     cases.push_back({"tilted sphere through the block",
                      {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),

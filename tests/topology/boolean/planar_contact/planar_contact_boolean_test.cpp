@@ -315,17 +315,17 @@ TEST(PlanarContactBoolean, ContactsThatAreNotCertifiedAreLeftToTheGeneralEngines
     const double r = 1.501;
     const double segment = r * r * std::acos(1.5 / r) - 1.5 * std::sqrt(r * r - 1.5 * 1.5);
     expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::subtract, leaving, newest, true),
-                1000 - 3 * (std::numbers::pi * r * r - segment), 8);
+                       1000 - 3 * (std::numbers::pi * r * r - segment), 8);
     EXPECT_EQ(evaluateContactCase(SolidBooleanOperation::unite, edgeTouch, newest, true).code,
               "boolean_disconnected_result");
     // Touching along an edge removes nothing: the plate stays as it was.
     expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::subtract, edgeTouch, newest, true),
-                200 - 2 * std::numbers::pi, 7);
+                       200 - 2 * std::numbers::pi, 7);
     // Ring wall, ring floor, the island's wall and top.
     expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::subtract, deepRing, newest, true),
-                500 - std::numbers::pi - 6 * std::numbers::pi, 10);
+                       500 - std::numbers::pi - 6 * std::numbers::pi, 10);
     expectGeneralSolid(evaluateContactCase(SolidBooleanOperation::unite, overhang, newest, true),
-                200 + 12 * std::numbers::pi, 9);
+                       200 + 12 * std::numbers::pi, 9);
     const SolidUnionResult touching = evaluateContactCase(SolidBooleanOperation::intersect, standing, newest, true);
     EXPECT_TRUE(touching.definitive);
     EXPECT_EQ(touching.code, "boolean_empty");

@@ -10,13 +10,13 @@
 #include <string>
 #include <utility>
 
+#include "geometry/curves/circular_curve.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/paths/intersection_path_records.h"
-#include "geometry/curves/circular_curve.h"
 #include "geometry/pcurves/parameter_circle.h"
 #include "geometry/pcurves/parameter_line.h"
-#include "geometry/surfaces/planar_surface.h"
 #include "geometry/restriction/native_curve_restriction.h"
+#include "geometry/surfaces/planar_surface.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
@@ -98,8 +98,8 @@ void fitCutEnds(const Engine& engine, const NativeCut& cut, geometry::PairedInte
 // parameter over `range`: the circle's affine image in the plane's (u, v).
 // Nothing for any other curve or surface.
 std::optional<geometry::ParametricCurve> circleInPlane(const geometry::AnalyticCurve& curve,
-                                                      const geometry::AnalyticSurface& surface,
-                                                      geometry::ParameterDomain range) {
+                                                       const geometry::AnalyticSurface& surface,
+                                                       geometry::ParameterDomain range) {
     const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value());
     const auto* plane = std::get_if<geometry::PlanarSurface>(&surface.value());
     if (circle == nullptr || plane == nullptr) return std::nullopt;
@@ -109,9 +109,8 @@ std::optional<geometry::ParametricCurve> circleInPlane(const geometry::AnalyticC
     const geometry::Vector3 centre = circle->placement().origin() - frame.origin();
     const geometry::Vector3 cx = circle->radius() * circle->placement().xDirection().vector();
     const geometry::Vector3 cy = circle->radius() * circle->placement().yDirection().vector();
-    return geometry::ParametricCurve(geometry::ParameterCircle({dot(centre, px), dot(centre, py)},
-                                                               {dot(cx, px), dot(cx, py)},
-                                                               {dot(cy, px), dot(cy, py)}, range));
+    return geometry::ParametricCurve(geometry::ParameterCircle(
+        {dot(centre, px), dot(centre, py)}, {dot(cx, px), dot(cx, py)}, {dot(cy, px), dot(cy, py)}, range));
 }
 
 }  // namespace
@@ -209,10 +208,8 @@ std::optional<Engine::EdgeAlongCut> Engine::cutAlongEdgePiece(const NativeCut& c
                 if (closedCut) {
                     onOther = circleInPlane(curve, otherSurface, {piece.lower, piece.upper});
                 } else {
-                    const geometry::ParameterPoint2 p0 =
-                        (sameWay ? cut.startEndpoint : cut.endEndpoint).uv[otherSide];
-                    const geometry::ParameterPoint2 p1 =
-                        (sameWay ? cut.endEndpoint : cut.startEndpoint).uv[otherSide];
+                    const geometry::ParameterPoint2 p0 = (sameWay ? cut.startEndpoint : cut.endEndpoint).uv[otherSide];
+                    const geometry::ParameterPoint2 p1 = (sameWay ? cut.endEndpoint : cut.startEndpoint).uv[otherSide];
                     const double width = piece.upper - piece.lower;
                     const geometry::ParameterVector2 direction{(p1.u - p0.u) / width, (p1.v - p0.v) / width};
                     // Both ends at one point of the other face (a pole) give
