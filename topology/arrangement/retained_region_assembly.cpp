@@ -21,11 +21,6 @@ struct AssemblyFailure : geometry::CodedFailure {
 
 [[noreturn]] void failAssembly(const char* code, const char* message) { throw AssemblyFailure(code, message); }
 
-BrepLimits assemblyBuilderLimits() {
-    return {1000000, 1000000, 1000000, 2000000,  4000000, 4000000, 1000000, 1000000,
-            1000000, 100000,  100000,  16000000, 8000000, 4000000, 4000000};
-}
-
 // One end of an edge at a vertex: true for the edge's start.
 using EdgeEnd = std::pair<EdgeId, bool>;
 
@@ -60,7 +55,7 @@ public:
         checkRegions();
         BrepStorage storage = referencedGeometry();
         numberOccurrences(storage);
-        BrepBuilder builder = BrepBuilder::editBrep(*makeBrep(std::move(storage)), policy_, assemblyBuilderLimits());
+        BrepBuilder builder = BrepBuilder::editBrep(*makeBrep(std::move(storage)), policy_, wholeBodyBrepLimits());
         addFaces(builder, result);
         checkEdges();
         checkVertices();

@@ -67,10 +67,7 @@ std::function<bool()> bodyCopyCallback(Bounds& bounds) {
     };
 }
 
-BrepLimits planarContactBrepLimits() noexcept {
-    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000,  4'000'000, 4'000'000, 1'000'000, 1'000'000,
-                      1'000'000, 100'000,   100'000,   16'000'000, 8'000'000, 4'000'000, 4'000'000};
-}
+BrepLimits planarContactBrepLimits() noexcept { return wholeBodyBrepLimits(); }
 
 Placement placeSortedOperands(Bounds& bounds, std::span<const SolidUnionOperand> operands, std::uint64_t idNamespace,
                               const BrepValidationPolicy& policy, const char* faceBudgetMessage) {

@@ -56,10 +56,7 @@ double angleNear(SectionPoint p, SectionPoint centre, double near) {
 
 }  // namespace
 
-BrepLimits prismaticResultLimits() noexcept {
-    return BrepLimits{1'000'000, 1'000'000, 1'000'000, 2'000'000,  4'000'000, 4'000'000, 1'000'000, 1'000'000,
-                      1'000'000, 100'000,   100'000,   16'000'000, 8'000'000, 4'000'000, 4'000'000};
-}
+BrepLimits prismaticResultLimits() noexcept { return wholeBodyBrepLimits(); }
 
 PrismaticResultFaces::PrismaticResultFaces(Engine& engine, BrepBuilder& builder,
                                            const std::vector<PrismaticBody>& bodies,
