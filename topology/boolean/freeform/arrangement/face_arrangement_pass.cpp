@@ -90,8 +90,7 @@ private:
                     PCurve own{id, original.edge, surface, order, original.curve, original.stepInstance};
                     working_.pCurves.push_back(own);
                     engine_.storage.pCurves.push_back(std::move(own));
-                    trim.identity[2] = id.namespaceWord();
-                    trim.identity[3] = id.value();
+                    trim.identity = arrangedIdentity(edge, id);
                 } else {
                     numberSharedPCurve(arrangedPCurve(trim), order);
                 }
