@@ -193,6 +193,8 @@ private:
         const geometry::AnalyticSurface* toolSurface = engine_.brep->findSurface(engine_.faces.at(tool.face).surface);
         if (regionSurface == nullptr || toolSurface == nullptr) throw std::out_of_range("Missing cut surface");
         const PCurve* regionPCurve = arranged.findPCurve(arrangedPCurve(*use.trim));
+        // Without the region's p-curve the edge gives no vote.
+        if (regionPCurve == nullptr) return 0;
         const double toolSense = engine_.faces.at(tool.face).sameSense ? 1.0 : -1.0;
         const geometry::ParameterDomain domain = curve->domain();
         int votes = 0;
@@ -202,7 +204,6 @@ private:
             geometry::Vector3 tangent = curve->evaluate(t).derivative;
             if (!edge->sameSense) tangent = -tangent;
             if (!use.trim->direction) tangent = -tangent;
-            if (regionPCurve == nullptr) continue;
             const geometry::ParameterPoint2 uv = regionPCurve->curve.evaluate(t).point;
             const geometry::SurfaceEvaluation frame = sheetSurfaceFrameAt(*regionSurface, uv.u, uv.v);
             const geometry::Vector3 across =
