@@ -5,6 +5,10 @@
 
 namespace morvi::topology {
 
+FragmentIdentity arrangedIdentity(const EdgeId& edge, const PCurveId& pcurve) noexcept {
+    return {edge.namespaceWord(), edge.value(), pcurve.namespaceWord(), pcurve.value()};
+}
+
 EdgeId arrangedEdge(const FaceArrangementLoopEdge& edge) noexcept { return EdgeId(edge.identity[0], edge.identity[1]); }
 
 PCurveId arrangedPCurve(const FaceArrangementLoopEdge& edge) noexcept {

@@ -8,6 +8,8 @@
 
 namespace morvi::topology {
 
+// The identity a fragment of `edge` with p-curve `pcurve` is arranged by.
+[[nodiscard]] FragmentIdentity arrangedIdentity(const EdgeId& edge, const PCurveId& pcurve) noexcept;
 [[nodiscard]] EdgeId arrangedEdge(const FaceArrangementLoopEdge& edge) noexcept;
 [[nodiscard]] PCurveId arrangedPCurve(const FaceArrangementLoopEdge& edge) noexcept;
 

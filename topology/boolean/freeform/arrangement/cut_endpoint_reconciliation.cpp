@@ -70,12 +70,12 @@ void Engine::reconcileCutEndpoints() {
             Endpoint& end = *members.front().endpoint;
             const unsigned side = members.front().side;
             const FaceData& face = faces[key.first];
+            const geometry::Point3 at = junctions[findJunction(end.junction)].position;
             for (const NativeTrimOccurrenceSource& occurrence : face.trims.sources) {
                 if (!occurrence.edge.isValid() || occurrence.vertex.has_value()) continue;
                 const geometry::NativeTrimOccurrence& coedge = trimOccurrence(face, occurrence.index);
                 const Edge& edge = edgeRecord(occurrence.edge);
                 const geometry::ParameterDomain domain = edgeCurve(edge).domain();
-                const geometry::Point3 at = junctions[findJunction(end.junction)].position;
                 auto near = [&](const VertexId& vertex) {
                     const Vertex* record = brep->findVertex(vertex);
                     if (record == nullptr) throw std::out_of_range("Missing native vertex");
@@ -152,10 +152,14 @@ void Engine::reconcileCutEndpoints() {
         };
 
         std::map<CopyKey, CanonicalCopy> copies;
-        for (const EndSide& member : members) {
+        // The copy key of every tagged member, for the choice below.
+        std::vector<std::optional<CopyKey>> memberKeys(members.size());
+        for (std::size_t m = 0; m < members.size(); ++m) {
             throwIfStopped();
+            const EndSide& member = members[m];
             if (!member.endpoint->trimOccurrence[member.side]) continue;
             const auto [copyKey, copy] = nativeCopy(member);
+            memberKeys[m] = copyKey;
             if (!agreeWithin(copy.point, member.endpoint->uv[member.side], budget))
                 throw Failure("union_junction_uv_precision",
                               "Resolved native and fitted cut endpoints exceed their UV reconciliation budget");
@@ -179,12 +183,13 @@ void Engine::reconcileCutEndpoints() {
             continue;
         }
 
-        for (const EndSide& member : members) {
+        for (std::size_t m = 0; m < members.size(); ++m) {
             throwIfStopped();
+            const EndSide& member = members[m];
             Endpoint& end = *member.endpoint;
             const CanonicalCopy* chosen = nullptr;
-            if (end.trimOccurrence[member.side]) {
-                chosen = &copies.at(nativeCopy(member).first);
+            if (memberKeys[m]) {
+                chosen = &copies.at(*memberKeys[m]);
             } else {
                 for (const auto& [copyKey, copy] : copies) {
                     if (!agreeWithin(copy.point, end.uv[member.side], budget)) continue;

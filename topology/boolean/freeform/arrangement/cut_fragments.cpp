@@ -18,6 +18,7 @@
 #include "geometry/restriction/native_curve_restriction.h"
 #include "geometry/surfaces/planar_surface.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
@@ -34,10 +35,6 @@ const geometry::AnalyticSurface& cutFaceSurface(const Engine& engine, std::size_
     const geometry::AnalyticSurface* surface = engine.faceSurface(face);
     if (surface == nullptr) throw std::out_of_range("Missing face surface");
     return *surface;
-}
-
-FragmentIdentity cutFragmentIdentity(const EdgeId& edge, const PCurveId& pcurve) {
-    return {edge.namespaceWord(), edge.value(), pcurve.namespaceWord(), pcurve.value()};
 }
 
 EntitySource cutFaceOperandSource(const FaceData& face) { return EntitySource{face.operand, face.sourceFace}; }
@@ -137,7 +134,7 @@ void Engine::addCutFragments() {
             // other way.
             const bool inOrder = findJunction(along->piece.startJunction) == findJunction(cut.startEndpoint.junction);
             faces[other].fragments.push_back(NativeFaceArrangementFragment{
-                cutFragmentIdentity(along->piece.edge, pcurve), true, inOrder ? fromStart : fromEnd,
+                arrangedIdentity(along->piece.edge, pcurve), true, inOrder ? fromStart : fromEnd,
                 inOrder ? fromEnd : fromStart, along->line, along->piece.lower, along->piece.upper, true, false});
             continue;
         }
@@ -161,7 +158,7 @@ void Engine::addCutFragments() {
             storage.pCurves.push_back(PCurve{pcurve, edge, face.surface, 0, curve, {}});
             const std::uint64_t startNode = cutEndpointIdentity(face, cut.startEndpoint, side);
             const std::uint64_t endNode = cutEndpointIdentity(face, cut.endEndpoint, side);
-            face.fragments.push_back(NativeFaceArrangementFragment{cutFragmentIdentity(edge, pcurve), true, startNode,
+            face.fragments.push_back(NativeFaceArrangementFragment{arrangedIdentity(edge, pcurve), true, startNode,
                                                                    endNode, curve, cut.start, cut.end, true, false});
         }
     }

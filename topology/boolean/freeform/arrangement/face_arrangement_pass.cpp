@@ -76,22 +76,21 @@ private:
         for (FaceArrangementLoop& boundary : boundaries) {
             engine_.collapsePoleTrims(boundary);
             std::vector<EdgeUseId> uses;
-            for (std::size_t t = 0; t < boundary.edges.size(); ++t) {
-                FaceArrangementLoopEdge& trim = boundary.edges[t];
+            // How often the loop already used each edge: the occurrence order
+            // of the trim's p-curve.
+            std::map<EdgeId, std::uint64_t> earlierUses;
+            for (FaceArrangementLoopEdge& trim : boundary.edges) {
                 const auto found = pcurveIndex_.find(arrangedPCurve(trim));
                 if (found == pcurveIndex_.end()) throw Failure("union_missing_pcurve", "Arranged trim has no p-curve");
                 const EdgeId edge = arrangedEdge(trim);
-                const std::uint64_t order = static_cast<std::uint64_t>(
-                    std::count_if(boundary.edges.begin(), boundary.edges.begin() + static_cast<std::ptrdiff_t>(t),
-                                  [&](const FaceArrangementLoopEdge& other) { return arrangedEdge(other) == edge; }));
+                const std::uint64_t order = earlierUses[edge]++;
                 if (ownGeometry) {
-                    const PCurve original = working_.pCurves[found->second];
+                    const PCurve& original = working_.pCurves[found->second];
                     const PCurveId id = engine_.identities.next<geometry::PCurveIdTag>();
                     PCurve own{id, original.edge, surface, order, original.curve, original.stepInstance};
                     working_.pCurves.push_back(own);
                     engine_.storage.pCurves.push_back(std::move(own));
-                    trim.identity[2] = id.namespaceWord();
-                    trim.identity[3] = id.value();
+                    trim.identity = arrangedIdentity(edge, id);
                 } else {
                     numberSharedPCurve(arrangedPCurve(trim), order);
                 }

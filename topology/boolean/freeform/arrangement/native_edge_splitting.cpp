@@ -12,6 +12,7 @@
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/restriction/native_curve_restriction.h"
 #include "geometry/surfaces/planar_surface.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 #include "topology/boolean/freeform/freeform_measures.h"
@@ -125,15 +126,8 @@ void addPieceBoundaryFragments(Engine& engine, const EdgeId& native, const Engin
             const std::uint64_t high =
                 engine.occurrenceJunctionIdentity(face, occurrence, piece.upper, piece.endJunction);
             face.fragments.push_back(NativeFaceArrangementFragment{
-                {piece.edge.namespaceWord(), piece.edge.value(), pcurve.namespaceWord(), pcurve.value()},
-                coedge.sameSense != reversed,
-                coedge.sameSense ? low : high,
-                coedge.sameSense ? high : low,
-                std::move(trim),
-                piece.lower,
-                piece.upper,
-                coedge.sameSense,
-                true});
+                arrangedIdentity(piece.edge, pcurve), coedge.sameSense != reversed, coedge.sameSense ? low : high,
+                coedge.sameSense ? high : low, std::move(trim), piece.lower, piece.upper, coedge.sameSense, true});
         }
     }
 }

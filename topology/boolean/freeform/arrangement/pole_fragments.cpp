@@ -4,6 +4,7 @@
 // on an edge of its own that the arrangement drops again afterwards; the
 // edge never reaches the result's tables.
 
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
 
@@ -20,16 +21,9 @@ void Engine::addPoleFragments() {
             const PCurveId pcurve = identities.next<geometry::PCurveIdTag>();
             const std::uint64_t startNode = nativeVertexIdentity(face.face, occurrence.startJunction);
             const std::uint64_t endNode = nativeVertexIdentity(face.face, occurrence.endJunction);
-            face.fragments.push_back(NativeFaceArrangementFragment{
-                {edge.namespaceWord(), edge.value(), pcurve.namespaceWord(), pcurve.value()},
-                true,
-                startNode,
-                endNode,
-                coedge.curve,
-                coedge.lower,
-                coedge.upper,
-                coedge.sameSense,
-                true});
+            face.fragments.push_back(NativeFaceArrangementFragment{arrangedIdentity(edge, pcurve), true, startNode,
+                                                                   endNode, coedge.curve, coedge.lower, coedge.upper,
+                                                                   coedge.sameSense, true});
         }
     }
 }

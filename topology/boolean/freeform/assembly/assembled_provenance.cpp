@@ -23,9 +23,10 @@ namespace {
 std::map<std::size_t, std::set<EntitySource>> junctionSourceSets(Engine& engine) {
     std::map<std::size_t, std::set<EntitySource>> sets;
     for (const auto& [edge, events] : engine.edgeSplitJunctions) {
+        if (events.empty()) continue;
+        const NativeEntityCopy& copy = engine.nativeTopologySources.at(ResultEntity(edge));
         for (const Engine::EdgeEvent& event : events) {
             engine.throwIfStopped();
-            const NativeEntityCopy& copy = engine.nativeTopologySources.at(ResultEntity(edge));
             std::set<EntitySource>& set = sets[engine.findJunction(event.junction)];
             for (const OperandEntitySource& source : copy.sources)
                 set.insert(EntitySource{source.operand, resultEntityOf(source.kind, source.entity)});

@@ -21,6 +21,24 @@ struct RetainedComponent {
     std::vector<std::size_t> regions;
 };
 
+// Disjoint-set forest over retained regions, without path compression; a
+// join keeps the first region's root, which becomes the component's owner.
+struct RetainedRegionForest {
+    std::vector<std::size_t> parent;
+
+    explicit RetainedRegionForest(std::size_t n);
+    [[nodiscard]] std::size_t root(std::size_t i) const;
+    void join(std::size_t a, std::size_t b);
+};
+
+// The retained regions that use each edge, by index, in region order.
+std::map<EdgeId, std::vector<std::size_t>> retainedEdgeUses(const std::vector<RetainedFaceRegion>& retained);
+
+// The components of the forest in the order of their roots; sets every
+// region's `owner` to its root plus one.
+std::vector<RetainedComponent> groupRetainedComponents(const RetainedRegionForest& forest,
+                                                       std::vector<RetainedFaceRegion>& retained);
+
 // With more than one component: builds every component as a shell of a
 // throw-away B-rep, classifies a point of each against every other, and
 // makes each component a body of its own or a void of the shell that

@@ -27,20 +27,6 @@ namespace {
 
 constexpr std::uint64_t classificationWorkCap = 200000;
 
-// Disjoint-set forest over retained regions, without path compression.
-struct RetainedRegionForest {
-    std::vector<std::size_t> parent;
-
-    explicit RetainedRegionForest(std::size_t n) : parent(n) {
-        for (std::size_t i = 0; i < n; ++i) parent[i] = i;
-    }
-    [[nodiscard]] std::size_t root(std::size_t i) const {
-        while (parent[i] != i) i = parent[i];
-        return i;
-    }
-    void join(std::size_t a, std::size_t b) { parent[root(b)] = root(a); }
-};
-
 SolidUnionResult notASolid(const char* code, std::string message, bool definitive) {
     SolidUnionResult result = failedSolidUnion(code, std::move(message));
     result.definitive = definitive;
@@ -130,10 +116,7 @@ SolidUnionResult Engine::assemble() {
     };
 
     RetainedRegionForest forest(retained.size());
-    std::map<EdgeId, std::vector<std::size_t>> edgeUses;
-    for (std::size_t i = 0; i < retained.size(); ++i)
-        for (const FaceArrangementLoop& boundary : retained[i].bounds)
-            for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeUses[arrangedEdge(trim)].push_back(i);
+    const std::map<EdgeId, std::vector<std::size_t>> edgeUses = retainedEdgeUses(retained);
 
     if (geometry::geometryRevisionAtLeast(geometry::kRevisionEdgeOnlyUnionRefused) &&
         operation == SolidBooleanOperation::unite) {
@@ -173,14 +156,7 @@ SolidUnionResult Engine::assemble() {
         if (uses.size() != 2) throw Failure("union_shared_edge", sharedEdgeMessage(uses.size()));
         forest.join(uses[0], uses[1]);
     }
-    std::map<std::size_t, std::vector<std::size_t>> grouped;
-    for (std::size_t i = 0; i < retained.size(); ++i) {
-        retained[i].owner = forest.root(i) + 1;
-        retained[i].shellRole = 0;
-        grouped[forest.root(i)].push_back(i);
-    }
-    std::vector<RetainedComponent> components;
-    for (auto& [root, members] : grouped) components.push_back({root, std::move(members)});
+    const std::vector<RetainedComponent> components = groupRetainedComponents(forest, retained);
     if (components.size() > 1) nestRetainedShells(*this, arrangement, retained, components, classification);
 
     const std::shared_ptr<const Brep> geometry = makeBrep(std::move(storage));

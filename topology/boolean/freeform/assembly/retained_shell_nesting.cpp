@@ -43,7 +43,7 @@ void nestRetainedShells(Engine& engine, const Engine::Arrangement& arrangement,
                 std::vector<EdgeUseId> uses;
                 for (const FaceArrangementLoopEdge& trim : boundary.edges) {
                     const EdgeUseId use = engine.identities.next<geometry::EdgeUseIdTag>();
-                    const EdgeId edge(trim.identity[0], trim.identity[1]);
+                    const EdgeId edge = arrangedEdge(trim);
                     probe.edgeUses.push_back(EdgeUse{use, edge, trim.direction, std::nullopt});
                     uses.push_back(use);
                     pcurveOrdinals[arrangedPCurve(trim)] = edgeOrdinals[edge]++;

@@ -10,6 +10,7 @@
 #include "geometry/primitives/two_pi.h"
 #include "geometry/restriction/native_curve_restriction.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "topology/arrangement/arranged_loops.h"
 #include "topology/boolean/freeform/contacts/parameter_map.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_failure.h"
@@ -114,16 +115,15 @@ void cutContactPiece(Engine& engine, std::size_t target, const Engine::EdgePiece
                      const PCurveId& pcurve) {
     FaceData& face = engine.faces[target];
     engine.storage.pCurves.push_back(PCurve{pcurve, piece.edge, face.surface, 0, curve, std::nullopt});
-    NativeFaceArrangementFragment fragment{
-        {piece.edge.namespaceWord(), piece.edge.value(), pcurve.namespaceWord(), pcurve.value()},
-        sense,
-        startNode,
-        endNode,
-        std::move(curve),
-        piece.lower,
-        piece.upper,
-        sense,
-        false};
+    NativeFaceArrangementFragment fragment{arrangedIdentity(piece.edge, pcurve),
+                                           sense,
+                                           startNode,
+                                           endNode,
+                                           std::move(curve),
+                                           piece.lower,
+                                           piece.upper,
+                                           sense,
+                                           false};
     face.fragments.push_back(std::move(fragment));
 }
 
@@ -321,16 +321,15 @@ void Engine::addEmbeddedEdgeFragments() {
                     lowNode = junctionIdentity(data, piece.startJunction);
                     highNode = junctionIdentity(data, piece.endJunction);
                 }
-                NativeFaceArrangementFragment fragment{
-                    {piece.edge.namespaceWord(), piece.edge.value(), pcurve.namespaceWord(), pcurve.value()},
-                    true,
-                    lowNode,
-                    highNode,
-                    std::move(restricted),
-                    piece.lower,
-                    piece.upper,
-                    true,
-                    false};
+                NativeFaceArrangementFragment fragment{arrangedIdentity(piece.edge, pcurve),
+                                                       true,
+                                                       lowNode,
+                                                       highNode,
+                                                       std::move(restricted),
+                                                       piece.lower,
+                                                       piece.upper,
+                                                       true,
+                                                       false};
                 faces[face].fragments.push_back(std::move(fragment));
             }
         }

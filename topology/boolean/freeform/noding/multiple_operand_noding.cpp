@@ -21,6 +21,7 @@
 #include "geometry/intersection/budgeted_cover.h"
 #include "geometry/intersection/intersection_chart.h"
 #include "geometry/interval/outward_rounding.h"
+#include "geometry/interval/patch_interval.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/triple/triple_surface_root_cover.h"
 #include "topology/boolean/freeform/freeform_engine.h"
@@ -82,10 +83,7 @@ bool intersectFaceBox(std::optional<NodingFaceBox>& into, const NodingFaceBox& b
     if (!into) {
         into = box;
     } else {
-        for (std::size_t k = 0; k < 2; ++k) {
-            (*into)[k].lo = std::max((*into)[k].lo, box[k].lo);
-            (*into)[k].hi = std::min((*into)[k].hi, box[k].hi);
-        }
+        for (std::size_t k = 0; k < 2; ++k) (*into)[k] = geometry::clampTo((*into)[k], box[k]);
     }
     return (*into)[0].lo <= (*into)[0].hi && (*into)[1].lo <= (*into)[1].hi;
 }

@@ -193,6 +193,8 @@ private:
         const geometry::AnalyticSurface* toolSurface = engine_.brep->findSurface(engine_.faces.at(tool.face).surface);
         if (regionSurface == nullptr || toolSurface == nullptr) throw std::out_of_range("Missing cut surface");
         const PCurve* regionPCurve = arranged.findPCurve(arrangedPCurve(*use.trim));
+        // Without the region's p-curve the edge gives no vote.
+        if (regionPCurve == nullptr) return 0;
         const double toolSense = engine_.faces.at(tool.face).sameSense ? 1.0 : -1.0;
         const geometry::ParameterDomain domain = curve->domain();
         int votes = 0;
@@ -202,7 +204,6 @@ private:
             geometry::Vector3 tangent = curve->evaluate(t).derivative;
             if (!edge->sameSense) tangent = -tangent;
             if (!use.trim->direction) tangent = -tangent;
-            if (regionPCurve == nullptr) continue;
             const geometry::ParameterPoint2 uv = regionPCurve->curve.evaluate(t).point;
             const geometry::SurfaceEvaluation frame = sheetSurfaceFrameAt(*regionSurface, uv.u, uv.v);
             const geometry::Vector3 across =
@@ -297,12 +298,6 @@ private:
     std::map<EdgeId, std::vector<ToolPCurve>> cutEdges_;
 };
 
-// Root of a disjoint-set forest without path compression.
-std::size_t sheetComponentRoot(const std::vector<std::size_t>& parents, std::size_t i) {
-    while (parents[i] != i) i = parents[i];
-    return i;
-}
-
 }  // namespace
 
 SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
@@ -345,28 +340,11 @@ SurfaceOperationResult Engine::assembleSheet(bool split, SheetKeep keep) {
                 for (FaceArrangementLoop& boundary : r.bounds) reverseArrangedLoop(boundary);
             retained.push_back(std::move(r));
         }
-        std::vector<std::size_t> parents(retained.size());
-        for (std::size_t i = 0; i < parents.size(); ++i) parents[i] = i;
-        std::map<EdgeId, std::vector<std::size_t>> edgeRegions;
-        for (std::size_t i = 0; i < retained.size(); ++i)
-            for (const FaceArrangementLoop& boundary : retained[i].bounds)
-                for (const FaceArrangementLoopEdge& trim : boundary.edges) edgeRegions[arrangedEdge(trim)].push_back(i);
-        for (const auto& [edge, uses] : edgeRegions)
-            for (std::size_t k = 1; k < uses.size(); ++k)
-                parents[sheetComponentRoot(parents, uses[k])] = sheetComponentRoot(parents, uses[0]);
-        std::map<std::size_t, RetainedComponent> components;
-        for (std::size_t i = 0; i < retained.size(); ++i) {
-            const std::size_t root = sheetComponentRoot(parents, i);
-            retained[i].owner = root + 1;
-            RetainedComponent& component = components[root];
-            component.root = root;
-            component.regions.push_back(i);
-        }
-        if (split && components.size() > 1) {
-            std::vector<RetainedComponent> ordered;
-            for (auto& [root, component] : components) ordered.push_back(std::move(component));
-            nestRetainedShells(*this, arrangement, retained, ordered, limits);
-        }
+        RetainedRegionForest forest(retained.size());
+        for (const auto& [edge, uses] : retainedEdgeUses(retained))
+            for (std::size_t k = 1; k < uses.size(); ++k) forest.join(uses[0], uses[k]);
+        const std::vector<RetainedComponent> components = groupRetainedComponents(forest, retained);
+        if (split && components.size() > 1) nestRetainedShells(*this, arrangement, retained, components, limits);
 
         TrimAssemblyResult assembly = assembleRetainedFaceRegions(
             *geometry, retained, policy, TrimAssemblyLimits{itemLimit, 4 * itemLimit, 1000000}, stopCallback(), !split);
