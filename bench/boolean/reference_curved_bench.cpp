@@ -16,6 +16,7 @@
 #include <TopExp_Explorer.hxx>
 #include <cmath>
 #include <gp_Trsf.hxx>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -64,7 +65,9 @@ std::vector<TopoDS_Shape> referenceCurvedSolids(const std::vector<CurvedPrimitiv
     return shapes;
 }
 
-void reportReferenceResult(benchmark::State& state, const TopoDS_Shape& result, double exactVolume) {
+// The volume error only where the exact volume is known.
+void reportReferenceResult(benchmark::State& state, const TopoDS_Shape& result,
+                           std::optional<double> exactVolume = std::nullopt) {
     const bool valid = !result.IsNull() && BRepCheck_Analyzer(result).IsValid();
     double faces = 0.0;
     if (!result.IsNull())
@@ -72,8 +75,9 @@ void reportReferenceResult(benchmark::State& state, const TopoDS_Shape& result, 
     state.counters["success"] = valid ? 1.0 : 0.0;
     state.counters["faces"] = faces;
     state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
+    if (!exactVolume) return;
     state.counters["volume_error"] =
-        result.IsNull() ? 1.0 : std::fabs(topology::testing::volumeOf(result) - exactVolume) / exactVolume;
+        result.IsNull() ? 1.0 : std::fabs(topology::testing::volumeOf(result) - *exactVolume) / *exactVolume;
 }
 
 void BM_Curved_Reference(benchmark::State& state) {
@@ -127,13 +131,7 @@ void BM_Curved_Reference_SplineSectors(benchmark::State& state) {
         result = topology::testing::referenceBoolean(SolidBooleanOperation::unite, shapes);
         benchmark::DoNotOptimize(result);
     }
-    const bool valid = !result.IsNull() && BRepCheck_Analyzer(result).IsValid();
-    double faces = 0.0;
-    if (!result.IsNull())
-        for (TopExp_Explorer face(result, TopAbs_FACE); face.More(); face.Next()) faces += 1.0;
-    state.counters["success"] = valid ? 1.0 : 0.0;
-    state.counters["faces"] = faces;
-    state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
+    reportReferenceResult(state, result);
 }
 
 BENCHMARK(BM_Curved_Reference)
