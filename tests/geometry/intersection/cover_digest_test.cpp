@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
@@ -18,39 +17,16 @@
 #include "geometry/pcurves/parameter_bspline_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/geometry/intersection/intersection_test_surfaces.h"
+#include "tests/geometry/support/result_digest.h"
 
 namespace morvi::geometry {
 namespace {
 
+using test::Digest;
 using test::frame;
 using test::kPi;
 
 const SurfaceId kDigestSurfaceId(7, 7);
-
-class Digest {
-public:
-    void add(std::uint64_t word) {
-        for (int k = 0; k < 8; ++k) {
-            state_ ^= (word >> (8 * k)) & 0xffu;
-            state_ *= 0x100000001b3ull;
-        }
-    }
-    void add(double x) { add(std::bit_cast<std::uint64_t>(x)); }
-    void add(const std::string& text) {
-        add(static_cast<std::uint64_t>(text.size()));
-        for (char c : text) add(static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
-    }
-    void add(const ParameterBox& box) {
-        for (const PatchInterval& x : box) {
-            add(x.lo);
-            add(x.hi);
-        }
-    }
-    std::uint64_t value() const { return state_; }
-
-private:
-    std::uint64_t state_ = 0xcbf29ce484222325ull;
-};
 
 std::uint64_t digestOf(const SurfaceIntersectionCover& cover) {
     Digest d;

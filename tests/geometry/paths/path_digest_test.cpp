@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,61 +14,20 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/paths/intersection_paths.h"
 #include "tests/geometry/paths/plane_sphere_circle.h"
+#include "tests/geometry/support/result_digest.h"
 
 namespace morvi::geometry {
 namespace {
 
 using test::counterIds;
 using test::cylinder;
+using test::Digest;
 using test::frame;
 using test::kPi;
 using test::kX;
 using test::kY;
 using test::kZ;
 using test::sphereAt;
-
-class Digest {
-public:
-    void add(std::uint64_t word) {
-        for (int k = 0; k < 8; ++k) {
-            state_ ^= (word >> (8 * k)) & 0xffu;
-            state_ *= 0x100000001b3ull;
-        }
-    }
-    void add(double x) { add(std::bit_cast<std::uint64_t>(x)); }
-    void add(const std::string& text) {
-        add(static_cast<std::uint64_t>(text.size()));
-        for (char c : text) add(static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
-    }
-    void add(const ParameterBox& box) {
-        for (const PatchInterval& x : box) {
-            add(x.lo);
-            add(x.hi);
-        }
-    }
-    void add(const Point3& p) {
-        add(p.x());
-        add(p.y());
-        add(p.z());
-    }
-    void add(const ParameterPoint2& p) {
-        add(p.u);
-        add(p.v);
-    }
-    void add(const std::vector<double>& values) {
-        add(static_cast<std::uint64_t>(values.size()));
-        for (double x : values) add(x);
-    }
-    template <class Point>
-    void addPoints(const std::vector<Point>& points) {
-        add(static_cast<std::uint64_t>(points.size()));
-        for (const Point& p : points) add(p);
-    }
-    std::uint64_t value() const { return state_; }
-
-private:
-    std::uint64_t state_ = 0xcbf29ce484222325ull;
-};
 
 void addNode(Digest& d, const IntersectionPathNode& n) {
     d.add(n.id);
