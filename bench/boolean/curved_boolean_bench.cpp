@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,18 @@ SolidUnionResult curvedKernelBoolean(SolidBooleanOperation operation, const std:
                                           topology::newestSolidUnionCanonicalization());
 }
 
-void reportCurvedResult(benchmark::State& state, const SolidUnionResult& result, double exactVolume) {
+// The volume error only where the exact volume is known.
+void reportCurvedResult(benchmark::State& state, const SolidUnionResult& result,
+                        std::optional<double> exactVolume = std::nullopt) {
     const bool built = result.brep != nullptr;
     const double faces = built ? static_cast<double>(result.brep->storage.faces.size()) : 0.0;
     state.counters["success"] = built ? 1.0 : 0.0;
     state.counters["faces"] = faces;
     state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["volume_error"] =
-        built ? std::fabs(topology::testing::trimmedRegionVolume(*result.brep) - exactVolume) / exactVolume : 1.0;
     if (!built) state.SetLabel(result.code);
+    if (!exactVolume) return;
+    state.counters["volume_error"] =
+        built ? std::fabs(topology::testing::trimmedRegionVolume(*result.brep) - *exactVolume) / *exactVolume : 1.0;
 }
 
 void BM_Curved_Kernel(benchmark::State& state) {
@@ -103,12 +107,7 @@ void BM_Curved_Kernel_SplineSectors(benchmark::State& state) {
         result = curvedKernelBoolean(SolidBooleanOperation::unite, pair.operands);
         benchmark::DoNotOptimize(result.brep);
     }
-    const bool built = result.brep != nullptr;
-    const double faces = built ? static_cast<double>(result.brep->storage.faces.size()) : 0.0;
-    state.counters["success"] = built ? 1.0 : 0.0;
-    state.counters["faces"] = faces;
-    state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
-    if (!built) state.SetLabel(result.code);
+    reportCurvedResult(state, result);
 }
 
 BENCHMARK(BM_Curved_Kernel)

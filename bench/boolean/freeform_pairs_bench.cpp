@@ -7,13 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <numbers>
 #include <vector>
 
+#include "bench/boolean/freeform_inputs.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/kernel/kernel_parallel_for.h"
-#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/boolean/freeform/face_pair_records.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 #include "topology/boolean/freeform/freeform_passes.h"
@@ -25,18 +24,9 @@ using topology::freeform_detail::Engine;
 using topology::freeform_detail::FreeformPasses;
 using topology::freeform_detail::PairIntersection;
 
-std::vector<topology::SolidUnionOperand> turnedPrisms(std::size_t totalFaces) {
-    const std::size_t sides = totalFaces / 2 - 2;
-    const auto outline = topology::testing::regularPolygon(sides, 2.0);
-    const topology::testing::PlanarSolid lower = topology::testing::makePrism(11, outline, 0.0, 2.0);
-    const topology::testing::PlanarSolid upper = topology::testing::makePrism(12, outline, 0.0, 2.0);
-    const geometry::Transform3 placement = topology::testing::translation(0, 0, 1) *
-                                           topology::testing::rotationZ(std::numbers::pi / static_cast<double>(sides));
-    return {topology::testing::operandOf(lower, 1), topology::testing::operandOf(upper, 2, placement)};
-}
-
 void BM_FreeformFacePairs(benchmark::State& state) {
-    const std::vector<topology::SolidUnionOperand> operands = turnedPrisms(static_cast<std::size_t>(state.range(0)));
+    const std::vector<topology::SolidUnionOperand> operands =
+        freeformPrismPair(static_cast<std::size_t>(state.range(0)));
     const geometry::ParallelHardwareThreadsScope hardware(static_cast<std::uint64_t>(state.range(1)));
     const topology::GeometryRevisionScope revision(geometry::kNewestGeometryRevision);
     const FreeformPasses& passes = topology::freeform_detail::builtInFreeformPasses();

@@ -10,12 +10,11 @@
 
 #include <chrono>
 #include <memory>
-#include <numbers>
 #include <vector>
 
+#include "bench/boolean/freeform_inputs.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/kernel/kernel_context.h"
-#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/boolean/freeform/freeform_engine.h"
 
 namespace morvi::bench {
@@ -23,22 +22,10 @@ namespace {
 
 using topology::freeform_detail::Engine;
 
-std::vector<topology::SolidUnionOperand> prismPair(std::size_t totalFaces, bool stacked) {
-    const std::size_t sides = totalFaces / 2 - 2;
-    const auto outline = topology::testing::regularPolygon(sides, 2.0);
-    const topology::testing::PlanarSolid lower = topology::testing::makePrism(11, outline, 0.0, 2.0);
-    const topology::testing::PlanarSolid upper = topology::testing::makePrism(12, outline, 0.0, 2.0);
-    const geometry::Transform3 placement =
-        stacked ? topology::testing::translation(0, 0, 2)
-                : topology::testing::translation(0, 0, 1) *
-                      topology::testing::rotationZ(std::numbers::pi / static_cast<double>(sides));
-    return {topology::testing::operandOf(lower, 1), topology::testing::operandOf(upper, 2, placement)};
-}
-
 void BM_FreeformPreparation(benchmark::State& state) {
     const std::size_t faces = static_cast<std::size_t>(state.range(0));
     const bool stacked = state.range(1) != 0;
-    const std::vector<topology::SolidUnionOperand> operands = prismPair(faces, stacked);
+    const std::vector<topology::SolidUnionOperand> operands = freeformPrismPair(faces, stacked);
     const topology::GeometryRevisionScope revision(geometry::kNewestGeometryRevision);
     double prepareSeconds = 0.0;
     double prepareShare = 0.0;

@@ -7,31 +7,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepBuilderAPI_MakeSolid.hxx>
-#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
-#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColStd_Array2OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopTools_ListOfShape.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Shell.hxx>
-#include <TopoDS_Solid.hxx>
 #include <cmath>
 #include <gp_Trsf.hxx>
+#include <optional>
 #include <stdexcept>
-#include <variant>
 #include <vector>
 
 #include "bench/boolean/curved_bench_cases.h"
@@ -79,7 +65,9 @@ std::vector<TopoDS_Shape> referenceCurvedSolids(const std::vector<CurvedPrimitiv
     return shapes;
 }
 
-void reportReferenceResult(benchmark::State& state, const TopoDS_Shape& result, double exactVolume) {
+// The volume error only where the exact volume is known.
+void reportReferenceResult(benchmark::State& state, const TopoDS_Shape& result,
+                           std::optional<double> exactVolume = std::nullopt) {
     const bool valid = !result.IsNull() && BRepCheck_Analyzer(result).IsValid();
     double faces = 0.0;
     if (!result.IsNull())
@@ -87,8 +75,9 @@ void reportReferenceResult(benchmark::State& state, const TopoDS_Shape& result, 
     state.counters["success"] = valid ? 1.0 : 0.0;
     state.counters["faces"] = faces;
     state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
+    if (!exactVolume) return;
     state.counters["volume_error"] =
-        result.IsNull() ? 1.0 : std::fabs(topology::testing::volumeOf(result) - exactVolume) / exactVolume;
+        result.IsNull() ? 1.0 : std::fabs(topology::testing::volumeOf(result) - *exactVolume) / *exactVolume;
 }
 
 void BM_Curved_Reference(benchmark::State& state) {
@@ -142,13 +131,7 @@ void BM_Curved_Reference_SplineSectors(benchmark::State& state) {
         result = topology::testing::referenceBoolean(SolidBooleanOperation::unite, shapes);
         benchmark::DoNotOptimize(result);
     }
-    const bool valid = !result.IsNull() && BRepCheck_Analyzer(result).IsValid();
-    double faces = 0.0;
-    if (!result.IsNull())
-        for (TopExp_Explorer face(result, TopAbs_FACE); face.More(); face.Next()) faces += 1.0;
-    state.counters["success"] = valid ? 1.0 : 0.0;
-    state.counters["faces"] = faces;
-    state.counters["faces_per_second"] = benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate);
+    reportReferenceResult(state, result);
 }
 
 BENCHMARK(BM_Curved_Reference)

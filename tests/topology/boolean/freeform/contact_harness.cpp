@@ -33,12 +33,29 @@ std::unique_ptr<Engine> contactStagedEngine(const std::vector<SolidUnionOperand>
     return engine;
 }
 
-std::unique_ptr<Engine> pairStagedEngine(const std::vector<SolidUnionOperand>& operands) {
-    std::unique_ptr<Engine> engine = makeEngine();
+std::unique_ptr<Engine> pairStagedEngine(const std::vector<SolidUnionOperand>& operands, SolidUnionLimits limits,
+                                         std::function<bool()> cancel) {
+    std::unique_ptr<Engine> engine = makeEngine(limits, std::move(cancel));
     engine->prepare(operands);
     runFreeformContactStages(*engine);
     freeform_detail::builtInFreeformPasses().run(*engine);
     return engine;
+}
+
+geometry::Point3 contactRootPosition(const Engine& engine, std::size_t junction) {
+    return engine.junctions[engine.findJunction(junction)].position;
+}
+
+const geometry::AnalyticCurve& contactStoredCurve(const Engine& engine, const CurveId& id) {
+    for (const geometry::AnalyticCurve& curve : engine.storage.curves)
+        if (curve.id() == id) return curve;
+    throw std::out_of_range("no such curve");
+}
+
+geometry::Point3 contactVertexPosition(const Engine& engine, const VertexId& id) {
+    for (const Vertex& vertex : engine.storage.vertices)
+        if (vertex.id == id) return vertex.position;
+    throw std::out_of_range("no such vertex");
 }
 
 std::size_t contactPlanarFace(const Engine& engine, std::uint64_t operand, const geometry::Vector3& normal,

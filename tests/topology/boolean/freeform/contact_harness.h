@@ -11,6 +11,7 @@
 // Only unions and intersections; no face-pair intersection is computed.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,17 @@ struct ContactBooleanOutcome {
 
 // Prepared, taken through the contact stages and the face pairs (whose
 // shared-cut step fills the cut list) under the calling thread's revision.
-[[nodiscard]] std::unique_ptr<freeform_detail::Engine> pairStagedEngine(const std::vector<SolidUnionOperand>& operands);
+[[nodiscard]] std::unique_ptr<freeform_detail::Engine> pairStagedEngine(const std::vector<SolidUnionOperand>& operands,
+                                                                        SolidUnionLimits limits = {},
+                                                                        std::function<bool()> cancel = {});
+
+// The position of the junction root `junction` joins.
+[[nodiscard]] geometry::Point3 contactRootPosition(const freeform_detail::Engine& engine, std::size_t junction);
+// The engine's stored curve and vertex position of that id; throw
+// std::out_of_range when there is none.
+[[nodiscard]] const geometry::AnalyticCurve& contactStoredCurve(const freeform_detail::Engine& engine,
+                                                                const CurveId& id);
+[[nodiscard]] geometry::Point3 contactVertexPosition(const freeform_detail::Engine& engine, const VertexId& id);
 
 // The face of operand `operand` on the plane with outward normal `normal`
 // at n . x = `level`.

@@ -44,10 +44,6 @@ std::vector<SolidUnionOperand> overlappingReconcileBlocks() {
     return {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)};
 }
 
-Point3 reconciledRootPosition(const Engine& engine, std::size_t junction) {
-    return engine.junctions[engine.findJunction(junction)].position;
-}
-
 // After the pass: every end's junction is a root; on each face, the ends at
 // one junction that lie on one occurrence share one point and parameter,
 // which is that occurrence's native point; an end on no occurrence shares
@@ -67,9 +63,9 @@ void checkReconciled(const Engine& engine) {
         std::map<std::uint64_t, std::pair<ParameterPoint2, double>> onOccurrence;
         for (const auto& [end, side] : members) {
             const ParameterPoint2 uv = end->uv[side];
-            EXPECT_LE(
-                (geometry::surfacePointAt(surface, uv.u, uv.v) - reconciledRootPosition(engine, key.second)).length(),
-                linearTolerance);
+            EXPECT_LE((geometry::surfacePointAt(surface, uv.u, uv.v) - testing::contactRootPosition(engine, key.second))
+                          .length(),
+                      linearTolerance);
             if (!end->trimOccurrence[side]) continue;
             ASSERT_TRUE(end->trimParameter[side].has_value());
             const geometry::NativeTrimOccurrence& coedge = Engine::trimOccurrence(face, *end->trimOccurrence[side]);
@@ -339,7 +335,7 @@ TEST(FreeformCutEndpointReconciliation, ALoneEndNearANativeVertexIsAttachedToItF
         EXPECT_EQ(result.trimOccurrence[0].has_value(), c.attached);
         if (!c.attached) {
             EXPECT_EQ(result.uv[0], end.uv[0]);
-            EXPECT_EQ(reconciledRootPosition(*bench.engine, result.junction), near);
+            EXPECT_EQ(testing::contactRootPosition(*bench.engine, result.junction), near);
             continue;
         }
         // On the corner's vertex junction, at the end of an edge's curve,

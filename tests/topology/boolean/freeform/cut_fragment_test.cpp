@@ -93,18 +93,6 @@ std::unique_ptr<Engine> cylinderThroughBlockCuts() {
     return engine;
 }
 
-const geometry::AnalyticCurve& cutEdgeCurve(const Engine& engine, const CurveId& id) {
-    for (const geometry::AnalyticCurve& curve : engine.storage.curves)
-        if (curve.id() == id) return curve;
-    throw std::out_of_range("no such curve");
-}
-
-Point3 cutVertexPosition(const Engine& engine, const VertexId& id) {
-    for (const Vertex& vertex : engine.storage.vertices)
-        if (vertex.id == id) return vertex.position;
-    throw std::out_of_range("no such vertex");
-}
-
 // The fragments of a face whose edge is `edge`.
 std::vector<const NativeFaceArrangementFragment*> cutFragmentsOnEdge(const FaceData& face, const EdgeId& edge) {
     std::vector<const NativeFaceArrangementFragment*> found;
@@ -134,15 +122,15 @@ TEST(FreeformCutFragments, EachCircleOfACylinderThroughABlockBecomesAnEdgeFitted
     for (std::size_t c = 0; c < 2; ++c) {
         const NativeCut& cut = engine->cuts[c];
         const Edge edge = engine->storage.edges[firstNewEdge + c];
-        const geometry::AnalyticCurve& curve = cutEdgeCurve(*engine, edge.curve);
+        const geometry::AnalyticCurve& curve = testing::contactStoredCurve(*engine, edge.curve);
         const geometry::ParameterDomain domain = curve.domain();
         EXPECT_EQ(domain.lower, cut.start);
         EXPECT_EQ(domain.upper, cut.end);
         // The circle closes on the junction where the seam pierces the block;
         // the fit puts both curve ends exactly there.
-        const Point3 junction = engine->junctions[engine->findJunction(cut.startEndpoint.junction)].position;
+        const Point3 junction = testing::contactRootPosition(*engine, cut.startEndpoint.junction);
         EXPECT_EQ(edge.start, edge.end);
-        EXPECT_EQ(cutVertexPosition(*engine, edge.start), junction);
+        EXPECT_EQ(testing::contactVertexPosition(*engine, edge.start), junction);
         EXPECT_LE((curve.pointAt(domain.lower) - junction).length(), 1e-12);
         EXPECT_LE((curve.pointAt(domain.upper) - junction).length(), 1e-12);
         const double level = std::round(junction.z());
@@ -236,7 +224,8 @@ TEST(FreeformCutFragments, ACircleCutAlongAClosedSeamEdgeIsThatEdgeOnThePlane) {
     engine->addCutFragments();
     // One new edge only: the inner equator.
     ASSERT_EQ(engine->storage.edges.size(), firstNewEdge + 1);
-    const geometry::AnalyticCurve& inner = cutEdgeCurve(*engine, engine->storage.edges[firstNewEdge].curve);
+    const geometry::AnalyticCurve& inner =
+        testing::contactStoredCurve(*engine, engine->storage.edges[firstNewEdge].curve);
     const Point3 onInner = inner.pointAt(inner.domain().lower);
     EXPECT_NEAR(std::hypot(onInner.x(), onInner.y()), 2.0, linearTolerance);
 
@@ -318,9 +307,11 @@ TEST(FreeformCutFragments, NodedCutsOfThreeOperandsCloseEveryFaceTheyCross) {
     ASSERT_EQ(engine->storage.edges.size(), firstNewEdge + ownEdges);
     for (std::size_t e = firstNewEdge; e < engine->storage.edges.size(); ++e) {
         const Edge& edge = engine->storage.edges[e];
-        const geometry::AnalyticCurve& curve = cutEdgeCurve(*engine, edge.curve);
-        EXPECT_LE((curve.pointAt(curve.domain().lower) - cutVertexPosition(*engine, edge.start)).length(), 1e-12);
-        EXPECT_LE((curve.pointAt(curve.domain().upper) - cutVertexPosition(*engine, edge.end)).length(), 1e-12);
+        const geometry::AnalyticCurve& curve = testing::contactStoredCurve(*engine, edge.curve);
+        EXPECT_LE((curve.pointAt(curve.domain().lower) - testing::contactVertexPosition(*engine, edge.start)).length(),
+                  1e-12);
+        EXPECT_LE((curve.pointAt(curve.domain().upper) - testing::contactVertexPosition(*engine, edge.end)).length(),
+                  1e-12);
     }
     for (const std::size_t face : cutFaces) {
         SCOPED_TRACE(face);
@@ -425,7 +416,7 @@ NativeCut cutAlongPiece(const EdgeAlongBlocks& blocks, bool reversed, bool swapp
     std::vector<geometry::ParameterPoint2> uv[2];
     Endpoint ends[2];
     for (int end = 0; end < 2; ++end) {
-        const Point3 at = engine.junctions[engine.findJunction(junctions[end])].position;
+        const Point3 at = testing::contactRootPosition(engine, junctions[end]);
         points.emplace_back(at.x(), at.y(), at.z() + lift);
         ends[end] = cutEndAt(junctions[end]);
         for (unsigned s = 0; s < 2; ++s) {

@@ -33,15 +33,6 @@ using freeform_detail::Engine;
 using freeform_detail::NativeCut;
 using geometry::Point3;
 
-std::unique_ptr<Engine> nodingCutEngine(const std::vector<SolidUnionOperand>& operands, SolidUnionLimits limits = {},
-                                        std::function<bool()> cancel = {}) {
-    auto engine = testing::makeEngine(limits, std::move(cancel));
-    engine->prepare(operands);
-    testing::runFreeformContactStages(*engine);
-    freeform_detail::builtInFreeformPasses().run(*engine);
-    return engine;
-}
-
 // The wall is the block x >= wallX; the cylinder of radius 1 stands about
 // (2, 2) from z = -1 to 3.
 std::vector<SolidUnionOperand> blockCylinderWall(double wallX = 2.5) {
@@ -68,7 +59,7 @@ std::vector<NodingCutShape> cutShapes(const Engine& engine) {
 }
 
 void expectNodedWhereTopCylinderAndWallMeet(double wallX) {
-    auto engine = nodingCutEngine(blockCylinderWall(wallX));
+    auto engine = testing::pairStagedEngine(blockCylinderWall(wallX));
     const std::vector<NativeCut> before = engine->cuts;
     const std::size_t junctionsBefore = engine->junctions.size();
     freeform_detail::builtInFreeformPasses().nodeMultipleOperandCuts(*engine);
@@ -148,10 +139,10 @@ TEST(FreeformNoding, TwoUprightCylindersThroughABlockAreNodedOnItsTopAndFloor) {
     const GeometryRevisionScope scope(24);
     const testing::PlanarSolid wide = testing::makeCylinderSolid(60, 1, 4);
     const testing::PlanarSolid narrow = testing::makeCylinderSolid(70, 0.7, 6);
-    auto engine =
-        nodingCutEngine({testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
-                         testing::freeformOperand(wide.brep, wide.body, 2, testing::translation(2, 2, -1)),
-                         testing::freeformOperand(narrow.brep, narrow.body, 3, testing::translation(2.33, 2.3, -1.5))});
+    auto engine = testing::pairStagedEngine(
+        {testing::blockOperand(1, 0, 0, 0, 4, 4, 2),
+         testing::freeformOperand(wide.brep, wide.body, 2, testing::translation(2, 2, -1)),
+         testing::freeformOperand(narrow.brep, narrow.body, 3, testing::translation(2.33, 2.3, -1.5))});
     const std::size_t junctions = engine->junctions.size();
     engine->nodeMultipleOperandCuts();
 
@@ -177,7 +168,7 @@ TEST(FreeformNoding, TwoUprightCylindersThroughABlockAreNodedOnItsTopAndFloor) {
 
 TEST(FreeformNoding, ACutWithoutACertifiedChartIsNeverSplit) {
     const GeometryRevisionScope scope(24);
-    auto engine = nodingCutEngine(blockCylinderWall());
+    auto engine = testing::pairStagedEngine(blockCylinderWall());
     // The circle where the cylinder leaves the block's top is one cut from
     // the seam round to the seam, through both points.
     std::size_t circle = engine->cuts.size();
@@ -220,7 +211,7 @@ TEST(FreeformNoding, CutsThatMeetNoThirdOperandComeBackUnchanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto engine = nodingCutEngine(c.operands);
+        auto engine = testing::pairStagedEngine(c.operands);
         ASSERT_FALSE(engine->cuts.empty());
         const std::vector<NodingCutShape> before = cutShapes(*engine);
         const std::size_t junctions = engine->junctions.size();
@@ -234,7 +225,7 @@ TEST(FreeformNoding, CutsThatMeetNoThirdOperandComeBackUnchanged) {
 
 TEST(FreeformNoding, AFailureLeavesTheCutListAsItWas) {
     const GeometryRevisionScope scope(24);
-    const auto measured = nodingCutEngine(blockCylinderWall());
+    const auto measured = testing::pairStagedEngine(blockCylinderWall());
     const std::size_t cutCount = measured->cuts.size();
     const std::uint64_t runWork = measured->workUsed.load();
 
@@ -259,7 +250,7 @@ TEST(FreeformNoding, AFailureLeavesTheCutListAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cancelNow = false;
-        auto engine = nodingCutEngine(blockCylinderWall(), c.limits, [&cancelNow] { return cancelNow; });
+        auto engine = testing::pairStagedEngine(blockCylinderWall(), c.limits, [&cancelNow] { return cancelNow; });
         ASSERT_EQ(engine->cuts.size(), cutCount);
         const std::vector<NodingCutShape> before = cutShapes(*engine);
         cancelNow = c.cancel;
@@ -279,7 +270,7 @@ TEST(FreeformNoding, AFailureLeavesTheCutListAsItWas) {
 // it does, the failure names the budget, not the cover.
 TEST(FreeformNoding, ABudgetSpentInsideTheRootSearchIsReportedAsTheBudget) {
     const GeometryRevisionScope scope(24);
-    auto engine = nodingCutEngine(blockCylinderWall());
+    auto engine = testing::pairStagedEngine(blockCylinderWall());
     const std::uint64_t runWork = engine->workUsed.load();
     const std::vector<NodingCutShape> before = cutShapes(*engine);
     // The first root covers start a few dozen units past the chart checks.

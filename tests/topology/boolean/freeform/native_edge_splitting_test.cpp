@@ -52,16 +52,6 @@ const Record& storedRecord(const std::vector<Record>& table, const Id& id) {
     throw std::out_of_range("no such record");
 }
 
-const geometry::AnalyticCurve& storedCurve(const Engine& engine, const CurveId& id) {
-    for (const geometry::AnalyticCurve& curve : engine.storage.curves)
-        if (curve.id() == id) return curve;
-    throw std::out_of_range("no such curve");
-}
-
-Point3 rootPosition(const Engine& engine, std::size_t junction) {
-    return engine.junctions[engine.findJunction(junction)].position;
-}
-
 // Checks every piece of every native edge against the edge it came from,
 // with exact math where the restriction is exact; returns the number of
 // pieces of each edge. A shared piece is the piece of the linked edge that
@@ -90,7 +80,7 @@ std::map<EdgeId, std::size_t> checkPieces(const Engine& engine) {
             engine.nativeTopologySources.at(ResultEntity(native.id)).sources;
         for (const Engine::EdgePiece& piece : pieces) {
             const Edge& edge = storedRecord(engine.storage.edges, piece.edge);
-            const geometry::AnalyticCurve& restricted = storedCurve(engine, edge.curve);
+            const geometry::AnalyticCurve& restricted = testing::contactStoredCurve(engine, edge.curve);
             // Its vertices are the junctions' and lie on the piece's ends.
             const Point3 start = storedRecord(engine.storage.vertices, edge.start).position;
             const Point3 end = storedRecord(engine.storage.vertices, edge.end).position;
@@ -98,11 +88,11 @@ std::map<EdgeId, std::size_t> checkPieces(const Engine& engine) {
                 {start, end}, [](const Point3& a, const Point3& b) {
                     return std::tuple(a.x(), a.y(), a.z()) < std::tuple(b.x(), b.y(), b.z());
                 });
-            EXPECT_TRUE(ends.contains(rootPosition(engine, piece.startJunction)));
-            EXPECT_TRUE(ends.contains(rootPosition(engine, piece.endJunction)));
-            EXPECT_LE((rootPosition(engine, piece.startJunction) - curve.pointAt(piece.lower)).length(),
+            EXPECT_TRUE(ends.contains(testing::contactRootPosition(engine, piece.startJunction)));
+            EXPECT_TRUE(ends.contains(testing::contactRootPosition(engine, piece.endJunction)));
+            EXPECT_LE((testing::contactRootPosition(engine, piece.startJunction) - curve.pointAt(piece.lower)).length(),
                       testing::linearTolerance / 4);
-            EXPECT_LE((rootPosition(engine, piece.endJunction) - curve.pointAt(piece.upper)).length(),
+            EXPECT_LE((testing::contactRootPosition(engine, piece.endJunction) - curve.pointAt(piece.upper)).length(),
                       testing::linearTolerance / 4);
             const EntityProvenance& provenance = engine.builtTopologySources.at(ResultEntity(piece.edge));
             // The result edge names this native edge among its sources.
@@ -153,7 +143,7 @@ void checkFragments(const Engine& engine) {
             EXPECT_EQ(record.surface, face.surface);
             EXPECT_TRUE(fragment.faceBoundary);
             const Edge& edge = storedRecord(engine.storage.edges, edgeId);
-            const geometry::AnalyticCurve& curve = storedCurve(engine, edge.curve);
+            const geometry::AnalyticCurve& curve = testing::contactStoredCurve(engine, edge.curve);
             const geometry::ParameterDomain domain = curve.domain();
             // The native edge of this face that the piece came from.
             const geometry::AnalyticCurve* native = nullptr;
@@ -217,7 +207,7 @@ TEST(FreeformEdgeSplitting, ACylinderThroughABlockSplitsOnlyItsSeamAtTheTwoPierc
         const std::vector<Engine::EdgePiece>& pieces = engine->edgePieces.at(edgeId);
         std::set<double> levels;
         for (std::size_t k = 1; k < pieces.size(); ++k) {
-            const Point3 at = rootPosition(*engine, pieces[k].startJunction);
+            const Point3 at = testing::contactRootPosition(*engine, pieces[k].startJunction);
             EXPECT_LE((at - Point3{3, 2, std::round(at.z())}).length(), 1e-12);
             levels.insert(std::round(at.z()));
         }
@@ -352,10 +342,11 @@ TEST(FreeformEdgeSplitting, AnEdgeAlongAnotherIsDividedLikeItAndSharesItsResultE
     const EdgeId beside = testing::contactEdgeBetween(*engine, 2, Point3(2, 0, 0), Point3(2, 0, 1));
     const std::vector<Engine::EdgePiece>& uprightPieces = engine->edgePieces.at(upright);
     ASSERT_EQ(uprightPieces.size(), 2u);
-    EXPECT_LE((rootPosition(*engine, uprightPieces[0].endJunction) - Point3(2, 0, 1)).length(), 1e-12);
+    EXPECT_LE((testing::contactRootPosition(*engine, uprightPieces[0].endJunction) - Point3(2, 0, 1)).length(), 1e-12);
     ASSERT_EQ(engine->edgePieces.at(beside).size(), 1u);
-    const Engine::EdgePiece& lower =
-        rootPosition(*engine, uprightPieces[0].startJunction).z() == 0 ? uprightPieces[0] : uprightPieces[1];
+    const Engine::EdgePiece& lower = testing::contactRootPosition(*engine, uprightPieces[0].startJunction).z() == 0
+                                         ? uprightPieces[0]
+                                         : uprightPieces[1];
     EXPECT_TRUE(engine->edgePieces.at(beside).front().shared);
     EXPECT_EQ(engine->edgePieces.at(beside).front().edge, lower.edge);
 
@@ -370,7 +361,7 @@ TEST(FreeformEdgeSplitting, AnEdgeAlongAnotherIsDividedLikeItAndSharesItsResultE
             // The piece's stretch, taken back to edge A, is exactly the
             // range of the edge piece it shares, and runs along its curve.
             const Edge& edge = storedRecord(engine->storage.edges, piece.edge);
-            const geometry::AnalyticCurve& curve = storedCurve(*engine, edge.curve);
+            const geometry::AnalyticCurve& curve = testing::contactStoredCurve(*engine, edge.curve);
             auto toA = [&](double t) {
                 return link.aLower + (link.reversed ? link.bUpper - t : t - link.bLower) / link.scale;
             };

@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <numbers>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,59 +54,6 @@ SolidUnionResult evaluateAssembled(Op operation, const std::vector<SolidUnionOpe
 std::vector<SolidUnionOperand> boxAndCylinder() {
     return {testing::operandOf(testing::makeBlock(31, -2, -2, 0, 2, 2, 2), 1),
             testing::operandOf(testing::makeCylinderSolid(32, 1, 4), 2, testing::translation(0, 0, -1))};
-}
-
-// The volume of a solid whose faces are horizontal planes, vertical planes
-// and vertical cylinders, from the flux of (0, 0, z): only horizontal faces
-// carry any, z times the z part of their vector area, which is half the
-// loop integral of x dy - y dx along the loops (counter-clockwise about the
-// material's outward normal in a valid B-rep). Edges of any curve kind are
-// integrated by Gauss-Legendre quadrature over 64 pieces of their curve.
-double horizontalFluxVolume(const Brep& brep) {
-    static constexpr double nodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
-                                        0.8611363115940526};
-    static constexpr double weights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
-                                          0.3478548451374538};
-    double volume = 0.0;
-    for (const Face& face : brep.storage.faces) {
-        const geometry::AnalyticSurface& surface = *brep.findSurface(face.surface);
-        if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface.value())) {
-            if (std::fabs(std::fabs(cylinder->placement().axis().z()) - 1.0) > 1e-12)
-                throw std::invalid_argument("volume oracle: slanted cylinder");
-            continue;
-        }
-        const auto* plane = std::get_if<geometry::PlanarSurface>(&surface.value());
-        if (plane == nullptr) throw std::invalid_argument("volume oracle: neither a plane nor a cylinder");
-        const double nz = plane->placement().axis().z();
-        if (std::fabs(nz) < 1e-12) continue;
-        if (std::fabs(std::fabs(nz) - 1.0) > 1e-12) throw std::invalid_argument("volume oracle: slanted plane");
-        double areaZ = 0.0;
-        for (const FaceBoundId& boundId : face.bounds) {
-            const FaceBound& bound = *brep.findFaceBound(boundId);
-            double loop = 0.0;
-            for (const EdgeUseId& useId : brep.findLoop(bound.loop)->edgeUses) {
-                const EdgeUse& use = *brep.findEdgeUse(useId);
-                const Edge& edge = *brep.findEdge(use.edge);
-                const geometry::AnalyticCurve& curve = *brep.findCurve(edge.curve);
-                const geometry::ParameterDomain d = curve.domain();
-                const double sign = edge.sameSense == use.orientation ? 1.0 : -1.0;
-                constexpr int pieces = 64;
-                for (int p = 0; p < pieces; ++p) {
-                    const double a = d.lower + (d.upper - d.lower) * p / pieces;
-                    const double b = d.lower + (d.upper - d.lower) * (p + 1) / pieces;
-                    for (int g = 0; g < 4; ++g) {
-                        const double t = 0.5 * (a + b) + 0.5 * (b - a) * nodes[g];
-                        const geometry::CurveEvaluation at = curve.evaluate(t);
-                        loop += sign * weights[g] * 0.5 * (b - a) *
-                                (at.point.x() * at.derivative.y() - at.point.y() * at.derivative.x());
-                    }
-                }
-            }
-            areaZ += (bound.orientation ? 0.5 : -0.5) * loop;
-        }
-        volume += plane->placement().origin().z() * areaZ;
-    }
-    return volume;
 }
 
 std::size_t countFacesOn(const Brep& brep, geometry::SurfaceKind kind) {
@@ -181,7 +126,7 @@ TEST(FreeformResultAssembly, BoxWithACylinderThroughIt) {
         expectValidSolid(result);
         if (!result.brep) continue;
         EXPECT_EQ(result.code, c.code);
-        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-6 * c.volume);
+        EXPECT_NEAR(testing::trimmedRegionVolume(*result.brep), c.volume, 1e-6 * c.volume);
         EXPECT_EQ(result.brep->storage.faces.size(), c.faces);
         EXPECT_EQ(countFacesOn(*result.brep, geometry::SurfaceKind::cylindrical), c.cylinderFaces);
         EXPECT_EQ(result.brep->storage.bodies.size(), 1u);
@@ -313,7 +258,7 @@ TEST(FreeformResultAssembly, ThreeBlocksAtOnce) {
         const SolidUnionResult result = evaluateAssembled(c.operation, operands);
         expectValidSolid(result);
         ASSERT_NE(result.brep, nullptr);
-        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-9);
+        EXPECT_NEAR(testing::trimmedRegionVolume(*result.brep), c.volume, 1e-9);
         expectCompleteProvenance(result, operands);
     }
 }
@@ -334,7 +279,7 @@ TEST(FreeformResultAssembly, ABlockWithAHalfBlockBesideIt) {
         ASSERT_NE(united.brep, nullptr);
         EXPECT_EQ(united.code, "union_ready");
         EXPECT_EQ(united.brep->storage.bodies.size(), 1u);
-        EXPECT_NEAR(horizontalFluxVolume(*united.brep), 12.0, 1e-9);
+        EXPECT_NEAR(testing::trimmedRegionVolume(*united.brep), 12.0, 1e-9);
         expectCompleteProvenance(united, order);
         // Touching removes nothing and shares nothing.
         EXPECT_EQ(evaluateAssembled(Op::subtract, order).code, "boolean_no_material_removed");
@@ -431,7 +376,7 @@ TEST(FreeformResultAssembly, OutcomesThatAreNoSolid) {
         EXPECT_FALSE(result.definitive);
         if (result.code == std::string("subtraction_ready")) {
             ASSERT_NE(result.brep, nullptr);
-            EXPECT_NEAR(horizontalFluxVolume(*result.brep), 4.0, 1e-9);
+            EXPECT_NEAR(testing::trimmedRegionVolume(*result.brep), 4.0, 1e-9);
         } else {
             EXPECT_EQ(result.brep, nullptr);
             EXPECT_FALSE(result.provenanceResolved);
@@ -618,7 +563,7 @@ TEST(FreeformFaceArrangement, WithoutARevisionRegionsShareTheirFacesGeometry) {
         const SolidUnionResult result = evaluateAssembled(c.operation, operands, 0);
         expectValidSolid(result);
         ASSERT_NE(result.brep, nullptr);
-        EXPECT_NEAR(horizontalFluxVolume(*result.brep), c.volume, 1e-9);
+        EXPECT_NEAR(testing::trimmedRegionVolume(*result.brep), c.volume, 1e-9);
         expectCompleteProvenance(result, operands);
     }
 }

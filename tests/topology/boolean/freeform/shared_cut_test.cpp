@@ -51,10 +51,6 @@ std::vector<SolidUnionOperand> overlappingBlocks() {
     return {testing::blockOperand(1, 0, 0, 0, 2, 2, 2), testing::blockOperand(2, 1, 1, 1, 3, 3, 3)};
 }
 
-Point3 rootPosition(const Engine& engine, std::size_t junction) {
-    return engine.junctions[engine.findJunction(junction)].position;
-}
-
 // How many cut ends each junction root holds.
 std::map<std::size_t, int> cutEndsPerRoot(const Engine& engine) {
     std::map<std::size_t, int> ends;
@@ -161,7 +157,7 @@ TEST(FreeformSharedCuts, ARoundSolidThroughABlockIsCutOnceAroundEachCircleFromIt
         ASSERT_EQ(engine->cuts.size(), 2u);
         std::set<double> levels;
         for (const NativeCut& cut : engine->cuts) {
-            const Point3 seam = rootPosition(*engine, cut.startEndpoint.junction);
+            const Point3 seam = testing::contactRootPosition(*engine, cut.startEndpoint.junction);
             const double z = std::round(seam.z());
             levels.insert(z);
             EXPECT_TRUE(near(seam, Point3{2 + c.sectionRadius, 2, z}, 1e-12));
@@ -337,7 +333,7 @@ TEST(FreeformSharedCuts, AVertexNearACutEndIsMergedIntoItOrSplitsTheCutNeverFail
             if (near(engine->junctions[junction].position, {2, 2, 2}, 0.0)) vertexRoot = engine->findJunction(junction);
         const NativeCut& first = engine->cuts.front();
         const NativeCut& last = engine->cuts.back();
-        EXPECT_TRUE(near(rootPosition(*engine, first.startEndpoint.junction), {2, 1, 2}, 1e-15));
+        EXPECT_TRUE(near(testing::contactRootPosition(*engine, first.startEndpoint.junction), {2, 1, 2}, 1e-15));
         EXPECT_EQ(vertexRoot && engine->findJunction(last.endEndpoint.junction) == *vertexRoot, c.endOnVertex);
         if (c.cuts == 2) {
             // The two pieces meet at the vertex, exactly where it lies.
@@ -346,7 +342,8 @@ TEST(FreeformSharedCuts, AVertexNearACutEndIsMergedIntoItOrSplitsTheCutNeverFail
             EXPECT_EQ(engine->findJunction(last.startEndpoint.junction), *vertexRoot);
             EXPECT_NEAR(first.curve.evaluate(first.end).point.y(), 2.0, t / 1024);
             EXPECT_EQ(last.end, 1.0);
-            EXPECT_TRUE(near(rootPosition(*engine, last.endEndpoint.junction), {2, 2 + c.offset, 2}, 1e-15));
+            EXPECT_TRUE(
+                near(testing::contactRootPosition(*engine, last.endEndpoint.junction), {2, 2 + c.offset, 2}, 1e-15));
         }
     }
 }
