@@ -326,6 +326,7 @@ TEST(FreeformFacePairs, ProgressCountsTheCandidatePairs) {
 TEST(FreeformFacePairs, SeparatedOperandsHandOverEmptyPairs) {
     const PairRun run =
         runPairs({testing::blockOperand(1, 0, 0, 0, 1, 1, 1), testing::blockOperand(2, 5, 5, 5, 6, 6, 6)});
+    EXPECT_TRUE(run.failure.empty()) << run.failure;
     for (const PairIntersection& pair : run.pairs) EXPECT_TRUE(pair.intervals.empty());
 }
 
