@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -42,6 +43,18 @@ std::optional<std::vector<double>> lastGroupOf(const SketchFeature& sketch) {
     if (!r || groups.empty()) return std::nullopt;
     return std::vector<double>(r->begin() + static_cast<std::ptrdiff_t>(groups.back().firstEquation),
                                r->begin() + static_cast<std::ptrdiff_t>(groups.back().endEquation));
+}
+
+// How many residuals the last record adds with tangency measured by
+// distances throughout; none when they cannot be built.
+std::optional<std::uint64_t> lastGroupSizeByDistances(const SketchFeature& sketch) {
+    Problem problem(sketch);
+    problem.tangentAtSharedEndpoint = false;
+    std::vector<double> r;
+    std::vector<SpatialEquationGroup> groups;
+    if (!sketch_solver::buildSketchEquations(problem, problem.initialParameters(), r, &groups) || groups.empty())
+        return std::nullopt;
+    return groups.back().endEquation - groups.back().firstEquation;
 }
 
 void expectResiduals(const std::optional<std::vector<double>>& actual, const std::vector<double>& expected) {
@@ -246,12 +259,7 @@ TEST(SketchEquations, TangencyAndSymmetryTakeTheirFormFromTheEntities) {
         b.join({arc, 2}, {line, 1});
         b.relate(Kind::tangent, {whole(line), whole(arc)});
         expectResiduals(lastGroupOf(b.sketch), {0.8});
-        Problem problem(b.sketch);
-        problem.tangentAtSharedEndpoint = false;
-        std::vector<double> r;
-        std::vector<SpatialEquationGroup> groups;
-        ASSERT_TRUE(sketch_solver::buildSketchEquations(problem, problem.initialParameters(), r, &groups));
-        EXPECT_EQ(groups.back().endEquation - groups.back().firstEquation, 2U);
+        EXPECT_EQ(lastGroupSizeByDistances(b.sketch), std::optional<std::uint64_t>(2));
     }
     {
         SCOPED_TRACE("arcs meeting at an end: the sine between their normals, in the sense the flag asks");
@@ -278,12 +286,7 @@ TEST(SketchEquations, TangencyAndSymmetryTakeTheirFormFromTheEntities) {
             const std::optional<std::vector<double>> r = lastGroupOf(b.sketch);
             ASSERT_TRUE(r && r->size() == 1U);
             EXPECT_NEAR(r->front(), c.residual, 1e-15);
-            Problem problem(b.sketch);
-            problem.tangentAtSharedEndpoint = false;
-            std::vector<double> distances;
-            std::vector<SpatialEquationGroup> groups;
-            ASSERT_TRUE(sketch_solver::buildSketchEquations(problem, problem.initialParameters(), distances, &groups));
-            EXPECT_EQ(groups.back().endEquation - groups.back().firstEquation, 3U);
+            EXPECT_EQ(lastGroupSizeByDistances(b.sketch), std::optional<std::uint64_t>(3));
         }
     }
     {
