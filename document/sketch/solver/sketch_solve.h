@@ -34,8 +34,8 @@ namespace sketch_solver {
 // satisfied by the constraint analysis) by the directions there, the form
 // the solve minimises. Accepting by the distance and span form instead
 // refused short arcs whose span residual magnifies the last rounding of the
-// angle by the inverse of the sweep, and accepted kinks of some 1e-4 rad
-// whose distance residual is second order in the angle.
+// angle by the inverse of the sweep, and accepted a line held on a circle
+// some 1e-4 rad off tangent, where the distance is second order in the angle.
 inline constexpr bool acceptTangencyAsMinimised = true;
 
 // Which linear algebra computes the steps: chosen by size, or forced.
