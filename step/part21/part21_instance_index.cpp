@@ -60,7 +60,8 @@ std::vector<StepDiagnostic> Part21Graph::indexInstances(const Part21Limits& limi
     for (std::size_t s = 0; s < dataSections.size(); ++s)
         for (std::size_t p = 0; p < dataSections[s].instances.size(); ++p)
             instanceIndex.push_back({dataSections[s].instances[p].id, s, p});
-    std::sort(instanceIndex.begin(), instanceIndex.end(),
+    // Stable, so a duplicate is reported at its first occurrence in file order.
+    std::stable_sort(instanceIndex.begin(), instanceIndex.end(),
               [](const Part21InstanceIndexEntry& a, const Part21InstanceIndexEntry& b) { return a.id < b.id; });
 
     const auto duplicate = std::adjacent_find(

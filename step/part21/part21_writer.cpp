@@ -122,6 +122,15 @@ bool writePart21String(std::string_view text, std::string& out) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
+        // Printable ASCII other than the apostrophe and backslash goes out as a run.
+        std::size_t run = i;
+        while (run < size && bytes[run] >= 0x20 && bytes[run] <= 0x7E && bytes[run] != '\'' && bytes[run] != '\\')
+            ++run;
+        if (run != i) {
+            out.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char lead = bytes[i];
         std::uint32_t codePoint = 0;
         std::size_t length = 1;
