@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "step/part21/step_diagnostic.h"
+#include "step/part21/utf8_sequence.h"
 
 namespace morvi::step {
 namespace {
@@ -27,33 +28,6 @@ bool failLexer(StepDiagnostic& diagnostic, StepDiagnosticCode code, const char* 
                const Part21Position& end) {
     diagnostic = StepDiagnostic{code, 1, message, Part21Range{begin, end}, 0, std::nullopt};
     return false;
-}
-
-// Length of the well-formed UTF-8 sequence at bytes[0..available), or 0.
-std::size_t utf8SequenceLength(const unsigned char* bytes, std::size_t available) {
-    const unsigned char lead = bytes[0];
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (available < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
-        codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
-    }
-    if (length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) return 0;
-    if (length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) return 0;
-    return length;
 }
 
 }  // namespace
@@ -91,6 +65,16 @@ void Part21Lexer::advanceColumns(std::size_t count) noexcept {
     position_.column += count;
 }
 
+void Part21Lexer::advanceOverByte() noexcept {
+    if (peek() == '\n') {
+        ++position_.offset;
+        ++position_.line;
+        position_.column = 1;
+        return;
+    }
+    advanceColumns(1);
+}
+
 bool Part21Lexer::checkTokenLimit(std::uint64_t tokenStart, StepDiagnostic& diagnostic) const {
     if (position_.offset - tokenStart <= limits_.maxTokenBytes) return true;
     return failLexer(diagnostic, StepDiagnosticCode::tokenLimitExceeded, "Part 21 token exceeds configured byte limit",
@@ -103,12 +87,8 @@ bool Part21Lexer::next(Part21Token& token, StepDiagnostic& diagnostic) {
                          "Part 21 input exceeds configured byte limit", position_, position_);
     while (!atEnd()) {
         const unsigned char c = peek();
-        if (c == '\n') {
-            ++position_.offset;
-            ++position_.line;
-            position_.column = 1;
-        } else if (isLexerSpace(c)) {
-            advanceColumns(1);
+        if (isLexerSpace(c)) {
+            advanceOverByte();
         } else if (c == '/' && peek(1) == '*') {
             if (!skipComment(diagnostic)) return false;
         } else {
@@ -151,14 +131,9 @@ bool Part21Lexer::next(Part21Token& token, StepDiagnostic& diagnostic) {
             case '(': kind = Part21TokenKind::leftParenthesis; break;
             case ')': kind = Part21TokenKind::rightParenthesis; break;
             default: {
+                // White space, line feeds included, was skipped above.
                 const Part21Position begin = position_;
-                if (c == '\n') {
-                    ++position_.offset;
-                    ++position_.line;
-                    position_.column = 1;
-                } else {
-                    advanceColumns(1);
-                }
+                advanceColumns(1);
                 return failLexer(diagnostic, StepDiagnosticCode::unexpectedCharacter,
                                  "Unexpected character in Part 21 input", begin, position_);
             }
@@ -182,13 +157,7 @@ bool Part21Lexer::skipComment(StepDiagnostic& diagnostic) {
             advanceColumns(2);
             return true;
         }
-        if (c == '\n') {
-            ++position_.offset;
-            ++position_.line;
-            position_.column = 1;
-        } else {
-            advanceColumns(1);
-        }
+        advanceOverByte();
         if (!checkTokenLimit(start.offset, diagnostic)) return false;
     }
 }
@@ -374,9 +343,9 @@ bool Part21Lexer::readString(Part21Token& token, StepDiagnostic& diagnostic) {
         if (c < 0x20 && c != '\t')
             return fail(StepDiagnosticCode::invalidEncoding, "Control character is invalid in a Part 21 string");
         if (c >= 0x80) {
-            const std::size_t length =
-                utf8SequenceLength(reinterpret_cast<const unsigned char*>(data_ + position_.offset),
-                                   size_ - position_.offset);
+            std::uint32_t codePoint = 0;
+            const std::size_t length = decodeUtf8Sequence(
+                reinterpret_cast<const unsigned char*>(data_ + position_.offset), size_ - position_.offset, codePoint);
             if (length == 0) return fail(StepDiagnosticCode::invalidEncoding, "Invalid UTF-8 in Part 21 string");
             text.append(data_ + position_.offset, length);
             advanceColumns(length);

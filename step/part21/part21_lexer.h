@@ -64,6 +64,8 @@ private:
 
     // Moves over bytes known to hold no line feed.
     void advanceColumns(std::size_t count) noexcept;
+    // Moves over one byte, a line feed starting the next line.
+    void advanceOverByte() noexcept;
     [[nodiscard]] bool atEnd() const noexcept { return position_.offset >= size_; }
     [[nodiscard]] unsigned char peek(std::size_t ahead = 0) const noexcept;
 

@@ -177,18 +177,25 @@ private:
         return true;
     }
 
+    // The values gather on one scratch stack and move into a list of exactly
+    // their number, so that no list keeps the slack of its growth.
     bool parseParameterList(std::vector<Part21Value>& target, std::uint64_t depth, bool countElements) {
         if (!expectToken(Part21TokenKind::leftParenthesis, "'('")) return false;
         if (at(Part21TokenKind::rightParenthesis)) return advance();
+        const std::size_t first = scratch_.size();
         while (true) {
-            if (!parseValue(depth, target)) return false;
+            if (!parseValue(depth, scratch_)) return false;
             if (countElements && ++aggregateElements_ > limits_.maxAggregateElements)
                 return addDiagnostic(StepDiagnosticCode::aggregateLimitExceeded,
                                      "Part 21 aggregate element count exceeds configured limit",
-                                     target.back().range());
-            if (at(Part21TokenKind::rightParenthesis)) return advance();
+                                     scratch_.back().range());
+            if (at(Part21TokenKind::rightParenthesis)) break;
             if (!expectToken(Part21TokenKind::comma, "',' or ')'")) return false;
         }
+        target.reserve(target.size() + (scratch_.size() - first));
+        for (std::size_t i = first; i < scratch_.size(); ++i) target.push_back(std::move(scratch_[i]));
+        scratch_.erase(scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());
+        return advance();
     }
 
     bool countValue(const Part21Range& range) {
@@ -214,12 +221,13 @@ private:
                 std::string name = std::move(token_.text);
                 if (!advance() || !expectToken(Part21TokenKind::leftParenthesis, "'(' after typed parameter"))
                     return false;
-                std::vector<Part21Value> inner;
-                if (!parseValue(depth + 1, inner)) return false;
+                if (!parseValue(depth + 1, scratch_)) return false;
                 if (!at(Part21TokenKind::rightParenthesis))
                     return expectToken(Part21TokenKind::rightParenthesis, "')' after typed parameter");
                 const Part21Range typedRange{range.begin, token_.range.end};
-                target.push_back(Part21Value::typed(std::move(name), std::move(inner.front()), typedRange));
+                Part21Value inner = std::move(scratch_.back());
+                scratch_.pop_back();
+                target.push_back(Part21Value::typed(std::move(name), std::move(inner), typedRange));
                 return countValue(typedRange) && advance();
             }
             case Part21TokenKind::leftParenthesis: {
@@ -267,6 +275,7 @@ private:
     Part21Limits limits_;
     Part21Token token_;
     Part21Graph graph_;
+    std::vector<Part21Value> scratch_;
     std::optional<StepDiagnostic> diagnostic_;
     Part21Section section_ = Part21Section::none;
     std::optional<std::uint64_t> instance_;

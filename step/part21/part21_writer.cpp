@@ -9,6 +9,7 @@
 #include "step/part21/part21_limits.h"
 #include "step/part21/part21_observers.h"
 #include "step/part21/step_diagnostic.h"
+#include "step/part21/utf8_sequence.h"
 
 namespace morvi::step {
 namespace {
@@ -131,30 +132,12 @@ bool writePart21String(std::string_view text, std::string& out) {
             i = run;
             continue;
         }
-        const unsigned char lead = bytes[i];
-        std::uint32_t codePoint = 0;
+        std::uint32_t codePoint = bytes[i];
         std::size_t length = 1;
-        if (lead < 0x80) {
-            codePoint = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07u;
-        } else {
-            return false;
+        if (codePoint >= 0x80) {
+            length = decodeUtf8Sequence(bytes + i, size - i, codePoint);
+            if (length == 0) return false;
         }
-        if (size - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3Fu);
-        }
-        if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000)) return false;
-        if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) return false;
         i += length;
         if (codePoint == '\'') {
             out.append("''");

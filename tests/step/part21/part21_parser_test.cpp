@@ -14,6 +14,7 @@
 #include "step/part21/part21_observers.h"
 #include "step/part21/step_diagnostic.h"
 #include "tests/step/support/part21_text.h"
+#include "tests/step/support/scripted_observer.h"
 
 namespace morvi::step {
 namespace {
@@ -229,18 +230,7 @@ TEST(Part21ParserTest, RefusesDeepNestingUnderTheExchangeLimits) {
     EXPECT_EQ(result.diagnostics[0].code, C::nestingLimitExceeded);
 }
 
-class RecordingObserver final : public Part21ParseObserver {
-public:
-    explicit RecordingObserver(std::size_t refuseAtCall) : refuseAtCall_(refuseAtCall) {}
-    bool progress(std::uint64_t done, std::uint64_t total) override {
-        calls.push_back({done, total});
-        return calls.size() != refuseAtCall_;
-    }
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-
-private:
-    std::size_t refuseAtCall_;
-};
+using RecordingObserver = test::ScriptedObserver<Part21ParseObserver>;
 
 TEST(Part21ParserTest, ReportsRisingProgressAndStopsWhenTheObserverRefuses) {
     const std::string text = minimalPart21File("#1=A(1);\n");

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "step/part21/part21_graph_builder.h"
+#include "step/part21/part21_limits.h"
 #include "step/part21/part21_observers.h"
 #include "step/part21/step_diagnostic.h"
+#include "tests/step/support/part21_text.h"
+#include "tests/step/support/scripted_observer.h"
 
 namespace morvi::step {
 namespace {
@@ -174,18 +177,7 @@ TEST(Part21WriterTest, WritesEveryValueKind) {
         << text;
 }
 
-class StoppingWriteObserver final : public Part21WriteObserver {
-public:
-    explicit StoppingWriteObserver(std::size_t refuseAtCall) : refuseAtCall_(refuseAtCall) {}
-    bool progress(std::uint64_t done, std::uint64_t total) override {
-        calls.push_back({done, total});
-        return calls.size() != refuseAtCall_;
-    }
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-
-private:
-    std::size_t refuseAtCall_;
-};
+using StoppingWriteObserver = test::ScriptedObserver<Part21WriteObserver>;
 
 TEST(Part21WriterTest, FollowsAnOrderingAndRefusesWhatIsNotAPermutation) {
     Part21Graph graph;
