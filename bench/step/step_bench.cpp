@@ -1,5 +1,6 @@
 // Part 21 reading and writing in MB/s with the peak memory of a read, side by
-// side with the reference library's reader on the same files, and the time
+// side with the reference library's reader on the same files of 1 to 48 MiB
+// (the largest the exchange limits' million entities admit), and the time
 // to refuse a file whose unit chain is 25,000 to 200,000 conversions deep.
 
 #include <benchmark/benchmark.h>
@@ -115,7 +116,8 @@ const std::filesystem::path& fileOfSize(std::int64_t mebibytes) {
     const std::filesystem::path probe = benchFolder() / "probe.stp";
     (void)step::test::writeReferenceSolids(step::test::ReferenceSolid::torus, 64, "MM", probe);
     const double perSolid = static_cast<double>(std::filesystem::file_size(probe)) / 64.0;
-    // Stay under the 64 MiB exchange limit at the largest size.
+    // The reference writes about 19,000 entities a MiB, so the largest file
+    // the exchange limits admit (a million entities) is about 50 MiB.
     const int count = static_cast<int>(0.97 * static_cast<double>(mebibytes * kMebibyte) / perSolid);
     (void)step::test::writeReferenceSolids(step::test::ReferenceSolid::torus, count, "MM", path);
 #else
@@ -126,6 +128,9 @@ const std::filesystem::path& fileOfSize(std::int64_t mebibytes) {
 
 void BM_ParsePart21(benchmark::State& state) {
     const std::string text = readWholeFile(fileOfSize(state.range(0)));
+    // One untimed read first, so that the timed ones do not pay for the
+    // process's first touch of that much memory.
+    (void)step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t before = liveHeapBytes.load();
@@ -139,12 +144,16 @@ void BM_ParsePart21(benchmark::State& state) {
     state.counters["input_MiB"] = static_cast<double>(text.size()) / kMebibyte;
     state.counters["peak_heap_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(text.size());
 }
-BENCHMARK(BM_ParsePart21)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParsePart21)->Arg(1)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_WritePart21(benchmark::State& state) {
     const std::string text = readWholeFile(fileOfSize(state.range(0)));
-    const step::Part21Graph graph =
-        *step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits).graph;
+    const step::Part21ParseResult parsed = step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
+    if (!parsed.graph) {
+        state.SkipWithError(parsed.diagnostics.front().message.c_str());
+        return;
+    }
+    const step::Part21Graph& graph = *parsed.graph;
     std::size_t written = 0;
     for (auto _ : state) {
         step::Part21WriteResult result = step::writePart21(graph, {});
@@ -154,12 +163,16 @@ void BM_WritePart21(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(written));
 }
-BENCHMARK(BM_WritePart21)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePart21)->Arg(1)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 #if MORVI_BENCH_WITH_OCCT
 void BM_ReferenceReadFile(benchmark::State& state) {
     const std::filesystem::path& path = fileOfSize(state.range(0));
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    {
+        STEPControl_Reader warmUp;
+        (void)warmUp.ReadFile(path.string().c_str());
+    }
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t before = liveHeapBytes.load();
@@ -171,7 +184,7 @@ void BM_ReferenceReadFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["peak_heap_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(size);
 }
-BENCHMARK(BM_ReferenceReadFile)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceReadFile)->Arg(1)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
 // Reading and resolving a file whose one context names the top of a chain
