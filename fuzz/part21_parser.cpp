@@ -1,13 +1,14 @@
 // Parses arbitrary bytes under small limits; a refusal is exactly one
 // diagnostic, and whatever parses writes back to text that parses to the
 // same text again.
+#include "step/part21/part21_parser.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "step/part21/part21_graph.h"
 #include "step/part21/part21_limits.h"
-#include "step/part21/part21_parser.h"
 #include "step/part21/part21_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -38,8 +38,7 @@ void* countedAllocation(std::size_t size) {
     *static_cast<std::size_t*>(block) = size;
     const std::size_t live = liveHeapBytes.fetch_add(size) + size;
     std::size_t peak = peakHeapBytes.load();
-    while (live > peak && !peakHeapBytes.compare_exchange_weak(peak, live)) {
-    }
+    while (live > peak && !peakHeapBytes.compare_exchange_weak(peak, live)) {}
     return static_cast<char*>(block) + 16;
 }
 
@@ -92,12 +91,12 @@ std::string syntheticFile(std::int64_t bytes) {
     const auto real = [&](double v) { return step::Part21Value::real(v, none); };
     for (std::int64_t i = 0; i < bytes / 160; ++i) {
         const double x = 0.1 * static_cast<double>(i);
-        const std::uint64_t p = builder.addRecord(record(
-            "CARTESIAN_POINT", {step::Part21Value::string("", none),
-                                step::Part21Value::aggregate({real(x), real(x / 3.0), real(-x / 7.0)}, none)}));
-        const std::uint64_t d = builder.addRecord(record(
-            "DIRECTION", {step::Part21Value::string("", none),
-                          step::Part21Value::aggregate({real(0.0), real(0.6), real(0.8)}, none)}));
+        const std::uint64_t p = builder.addRecord(
+            record("CARTESIAN_POINT", {step::Part21Value::string("", none),
+                                       step::Part21Value::aggregate({real(x), real(x / 3.0), real(-x / 7.0)}, none)}));
+        const std::uint64_t d = builder.addRecord(
+            record("DIRECTION", {step::Part21Value::string("", none),
+                                 step::Part21Value::aggregate({real(0.0), real(0.6), real(0.8)}, none)}));
         (void)builder.addRecord(record("AXIS2_PLACEMENT_3D",
                                        {step::Part21Value::string("", none), step::Part21Value::reference(p, none),
                                         step::Part21Value::reference(d, none), step::Part21Value::reference(d, none)}));
@@ -202,8 +201,9 @@ void BM_RefuseDeepUnitChain(benchmark::State& state) {
                 "=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(" + (last ? "25.4" : "1.") + "),#" +
                 (last ? std::string("1") : std::to_string(unit + 2)) + ");\n";
     }
-    data += "#3=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#10,#2))"
-            "REPRESENTATION_CONTEXT('',''));\n";
+    data +=
+        "#3=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#10,#2))"
+        "REPRESENTATION_CONTEXT('',''));\n";
     const std::string text =
         "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
         "FILE_SCHEMA((''));\nENDSEC;\nDATA;\n" +

@@ -74,9 +74,7 @@ std::optional<ConversionOperands> conversionOperands(const step::Part21Graph& gr
 
 }  // namespace
 
-bool nearlyEqual(double a, double b) {
-    return std::fabs(a - b) <= 1e-10 * std::max({1.0, std::fabs(a), std::fabs(b)});
-}
+bool nearlyEqual(double a, double b) { return std::fabs(a - b) <= 1e-10 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
 
 std::optional<Ap242MeasureWithUnit> readMeasureWithUnit(const Part21Instance& instance) {
     const Part21EntityRecord* record = nullptr;
@@ -222,8 +220,8 @@ std::optional<Ap242RepresentationContext> Ap242SemanticResolver::resolveContext(
             continue;
         }
         const Part21Instance* unit = graph_.find(entry.asReference());
-        if (unit != nullptr && (findRecord(*unit, "LENGTH_UNIT") != nullptr ||
-                                findRecord(*unit, "PLANE_ANGLE_UNIT") != nullptr))
+        if (unit != nullptr &&
+            (findRecord(*unit, "LENGTH_UNIT") != nullptr || findRecord(*unit, "PLANE_ANGLE_UNIT") != nullptr))
             return refuse(Ap242DiagnosticCode::malformedUnit, unsupportedUnitMessage, unit->range, unit);
     }
     if (lengths.empty())
@@ -248,7 +246,7 @@ std::optional<Ap242RepresentationContext> Ap242SemanticResolver::resolveContext(
                       units->range, instance);
     }
 
-    Ap242RepresentationContext context{contextId, 3, std::move(lengths.front()), std::move(angles.front()),
+    Ap242RepresentationContext context{contextId,    3,           std::move(lengths.front()), std::move(angles.front()),
                                        std::nullopt, std::nullopt};
     if (const Part21EntityRecord* uncertainty = findRecord(*instance, "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT")) {
         if (uncertainty->parameters.size() != 1 || !uncertainty->parameters[0].isAggregate())
@@ -291,8 +289,7 @@ bool Ap242SemanticResolver::resolveRepresentationContexts() {
     return allResolved && diagnostics_.empty();
 }
 
-const Ap242RepresentationContext* Ap242SemanticResolver::contextOfRepresentation(
-    std::uint64_t representationId) const {
+const Ap242RepresentationContext* Ap242SemanticResolver::contextOfRepresentation(std::uint64_t representationId) const {
     const auto representation = shapeRepresentations_.find(representationId);
     if (representation == shapeRepresentations_.end()) return nullptr;
     const auto context = contextIndex_.find(representation->second.context);

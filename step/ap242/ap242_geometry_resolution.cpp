@@ -147,7 +147,8 @@ std::optional<Ap242ResolvedPlacement> Ap242SemanticResolver::resolveAxisPlacemen
     const Part21Instance* instance = graph_.find(placementId);
     const Part21EntityRecord* record = instance != nullptr ? findRecord(*instance, "AXIS2_PLACEMENT_3D") : nullptr;
     if (record == nullptr) {
-        addDiagnostic(Ap242DiagnosticCode::wrongEntityType, "item-defined transformation item must be AXIS2_PLACEMENT_3D",
+        addDiagnostic(Ap242DiagnosticCode::wrongEntityType,
+                      "item-defined transformation item must be AXIS2_PLACEMENT_3D",
                       instance != nullptr ? instance->range : step::noPart21Position, instance);
         return std::nullopt;
     }
@@ -186,8 +187,8 @@ std::optional<Ap242ResolvedPlacement> Ap242SemanticResolver::resolveAxisPlacemen
         placements_.push_back(Ap242ResolvedPlacement{placementId, placement});
         return placements_.back();
     } catch (const std::invalid_argument&) {
-        addDiagnostic(Ap242DiagnosticCode::invalidPlacement, "AXIS2_PLACEMENT_3D is not a right-handed reversible placement",
-                      instance->range, instance);
+        addDiagnostic(Ap242DiagnosticCode::invalidPlacement,
+                      "AXIS2_PLACEMENT_3D is not a right-handed reversible placement", instance->range, instance);
         return std::nullopt;
     }
 }

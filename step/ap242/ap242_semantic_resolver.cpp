@@ -10,9 +10,8 @@ namespace morvi::application {
 Ap242SemanticResolver::Ap242SemanticResolver(const step::Part21Graph& graph, std::function<bool()> cancel)
     : graph_(graph), cancel_(std::move(cancel)) {}
 
-void Ap242SemanticResolver::addDiagnostic(Ap242DiagnosticCode code, std::string message,
-                                          const step::Part21Range& range, const step::Part21Instance* instance,
-                                          std::uint32_t section) {
+void Ap242SemanticResolver::addDiagnostic(Ap242DiagnosticCode code, std::string message, const step::Part21Range& range,
+                                          const step::Part21Instance* instance, std::uint32_t section) {
     std::optional<std::uint64_t> instanceId;
     if (instance != nullptr) instanceId = instance->id;
     diagnostics_.push_back(Ap242Diagnostic{code, 1, std::move(message), range, section, instanceId});

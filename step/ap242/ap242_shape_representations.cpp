@@ -32,8 +32,8 @@ void Ap242SemanticResolver::collectShapeRepresentations() {
                               &instance);
                 continue;
             }
-            Ap242ShapeRepresentation representation{instance.id, record->name, {}, parameters[2].asReference(),
-                                                    instance.range};
+            Ap242ShapeRepresentation representation{
+                instance.id, record->name, {}, parameters[2].asReference(), instance.range};
             bool itemsAreReferences = true;
             for (const step::Part21Value& item : parameters[1].asAggregate().elements) {
                 if (!item.isReference()) {

@@ -105,8 +105,6 @@ const step::Part21Instance* referencedInstance(const step::Part21Graph& graph, c
     return graph.find(value.asReference());
 }
 
-std::optional<topology::StepInstanceId> stepInstanceTag(std::uint64_t id) {
-    return topology::StepInstanceId(id);
-}
+std::optional<topology::StepInstanceId> stepInstanceTag(std::uint64_t id) { return topology::StepInstanceId(id); }
 
 }  // namespace morvi::application

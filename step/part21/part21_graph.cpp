@@ -5,8 +5,9 @@
 namespace morvi::step {
 
 const Part21Instance* Part21Graph::find(std::uint64_t id) const {
-    const auto entry = std::lower_bound(instanceIndex.begin(), instanceIndex.end(), id,
-                                        [](const Part21InstanceIndexEntry& e, std::uint64_t key) { return e.id < key; });
+    const auto entry =
+        std::lower_bound(instanceIndex.begin(), instanceIndex.end(), id,
+                         [](const Part21InstanceIndexEntry& e, std::uint64_t key) { return e.id < key; });
     if (entry == instanceIndex.end() || entry->id != id) return nullptr;
     return &dataSections[entry->section].instances[entry->position];
 }

@@ -27,8 +27,8 @@ struct ReferenceResolution {
         switch (value.kind()) {
             case Part21ValueKind::reference: {
                 if (++references > limits.maxReferences) {
-                    fail(StepDiagnosticCode::referenceLimitExceeded,
-                         "Part 21 reference count exceeds configured limit", value.range());
+                    fail(StepDiagnosticCode::referenceLimitExceeded, "Part 21 reference count exceeds configured limit",
+                         value.range());
                     return false;
                 }
                 if (graph.find(value.asReference()) == nullptr) {
@@ -62,7 +62,7 @@ std::vector<StepDiagnostic> Part21Graph::indexInstances(const Part21Limits& limi
             instanceIndex.push_back({dataSections[s].instances[p].id, s, p});
     // Stable, so a duplicate is reported at its first occurrence in file order.
     std::stable_sort(instanceIndex.begin(), instanceIndex.end(),
-              [](const Part21InstanceIndexEntry& a, const Part21InstanceIndexEntry& b) { return a.id < b.id; });
+                     [](const Part21InstanceIndexEntry& a, const Part21InstanceIndexEntry& b) { return a.id < b.id; });
 
     const auto duplicate = std::adjacent_find(
         instanceIndex.begin(), instanceIndex.end(),
@@ -70,8 +70,8 @@ std::vector<StepDiagnostic> Part21Graph::indexInstances(const Part21Limits& limi
     if (duplicate != instanceIndex.end()) {
         const Part21Instance& instance = dataSections[duplicate->section].instances[duplicate->position];
         return {StepDiagnostic{StepDiagnosticCode::duplicateInstanceId, 1,
-                               "Duplicate STEP instance identifier #" + std::to_string(duplicate->id),
-                               instance.range, static_cast<std::uint32_t>(Part21Section::data), duplicate->id}};
+                               "Duplicate STEP instance identifier #" + std::to_string(duplicate->id), instance.range,
+                               static_cast<std::uint32_t>(Part21Section::data), duplicate->id}};
     }
 
     ReferenceResolution resolution{*this, limits, 0, 0, {}};

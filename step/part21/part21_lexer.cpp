@@ -11,9 +11,7 @@
 namespace morvi::step {
 namespace {
 
-bool isLexerSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isLexerSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(unsigned char c) { return isAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -123,13 +121,27 @@ bool Part21Lexer::next(Part21Token& token, StepDiagnostic& diagnostic) {
     } else {
         Part21TokenKind kind;
         switch (c) {
-            case '$': kind = Part21TokenKind::dollar; break;
-            case '*': kind = Part21TokenKind::asterisk; break;
-            case '=': kind = Part21TokenKind::equals; break;
-            case ';': kind = Part21TokenKind::semicolon; break;
-            case ',': kind = Part21TokenKind::comma; break;
-            case '(': kind = Part21TokenKind::leftParenthesis; break;
-            case ')': kind = Part21TokenKind::rightParenthesis; break;
+            case '$':
+                kind = Part21TokenKind::dollar;
+                break;
+            case '*':
+                kind = Part21TokenKind::asterisk;
+                break;
+            case '=':
+                kind = Part21TokenKind::equals;
+                break;
+            case ';':
+                kind = Part21TokenKind::semicolon;
+                break;
+            case ',':
+                kind = Part21TokenKind::comma;
+                break;
+            case '(':
+                kind = Part21TokenKind::leftParenthesis;
+                break;
+            case ')':
+                kind = Part21TokenKind::rightParenthesis;
+                break;
             default: {
                 // White space, line feeds included, was skipped above.
                 const Part21Position begin = position_;
@@ -208,7 +220,8 @@ bool Part21Lexer::readNumber(Part21Token& token, StepDiagnostic& diagnostic) {
     if (peek() == '+' || peek() == '-') advanceColumns(1);
     const std::uint64_t integerStart = position_.offset;
     while (!atEnd() && isAsciiDigit(peek())) advanceColumns(1);
-    if (position_.offset == integerStart) return fail(StepDiagnosticCode::invalidNumber, "Number requires an integer part");
+    if (position_.offset == integerStart)
+        return fail(StepDiagnosticCode::invalidNumber, "Number requires an integer part");
     bool isReal = false;
     if (!atEnd() && peek() == '.') {
         isReal = true;
@@ -262,7 +275,8 @@ bool Part21Lexer::readNumber(Part21Token& token, StepDiagnostic& diagnostic) {
         return fail(StepDiagnosticCode::nonFiniteNumber, "Non-finite Part 21 real is not supported");
     const double limit = limits_.maxRealMagnitude;
     if (!std::isfinite(limit) || !(limit > 0.0) || limit < std::fabs(value))
-        return fail(StepDiagnosticCode::numericLimitExceeded, "Part 21 real exceeds configured absolute magnitude limit");
+        return fail(StepDiagnosticCode::numericLimitExceeded,
+                    "Part 21 real exceeds configured absolute magnitude limit");
     token.kind = Part21TokenKind::real;
     token.real = value;
     return true;
@@ -333,7 +347,8 @@ bool Part21Lexer::readString(Part21Token& token, StepDiagnostic& diagnostic) {
                         advanceColumns(1);
                     }
                     if (!appendUtf8(codePoint, text))
-                        return fail(StepDiagnosticCode::invalidEncoding, "Unicode escape contains an invalid code point");
+                        return fail(StepDiagnosticCode::invalidEncoding,
+                                    "Unicode escape contains an invalid code point");
                     empty = false;
                 }
                 continue;

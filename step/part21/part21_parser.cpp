@@ -32,8 +32,12 @@ private:
 
     bool addDiagnostic(StepDiagnosticCode code, std::string message, const Part21Range& range) {
         if (diagnostic_) return false;
-        diagnostic_ = StepDiagnostic{code, 1, std::move(message), range == noPart21Position ? token_.range : range,
-                                     static_cast<std::uint32_t>(section_), instance_};
+        diagnostic_ = StepDiagnostic{code,
+                                     1,
+                                     std::move(message),
+                                     range == noPart21Position ? token_.range : range,
+                                     static_cast<std::uint32_t>(section_),
+                                     instance_};
         return false;
     }
 
@@ -60,8 +64,8 @@ private:
 
     bool expectToken(Part21TokenKind kind, const char* description) {
         if (at(kind)) return advance();
-        return addDiagnostic(expectationCode(StepDiagnosticCode::unexpectedToken), std::string("Expected ") + description,
-                             token_.range);
+        return addDiagnostic(expectationCode(StepDiagnosticCode::unexpectedToken),
+                             std::string("Expected ") + description, token_.range);
     }
 
     bool expectKeyword(const char* keyword) {
@@ -129,15 +133,15 @@ private:
 
     bool parseEntityInstance(Part21DataSection& section) {
         if (!at(Part21TokenKind::instanceId))
-            return addDiagnostic(expectationCode(StepDiagnosticCode::unexpectedToken), "Expected a STEP entity instance",
-                                 token_.range);
+            return addDiagnostic(expectationCode(StepDiagnosticCode::unexpectedToken),
+                                 "Expected a STEP entity instance", token_.range);
         Part21Instance instance;
         instance.id = token_.instanceId;
         instance.range.begin = token_.range.begin;
         instance_ = instance.id;
         if (++entities_ > limits_.maxEntityInstances)
-            return addDiagnostic(StepDiagnosticCode::entityLimitExceeded, "Part 21 entity count exceeds configured limit",
-                                 token_.range);
+            return addDiagnostic(StepDiagnosticCode::entityLimitExceeded,
+                                 "Part 21 entity count exceeds configured limit", token_.range);
         if (!advance() || !expectToken(Part21TokenKind::equals, "'=' after instance ID")) return false;
         if (at(Part21TokenKind::leftParenthesis)) {
             if (!advance()) return false;

@@ -97,7 +97,7 @@ void appendHexGroup(std::uint32_t codePoint, int digits, std::string& out) {
 }
 
 StepDiagnostic writerDiagnostic(StepDiagnosticCode code, const char* message) {
-    return StepDiagnostic{code, 1, message, noPart21Position, static_cast<std::uint32_t>(Part21Section::none),
+    return StepDiagnostic{code,        1, message, noPart21Position, static_cast<std::uint32_t>(Part21Section::none),
                           std::nullopt};
 }
 
@@ -167,7 +167,8 @@ Part21WriteResult writePart21(const Part21Graph& graph, const std::vector<std::v
         return Part21WriteResult{std::nullopt, {writerDiagnostic(code, message)}};
     };
     if (!ordering.empty() && ordering.size() != graph.dataSections.size())
-        return refuse(StepDiagnosticCode::invalidFileStructure, "Caller-supplied ordering must cover every DATA section");
+        return refuse(StepDiagnosticCode::invalidFileStructure,
+                      "Caller-supplied ordering must cover every DATA section");
 
     const Part21Limits& limits = part21ExchangeLimits;
     std::uint64_t total = graph.header.size();

@@ -69,8 +69,7 @@ TEST(StepProgressAdaptersTest, TheObserversAnswerCancels) {
     EXPECT_EQ(parsed.diagnostics[0].code, step::StepDiagnosticCode::cancelled);
     EXPECT_EQ(reading.calls.size(), 3u);
 
-    const step::Part21Graph graph =
-        *step::parsePart21(kFile.data(), kFile.size(), step::part21ExchangeLimits).graph;
+    const step::Part21Graph graph = *step::parsePart21(kFile.data(), kFile.size(), step::part21ExchangeLimits).graph;
     StageRecorder writing(2);
     WriterProgressAdapter writerAdapter(&writing);
     const step::Part21WriteResult written = step::writePart21(graph, {}, &writerAdapter);

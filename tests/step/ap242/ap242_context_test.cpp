@@ -103,8 +103,7 @@ TEST(Ap242ContextTest, ResolvesUnitsToExactFactors) {
 }
 
 TEST(Ap242ContextTest, ReadsTheGlobalUncertaintyInMillimetres) {
-    const ResolvedContext inches =
-        resolveContextOf(contextWith("#1,#2", "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#22))"));
+    const ResolvedContext inches = resolveContextOf(contextWith("#1,#2", "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#22))"));
     ASSERT_TRUE(inches.context.has_value());
     EXPECT_DOUBLE_EQ(*inches.context->uncertainty, 0.254);
     EXPECT_EQ(inches.context->uncertaintyMeasure, 22u);

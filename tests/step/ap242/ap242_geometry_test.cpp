@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -104,7 +104,8 @@ TEST(Ap242GeometryTest, RefusesMalformedGeometryAtItsPlace) {
         {"two parameters", [&](auto& r) { return r.resolveVector(12, mm).has_value(); }, D::malformedGeometry,
          "VECTOR requires name, direction, and magnitude", 12, "#12="},
         {"omitted axes", [&](auto& r) { return r.resolveAxisPlacement(13, mm).has_value(); }, D::invalidPlacement,
-         "AXIS2_PLACEMENT_3D requires explicit location, axis, and reference direction", 13, "AXIS2_PLACEMENT_3D('',#1,$"},
+         "AXIS2_PLACEMENT_3D requires explicit location, axis, and reference direction", 13,
+         "AXIS2_PLACEMENT_3D('',#1,$"},
         {"parallel axes", [&](auto& r) { return r.resolveAxisPlacement(14, mm).has_value(); }, D::invalidPlacement,
          "AXIS2_PLACEMENT_3D is not a right-handed reversible placement", 14, "#14="},
         {"not a placement", [&](auto& r) { return r.resolveAxisPlacement(1, mm).has_value(); }, D::wrongEntityType,
@@ -150,12 +151,13 @@ TEST(Ap242GeometryTest, RefusesCoordinatesThatOverflowInMillimetres) {
     using step::Part21Value;
     using step::test::none;
     step::Part21GraphBuilder builder;
-    for (const char* name : {"FILE_DESCRIPTION", "FILE_NAME", "FILE_SCHEMA"}) builder.addHeaderRecord(step::test::record(name));
+    for (const char* name : {"FILE_DESCRIPTION", "FILE_NAME", "FILE_SCHEMA"})
+        builder.addHeaderRecord(step::test::record(name));
     const std::uint64_t id = builder.addRecord(step::test::record(
-        "CARTESIAN_POINT", {Part21Value::string("", none),
-                            Part21Value::aggregate({Part21Value::real(1e306, none), Part21Value::real(0.0, none),
-                                                    Part21Value::real(0.0, none)},
-                                                   none)}));
+        "CARTESIAN_POINT",
+        {Part21Value::string("", none),
+         Part21Value::aggregate(
+             {Part21Value::real(1e306, none), Part21Value::real(0.0, none), Part21Value::real(0.0, none)}, none)}));
     step::Part21ParseResult built = builder.finish();
     ASSERT_TRUE(built.graph.has_value());
     Ap242SemanticResolver resolver(*built.graph, {});
@@ -192,10 +194,10 @@ std::string readFixture(const char* name) {
 
 void expectMatrix(const geometry::Transform3& transform, const std::array<double, 16>& expected) {
     for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-        {
+        for (int column = 0; column < 4; ++column) {
             const double want = expected[static_cast<std::size_t>(4 * row + column)];
-            EXPECT_NEAR(transform.at(row, column), want, 1e-15 * std::max(1.0, std::fabs(want))) << row << "," << column;
+            EXPECT_NEAR(transform.at(row, column), want, 1e-15 * std::max(1.0, std::fabs(want)))
+                << row << "," << column;
         }
 }
 
@@ -221,7 +223,8 @@ TEST(Ap242GeometryTest, ComposesGeneralPlacementsInClosedForm) {
     // Item 2: origin (0, 0, 5), axis +z, reference -x (x' = -x, y' = -y).
     // T = M2 inverse(M1); closed form by hand.
     const std::string data =
-        "#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));#2=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));"
+        "#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));#2=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.)"
+        ");"
         "#3=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1,#2))REPRESENTATION_CONTEXT('',''));"
         "#10=CARTESIAN_POINT('',(10.,0.,0.));#11=DIRECTION('',(1.,0.,0.));#12=DIRECTION('',(0.,1.,0.));"
         "#13=AXIS2_PLACEMENT_3D('',#10,#11,#12);"

@@ -2,14 +2,13 @@
 // geometry-only kinds, shape representations) and the schema registry and
 // import profiles.
 
-#include "step/ap242/ap242_semantic_resolver.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "step/ap242/ap242_schema_registry.h"
+#include "step/ap242/ap242_semantic_resolver.h"
 #include "step/part21/part21_graph.h"
 #include "tests/step/support/part21_text.h"
 
@@ -67,13 +66,13 @@ TEST(Ap242SemanticResolverTest, OnlyAp203AndAp214AreGeometryOnly) {
 }
 
 TEST(Ap242SemanticResolverTest, CollectsWellFormedShapeRepresentations) {
-    const step::Part21Graph graph = step::test::parsedGraph(step::test::minimalPart21File(
-        "#1=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#9,#9),#9);\n"
-        "#2=(REPRESENTATION('',(#9),#9)SHAPE_REPRESENTATION('',(),#9));\n"
-        "#3=SHAPE_REPRESENTATION('',(#9,1),#9);\n"
-        "#4=FACETED_BREP_SHAPE_REPRESENTATION('',(#9));\n"
-        "#5=SHAPE_REPRESENTATION_X('',(#9),#9);\n"
-        "#9=X();\n"));
+    const step::Part21Graph graph = step::test::parsedGraph(
+        step::test::minimalPart21File("#1=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#9,#9),#9);\n"
+                                      "#2=(REPRESENTATION('',(#9),#9)SHAPE_REPRESENTATION('',(),#9));\n"
+                                      "#3=SHAPE_REPRESENTATION('',(#9,1),#9);\n"
+                                      "#4=FACETED_BREP_SHAPE_REPRESENTATION('',(#9));\n"
+                                      "#5=SHAPE_REPRESENTATION_X('',(#9),#9);\n"
+                                      "#9=X();\n"));
     Ap242SemanticResolver resolver(graph, {});
     resolver.collectShapeRepresentations();
     const auto& collected = resolver.shapeRepresentations();
@@ -87,7 +86,8 @@ TEST(Ap242SemanticResolverTest, CollectsWellFormedShapeRepresentations) {
     ASSERT_EQ(resolver.diagnostics().size(), 2u);
     EXPECT_EQ(resolver.diagnostics()[0].message, "representation item must be an entity reference");
     EXPECT_EQ(resolver.diagnostics()[0].instance, 3u);
-    EXPECT_EQ(resolver.diagnostics()[0].range, graph.find(3)->records[0].parameters[1].asAggregate().elements[1].range());
+    EXPECT_EQ(resolver.diagnostics()[0].range,
+              graph.find(3)->records[0].parameters[1].asAggregate().elements[1].range());
     EXPECT_EQ(resolver.diagnostics()[1].message, "shape representation requires name, item aggregate, and context");
     EXPECT_EQ(resolver.diagnostics()[1].instance, 4u);
     for (const Ap242Diagnostic& d : resolver.diagnostics())

@@ -24,8 +24,8 @@ const Part21Value& parameter(const step::Part21Graph& graph, std::uint64_t id, s
 }
 
 TEST(Ap242ValueReadersTest, ReadsNumbersAndBooleans) {
-    const step::Part21Graph graph = step::test::parsedGraph(step::test::minimalPart21File(
-        "#1=V(2.5,-3,A(B(7)),#1,'x',.T.,.F.,.U.,$,C('y'));\n"));
+    const step::Part21Graph graph =
+        step::test::parsedGraph(step::test::minimalPart21File("#1=V(2.5,-3,A(B(7)),#1,'x',.T.,.F.,.U.,$,C('y'));\n"));
     const auto number = [&](std::size_t i) { return numericValue(parameter(graph, 1, i)); };
     EXPECT_EQ(number(0), 2.5);
     EXPECT_EQ(number(1), -3.0);

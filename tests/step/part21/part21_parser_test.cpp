@@ -85,7 +85,7 @@ TEST(Part21ParserTest, BuildsInstancesRecordsValuesAndRanges) {
     const std::size_t listStart = text.find("(1.5");
     EXPECT_EQ(p[1].range().begin.offset, listStart);
     EXPECT_EQ(p[1].range().end.offset, text.find(",.T."));
-    EXPECT_EQ(p[4].range().end.offset, text.find(",()") );
+    EXPECT_EQ(p[4].range().end.offset, text.find(",()"));
     EXPECT_EQ(graph.find(9)->records[0].parameters[0].asReference(), 5u);
 }
 
@@ -106,8 +106,7 @@ TEST(Part21ParserTest, RefusesMalformedStructureWithOneExactDiagnostic) {
          "HEADER must begin with FILE_DESCRIPTION, FILE_NAME, and FILE_SCHEMA", "ENDSEC", 1, std::nullopt},
         {"ISO-10303-21;HEADER;FILE_DESCRIPTION();FILE_NAME();ENDSEC;", C::invalidFileStructure,
          "HEADER must begin with FILE_DESCRIPTION, FILE_NAME, and FILE_SCHEMA", "ENDSEC", 1, std::nullopt},
-        {"ISO-10303-21;HEADER;FILE_DESCRIPTION();", C::truncatedInput, "Truncated HEADER section", "", 1,
-         std::nullopt},
+        {"ISO-10303-21;HEADER;FILE_DESCRIPTION();", C::truncatedInput, "Truncated HEADER section", "", 1, std::nullopt},
         {kHeader + "END-ISO-10303-21;", C::invalidFileStructure, "Part 21 file requires at least one DATA section",
          "END-ISO", 1, std::nullopt},
         {kHeader + "DATA;ENDSEC;", C::truncatedInput, "Expected END-ISO-10303-21", "", 0, std::nullopt},
@@ -128,8 +127,8 @@ TEST(Part21ParserTest, RefusesMalformedStructureWithOneExactDiagnostic) {
         {kHeader + "DATA;FOO;" + end, C::unexpectedToken, "Expected a STEP entity instance", "FOO", 2, std::nullopt},
         {kHeader + "DATA;#1=A('x\\S\\');" + end, C::invalidEncoding, "Unsupported or malformed Part 21 string escape",
          "'x", 2, 1},
-        {kHeader + "DATA;#1=A(#2);#3=B();#1=C();" + end, C::duplicateInstanceId, "Duplicate STEP instance identifier #1",
-         "#1=", 2, 1},
+        {kHeader + "DATA;#1=A(#2);#3=B();#1=C();" + end, C::duplicateInstanceId,
+         "Duplicate STEP instance identifier #1", "#1=", 2, 1},
         {kHeader + "DATA;#4=A();#4=B();#2=A();#2=B();" + end, C::duplicateInstanceId,
          "Duplicate STEP instance identifier #2", "#2=", 2, 2},
         {kHeader + "DATA;#1=A((1,#7));" + end, C::unresolvedReference, "Unresolved STEP reference #7", "#7", 2, 1},
@@ -156,8 +155,9 @@ TEST(Part21ParserTest, RefusesMalformedStructureWithOneExactDiagnostic) {
 TEST(Part21ParserTest, AcceptsReferencesTheIndexDoesNotResolve) {
     // Header and DATA-section parameters are not resolved; self, forward and
     // cyclic references are accepted.
-    const std::string text = "ISO-10303-21;HEADER;FILE_DESCRIPTION((#99),'');FILE_NAME();FILE_SCHEMA(());ENDSEC;"
-                             "DATA(#77);#1=A(#1,#3);#3=B(#1);ENDSEC;END-ISO-10303-21;";
+    const std::string text =
+        "ISO-10303-21;HEADER;FILE_DESCRIPTION((#99),'');FILE_NAME();FILE_SCHEMA(());ENDSEC;"
+        "DATA(#77);#1=A(#1,#3);#3=B(#1);ENDSEC;END-ISO-10303-21;";
     EXPECT_TRUE(parseText(text).graph.has_value());
 }
 
@@ -256,7 +256,8 @@ TEST(Part21ParserTest, ReportsRisingProgressAndStopsWhenTheObserverRefuses) {
 }
 
 TEST(Part21ParserTest, FindsOnlyIndexedIdentifiers) {
-    const Part21Graph graph = test::parsedGraph(minimalPart21File("#30=A();#10=B();#20=C();#18446744073709551615=D();"));
+    const Part21Graph graph =
+        test::parsedGraph(minimalPart21File("#30=A();#10=B();#20=C();#18446744073709551615=D();"));
     EXPECT_EQ(graph.instanceIndex.size(), 4u);
     for (const std::uint64_t absent : {std::uint64_t{1}, std::uint64_t{15}, std::uint64_t{31}})
         EXPECT_EQ(graph.find(absent), nullptr) << absent;

@@ -48,8 +48,8 @@ TEST(Part21ReferenceReaderTest, ReadsReferenceFilesAndWritesWhatTheReferenceRead
 
             const std::string text = readWholeFile(theirs);
             const Part21ParseResult parsed = parsePart21(text.data(), text.size(), part21ExchangeLimits);
-            ASSERT_TRUE(parsed.graph.has_value()) << parsed.diagnostics.front().message << " at byte "
-                                                  << parsed.diagnostics.front().range.begin.offset;
+            ASSERT_TRUE(parsed.graph.has_value())
+                << parsed.diagnostics.front().message << " at byte " << parsed.diagnostics.front().range.begin.offset;
             EXPECT_TRUE(parsed.diagnostics.empty());
             std::int64_t instances = 0;
             for (const Part21DataSection& section : parsed.graph->dataSections)

@@ -38,9 +38,12 @@ std::string readFile(const std::filesystem::path& path) {
 Part21Value randomValue(std::mt19937_64& random, int depth, std::uint64_t firstId, std::uint64_t count) {
     const int kind = std::uniform_int_distribution<int>(0, depth > 0 ? 9 : 7)(random);
     switch (kind) {
-        case 0: return Part21Value::unset(none);
-        case 1: return Part21Value::derived(none);
-        case 2: return Part21Value::integer(static_cast<std::int64_t>(random() >> 1) * (random() % 2 ? 1 : -1), none);
+        case 0:
+            return Part21Value::unset(none);
+        case 1:
+            return Part21Value::derived(none);
+        case 2:
+            return Part21Value::integer(static_cast<std::int64_t>(random() >> 1) * (random() % 2 ? 1 : -1), none);
         case 3: {
             // Any finite double within the reader's magnitude, subnormals included.
             double value;
@@ -50,17 +53,21 @@ Part21Value randomValue(std::mt19937_64& random, int depth, std::uint64_t firstI
             return Part21Value::real(value, none);
         }
         case 4: {
-            static const char* pieces[] = {"a", "'", "\\", "\t", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", " ",
-                                           "\x01", "\x7F", "Z"};
+            static const char* pieces[] = {"a", "'",    "\\",   "\t", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                           " ", "\x01", "\x7F", "Z"};
             std::string text;
             const int length = std::uniform_int_distribution<int>(0, 6)(random);
             for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
             return Part21Value::string(std::move(text), none);
         }
-        case 5: return Part21Value::enumeration(random() % 2 ? "T" : "_NAME_1", none);
-        case 6: return Part21Value::binary(random() % 2 ? "0" : "3ABCDEF0", none);
-        case 7: return Part21Value::reference(firstId + random() % count, none);
-        case 8: return Part21Value::typed("LENGTH_MEASURE", randomValue(random, depth - 1, firstId, count), none);
+        case 5:
+            return Part21Value::enumeration(random() % 2 ? "T" : "_NAME_1", none);
+        case 6:
+            return Part21Value::binary(random() % 2 ? "0" : "3ABCDEF0", none);
+        case 7:
+            return Part21Value::reference(firstId + random() % count, none);
+        case 8:
+            return Part21Value::typed("LENGTH_MEASURE", randomValue(random, depth - 1, firstId, count), none);
         default: {
             std::vector<Part21Value> elements;
             const int size = std::uniform_int_distribution<int>(0, 4)(random);
@@ -120,8 +127,8 @@ TEST(Part21RoundTripTest, EveryFixtureIsAFixedPoint) {
 }
 
 TEST(Part21RoundTripTest, FixtureValuesDecodeAsWritten) {
-    const Part21Graph graph =
-        test::parsedGraph(readFile(morvi::test::testDataFolder() / "step" / "escapes_sections_and_complex_instances.stp"));
+    const Part21Graph graph = test::parsedGraph(
+        readFile(morvi::test::testDataFolder() / "step" / "escapes_sections_and_complex_instances.stp"));
     ASSERT_EQ(graph.header.size(), 4u);
     EXPECT_EQ(graph.header[1].parameters[0].text(), "caf\xC3\xA9.stp");
     EXPECT_EQ(graph.header[1].parameters[2].asAggregate().elements[0].text(), "\xC3\x85sa");

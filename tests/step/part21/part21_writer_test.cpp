@@ -29,8 +29,7 @@ using test::record;
 void addStandardHeader(Part21GraphBuilder& builder) {
     builder.addHeaderRecord(record("FILE_DESCRIPTION", {Part21Value::aggregate({}, none)}));
     builder.addHeaderRecord(record("FILE_NAME", {Part21Value::string("n", none)}));
-    builder.addHeaderRecord(
-        record("FILE_SCHEMA", {Part21Value::aggregate({Part21Value::string("S", none)}, none)}));
+    builder.addHeaderRecord(record("FILE_SCHEMA", {Part21Value::aggregate({Part21Value::string("S", none)}, none)}));
 }
 
 Part21Graph finished(Part21GraphBuilder& builder) {
@@ -122,7 +121,8 @@ TEST(Part21WriterTest, FormatsRealsForAnExactReadBack) {
         {1e16, "10000000000000000.0"},
         {1e17, "1E+17"},
         {1e20, "1E+20"},
-        {-2.5e-300, "-2.5E-300"}, {1.0 / 3.0, "0.33333333333333331"},
+        {-2.5e-300, "-2.5E-300"},
+        {1.0 / 3.0, "0.33333333333333331"},
         {std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,6 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
-
 #include <limits>
 
 namespace morvi::step::test {
