@@ -1,5 +1,6 @@
 #include "step/part21/part21_parser.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,7 +19,7 @@ namespace {
 class Part21Parser {
 public:
     Part21Parser(const char* data, std::size_t size, const Part21Limits& limits, Part21ParseObserver* observer)
-        : lexer_(data, size, limits), limits_(limits), inputLength_(size), observer_(observer) {}
+        : lexer_(data, size, limits), limits_(limits), input_(data), inputLength_(size), observer_(observer) {}
 
     Part21ParseResult run() {
         if (!parseExchangeStructure()) return failure();
@@ -123,12 +124,26 @@ private:
         if (!expectKeyword("DATA")) return false;
         if (at(Part21TokenKind::leftParenthesis) && !parseParameterList(section.parameters, 0, false)) return false;
         if (!expectToken(Part21TokenKind::semicolon, "';' after DATA")) return false;
+        reserveInstances(section);
         while (!atKeyword("ENDSEC"))
             if (!parseEntityInstance(section)) return false;
+        // A first section that reserved for its successors gives the room back.
+        if (section.instances.capacity() > 2 * section.instances.size() + 16) section.instances.shrink_to_fit();
         section.range.end = token_.range.end;
         if (!expectKeyword("ENDSEC") || !expectToken(Part21TokenKind::semicolon, "';' after ENDSEC")) return false;
         graph_.dataSections.push_back(std::move(section));
         return true;
+    }
+
+    // Every instance ends in a semicolon, so the semicolons after the first
+    // DATA keyword bound its instances: one allocation instead of a growing
+    // vector's copies and slack. Only the first section counts them, so a
+    // file of many sections is still read in one pass.
+    void reserveInstances(Part21DataSection& section) {
+        if (!graph_.dataSections.empty() || inputLength_ > limits_.maxInputBytes) return;
+        const std::uint64_t from = token_.range.begin.offset;
+        const auto semicolons = static_cast<std::uint64_t>(std::count(input_ + from, input_ + inputLength_, ';'));
+        section.instances.reserve(static_cast<std::size_t>(std::min(semicolons, limits_.maxEntityInstances)));
     }
 
     bool parseEntityInstance(Part21DataSection& section) {
@@ -287,6 +302,7 @@ private:
     std::uint64_t aggregateElements_ = 0;
     std::uint64_t references_ = 0;
     std::uint64_t values_ = 0;
+    const char* input_;
     std::uint64_t inputLength_;
     Part21ParseObserver* observer_;
 };
