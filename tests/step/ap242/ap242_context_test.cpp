@@ -255,6 +255,28 @@ TEST(Ap242ContextTest, ResolvesEachRepresentationsContextOnce) {
     EXPECT_EQ(goodResolver.contextOfRepresentation(200)->lengthUnit.millimetresPerUnit, 1000.0);
 }
 
+TEST(Ap242ContextTest, ReadsMeasuresByTheirRecordOrder) {
+    // MEASURE_WITH_UNIT is read before the length form, whichever comes first in the instance.
+    const std::string data = kUnits +
+                             "#200=(LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(2.),#1)MEASURE_WITH_UNIT(3,#4));\n"
+                             "#201=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.),#7);\n"
+                             "#202=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(-2.),#1);\n"
+                             "#203=LENGTH_MEASURE_WITH_UNIT(#1,LENGTH_MEASURE(2.));\n"
+                             "#204=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(2.),#2);\n";
+    const step::Part21Graph graph = step::test::parsedGraph(step::test::minimalPart21File(data));
+    Ap242SemanticResolver resolver(graph, {});
+    const std::optional<Ap242MeasureWithUnit> first = readMeasureWithUnit(*graph.find(200));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->value, 3.0);
+    EXPECT_EQ(first->unit, 4u);
+    EXPECT_EQ(readLengthMeasureMillimetres(resolver, *graph.find(200)), 3000.0);
+    EXPECT_EQ(readLengthMeasureMillimetres(resolver, *graph.find(201)), 0.0);
+    EXPECT_FALSE(readLengthMeasureMillimetres(resolver, *graph.find(202)).has_value());
+    EXPECT_FALSE(readMeasureWithUnit(*graph.find(203)).has_value());
+    EXPECT_FALSE(readLengthMeasureMillimetres(resolver, *graph.find(204)).has_value());  // a plane-angle unit
+    EXPECT_TRUE(resolver.diagnostics().empty());
+}
+
 TEST(Ap242ContextTest, ComparesFactorsRelatively) {
     EXPECT_TRUE(nearlyEqual(25.4, 25.4 + 2e-9));
     EXPECT_FALSE(nearlyEqual(25.4, 25.4 + 4e-9));
