@@ -1,5 +1,6 @@
 #include "step/part21/part21_lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -266,10 +267,11 @@ bool Part21Lexer::readNumber(Part21Token& token, StepDiagnostic& diagnostic) {
     }
     double value = 0.0;
     const std::from_chars_result converted = std::from_chars(first, last, value, std::chars_format::general);
-    bool nonzeroDigit = false;
-    for (const char* p = first; p != data_ + mantissaEnd; ++p)
-        if (*p >= '1' && *p <= '9') nonzeroDigit = true;
-    if (converted.ec != std::errc() || converted.ptr != last || (value == 0.0 && nonzeroDigit))
+    // A nonzero mantissa that comes out as zero has underflowed.
+    const auto underflowed = [&]() {
+        return value == 0.0 && std::any_of(first, data_ + mantissaEnd, [](char c) { return c >= '1' && c <= '9'; });
+    };
+    if (converted.ec != std::errc() || converted.ptr != last || underflowed())
         return fail(StepDiagnosticCode::invalidNumber, "Real is outside the supported finite range");
     if (!std::isfinite(value))
         return fail(StepDiagnosticCode::nonFiniteNumber, "Non-finite Part 21 real is not supported");
