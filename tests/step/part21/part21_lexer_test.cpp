@@ -233,6 +233,26 @@ TEST(Part21LexerTest, EnforcesTheByteLimitsAtTheirEdges) {
         EXPECT_EQ(refused.diagnostic.range.begin.offset, 0u);
     }
 
+    // The magnitudes: equal is allowed, the next value up is refused.
+    Part21Limits magnitudes = part21ExchangeLimits;
+    magnitudes.maxIntegerMagnitude = 100;
+    magnitudes.maxRealMagnitude = 2.5;
+    for (const char* accepted : {"100", "-100", "2.5", "-2.5E0"}) EXPECT_TRUE(lexFirst(accepted, magnitudes).produced);
+    const struct {
+        const char* text;
+        const char* message;
+    } beyond[] = {{"101", "Part 21 integer exceeds configured absolute magnitude limit"},
+                  {"-101", "Part 21 integer exceeds configured absolute magnitude limit"},
+                  {"2.5000000000000004", "Part 21 real exceeds configured absolute magnitude limit"},
+                  {"-2.5000000000000004", "Part 21 real exceeds configured absolute magnitude limit"}};
+    for (const auto& c : beyond) {
+        const LexOutcome refused = lexFirst(c.text, magnitudes);
+        ASSERT_FALSE(refused.produced) << c.text;
+        EXPECT_EQ(refused.diagnostic.code, C::numericLimitExceeded);
+        EXPECT_EQ(refused.diagnostic.message, c.message);
+        EXPECT_EQ(refused.diagnostic.range.end.offset, std::string(c.text).size());
+    }
+
     // The decoded string limit counts UTF-8 bytes after the escapes are undone.
     limits.maxTokenBytes = 1000;
     EXPECT_TRUE(lexFirst("'" + repeat('a', limit - 2) + "\\X\\E9'", limits).produced);
