@@ -21,7 +21,7 @@
 #include "viewport/workspace_floor.h"
 
 namespace morvi::display {
-class DisplayTriangleBvh;
+struct DisplayTriangleBvh;
 }
 
 namespace morvi::viewport {

@@ -26,7 +26,7 @@ TEST(RenderSceneTest, RevisionsAreUniqueAcrossThreadsAndIncreasePerThread) {
         threads.emplace_back([&seen, t] {
             for (int i = 0; i < kPerThread; ++i) {
                 const std::uint64_t revision = i % 2 == 0 ? nextSceneRevision() : makeDocumentScene({})->revision;
-                if (!seen[t].empty()) EXPECT_GT(revision, seen[t].back());
+                EXPECT_TRUE(seen[t].empty() || revision > seen[t].back());
                 seen[t].push_back(revision);
             }
         });
