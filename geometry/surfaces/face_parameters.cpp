@@ -1,4 +1,4 @@
-#include "geometry/surfaces/parameter_lift.h"
+#include "geometry/surfaces/face_parameters.h"
 
 #include <cmath>
 #include <numbers>
@@ -6,7 +6,6 @@
 
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/surfaces/face_parameters.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "geometry/surfaces/unrolled_angle.h"
 
@@ -68,28 +67,3 @@ FaceParameterCoordinates faceParameterCoordinates(const std::vector<geometry::Po
 }
 
 }  // namespace morvi::geometry
-
-namespace morvi::display {
-
-ParameterLift liftPolylinesToParameterSpace(const geometry::AnalyticSurface& surface,
-                                            const std::vector<std::vector<geometry::Point3>>& polylines,
-                                            bool /*sameSense: the parameters do not depend on it*/) {
-    ParameterLift lift;
-    const geometry::SurfaceKind kind = surface.kind();
-    if (kind == geometry::SurfaceKind::planar || kind == geometry::SurfaceKind::revolution) return lift;
-    for (const auto& polyline : polylines) {
-        geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates(polyline, surface);
-        lift.scaleU = raw.scaleU;
-        lift.scaleV = raw.scaleV;
-        lift.parameters.push_back(std::move(raw.parameters));
-    }
-    if (polylines.empty()) {
-        const geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates({}, surface);
-        lift.scaleU = raw.scaleU;
-        lift.scaleV = raw.scaleV;
-    }
-    lift.ok = true;
-    return lift;
-}
-
-}  // namespace morvi::display
