@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -25,6 +26,20 @@ std::uint32_t nextSlot(std::uint32_t slot) { return slot == 2 ? 0 : slot + 1; }
 std::uint32_t previousSlot(std::uint32_t slot) { return slot == 0 ? 2 : slot - 1; }
 
 double orientPoints(Point2 p, Point2 q, Point2 r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); }
+
+// Interleaved bits of the two grid coordinates (each below 2^23).
+std::uint64_t mortonCode(Point2 grid) {
+    const auto spread = [](std::uint64_t value) {
+        value &= 0xffffffffULL;
+        value = (value | (value << 16)) & 0x0000ffff0000ffffULL;
+        value = (value | (value << 8)) & 0x00ff00ff00ff00ffULL;
+        value = (value | (value << 4)) & 0x0f0f0f0f0f0f0f0fULL;
+        value = (value | (value << 2)) & 0x3333333333333333ULL;
+        value = (value | (value << 1)) & 0x5555555555555555ULL;
+        return value;
+    };
+    return spread(static_cast<std::uint64_t>(grid.x)) | (spread(static_cast<std::uint64_t>(grid.y)) << 1);
+}
 
 bool strictlyOpposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); }
 
@@ -83,9 +98,29 @@ ConstrainedTriangulation::ConstrainedTriangulation(const std::vector<std::vector
         points.push_back({corner.x / scale + originX, corner.y / scale + originY});
     }
     vertexTriangle.assign(n + 3, kNone);
+    // Construction makes about nine triangles per point (three per
+    // insertion, two per flip, dead ones kept); one allocation up front
+    // spares the copies of a growing list.
+    triangles.reserve(10 * n + 16);
     hint = addTriangle(n, n + 1, n + 2, 0);
 
-    for (std::uint64_t i = 0; i < n; ++i) {
+    // Inserting in loop order walks along a nearly convex, nearly cocircular
+    // boundary, where every new point flips edges to many earlier ones:
+    // quadratic work and as many dead triangles. A biased randomised order
+    // (random rounds of doubling size, each along a space-filling curve)
+    // keeps the expected flips per point constant and each walk short; the
+    // result is the same triangulation up to cocircular ties, and the fixed
+    // seed makes it the same in every run.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> insertionOrder(n);
+    for (std::uint64_t i = 0; i < n; ++i) insertionOrder[i] = {mortonCode(gridPoints[i]), i};
+    std::mt19937_64 shuffler(0x5eed);
+    std::shuffle(insertionOrder.begin(), insertionOrder.end(), shuffler);
+    for (std::uint64_t begin = 0, size = 1; begin < n; begin += size, size *= 2) {
+        const std::uint64_t end = std::min<std::uint64_t>(n, begin + size);
+        std::sort(insertionOrder.begin() + static_cast<std::ptrdiff_t>(begin),
+                  insertionOrder.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    for (const auto& [code, i] : insertionOrder) {
         const PointLocation location = locate(gridPoints[i]);
         if (location.vertex != kNone) throw std::invalid_argument("Constrained points coincide");
         hint = insertVertex(i, location);
