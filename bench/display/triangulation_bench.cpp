@@ -15,6 +15,9 @@
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include "tests/display/cgal_nesting_depth.h"
 #endif
 
 namespace morvi::bench {
@@ -51,38 +54,14 @@ BENCHMARK(constrainedTriangulation)
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using FaceBase =
     CGAL::Constrained_triangulation_face_base_2<Kernel, CGAL::Triangulation_face_base_with_info_2<int, Kernel>>;
-using Tds = CGAL::Triangulation_data_structure_2<CGAL::Triangulation_vertex_base_2<Kernel>, FaceBase>;
+using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<std::size_t, Kernel>;
+using Tds = CGAL::Triangulation_data_structure_2<VertexBase, FaceBase>;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, Tds, CGAL::Exact_predicates_tag>;
 
-// Nesting depth by a breadth-first walk that steps over constraints, as
-// the interior flags of ours are computed.
+// Inside faces by their nesting depth, as the interior flags of ours are
+// computed.
 std::size_t markCgalInterior(Cdt& cdt) {
-    for (auto face = cdt.all_faces_begin(); face != cdt.all_faces_end(); ++face) face->info() = -1;
-    std::vector<Cdt::Face_handle> frontier{cdt.infinite_face()};
-    cdt.infinite_face()->info() = 0;
-    std::vector<Cdt::Face_handle> next;
-    for (int depth = 0; !frontier.empty(); ++depth) {
-        next.clear();
-        while (!frontier.empty()) {
-            const Cdt::Face_handle face = frontier.back();
-            frontier.pop_back();
-            for (int i = 0; i < 3; ++i) {
-                const Cdt::Face_handle neighbour = face->neighbor(i);
-                if (neighbour->info() != -1) continue;
-                if (cdt.is_constrained({face, i})) {
-                    next.push_back(neighbour);
-                } else {
-                    neighbour->info() = depth;
-                    frontier.push_back(neighbour);
-                }
-            }
-        }
-        for (const auto& face : next) {
-            if (face->info() != -1) continue;
-            face->info() = depth + 1;
-            frontier.push_back(face);
-        }
-    }
+    display::testing::markCgalNestingDepth(cdt);
     std::size_t interior = 0;
     for (auto face = cdt.finite_faces_begin(); face != cdt.finite_faces_end(); ++face) interior += face->info() % 2;
     return interior;
@@ -90,17 +69,29 @@ std::size_t markCgalInterior(Cdt& cdt) {
 
 void cgalConstrainedTriangulation(benchmark::State& state) {
     const auto loops = benchLoopsWithHoles(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::vector<Kernel::Point_2>> polygons;
+    // All points at once (CGAL sorts them along a space-filling curve), then
+    // the loop edges by vertex handle: its fastest route for such input.
+    std::vector<std::pair<Kernel::Point_2, std::size_t>> points;
     for (const auto& loop : loops) {
-        polygons.emplace_back();
-        for (const display::Point2& p : loop) polygons.back().emplace_back(p.x, p.y);
+        for (const display::Point2& p : loop) points.push_back({{p.x, p.y}, points.size()});
     }
     std::size_t interior = 0;
     std::size_t peak = 0;
     for (auto _ : state) {
         resetPeakAllocation();
         Cdt cdt;
-        for (const auto& polygon : polygons) cdt.insert_constraint(polygon.begin(), polygon.end(), true);
+        cdt.insert(points.begin(), points.end());
+        std::vector<Cdt::Vertex_handle> handles(points.size());
+        for (auto vertex = cdt.finite_vertices_begin(); vertex != cdt.finite_vertices_end(); ++vertex) {
+            handles[vertex->info()] = vertex;
+        }
+        std::size_t base = 0;
+        for (const auto& loop : loops) {
+            for (std::size_t k = 0; k < loop.size(); ++k) {
+                cdt.insert_constraint(handles[base + k], handles[base + (k + 1) % loop.size()]);
+            }
+            base += loop.size();
+        }
         interior = markCgalInterior(cdt);
         peak = peakAllocationSinceReset();
         benchmark::DoNotOptimize(interior);

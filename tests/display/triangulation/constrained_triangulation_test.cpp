@@ -28,6 +28,8 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include "tests/display/cgal_nesting_depth.h"
 #endif
 
 namespace morvi::display {
@@ -364,33 +366,7 @@ std::set<Triple> cgalInteriorTriangles(const Loops& gridLoops) {
             cdt.insert_constraint(handles[k], handles[(k + 1) % handles.size()]);
         }
     }
-    for (auto face = cdt.all_faces_begin(); face != cdt.all_faces_end(); ++face) face->info() = -1;
-    std::vector<CgalCdt::Face_handle> frontier{cdt.infinite_face()};
-    cdt.infinite_face()->info() = 0;
-    std::vector<CgalCdt::Face_handle> next;
-    for (int depth = 0; !frontier.empty(); ++depth) {
-        next.clear();
-        while (!frontier.empty()) {
-            const CgalCdt::Face_handle face = frontier.back();
-            frontier.pop_back();
-            for (int i = 0; i < 3; ++i) {
-                const CgalCdt::Face_handle neighbour = face->neighbor(i);
-                if (neighbour->info() != -1) continue;
-                if (cdt.is_constrained({face, i})) {
-                    next.push_back(neighbour);
-                } else {
-                    neighbour->info() = depth;
-                    frontier.push_back(neighbour);
-                }
-            }
-        }
-        for (const auto& face : next) {
-            if (face->info() == -1) {
-                face->info() = depth + 1;
-                frontier.push_back(face);
-            }
-        }
-    }
+    testing::markCgalNestingDepth(cdt);
     std::set<Triple> result;
     for (auto face = cdt.finite_faces_begin(); face != cdt.finite_faces_end(); ++face) {
         if (face->info() % 2 != 1) continue;
