@@ -210,6 +210,43 @@ TEST(PeriodicFaceLoopsTest, SplineClosedInVIsCutAlongItsOneSeamAndSwappedBack) {
     EXPECT_FALSE(periodicFaceLoops(surface, {patch, ring(0.5, 1)}, true).has_value());
 }
 
+// A hemisphere of radius 2 as a rational surface closed in v: the quarter
+// arc from the pole to the equator along u (its first row collapsed to the
+// pole), the nine-point circle along v.
+geometry::RationalBSplineSurface rationalHemisphere() {
+    const double w = std::sqrt(0.5);
+    const double circle[9][3] = {{1, 0, 1}, {1, 1, w}, {0, 1, 1}, {-1, 1, w}, {-1, 0, 1},
+                                 {-1, -1, w}, {0, -1, 1}, {1, -1, w}, {1, 0, 1}};
+    const double profile[3][3] = {{0.0, 2.0, 1.0}, {2.0, 2.0, w}, {2.0, 0.0, 1.0}};
+    geometry::ControlNet net(3);
+    std::vector<std::vector<double>> weights(3);
+    for (int row = 0; row < 3; ++row) {
+        for (const auto& c : circle) {
+            net[row].push_back({profile[row][0] * c[0], profile[row][0] * c[1], profile[row][1]});
+            weights[row].push_back(profile[row][2] * c[2]);
+        }
+    }
+    return geometry::RationalBSplineSurface({1, 8}, 2, 2, net, {0.0, 1.0}, {3, 3}, {0.0, 0.25, 0.5, 0.75, 1.0},
+                                            {3, 2, 2, 2, 3}, weights, false, true, false, false);
+}
+
+TEST(PeriodicFaceLoopsTest, SplineCapClosesThroughItsCollapsedBoundary) {
+    const geometry::RationalBSplineSurface cap = rationalHemisphere();
+    std::vector<Point3> equator;
+    for (int k = 0; k < 16; ++k) equator.push_back(cap.derivatives(1.0, k / 16.0).point);
+    const auto result = periodicFaceLoops(cap, {equator}, true);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->cutOpen);
+    const FaceLoopSamples& polygon = result->loops[0];
+    // 16 + 1 + 15 + 17 + 15, the pole line at u = 0 (the collapsed first row).
+    ASSERT_EQ(polygon.size(), 64u);
+    for (std::size_t i = 32; i < 49; ++i) {
+        EXPECT_EQ(polygon[i].parameter.u, 0.0) << i;
+        EXPECT_LT((polygon[i].point - Point3(0, 0, 2)).length(), 1e-12) << i;
+    }
+    EXPECT_NEAR(std::abs(parameterArea(polygon)), 1.0, 1e-6);
+}
+
 TEST(PeriodicFaceLoopsTest, UnhandledInputsGiveNothing) {
     const auto cylinder = bandCylinder();
     EXPECT_FALSE(periodicFaceLoops(cylinder, {}, true).has_value());
