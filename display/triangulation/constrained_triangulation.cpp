@@ -306,7 +306,9 @@ std::uint64_t ConstrainedTriangulation::insertVertex(std::uint64_t p, const Poin
     const std::uint64_t t = location.triangle;
     const ConstrainedTriangle old = triangles[t];
     triangles[t].alive = 0;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> stack;
+    // Reused between insertions: one allocation for the object's life.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& stack = legalizeStack_;
+    stack.clear();
     if (location.position == 3) {
         const auto [a, b, c] = old.vertices;
         const std::uint64_t e = addTriangle(a, b, p, old.interior);
@@ -318,7 +320,7 @@ std::uint64_t ConstrainedTriangulation::insertVertex(std::uint64_t p, const Poin
         linkNeighbours(e, 0, static_cast<std::int64_t>(f), 0);
         linkNeighbours(f, 0, static_cast<std::int64_t>(g), 0);
         linkNeighbours(g, 0, static_cast<std::int64_t>(e), 0);
-        stack = {{e, 2}, {f, 2}, {g, 2}};
+        stack.insert(stack.end(), {{e, 2}, {f, 2}, {g, 2}});
     } else {
         const std::uint32_t i = location.position;
         const std::uint64_t g = old.vertices[i];
@@ -334,7 +336,7 @@ std::uint64_t ConstrainedTriangulation::insertVertex(std::uint64_t p, const Poin
         if (m == kNone) {
             triangles[sideA].constrained[0] = splitFlag;
             triangles[sideB].constrained[0] = splitFlag;
-            stack = {{sideA, 2}, {sideB, 1}};
+            stack.insert(stack.end(), {{sideA, 2}, {sideB, 1}});
         } else {
             const std::uint64_t mIndex = static_cast<std::uint64_t>(m);
             const ConstrainedTriangle across = triangles[mIndex];
@@ -350,7 +352,7 @@ std::uint64_t ConstrainedTriangulation::insertVertex(std::uint64_t p, const Poin
             linkNeighbours(sideD, 1, across.neighbours[eSlot], across.constrained[eSlot]);
             linkNeighbours(sideA, 0, static_cast<std::int64_t>(sideD), splitFlag);
             linkNeighbours(sideB, 0, static_cast<std::int64_t>(sideC), splitFlag);
-            stack = {{sideA, 2}, {sideB, 1}, {sideC, 2}, {sideD, 1}};
+            stack.insert(stack.end(), {{sideA, 2}, {sideB, 1}, {sideC, 2}, {sideD, 1}});
         }
     }
     legalize(stack, p);

@@ -103,6 +103,8 @@ private:
     void restoreDelaunay();
     void markInterior();
     [[nodiscard]] bool encroachesConstraint(Point2 grid, std::uint64_t t) const;
+
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> legalizeStack_;
 };
 
 }  // namespace morvi::display
