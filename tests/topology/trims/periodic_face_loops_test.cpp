@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/direction3.h"
+#include "geometry/surfaces/conical_surface.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/bspline_surface.h"
 #include "geometry/surfaces/cylindrical_surface.h"
@@ -245,6 +248,35 @@ TEST(PeriodicFaceLoopsTest, SplineCapClosesThroughItsCollapsedBoundary) {
         EXPECT_LT((polygon[i].point - Point3(0, 0, 2)).length(), 1e-12) << i;
     }
     EXPECT_NEAR(std::abs(parameterArea(polygon)), 1.0, 1e-6);
+}
+
+TEST(PeriodicFaceLoopsTest, ConeBandAndSeamRuns) {
+    const geometry::ConicalSurface cone({1, 9}, kPlacement, 1.0, 0.3, {{0.0, kTwoPi}, {-2.0, 2.0}});
+    const auto circle = [&](double v, int direction) {
+        std::vector<Point3> loop;
+        for (int k = 0; k < 12; ++k) loop.push_back(cone.evaluatePeriodic(direction * k * kTwoPi / 12, v).point);
+        return loop;
+    };
+    const auto band = periodicFaceLoops(cone, {circle(-0.5, 1), circle(1.0, -1)}, true);
+    ASSERT_TRUE(band.has_value());
+    EXPECT_NEAR(parameterArea(band->loops[0]), kTwoPi * 1.5, 1e-12);
+    EXPECT_NEAR(loopAngleMidpoint(band->loops[0]), kTwoPi / 2, 1e-15);
+
+    FaceLoopSamples run;
+    appendSeamSamples(run, cone, 0.5, 0.0, 3.2);
+    ASSERT_EQ(run.size(), 15u);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(run[i].parameter.v, std::lerp(0.0, 3.2, (i + 1) / 16.0)) << "stored unclamped";
+        // Evaluated with d clamped into the axial domain.
+        const double clamped = std::min(run[i].parameter.v, 2.0);
+        EXPECT_EQ(run[i].point, cone.evaluatePeriodic(0.5, clamped).point);
+    }
+    try {
+        appendSeamSamples(run, cone, std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0);
+        ADD_FAILURE() << "no throw";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Parameter-space point must be finite");
+    }
 }
 
 TEST(PeriodicFaceLoopsTest, UnhandledInputsGiveNothing) {
