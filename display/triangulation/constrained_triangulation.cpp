@@ -79,6 +79,35 @@ ConstrainedTriangulation::ConstrainedTriangulation(const std::vector<std::vector
     for (const Point2& point : points) {
         gridPoints.push_back({std::round((point.x - originX) * scale), std::round((point.y - originY) * scale)});
     }
+    requireDistinctGridPoints();
+
+    for (const Point2 corner : {Point2{kEnclosingLow, kEnclosingLow}, Point2{kEnclosingHigh, kEnclosingLow},
+                                Point2{kEnclosingLow, kEnclosingHigh}}) {
+        gridPoints.push_back(corner);
+        points.push_back({corner.x / scale + originX, corner.y / scale + originY});
+    }
+    vertexTriangle.assign(n + 3, kNone);
+    // Construction makes about eight and a half to nine triangles per point
+    // (three per insertion, two per flip, dead ones kept); one allocation up
+    // front with a little room spares the copies, and the doubled peak, of a
+    // growing list.
+    triangles.reserve(n * 19 / 2 + 16);
+    hint = addTriangle(n, n + 1, n + 2, 0);
+
+    insertInputPoints();
+
+    std::uint64_t base = 0;
+    for (const auto& loop : loops) {
+        const std::uint64_t m = loop.size();
+        for (std::uint64_t k = 0; k < m; ++k) recoverConstraint(base + k, base + (k + 1) % m);
+        base += m;
+    }
+    restoreDelaunay();
+    markInterior();
+}
+
+void ConstrainedTriangulation::requireDistinctGridPoints() const {
+    const std::uint64_t n = inputPointCount;
     std::vector<std::uint64_t> order(n);
     std::iota(order.begin(), order.end(), std::uint64_t{0});
     std::sort(order.begin(), order.end(), [this](std::uint64_t a, std::uint64_t b) {
@@ -91,19 +120,10 @@ ConstrainedTriangulation::ConstrainedTriangulation(const std::vector<std::vector
         const Point2 q = gridPoints[order[k]];
         if (p.x == q.x && p.y == q.y) throw std::invalid_argument("Constrained points coincide");
     }
+}
 
-    for (const Point2 corner : {Point2{kEnclosingLow, kEnclosingLow}, Point2{kEnclosingHigh, kEnclosingLow},
-                                Point2{kEnclosingLow, kEnclosingHigh}}) {
-        gridPoints.push_back(corner);
-        points.push_back({corner.x / scale + originX, corner.y / scale + originY});
-    }
-    vertexTriangle.assign(n + 3, kNone);
-    // Construction makes about nine triangles per point (three per
-    // insertion, two per flip, dead ones kept); one allocation up front
-    // spares the copies of a growing list.
-    triangles.reserve(10 * n + 16);
-    hint = addTriangle(n, n + 1, n + 2, 0);
-
+void ConstrainedTriangulation::insertInputPoints() {
+    const std::uint64_t n = inputPointCount;
     // Inserting in loop order walks along a nearly convex, nearly cocircular
     // boundary, where every new point flips edges to many earlier ones:
     // quadratic work and as many dead triangles. A biased randomised order
@@ -125,15 +145,6 @@ ConstrainedTriangulation::ConstrainedTriangulation(const std::vector<std::vector
         if (location.vertex != kNone) throw std::invalid_argument("Constrained points coincide");
         hint = insertVertex(i, location);
     }
-
-    std::uint64_t base = 0;
-    for (const auto& loop : loops) {
-        const std::uint64_t m = loop.size();
-        for (std::uint64_t k = 0; k < m; ++k) recoverConstraint(base + k, base + (k + 1) % m);
-        base += m;
-    }
-    restoreDelaunay();
-    markInterior();
 }
 
 std::uint64_t ConstrainedTriangulation::addTriangle(std::uint64_t a, std::uint64_t b, std::uint64_t c,
@@ -535,7 +546,9 @@ void ConstrainedTriangulation::restoreDelaunay() {
 void ConstrainedTriangulation::markInterior() {
     const std::uint64_t count = triangles.size();
     const std::uint64_t firstEnclosing = inputPointCount;
-    std::vector<std::int64_t> depth(count, -1);
+    // Nesting depths are small; 32 bits halve this list, which is alive at
+    // the construction's peak.
+    std::vector<std::int32_t> depth(count, -1);
     std::deque<std::uint64_t> queue;
     for (std::uint64_t t = 0; t < count; ++t) {
         if (!triangles[t].alive) continue;
@@ -558,7 +571,7 @@ void ConstrainedTriangulation::markInterior() {
             if (next == kNone) continue;
             const std::uint64_t u = static_cast<std::uint64_t>(next);
             const bool crossesLoop = triangles[t].constrained[slot] != 0;
-            const std::int64_t candidate = depth[t] + (crossesLoop ? 1 : 0);
+            const std::int32_t candidate = depth[t] + (crossesLoop ? 1 : 0);
             if (depth[u] != -1 && depth[u] <= candidate) continue;
             depth[u] = candidate;
             if (crossesLoop) {

@@ -83,6 +83,10 @@ private:
         std::uint64_t second = 0;
     };
 
+    // Step 5 of construction: no two input points on one grid point.
+    void requireDistinctGridPoints() const;
+    // Step 8: every input point into the enclosing triangle.
+    void insertInputPoints();
     std::uint64_t addTriangle(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint8_t interior);
     void linkNeighbours(std::uint64_t t, std::uint32_t slot, std::int64_t u, std::uint8_t flag);
     [[nodiscard]] std::uint32_t vertexSlot(std::uint64_t t, std::uint64_t v) const;
