@@ -15,7 +15,7 @@ MORVI_PACKAGES=(
 # them. Only scripts/test (and scripts/bench-setup) install them.
 MORVI_TEST_PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev libtbb-dev
-  libeigen3-dev
+  libeigen3-dev libcgal-dev
   nlohmann-json3-dev
   python3-pint
   python3 python3-sympy python3-mpmath python3-scipy python3-shapely
