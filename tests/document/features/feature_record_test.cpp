@@ -126,14 +126,14 @@ TEST(FeatureRecordTest, NewSketchDefaults) {
     EXPECT_FALSE(sketch.fallbackPlane);
     EXPECT_FALSE(sketch.unconfirmed);
     EXPECT_EQ(sketch.header.kind, FeatureKind::origin);
-    EXPECT_EQ(sketch.header.resultFinishing, 2);
+    EXPECT_EQ(sketch.header.identityRevision, 2);
 }
 
 TEST(FeatureRecordTest, UnfinishedResultsOnlyForBodyProducingKinds) {
     for (std::uint32_t k = 1; k <= 52; ++k) {
         FeatureRecord record = recordOfKind(FeatureKind{k});
         for (const std::uint8_t finishing : {0, 1, 2, 3}) {
-            record.header().resultFinishing = finishing;
+            record.header().identityRevision = finishing;
             EXPECT_EQ(hasUnfinishedResults(record), producesBodies(FeatureKind{k}) && finishing <= 1)
                 << k << " " << int{finishing};
         }
