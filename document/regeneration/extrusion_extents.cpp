@@ -16,6 +16,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/transform3.h"
+#include "geometry/primitives/vector3.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/bounds/native_body_bounds.h"
 #include "topology/brep/brep.h"
@@ -36,11 +37,9 @@ double normalDot(const geometry::Direction3& n, double x, double y, double z) {
     return value;
 }
 
+// The sine of the angle between two unit directions.
 double crossLength(const geometry::Direction3& a, const geometry::Direction3& b) {
-    const double x = a.y() * b.z() - a.z() * b.y();
-    const double y = a.z() * b.x() - a.x() * b.z();
-    const double z = a.x() * b.y() - a.y() * b.x();
-    return std::sqrt(x * x + y * y + z * z);
+    return geometry::cross(a.vector(), b.vector()).length();
 }
 
 // Where the target's material reaches along the sketch normal; +inf..-inf

@@ -61,8 +61,12 @@ std::optional<BodyOperationParameters> moveBodyParametersFromTransform(const Bod
     Matrix3 r{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r[std::size_t(i)][std::size_t(j)] = motion.at(i, j);
+    // atan2 of the sine (half the skew part's length) and the cosine rather
+    // than the arc cosine alone, which loses every turn below about 1e-8 rad
+    // and most digits near a half turn.
     const double cosine = std::clamp((r[0][0] + r[1][1] + r[2][2] - 1.0) / 2.0, -1.0, 1.0);
-    const double angle = std::acos(cosine);
+    const double sine = std::hypot(r[2][1] - r[1][2], r[0][2] - r[2][0], r[1][0] - r[0][1]) / 2.0;
+    const double angle = std::atan2(sine, cosine);
     std::array<double, 3> axis{0.0, 0.0, 1.0};
     if (angle > kNoRotation) axis = rotationAxisOf(r, angle);
 

@@ -12,6 +12,7 @@
 #include "document/state/body_origin.h"
 #include "document/state/boolean_failure_text.h"
 #include "document/state/document_state.h"
+#include "geometry/primitives/vector3.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/boolean/boolean_reproduction.h"
 #include "topology/boolean/finishing/collinear_edge_consolidation.h"
@@ -71,11 +72,9 @@ std::optional<geometry::Direction3> lastCylinderAxis(const topology::Brep& brep)
     return axis;
 }
 
+// The sine of the angle between two unit directions.
 double crossLengthOf(const geometry::Direction3& a, const geometry::Direction3& b) {
-    const double x = a.y() * b.z() - a.z() * b.y();
-    const double y = a.z() * b.x() - a.x() * b.z();
-    const double z = a.x() * b.y() - a.y() * b.x();
-    return std::sqrt(x * x + y * y + z * z);
+    return geometry::cross(a.vector(), b.vector()).length();
 }
 
 // The legacy revolve joins only planar targets and cylinders on its own axis.

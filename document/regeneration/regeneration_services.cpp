@@ -5,6 +5,7 @@
 #include "document/regeneration/body_operation_sources.h"
 #include "document/regeneration/feature_version_table.h"
 #include "document/regeneration/vertex_publication.h"
+#include "document/refresh/world_points.h"
 #include "document/state/state_services.h"
 
 namespace morvi::document {
@@ -19,6 +20,9 @@ void addRegenerationServices(StateServices& services) {
         return canonicalBooleanParameters(parameters);
     };
     services.validateVertexMapping = checkVertexMappings;
+    services.worldPoint = [](const DocumentState& state, const SketchSnapSource& target) {
+        return worldPoint(state, target);
+    };
     services.refreshDeleteBody = [](DocumentState& state, const FeatureId& feature) {
         checkDeleteBodyFeature(state, feature);
     };

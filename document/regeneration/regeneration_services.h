@@ -2,8 +2,8 @@
 
 // Fills the state model's slots that regeneration provides: the feature
 // version table, the body operation check, the canonical body Boolean
-// parameters, the vertex mapping check and the source checks of Delete Body
-// and Save Bodies.
+// parameters, the vertex mapping check, the world points of sketch
+// references and the source checks of Delete Body and Save Bodies.
 
 namespace morvi::document {
 

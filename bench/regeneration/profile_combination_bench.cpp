@@ -1,0 +1,126 @@
+// An Extrude joining a 10 x 10 boss onto a regular-polygon plate of 50 to
+// 2000 faces through combineProfileTool: with the construction cache cleared
+// before every join (the Boolean runs) and with it warm (the cached B-rep is
+// returned). "faces" is the result's face count.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "document/features/feature_record.h"
+#include "document/profiles/sketch_profile.h"
+#include "document/regeneration/construction_cache.h"
+#include "document/regeneration/profile_combination.h"
+#include "document/solids/extrude_loops.h"
+#include "document/state/document_state.h"
+#include "tests/document/fixtures/profile_sketches.h"
+#include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
+
+namespace morvi::bench {
+namespace {
+
+using namespace morvi::document;
+
+constexpr std::uint64_t kNamespace = 7;
+
+std::vector<geometry::ParameterPoint2> plateCorners(int sides) {
+    std::vector<geometry::ParameterPoint2> points;
+    for (int i = 0; i < sides; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / sides;
+        points.push_back({50.0 * std::cos(angle), 50.0 * std::sin(angle)});
+    }
+    return points;
+}
+
+std::shared_ptr<const topology::Brep> prismOfSketch(const SketchFeature& sketch, double start, double end,
+                                                    std::uint64_t idNamespace) {
+    const SketchProfileResult profile = sketchProfile(sketch, {});
+    return extrudeLoops(sketch, {{profile.regions.at(0).outer.members, true}}, start, end, {}, idNamespace, false,
+                        false);
+}
+
+// A state whose plate Extrude publishes one body, and the boss about to join it.
+struct BossJoin {
+    DocumentState state;
+    FeatureRecord boss;
+    SketchFeature bossSketch;
+    ExtrusionParameters parameters;
+    std::shared_ptr<const topology::Brep> tool;
+
+    explicit BossJoin(int plateFaces) {
+        state.documentId = DocumentId(kNamespace, 1);
+        const SketchFeature plateSketch = testing::planarSketch(testing::polygonCurves(1, plateCorners(plateFaces - 2)));
+        ExtrusionFeature plate;
+        plate.header.id = FeatureId(kNamespace, 10);
+        plate.header.kind = FeatureKind::extrude;
+        plate.brep = prismOfSketch(plateSketch, 0.0, 5.0, 10);
+        BrepBodyRecord body;
+        body.id = BodyId(kNamespace, 11);
+        body.producer = plate.header.id;
+        body.brepBody = plate.brep->storage.bodies.front().id;
+        plate.bodies = {body.id};
+        state.bodies.push_back(body);
+        state.features.emplace_back(std::move(plate));
+
+        bossSketch = testing::planarSketch(testing::polygonCurves(1, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}));
+        parameters.depth = 7.0;
+        parameters.targets = {body.id};
+        ExtrusionFeature extrude;
+        extrude.header.id = FeatureId(kNamespace, 20);
+        extrude.header.kind = FeatureKind::extrude;
+        extrude.header.setVersion({3, 20, 11});
+        extrude.parameters = parameters;
+        boss = std::move(extrude);
+        tool = prismOfSketch(bossSketch, 5.0, 12.0, 20);
+    }
+
+    [[nodiscard]] ProfileCombinationRequest request() const {
+        ProfileCombinationRequest r;
+        r.state = &state;
+        r.feature = &boss;
+        r.featureIndex = state.features.size();
+        r.firstOutputBody = BodyId(kNamespace, 21);
+        r.tool = tool;
+        r.parameters = &parameters;
+        r.targets = parameters.targets;
+        r.geometryRevision = 24;
+        r.combination = 20;
+        r.extent = {5.0, 12.0};
+        r.profileSketch = &bossSketch;
+        return r;
+    }
+};
+
+void BM_CombineBossJoinMiss(benchmark::State& state) {
+    const BossJoin join(static_cast<int>(state.range(0)));
+    const ProfileCombinationRequest request = join.request();
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        clearConstructionCache();
+        const auto brep = combineProfileTool(request, {});
+        faces = brep->storage.faces.size();
+        benchmark::DoNotOptimize(faces);
+    }
+    state.counters["faces"] = static_cast<double>(faces);
+}
+
+void BM_CombineBossJoinCacheHit(benchmark::State& state) {
+    const BossJoin join(static_cast<int>(state.range(0)));
+    const ProfileCombinationRequest request = join.request();
+    clearConstructionCache();
+    const auto kept = combineProfileTool(request, {});
+    for (auto _ : state) {
+        const auto brep = combineProfileTool(request, {});
+        benchmark::DoNotOptimize(brep.get());
+    }
+    state.counters["faces"] = static_cast<double>(kept->storage.faces.size());
+}
+
+BENCHMARK(BM_CombineBossJoinMiss)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombineBossJoinCacheHit)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace morvi::bench
