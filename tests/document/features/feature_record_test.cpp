@@ -243,9 +243,9 @@ std::vector<BodyId> inputsOf(const FeatureRecord& record) { return featureInputB
 TEST(FeatureRecordTest, InputBodiesByPayload) {
     const BodyId a(5, 1), b(5, 2), c(5, 3);
     ExtrusionFeature extrude;
-    extrude.parameters.targets = {c, a};
+    extrude.parameters.targets = {c, a, c};
     extrude.parameters.combineBody = b;
-    EXPECT_EQ(inputsOf(FeatureRecord(extrude)), (std::vector<BodyId>{c, a, b}));
+    EXPECT_EQ(inputsOf(FeatureRecord(extrude)), (std::vector<BodyId>{a, b, c}));  // sorted, each once
 
     BodyBooleanFeature boolean;
     boolean.parameters.operation = 1;

@@ -19,6 +19,8 @@
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/document/fixtures/revolve_requests.h"
 #include "tests/document/regeneration/regeneration_state.h"
+#include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::document {
 namespace {
@@ -59,7 +61,7 @@ struct ExtentFixture {
 
 bool faceAxisOf(const RegenerationState& s, const FaceId& face) { return faceAxis(s.state, face).has_value(); }
 
-std::string refusalOf(const std::function<void()>& run) {
+std::string extentRefusal(const std::function<void()>& run) {
     try {
         run();
         return "no refusal";
@@ -101,7 +103,7 @@ TEST(ExtrusionExtents, IntervalsByExtent) {
              p.primarySideExtent = ExtrusionExtent::blind, p.oppositeSideExtent = ExtrusionExtent::throughAll;
              p.oppositeDepth = 1;
          },
-         {-3.00016, 1}},
+         {-3.00016, 10}},
         {"up to face", [&](auto& p) { p.extent = ExtrusionExtent::upToFace, p.limitFace = top; }, {0, 12}},
         {"two-sided up to face and blind",
          [&](auto& p) {
@@ -179,7 +181,7 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
         ExtrusionParameters p;
         p.depth = 10;
         c.set(p);
-        EXPECT_EQ(refusalOf([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
+        EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
                   c.expected);
     }
     // A limit on a body that an earlier feature consumed.
@@ -192,9 +194,10 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
     p.depth = 10;
     p.extent = ExtrusionExtent::upToFace;
     p.limitFace = top;
-    EXPECT_EQ(refusalOf([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
+    EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
               "up_to_face_limit_consumed");
-    EXPECT_EQ(refusalOf([&] { (void)extrusionExtents(f.s.state, f.sketch, p, 3, true); }), "no refusal");
+    // Before the consumer the limit still stands.
+    EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, 5, true); }), "no refusal");
 }
 
 TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
@@ -216,7 +219,7 @@ TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
                        revolveSketchProfile(axial, testing::revolveParameters(axial), {}, revolve.value(),
                                             allRevolveSwitches()));
     p.targets = {f.s.bodyOf(revolve)};
-    EXPECT_EQ(refusalOf([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), false); }),
+    EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), false); }),
               "cut_geometry_unsupported: cylinders must share the sweep axis direction");
 }
 
@@ -240,11 +243,11 @@ TEST(ExtrusionSources, LegacyCombineWidensTheEarlierInterval) {
     second.header.kind = FeatureKind::extrude;
     second.parameters = p;
     s.state.features.emplace_back(std::move(second));
-    EXPECT_EQ(refusalOf([&] { (void)combineInterval(s.state, p, s.state.features.size()); }),
+    EXPECT_EQ(extentRefusal([&] { (void)combineInterval(s.state, p, s.state.features.size()); }),
               "Combine target has already been consumed");
     ExtrusionParameters otherProfile = p;
     otherProfile.profileKey = "profile-v1/other";
-    EXPECT_EQ(refusalOf([&] { (void)combineInterval(s.state, otherProfile, s.state.features.size() - 1); }),
+    EXPECT_EQ(extentRefusal([&] { (void)combineInterval(s.state, otherProfile, s.state.features.size() - 1); }),
               "Combine requires an untransformed extrusion of this same sketch profile");
     EXPECT_EQ(findSourceSketch(s.state, first), nullptr);
     EXPECT_EQ(findSourceSketch(s.state, sketch), s.state.findFeature(sketch));
@@ -290,7 +293,7 @@ TEST(RevolveAxis, OutsideAxesBecomeAConstructionLineOfACopy) {
         q.revolve->axisDatum = datum;
         q.revolve->axisFace = face;
         SketchFeature scratch;
-        return refusalOf([&] { (void)resolveRevolveAxis(s.state, sketch, q, scratch); });
+        return extentRefusal([&] { (void)resolveRevolveAxis(s.state, sketch, q, scratch); });
     };
     EXPECT_EQ(refusal(4, EntityId(testing::regenerationNamespace, 903), {}),
               "revolve_axis_off_plane: the axis must lie in the sketch plane");

@@ -106,6 +106,10 @@ TEST(FeatureVersionGates, AcceptExactlyTheirSchemasExtrudeRows) {
                  {6, isOffsetRegionExtrudeVersion},
                  {7, isTwoSidedRegionExtrudeVersion}};
     int accepted = 0;
+    int regionRows = 0;
+    for (const FeatureVersionRecord& row : featureVersionTable())
+        regionRows += row.kind == FeatureKind::extrude && row.version.parameterSchema >= 4 &&
+                      row.version.parameterSchema <= 7;
     for (std::uint16_t schema = 0; schema <= 8; ++schema) {
         for (std::uint16_t evaluator = 0; evaluator <= 40; ++evaluator) {
             for (std::uint16_t naming = 0; naming <= 13; ++naming) {
@@ -122,7 +126,8 @@ TEST(FeatureVersionGates, AcceptExactlyTheirSchemasExtrudeRows) {
             }
         }
     }
-    EXPECT_GT(accepted, 40);
+    EXPECT_EQ(accepted, regionRows);
+    EXPECT_EQ(regionRows, 38);
     EXPECT_FALSE(isPlainRegionExtrudeVersion({4, 22, 11}));
     EXPECT_TRUE(isTaperedRegionExtrudeVersion({5, 22, 11}));
     EXPECT_FALSE(isRegionExtrudeVersion({3, 20, 11}));

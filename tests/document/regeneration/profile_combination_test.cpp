@@ -41,7 +41,7 @@ namespace {
 
 using testing::RegenerationState;
 
-std::string refusalOf(const std::function<void()>& run) {
+std::string combinationRefusal(const std::function<void()>& run) {
     try {
         run();
         return "no refusal";
@@ -196,6 +196,7 @@ TEST(ProfileCombination, NewBodyIsTheToolBeforeEvaluatorFive) {
 }
 
 TEST(ProfileCombination, RefusesTargetsItCannotUse) {
+    clearConstructionCache();
     RegenerationState s;
     const FeatureId plate = s.addBox(0, 0, 40, 30, 0, 5);
     const FeatureId other = s.addBox(50, 0, 60, 10, 0, 5);
@@ -219,9 +220,8 @@ TEST(ProfileCombination, RefusesTargetsItCannotUse) {
         SCOPED_TRACE(c.name);
         const double* b = c.box;
         PendingFeature f = pendingBox(s, b[0], b[1], b[2], b[3], b[4], b[5], c.targets, c.cut);
-        const std::size_t cached = constructionCacheSize();
-        EXPECT_EQ(refusalOf([&] { (void)combineProfileTool(f.request(s), {}); }), c.expected);
-        EXPECT_EQ(constructionCacheSize(), cached);  // nothing cached for a failed construction
+        EXPECT_EQ(combinationRefusal([&] { (void)combineProfileTool(f.request(s), {}); }), c.expected);
+        EXPECT_EQ(constructionCacheSize(), 0u);  // nothing cached for a failed construction
     }
 
     // A body an earlier feature consumed.
@@ -232,7 +232,7 @@ TEST(ProfileCombination, RefusesTargetsItCannotUse) {
     consumer.header.setVersion({3, 20, 11});
     consumer.parameters.targets = {plateBody};
     s.state.features.emplace_back(std::move(consumer));
-    EXPECT_EQ(refusalOf([&] { (void)combineProfileTool(join.request(s), {}); }).rfind("Combine target has already been consumed", 0), 0u);
+    EXPECT_EQ(combinationRefusal([&] { (void)combineProfileTool(join.request(s), {}); }).rfind("Combine target has already been consumed", 0), 0u);
 }
 
 TEST(ProfileCombination, CountsRegionOperandsAgainstTheLimit) {
@@ -245,7 +245,7 @@ TEST(ProfileCombination, CountsRegionOperandsAgainstTheLimit) {
         ProfileCombinationRequest r = f.request(s, 32);
         r.regionMode = true;
         r.geometryRevision = 21;
-        return refusalOf([&] { (void)combineProfileTool(r, {}); });
+        return combinationRefusal([&] { (void)combineProfileTool(r, {}); });
     };
     // 288 operands pass the count and reach the targets.
     EXPECT_EQ(run(280, targets), "Combine target body is missing");

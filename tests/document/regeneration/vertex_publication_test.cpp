@@ -140,7 +140,9 @@ TEST(VertexPublication, SeamVerticesStayUnpublished) {
     // Under a legacy identity revision seams are published like any vertex.
     s.state.findFeature(revolve)->header().identityRevision = 1;
     EXPECT_TRUE(featureSeamEntities(*s.state.findFeature(revolve), brep).seamEdges.empty());
-    if (!seams.seamVertices.empty()) EXPECT_EQ(failureOf(s.state), "Missing document vertex mapping");
+    if (!seams.seamVertices.empty()) {
+        EXPECT_EQ(failureOf(s.state), "Missing document vertex mapping");
+    }
 }
 
 TEST(VertexPublication, BrokenTablesFailTheInvariant) {
