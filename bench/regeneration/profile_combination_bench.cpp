@@ -52,7 +52,8 @@ struct BossJoin {
 
     explicit BossJoin(int plateFaces) {
         state.documentId = DocumentId(kNamespace, 1);
-        const SketchFeature plateSketch = testing::planarSketch(testing::polygonCurves(1, plateCorners(plateFaces - 2)));
+        const SketchFeature plateSketch =
+            testing::planarSketch(testing::polygonCurves(1, plateCorners(plateFaces - 2)));
         ExtrusionFeature plate;
         plate.header.id = FeatureId(kNamespace, 10);
         plate.header.kind = FeatureKind::extrude;

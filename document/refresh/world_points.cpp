@@ -120,7 +120,8 @@ std::optional<geometry::Point3> worldPoint(const DocumentState& state, const Ske
         case kDocumentCurve:
             return documentCurvePoint(state, target);
         default:
-            if (target.kind >= kCoordinateOrigin && target.kind <= kCoordinateAxis3) return coordinatePoint(state, target);
+            if (target.kind >= kCoordinateOrigin && target.kind <= kCoordinateAxis3)
+                return coordinatePoint(state, target);
             return std::nullopt;
     }
 }
@@ -134,8 +135,9 @@ std::optional<FaceAxis> revolvedFaceAxis(const topology::SolidUnionOperand& oper
     const geometry::AxisPlacement3* axis = std::visit(
         [](const auto& s) -> const geometry::AxisPlacement3* {
             using S = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<S, geometry::CylindricalSurface> || std::is_same_v<S, geometry::ConicalSurface> ||
-                          std::is_same_v<S, geometry::ToroidalSurface> || std::is_same_v<S, geometry::RevolutionSurface>)
+            if constexpr (std::is_same_v<S, geometry::CylindricalSurface> ||
+                          std::is_same_v<S, geometry::ConicalSurface> || std::is_same_v<S, geometry::ToroidalSurface> ||
+                          std::is_same_v<S, geometry::RevolutionSurface>)
                 return &s.placement();
             return nullptr;
         },
@@ -144,7 +146,8 @@ std::optional<FaceAxis> revolvedFaceAxis(const topology::SolidUnionOperand& oper
     const geometry::Point3& o = axis->origin();
     const geometry::Direction3& d = axis->axis();
     const geometry::Point3 start = operand.placement.applyToPoint(o);
-    const geometry::Point3 end = operand.placement.applyToPoint(geometry::Point3(o.x() + d.x(), o.y() + d.y(), o.z() + d.z()));
+    const geometry::Point3 end =
+        operand.placement.applyToPoint(geometry::Point3(o.x() + d.x(), o.y() + d.y(), o.z() + d.z()));
     const double ex = end.x() - start.x();
     const double ey = end.y() - start.y();
     const double ez = end.z() - start.z();

@@ -115,7 +115,8 @@ void checkPattern(const BodyOperationParameters& p) {
 void checkFlange(FeatureKind kind, const BodyOperationParameters& p) {
     if (p.sources.size() != 1)
         refuseBodyOperation("sheet_metal_body_required: a flange is made on one sheet metal body");
-    if (!isDistinctValidSelection(p.edges, 64)) refuseBodyOperation("sheet_metal_edge_invalid: choose from 1 to 64 edges");
+    if (!isDistinctValidSelection(p.edges, 64))
+        refuseBodyOperation("sheet_metal_edge_invalid: choose from 1 to 64 edges");
     if (!isPositiveLengthUpTo(p.distance, kLargestSheetLength))
         refuseBodyOperation("sheet_metal_bend_invalid: the Length must be more than nothing");
     if (kind == FeatureKind::edgeFlange && !isBendAngle(p.angle))
@@ -326,33 +327,60 @@ void checkBodyOperationParameters(FeatureKind kind, const BodyOperationParameter
 
 std::string_view bodyOperationName(FeatureKind kind) noexcept {
     switch (kind) {
-        case FeatureKind::copyBodies: return "Copy Body";
-        case FeatureKind::patternBodies: return "Body Pattern";
-        case FeatureKind::mirrorBodies: return "Mirror Body";
-        case FeatureKind::deleteBodies: return "Delete Body";
-        case FeatureKind::offsetSurfaces: return "Offset Surface";
-        case FeatureKind::trimSurface: return "Trim Surface";
-        case FeatureKind::joinSurfaces: return "Join Surfaces";
-        case FeatureKind::splitBodies: return "Split Body";
-        case FeatureKind::edgeLoopFill: return "Fill";
-        case FeatureKind::offsetFaces: return "Offset Face";
-        case FeatureKind::moveFaces: return "Translate Face";
-        case FeatureKind::deleteFaces: return "Delete Face";
-        case FeatureKind::moveBodies: return "Move Body";
-        case FeatureKind::saveBodies: return "Save Bodies";
-        case FeatureKind::draft: return "Draft";
-        case FeatureKind::rotateFace: return "Rotate Face";
-        case FeatureKind::shell: return "Shell";
-        case FeatureKind::thicken: return "Thicken";
-        case FeatureKind::scaleBodies: return "Scale Body";
-        case FeatureKind::flattenSheetMetal: return "Flatten";
-        case FeatureKind::foldFlatPattern: return "Fold";
-        case FeatureKind::edgeFlange: return "Edge Flange";
-        case FeatureKind::hem: return "Hem";
-        case FeatureKind::tab: return "Tab";
-        case FeatureKind::sketchedBend: return "Sketched Bend";
-        case FeatureKind::jog: return "Jog";
-        default: return "Body Operation";
+        case FeatureKind::copyBodies:
+            return "Copy Body";
+        case FeatureKind::patternBodies:
+            return "Body Pattern";
+        case FeatureKind::mirrorBodies:
+            return "Mirror Body";
+        case FeatureKind::deleteBodies:
+            return "Delete Body";
+        case FeatureKind::offsetSurfaces:
+            return "Offset Surface";
+        case FeatureKind::trimSurface:
+            return "Trim Surface";
+        case FeatureKind::joinSurfaces:
+            return "Join Surfaces";
+        case FeatureKind::splitBodies:
+            return "Split Body";
+        case FeatureKind::edgeLoopFill:
+            return "Fill";
+        case FeatureKind::offsetFaces:
+            return "Offset Face";
+        case FeatureKind::moveFaces:
+            return "Translate Face";
+        case FeatureKind::deleteFaces:
+            return "Delete Face";
+        case FeatureKind::moveBodies:
+            return "Move Body";
+        case FeatureKind::saveBodies:
+            return "Save Bodies";
+        case FeatureKind::draft:
+            return "Draft";
+        case FeatureKind::rotateFace:
+            return "Rotate Face";
+        case FeatureKind::shell:
+            return "Shell";
+        case FeatureKind::thicken:
+            return "Thicken";
+        case FeatureKind::scaleBodies:
+            return "Scale Body";
+        case FeatureKind::flattenSheetMetal:
+            return "Flatten";
+        case FeatureKind::foldFlatPattern:
+            return "Fold";
+        case FeatureKind::edgeFlange:
+            return "Edge Flange";
+        case FeatureKind::hem:
+            return "Hem";
+        case FeatureKind::tab:
+            return "Tab";
+        case FeatureKind::sketchedBend:
+            return "Sketched Bend";
+        case FeatureKind::jog:
+            return "Jog";
+        default:
+            return "Body Operation";
     }
 }
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/features/feature_record.h"
 #include "document/features/extrusion_parameters.h"
+#include "document/features/feature_record.h"
 #include "document/regeneration/evaluation_cancelled.h"
 #include "document/regeneration/extrusion_sources.h"
 #include "document/sketch/sketch_feature.h"
@@ -210,8 +210,8 @@ std::pair<double, double> extrusionExtents(const DocumentState& state, const Ske
             const double t1 = sideExtent(c, p.primarySideExtent, s, p.depth, p.limitFace);
             const double t2 = sideExtent(c, p.oppositeSideExtent, -s, p.oppositeDepth, p.oppositeLimitFace);
             const std::pair<double, double> interval{std::min(t1, t2), std::max(t1, t2)};
-            if (p.usesSideExtents() && !(std::isfinite(interval.second - interval.first) &&
-                                         interval.second - interval.first > linear))
+            if (p.usesSideExtents() &&
+                !(std::isfinite(interval.second - interval.first) && interval.second - interval.first > linear))
                 refuseExtent("two_sided_extent_invalid: the two sides enclose no length");
             return interval;
         }
@@ -258,8 +258,7 @@ double upToFaceDistance(const DocumentState& state, std::size_t featureIndex, co
     if (plane == nullptr) refuseExtent("up_to_face_limit_must_be_parallel_planar");
     const geometry::Transform3 placement = producer.placement * holder->placement;
     const geometry::Direction3 normal = placement.applyToDirection(plane->placement().axis());
-    if (crossLength(normal, frame.axis()) > angularTolerance)
-        refuseExtent("up_to_face_limit_must_be_parallel_planar");
+    if (crossLength(normal, frame.axis()) > angularTolerance) refuseExtent("up_to_face_limit_must_be_parallel_planar");
     const geometry::Point3 origin3 = placement.applyToPoint(plane->placement().origin());
     return normalDot(frame.axis(), origin3.x() - frame.origin().x(), origin3.y() - frame.origin().y(),
                      origin3.z() - frame.origin().z());

@@ -76,8 +76,7 @@ std::pair<double, double> combineInterval(const DocumentState& state, const Extr
 
 void throwCombineTargetConsumed(const DocumentState& state, const BodyId& target) {
     std::string message = "Combine target has already been consumed";
-    if (const std::optional<std::string> replaced = replacedBodyMessage(state, target))
-        message += ": " + *replaced;
+    if (const std::optional<std::string> replaced = replacedBodyMessage(state, target)) message += ": " + *replaced;
     throw std::invalid_argument(message);
 }
 

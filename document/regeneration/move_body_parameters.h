@@ -18,7 +18,8 @@ struct BodyOperationParameters;
 // The rotation of `motion` as an angle about an axis through `centre`, and the
 // translation left over; angle, centre and offset rounded to 1e-9. Empty when
 // the motion does nothing.
-[[nodiscard]] std::optional<BodyOperationParameters> moveBodyParametersFromTransform(
-    const BodyId& body, const geometry::Transform3& motion, const geometry::Point3& centre);
+[[nodiscard]] std::optional<BodyOperationParameters> moveBodyParametersFromTransform(const BodyId& body,
+                                                                                     const geometry::Transform3& motion,
+                                                                                     const geometry::Point3& centre);
 
 }  // namespace morvi::document

@@ -52,16 +52,17 @@ std::shared_ptr<const topology::Brep> cylindricalPass(const DocumentState& state
     ready.brep = std::move(tool);
     ready.code = "canonical_ready";
     ready.message = message;
-    topology::SolidUnionResult pass = topology::consolidateCylindricalFaces(
-        std::move(ready), validationPolicyOf(state), topology::SolidUnionLimits{}, {}, flags);
+    topology::SolidUnionResult pass = topology::consolidateCylindricalFaces(std::move(ready), validationPolicyOf(state),
+                                                                            topology::SolidUnionLimits{}, {}, flags);
     if (pass.brep == nullptr && !pass.definitive) refuseCombination(pass.code + ": " + pass.message);
     if (faceMerges != nullptr) *faceMerges = pass.faceMerges;
     return pass.brep;
 }
 
 bool hasRationalSplineSurface(const topology::Brep& brep) {
-    return std::any_of(brep.storage.surfaces.begin(), brep.storage.surfaces.end(),
-                       [](const geometry::AnalyticSurface& s) { return s.kind() == geometry::SurfaceKind::rationalBSpline; });
+    return std::any_of(
+        brep.storage.surfaces.begin(), brep.storage.surfaces.end(),
+        [](const geometry::AnalyticSurface& s) { return s.kind() == geometry::SurfaceKind::rationalBSpline; });
 }
 
 std::optional<geometry::Direction3> lastCylinderAxis(const topology::Brep& brep) {
@@ -92,7 +93,8 @@ void checkLegacyRevolveTarget(const DocumentState& state, const topology::SolidU
             }
             const geometry::Direction3 axis = target.placement.applyToDirection(cylinder->placement().axis());
             if (!toolAxis || crossLengthOf(*toolAxis, axis) > state.properties.tolerance.angular)
-                refuseCombination("revolve_target_unsupported: cylindrical targets must share the revolve axis direction");
+                refuseCombination(
+                    "revolve_target_unsupported: cylindrical targets must share the revolve axis direction");
         }
     }
 }
@@ -104,7 +106,8 @@ topology::SolidUnionOperand targetOperand(const DocumentState& state, const Body
     if (origin.status != BodyOriginStatus::available) refuseCombination("Combine target must be an earlier solid body");
     const BodyFeature& producer = *asBodyFeature(origin.producer);
     const topology::Body* body = producer.brep->findBody(origin.body->brepBody);
-    if (body == nullptr || !body->solid) refuseCombination("not_a_solid: a surface body cannot be a Combine or Cut target");
+    if (body == nullptr || !body->solid)
+        refuseCombination("not_a_solid: a surface body cannot be a Combine or Cut target");
     return {topology::IdentityWords::of(target), producer.brep, origin.body->brepBody,
             producer.placement * origin.body->placement};
 }
@@ -130,11 +133,20 @@ topology::SolidUnionCanonicalization canonicalizationOf(const ProfileCombination
     return c;
 }
 
-ConstructionKey constructionKeyOf(const ProfileCombinationRequest& r, const std::vector<topology::SolidUnionOperand>& operands) {
-    ConstructionKey key{*r.profileSketch, *r.parameters, r.state->properties.tolerance, r.feature->id(),
-                        r.firstOutputBody, r.feature->header().version(), r.extent, {}, {}};
+ConstructionKey constructionKeyOf(const ProfileCombinationRequest& r,
+                                  const std::vector<topology::SolidUnionOperand>& operands) {
+    ConstructionKey key{*r.profileSketch,
+                        *r.parameters,
+                        r.state->properties.tolerance,
+                        r.feature->id(),
+                        r.firstOutputBody,
+                        r.feature->header().version(),
+                        r.extent,
+                        {},
+                        {}};
     for (std::size_t i = 1; i < operands.size(); ++i)
-        key.operands.push_back({operands[i].identity, operands[i].body, operands[i].brep, operands[i].placement.entries()});
+        key.operands.push_back(
+            {operands[i].identity, operands[i].body, operands[i].brep, operands[i].placement.entries()});
     for (const SketchFeature* sketch : r.furtherSketches) key.furtherSketches.push_back(*sketch);
     return key;
 }
@@ -203,7 +215,8 @@ std::shared_ptr<const topology::Brep> combineProfileTool(const ProfileCombinatio
     const bool wideRegions = r.regionMode && r.geometryRevision >= kRegionLimitRevision;
     const std::uint64_t limit = wideRegions ? kRegionOperandLimit : kOperandLimit;
     const std::uint64_t toolCount = r.regionMode ? tool->storage.bodies.size() : 1;
-    if (toolCount + r.targets.size() > limit) refuseCombination(tooManyOperandsText(toolCount, r.targets.size(), limit));
+    if (toolCount + r.targets.size() > limit)
+        refuseCombination(tooManyOperandsText(toolCount, r.targets.size(), limit));
 
     std::vector<topology::SolidUnionOperand> operands;
     for (std::uint64_t i = 0; i < toolCount; ++i) {
@@ -226,7 +239,9 @@ std::shared_ptr<const topology::Brep> combineProfileTool(const ProfileCombinatio
         return hit->result;
     }
 
-    if (cut) std::rotate(operands.begin(), operands.begin() + std::ptrdiff_t(toolCount), operands.begin() + std::ptrdiff_t(toolCount) + 1);
+    if (cut)
+        std::rotate(operands.begin(), operands.begin() + std::ptrdiff_t(toolCount),
+                    operands.begin() + std::ptrdiff_t(toolCount) + 1);
     const topology::SolidBooleanOperation operation =
         cut ? topology::SolidBooleanOperation::subtract : topology::SolidBooleanOperation::unite;
     const topology::BrepValidationPolicy policy = validationPolicyOf(state);
@@ -244,7 +259,8 @@ std::shared_ptr<const topology::Brep> combineProfileTool(const ProfileCombinatio
                                                       canonicalization, result, text);
         refuseCombination(text);
     }
-    const bool joinEdges = kind == FeatureKind::revolve ? r.feature->header().evaluatorVersion >= 20 : r.combination >= 11;
+    const bool joinEdges =
+        kind == FeatureKind::revolve ? r.feature->header().evaluatorVersion >= 20 : r.combination >= 11;
     if (result.brep != nullptr && joinEdges) {
         result = topology::consolidateCollinearEdges(std::move(result), policy, topology::SolidUnionLimits{},
                                                      threadCancellation());

@@ -1,11 +1,11 @@
 #include "document/regeneration/regeneration_services.h"
 
 #include "document/features/body_boolean_feature.h"
+#include "document/refresh/world_points.h"
 #include "document/regeneration/body_operation_checks.h"
 #include "document/regeneration/body_operation_sources.h"
 #include "document/regeneration/feature_version_table.h"
 #include "document/regeneration/vertex_publication.h"
-#include "document/refresh/world_points.h"
 #include "document/state/state_services.h"
 
 namespace morvi::document {

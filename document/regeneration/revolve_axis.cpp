@@ -31,10 +31,14 @@ double finiteOrThrow(double value) {
 // Millimetres in one unit of the document's display length unit.
 double lengthUnitFactor(const DocumentState& state) {
     switch (state.properties.displayLengthUnit) {
-        case 0: return 1.0;
-        case 1: return 1000.0;
-        case 2: return 25.4;
-        default: throw std::invalid_argument("Unknown length unit");
+        case 0:
+            return 1.0;
+        case 1:
+            return 1000.0;
+        case 2:
+            return 25.4;
+        default:
+            throw std::invalid_argument("Unknown length unit");
     }
 }
 

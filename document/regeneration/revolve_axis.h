@@ -26,8 +26,8 @@ struct SketchAxisLine {
 
 // The axis reference in the sketch's coordinates; none when it does not
 // resolve, is not parallel to the plane or lies off it.
-[[nodiscard]] std::optional<SketchAxisLine> projectAxisToSketch(const DocumentState& state,
-                                                                const SketchFeature& sketch, const EntityId& axis);
+[[nodiscard]] std::optional<SketchAxisLine> projectAxisToSketch(const DocumentState& state, const SketchFeature& sketch,
+                                                                const EntityId& axis);
 
 // For an axis of kind 4 (datum or coordinate-system axis) or 5 (round face):
 // fills `copy` with the sketch and the axis as a construction line, points

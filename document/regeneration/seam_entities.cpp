@@ -9,26 +9,14 @@ namespace morvi::document {
 
 namespace {
 
-bool kindHasSeams(FeatureKind kind) noexcept {
-    switch (kind) {
-        case FeatureKind::origin:
-        case FeatureKind::sketch:
-        case FeatureKind::coordinateSystem:
-        case FeatureKind::deleteBodies:
-        case FeatureKind::saveBodies:
-            return false;
-        default:
-            return kindNumber(kind) < 48;
-    }
-}
-
 constexpr std::uint8_t kSeamlessIdentityRevision = 2;
 
 }  // namespace
 
 SeamEntities featureSeamEntities(const FeatureRecord& feature, const topology::Brep& brep) {
     const FeatureHeader& header = feature.header();
-    if (!kindHasSeams(header.kind) || header.identityRevision < kSeamlessIdentityRevision) return {};
+    // Only kinds that produce bodies have seams.
+    if (!producesBodies(header.kind) || header.identityRevision < kSeamlessIdentityRevision) return {};
     topology::SeamAnalysis analysis = topology::analyseFacePeriodicity(brep);
     return {std::move(analysis.seamEdges), std::move(analysis.seamVertices)};
 }

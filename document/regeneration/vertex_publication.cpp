@@ -39,7 +39,14 @@ bool identityRevisionLeavesSeamsUnmapped(const FeatureRecord& producer) {
     const FeatureKind kind = producer.kind();
     if (kind == FeatureKind::partComponent || kind == FeatureKind::assemblyComponent) return true;
     switch (kindNumber(kind)) {
-        case 1: case 3: case 5: case 15: case 30: case 50: case 51: case 52:
+        case 1:
+        case 3:
+        case 5:
+        case 15:
+        case 30:
+        case 50:
+        case 51:
+        case 52:
             return false;
         default:
             return producer.header().identityRevision >= 2;
@@ -54,10 +61,14 @@ bool publishesDocumentVertices(const FeatureRecord& feature) noexcept {
     const FeatureKind kind = feature.header().kind;
     const std::uint16_t naming = feature.header().topologyNamingVersion;
     switch (kind) {
-        case FeatureKind::importedBrep: return naming >= 3;
-        case FeatureKind::extrude: return naming >= 10;
-        case FeatureKind::revolve: return naming >= 3;
-        case FeatureKind::bodyBoolean: return naming >= 2;
+        case FeatureKind::importedBrep:
+            return naming >= 3;
+        case FeatureKind::extrude:
+            return naming >= 10;
+        case FeatureKind::revolve:
+            return naming >= 3;
+        case FeatureKind::bodyBoolean:
+            return naming >= 2;
         case FeatureKind::sketch:
         case FeatureKind::coordinateSystem:
         case FeatureKind::deleteBodies:

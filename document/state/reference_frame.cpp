@@ -13,10 +13,14 @@ std::optional<ReferenceFrame> referenceFrame(const DocumentState& state, const E
         if (datum.id != reference) continue;
         const geometry::AxisPlacement3& frame = state.originFrame;
         switch (datum.type) {
-            case 1: return ReferenceFrame{frame.origin(), frame.xDirection()};
-            case 2: return ReferenceFrame{frame.origin(), frame.yDirection()};
-            case 3: return ReferenceFrame{frame.origin(), frame.axis()};
-            default: return std::nullopt;
+            case 1:
+                return ReferenceFrame{frame.origin(), frame.xDirection()};
+            case 2:
+                return ReferenceFrame{frame.origin(), frame.yDirection()};
+            case 3:
+                return ReferenceFrame{frame.origin(), frame.axis()};
+            default:
+                return std::nullopt;
         }
     }
     const FeatureId feature = retagged<geometry::FeatureIdTag>(reference);

@@ -2,6 +2,8 @@
 // boundary values around it; the Move Body a drag becomes, checked against
 // the reference library's rotation of the same axis and angle.
 
+#include "document/regeneration/body_operation_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include <string>
 
 #include "document/features/body_operation_features.h"
-#include "document/regeneration/body_operation_checks.h"
 #include "document/regeneration/move_body_parameters.h"
 #include "geometry/primitives/point3.h"
 #include "geometry/primitives/transform3.h"
@@ -70,7 +71,10 @@ TEST(BodyOperationChecks, RulesRefuseWithTheirTexts) {
          "body_operation_sources_required: choose one or more bodies"},
         {"257 sources", K::deleteBodies, [](auto& p) { p = withSources(257); },
          "body_operation_sources_limit: choose at most 256 bodies"},
-        {"same body apart", K::copyBodies, [](auto& p) { p.sources = {BodyId(5, 1), BodyId(5, 2), BodyId(5, 1)}; },
+        {"same body apart", K::copyBodies,
+         [](auto& p) {
+             p.sources = {BodyId(5, 1), BodyId(5, 2), BodyId(5, 1)};
+         },
          "body_operation_sources_invalid: choose each body once"},
         {"invalid source", K::copyBodies, [](auto& p) { p.sources = {BodyId(0, 1)}; },
          "body_operation_sources_invalid: choose each body once"},
@@ -82,30 +86,30 @@ TEST(BodyOperationChecks, RulesRefuseWithTheirTexts) {
          "body_pattern_axis_required: choose a direction or axis"},
         {"pattern sketch without entity", K::patternBodies, [](auto& p) { p.directionSketch = FeatureId(5, 3); },
          "body_pattern_axis_required: choose a direction or axis"},
-        {"pattern two directions", K::patternBodies,
-         [](auto& p) { p = patternOf(p), p.directionFace = FaceId(5, 3); },
+        {"pattern two directions", K::patternBodies, [](auto& p) { p = patternOf(p), p.directionFace = FaceId(5, 3); },
          "body_pattern_axis_required: choose a direction or axis"},
         {"pattern type 2", K::patternBodies, [](auto& p) { p = patternOf(p), p.patternType = 2; },
          "body_pattern_type_invalid"},
         {"pattern NaN spacing", K::patternBodies, [](auto& p) { p = patternOf(p), p.spacing = nan; },
          "body_pattern_spacing_invalid: use a positive spacing"},
-        {"circular 0.5 degrees", K::patternBodies,
-         [](auto& p) { p = patternOf(p), p.patternType = 1, p.angle = 0.5; },
+        {"circular 0.5 degrees", K::patternBodies, [](auto& p) { p = patternOf(p), p.patternType = 1, p.angle = 0.5; },
          "body_pattern_angle_invalid: use a total angle from 1 to 360 degrees"},
         {"100 sources times 2 copies", K::patternBodies, [](auto& p) { p = patternOf(withSources(100)), p.count = 3; },
          "ok"},
         {"129 sources times 2 copies", K::patternBodies, [](auto& p) { p = patternOf(withSources(129)), p.count = 3; },
          "body_operation_output_limit: a feature creates at most 256 bodies"},
         {"mirror without plane", K::mirrorBodies, [](auto&) {}, "body_mirror_plane_required: choose a mirror plane"},
-        {"copy infinite offset", K::copyBodies,
-         [](auto& p) { p.offset.y = std::numeric_limits<double>::infinity(); },
+        {"copy infinite offset", K::copyBodies, [](auto& p) { p.offset.y = std::numeric_limits<double>::infinity(); },
          "body_copy_offset_invalid: use a finite offset"},
         {"flatten two", K::flattenSheetMetal, [](auto& p) { p = withSources(2); },
          "sheet_metal_body_required: Flatten takes one sheet metal body"},
         {"flange passes", K::edgeFlange, flange, "ok"},
         {"flange repeated edge", K::edgeFlange, [&](auto& p) { flange(p), p.edges.push_back(EdgeId(5, 1)); },
          "sheet_metal_edge_invalid: choose from 1 to 64 edges"},
-        {"hem repeated edge", K::hem, [](auto& p) { p.edges = {EdgeId(5, 1), EdgeId(5, 1)}; },
+        {"hem repeated edge", K::hem,
+         [](auto& p) {
+             p.edges = {EdgeId(5, 1), EdgeId(5, 1)};
+         },
          "sheet_metal_edge_invalid: choose from 1 to 64 edges"},
         {"hem NaN radius", K::hem, [](auto& p) { p.edges = {EdgeId(5, 1)}, p.bend.bendRadius = nan; },
          "sheet_metal_bend_invalid: the flange's radius or placement is not valid"},
@@ -116,11 +120,21 @@ TEST(BodyOperationChecks, RulesRefuseWithTheirTexts) {
          "sheet_metal_bend_invalid: the flange's radius or placement is not valid"},
         {"fold with fixed face", K::foldFlatPattern, [](auto& p) { p.fixedFace = FaceId(5, 4); },
          "sheet_metal_not_flat: Fold takes one flat pattern"},
-        {"tab descending keys", K::tab, [](auto& p) { p.toolSketch = FeatureId(5, 8), p.regions = {"b", "a"}; },
+        {"tab descending keys", K::tab,
+         [](auto& p) {
+             p.toolSketch = FeatureId(5, 8), p.regions = {"b", "a"};
+         },
          "sheet_metal_tab_invalid: the chosen regions are not valid"},
-        {"tab equal keys", K::tab, [](auto& p) { p.toolSketch = FeatureId(5, 8), p.regions = {"a", "a"}; },
+        {"tab equal keys", K::tab,
+         [](auto& p) {
+             p.toolSketch = FeatureId(5, 8), p.regions = {"a", "a"};
+         },
          "sheet_metal_tab_invalid: the chosen regions are not valid"},
-        {"tab prefix first", K::tab, [](auto& p) { p.toolSketch = FeatureId(5, 8), p.regions = {"a", "ab"}; }, "ok"},
+        {"tab prefix first", K::tab,
+         [](auto& p) {
+             p.toolSketch = FeatureId(5, 8), p.regions = {"a", "ab"};
+         },
+         "ok"},
         {"regions off a tab", K::copyBodies, [](auto& p) { p.regions = {"a"}; },
          "sheet_metal_tab_invalid: only a Tab takes a sketch's regions"},
         {"jog without sketch", K::jog, [](auto& p) { p.angle = 90; },
@@ -134,20 +148,27 @@ TEST(BodyOperationChecks, RulesRefuseWithTheirTexts) {
         {"move -360", K::moveBodies, [](auto& p) { p.angle = -360; }, "ok"},
         {"move 361", K::moveBodies, [](auto& p) { p.angle = 361; },
          "body_move_angle_invalid: use an angle from -360 to 360 degrees"},
-        {"move without direction", K::moveBodies, [](auto& p) { p.angle = 0, p.rotationDirection = {0, 0, 0}; },
+        {"move without direction", K::moveBodies,
+         [](auto& p) {
+             p.angle = 0, p.rotationDirection = {0, 0, 0};
+         },
          "body_move_axis_invalid: the rotation axis needs a direction"},
-        {"move two axes", K::moveBodies,
-         [](auto& p) { p.axis = EntityId(5, 902), p.directionEdge = EdgeId(5, 9); },
+        {"move two axes", K::moveBodies, [](auto& p) { p.axis = EntityId(5, 902), p.directionEdge = EdgeId(5, 9); },
          "body_move_axis_invalid: choose one rotation axis"},
         {"direction edge on a copy", K::copyBodies, [](auto& p) { p.directionEdge = EdgeId(5, 9); },
          "body_operation_faces_invalid: only face operations take faces"},
         {"faces on a copy", K::copyBodies, faceOp, "body_operation_faces_invalid: only face operations take faces"},
         {"face op two bodies", K::deleteFaces, [&](auto& p) { p = withSources(2), faceOp(p); },
          "face_target_invalid: choose faces of one solid body"},
-        {"face op repeated face", K::deleteFaces, [](auto& p) { p.faces = {FaceId(5, 1), FaceId(5, 1)}; },
+        {"face op repeated face", K::deleteFaces,
+         [](auto& p) {
+             p.faces = {FaceId(5, 1), FaceId(5, 1)};
+         },
          "faces_required: choose one or more faces, each once"},
         {"draft 90", K::draft,
-         [&](auto& p) { faceOp(p), p.plane = BodyOperationPlane{BodyOperationPlane::Kind::face, EntityId(5, 3)}, p.angle = 90; },
+         [&](auto& p) {
+             faceOp(p), p.plane = BodyOperationPlane{BodyOperationPlane::Kind::face, EntityId(5, 3)}, p.angle = 90;
+         },
          "face_draft_angle: use an angle greater than 0 and less than 90 degrees"},
         {"rotate 180", K::rotateFace, [&](auto& p) { faceOp(p), p.hingeEdge = EdgeId(5, 4), p.angle = 180; },
          "face_rotate_angle: use an angle greater than 0 and less than 180 degrees"},
@@ -163,7 +184,8 @@ TEST(BodyOperationChecks, RulesRefuseWithTheirTexts) {
          "thicken_direction_invalid: use Along normal, Opposite or Both sides"},
         {"direction off thicken", K::copyBodies, [](auto& p) { p.thickenDirection = 1; },
          "thicken_direction_invalid: only Thicken takes a direction"},
-        {"fill without edges", K::edgeLoopFill, [](auto&) {}, "fill_edges_required: choose the edges of one closed loop"},
+        {"fill without edges", K::edgeLoopFill, [](auto&) {},
+         "fill_edges_required: choose the edges of one closed loop"},
         {"edges off fill", K::shell, [&](auto& p) { faceOp(p), p.edges = {EdgeId(5, 1)}; },
          "body_operation_edges_invalid: only Fill takes edges"},
         {"join one", K::joinSurfaces, [](auto&) {}, "join_inputs_invalid: choose two or more surface bodies"},
@@ -238,8 +260,9 @@ geometry::Transform3 transformOf(const gp_Trsf& t) {
 gp_Trsf motionOf(const BodyOperationParameters& p) {
     gp_Trsf rotation;
     const BodyOperationVector& d = p.rotationDirection;
-    rotation.SetRotation(gp_Ax1(gp_Pnt(p.rotationCentre.x, p.rotationCentre.y, p.rotationCentre.z), gp_Dir(d.x, d.y, d.z)),
-                         p.angle * std::numbers::pi / 180.0);
+    rotation.SetRotation(
+        gp_Ax1(gp_Pnt(p.rotationCentre.x, p.rotationCentre.y, p.rotationCentre.z), gp_Dir(d.x, d.y, d.z)),
+        p.angle * std::numbers::pi / 180.0);
     gp_Trsf shift;
     shift.SetTranslation(gp_Vec(p.offset.x, p.offset.y, p.offset.z));
     return shift * rotation;

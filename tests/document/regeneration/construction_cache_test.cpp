@@ -1,12 +1,13 @@
 // The thread's window of eight constructions: first in, first out; entries
 // whose result or operand died are pruned; keys compare operands by object.
 
+#include "document/regeneration/construction_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "document/features/feature_record.h"
-#include "document/regeneration/construction_cache.h"
 #include "tests/document/fixtures/state_builder.h"
 
 namespace morvi::document {

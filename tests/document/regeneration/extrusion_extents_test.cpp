@@ -2,6 +2,8 @@
 // extents over a plate target whose material reaches from -3 to 7, and the
 // refusals of each extent.
 
+#include "document/regeneration/extrusion_extents.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +13,9 @@
 #include <string>
 
 #include "document/features/feature_record.h"
-#include "document/regeneration/extrusion_extents.h"
+#include "document/refresh/world_points.h"
 #include "document/regeneration/extrusion_sources.h"
 #include "document/regeneration/revolve_axis.h"
-#include "document/refresh/world_points.h"
 #include "document/solids/revolve_profile.h"
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/document/fixtures/revolve_requests.h"
@@ -50,7 +51,8 @@ struct ExtentFixture {
                     if (surface.id() != face.surface || plane == nullptr) continue;
                     const geometry::Point3& o = plane->placement().origin();
                     const geometry::Direction3& n = plane->placement().axis();
-                    if (std::fabs(n.z()) > 0.5 && std::fabs(o.z() - z) < 1e-9 && std::isnan(x)) return entry.documentFace;
+                    if (std::fabs(n.z()) > 0.5 && std::fabs(o.z() - z) < 1e-9 && std::isnan(x))
+                        return entry.documentFace;
                     if (std::fabs(n.x()) > 0.5 && std::fabs(o.x() - x) < 1e-9) return entry.documentFace;
                 }
             }
@@ -60,15 +62,6 @@ struct ExtentFixture {
 };
 
 bool faceAxisOf(const RegenerationState& s, const FaceId& face) { return faceAxis(s.state, face).has_value(); }
-
-std::string extentRefusal(const std::function<void()>& run) {
-    try {
-        run();
-        return "no refusal";
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-}
 
 TEST(ExtrusionExtents, IntervalsByExtent) {
     ExtentFixture f;
@@ -84,15 +77,21 @@ TEST(ExtrusionExtents, IntervalsByExtent) {
         {"mid-plane", [](auto& p) { p.depth = 10, p.midPlane = true; }, {-5, 5}},
         {"reversed", [](auto& p) { p.depth = 10, p.reversed = true; }, {-10, 0}},
         {"longest depth", [](auto& p) { p.depth = 1000000; }, {0, 1000000}},
-        {"two-sided blind", [](auto& p) { p.depth = 5, p.extent = ExtrusionExtent::twoSided, p.oppositeDepth = 5; },
+        {"two-sided blind",
+         [](auto& p) { p.depth = 5, p.extent = ExtrusionExtent::twoSided, p.oppositeDepth = 5; },
          {-5, 5}},
-        {"through all", [&](auto& p) { p.cut = true, p.targets = {target}, p.extent = ExtrusionExtent::throughAll; },
+        {"through all",
+         [&](auto& p) { p.cut = true, p.targets = {target}, p.extent = ExtrusionExtent::throughAll; },
          {0, 7.00016}},
         {"through all reversed",
-         [&](auto& p) { p.cut = true, p.targets = {target}, p.extent = ExtrusionExtent::throughAll, p.reversed = true; },
+         [&](auto& p) {
+             p.cut = true, p.targets = {target}, p.extent = ExtrusionExtent::throughAll, p.reversed = true;
+         },
          {-3.00016, 0}},
         {"through all mid-plane",
-         [&](auto& p) { p.cut = true, p.targets = {target}, p.extent = ExtrusionExtent::throughAll, p.midPlane = true; },
+         [&](auto& p) {
+             p.cut = true, p.targets = {target}, p.extent = ExtrusionExtent::throughAll, p.midPlane = true;
+         },
          {-3.00016, 7.00016}},
         {"recovered cut in the single slot",
          [&](auto& p) { p.cut = true, p.combineBody = target, p.extent = ExtrusionExtent::throughAll; },
@@ -147,16 +146,22 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
         {"NaN second side", [](auto& p) { p.extent = ExtrusionExtent::twoSided, p.oppositeDepth = std::nan(""); },
          "extrusion_extent_invalid: distances must be positive and at most 1000000 mm"},
         {"extent code 4", [](auto& p) { p.extent = static_cast<ExtrusionExtent>(4); }, "extrusion_extent_invalid"},
-        {"through all without cut", [](auto& p) { p.extent = ExtrusionExtent::throughAll; }, "through_all_requires_cut"},
+        {"through all without cut", [](auto& p) { p.extent = ExtrusionExtent::throughAll; },
+         "through_all_requires_cut"},
         {"cut without target", [](auto& p) { p.cut = true; }, "cut_target_required: select exactly one target body"},
-        {"cut of two targets", [&](auto& p) { p.cut = true, p.targets = {target, f.s.bodyOf(f.wall)}; },
+        {"cut of two targets",
+         [&](auto& p) {
+             p.cut = true, p.targets = {target, f.s.bodyOf(f.wall)};
+         },
          "cut_target_required: select exactly one target body"},
         {"cut of a missing body", [](auto& p) { p.cut = true, p.targets = {BodyId(7, 9999)}; }, "cut_target_missing"},
-        {"two-sided mid-plane", [](auto& p) { p.extent = ExtrusionExtent::twoSided, p.midPlane = true, p.oppositeDepth = 1; },
+        {"two-sided mid-plane",
+         [](auto& p) { p.extent = ExtrusionExtent::twoSided, p.midPlane = true, p.oppositeDepth = 1; },
          "two_sided_extent_conflicts_with_mid_plane"},
         {"up to face without limit", [](auto& p) { p.extent = ExtrusionExtent::upToFace; },
          "up_to_face_requires_one_direction_and_limit"},
-        {"up to face behind", [&](auto& p) { p.extent = ExtrusionExtent::upToFace, p.limitFace = top, p.reversed = true; },
+        {"up to face behind",
+         [&](auto& p) { p.extent = ExtrusionExtent::upToFace, p.limitFace = top, p.reversed = true; },
          "up_to_face_limit_not_ahead"},
         {"up to a crossing face", [&](auto& p) { p.extent = ExtrusionExtent::upToFace, p.limitFace = side; },
          "up_to_face_limit_must_be_parallel_planar"},
@@ -171,8 +176,10 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
              p.oppositeDepth = 1;
          },
          "up_to_face_limit_not_ahead"},
-        {"side extent two-sided", [](auto& p) {
-             p.extent = ExtrusionExtent::twoSided, p.oppositeSideExtent = ExtrusionExtent::twoSided, p.oppositeDepth = 1;
+        {"side extent two-sided",
+         [](auto& p) {
+             p.extent = ExtrusionExtent::twoSided, p.oppositeSideExtent = ExtrusionExtent::twoSided,
+             p.oppositeDepth = 1;
          },
          "extrusion_extent_invalid: a side is Blind, Through-all or Up-to-face"},
     };
@@ -181,7 +188,8 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
         ExtrusionParameters p;
         p.depth = 10;
         c.set(p);
-        EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
+        EXPECT_EQ(testing::refusalText(
+                      [&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
                   c.expected);
     }
     // A limit on a body that an earlier feature consumed.
@@ -194,10 +202,11 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
     p.depth = 10;
     p.extent = ExtrusionExtent::upToFace;
     p.limitFace = top;
-    EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
-              "up_to_face_limit_consumed");
+    EXPECT_EQ(
+        testing::refusalText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
+        "up_to_face_limit_consumed");
     // Before the consumer the limit still stands.
-    EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, 5, true); }), "no refusal");
+    EXPECT_EQ(testing::refusalText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, 5, true); }), "ok");
 }
 
 TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
@@ -212,15 +221,11 @@ TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
     EXPECT_NEAR(interval.second, 7.00016, 1e-12);
 
     // A cylinder across the sweep direction.
-    const SketchFeature axial = testing::axialProfileSketch({{0, 0}, {10, 0}, {10, 3}, {0, 3}});
-    const FeatureId sketch = f.s.addSketch(axial);
-    const FeatureId revolve = f.s.nextFeatureId();
-    f.s.addBodyFeature(revolve, sketch,
-                       revolveSketchProfile(axial, testing::revolveParameters(axial), {}, revolve.value(),
-                                            allRevolveSwitches()));
+    const FeatureId revolve = f.s.addCylinder(10, 3);
     p.targets = {f.s.bodyOf(revolve)};
-    EXPECT_EQ(extentRefusal([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), false); }),
-              "cut_geometry_unsupported: cylinders must share the sweep axis direction");
+    EXPECT_EQ(
+        testing::refusalText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), false); }),
+        "cut_geometry_unsupported: cylinders must share the sweep axis direction");
 }
 
 TEST(ExtrusionSources, LegacyCombineWidensTheEarlierInterval) {
@@ -243,11 +248,11 @@ TEST(ExtrusionSources, LegacyCombineWidensTheEarlierInterval) {
     second.header.kind = FeatureKind::extrude;
     second.parameters = p;
     s.state.features.emplace_back(std::move(second));
-    EXPECT_EQ(extentRefusal([&] { (void)combineInterval(s.state, p, s.state.features.size()); }),
+    EXPECT_EQ(testing::refusalText([&] { (void)combineInterval(s.state, p, s.state.features.size()); }),
               "Combine target has already been consumed");
     ExtrusionParameters otherProfile = p;
     otherProfile.profileKey = "profile-v1/other";
-    EXPECT_EQ(extentRefusal([&] { (void)combineInterval(s.state, otherProfile, s.state.features.size() - 1); }),
+    EXPECT_EQ(testing::refusalText([&] { (void)combineInterval(s.state, otherProfile, s.state.features.size() - 1); }),
               "Combine requires an untransformed extrusion of this same sketch profile");
     EXPECT_EQ(findSourceSketch(s.state, first), nullptr);
     EXPECT_EQ(findSourceSketch(s.state, sketch), s.state.findFeature(sketch));
@@ -293,20 +298,16 @@ TEST(RevolveAxis, OutsideAxesBecomeAConstructionLineOfACopy) {
         q.revolve->axisDatum = datum;
         q.revolve->axisFace = face;
         SketchFeature scratch;
-        return extentRefusal([&] { (void)resolveRevolveAxis(s.state, sketch, q, scratch); });
+        return testing::refusalText([&] { (void)resolveRevolveAxis(s.state, sketch, q, scratch); });
     };
     EXPECT_EQ(refusal(4, EntityId(testing::regenerationNamespace, 903), {}),
               "revolve_axis_off_plane: the axis must lie in the sketch plane");
-    EXPECT_EQ(refusal(4, EntityId(testing::regenerationNamespace, 999), {}), "revolve_axis_missing: the axis is unavailable");
+    EXPECT_EQ(refusal(4, EntityId(testing::regenerationNamespace, 999), {}),
+              "revolve_axis_missing: the axis is unavailable");
     EXPECT_EQ(refusal(5, {}, FaceId(7, 999)), "revolve_axis_missing: the face is not in the model or is not round");
 
     // A cylinder along x through the sketch plane gives its axis as the line.
-    const SketchFeature axial = testing::axialProfileSketch({{0, 0}, {10, 0}, {10, 3}, {0, 3}});
-    const FeatureId source = s.addSketch(axial);
-    const FeatureId revolve = s.nextFeatureId();
-    s.addBodyFeature(revolve, source,
-                     revolveSketchProfile(axial, testing::revolveParameters(axial), {}, revolve.value(),
-                                          allRevolveSwitches()));
+    const FeatureId revolve = s.addCylinder(10, 3);
     FaceId round;
     for (const BrepBodyFaceEntry& face : s.body(s.bodyOf(revolve)).faces)
         if (faceAxisOf(s, face.documentFace)) round = face.documentFace;

@@ -2,6 +2,8 @@
 // table over every tuple up to 8/40/13, and the version a new extrusion-family
 // feature takes.
 
+#include "document/regeneration/feature_version_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 
 #include "document/features/extrusion_parameters.h"
 #include "document/regeneration/feature_version_gates.h"
-#include "document/regeneration/feature_version_table.h"
 
 namespace morvi::document {
 namespace {
@@ -108,8 +109,8 @@ TEST(FeatureVersionGates, AcceptExactlyTheirSchemasExtrudeRows) {
     int accepted = 0;
     int regionRows = 0;
     for (const FeatureVersionRecord& row : featureVersionTable())
-        regionRows += row.kind == FeatureKind::extrude && row.version.parameterSchema >= 4 &&
-                      row.version.parameterSchema <= 7;
+        regionRows +=
+            row.kind == FeatureKind::extrude && row.version.parameterSchema >= 4 && row.version.parameterSchema <= 7;
     for (std::uint16_t schema = 0; schema <= 8; ++schema) {
         for (std::uint16_t evaluator = 0; evaluator <= 40; ++evaluator) {
             for (std::uint16_t naming = 0; naming <= 13; ++naming) {
@@ -157,15 +158,23 @@ TEST(FeatureVersionGates, NewExtrusionFamilyFeaturesTakeTheirVariantRows) {
         {"revolve", [](ExtrusionParameters& p) { p.revolve.emplace(); }, {2, 25, 5}},
         {"sweep", [](ExtrusionParameters& p) { p.sweep.emplace(); }, {1, 7, 1}},
         {"sweep from the other end", [](ExtrusionParameters& p) { p.sweep.emplace().pathStart = 2; }, {2, 7, 1}},
-        {"twisted sweep", [](ExtrusionParameters& p) { p.sweep.emplace().twist = 5, p.sweep->pathStart = 2; }, {3, 5, 1}},
-        {"guided sweep", [](ExtrusionParameters& p) { p.sweep.emplace().guide.feature = FeatureId(1, 2), p.sweep->twist = 5; }, {4, 5, 1}},
+        {"twisted sweep",
+         [](ExtrusionParameters& p) { p.sweep.emplace().twist = 5, p.sweep->pathStart = 2; },
+         {3, 5, 1}},
+        {"guided sweep",
+         [](ExtrusionParameters& p) { p.sweep.emplace().guide.feature = FeatureId(1, 2), p.sweep->twist = 5; },
+         {4, 5, 1}},
         {"surface sweep from the other end",
          [](ExtrusionParameters& p) { p.surface = true, p.sweep.emplace().pathStart = 2; },
          {2, 4, 1}},
         {"loft", [](ExtrusionParameters& p) { p.loft.emplace(); }, {2, 7, 1}},
         {"guided loft", [](ExtrusionParameters& p) { p.loft.emplace().guides.push_back({}); }, {3, 7, 1}},
-        {"loft of chosen curves", [](ExtrusionParameters& p) { p.loft.emplace().chain = true, p.loft->guides.push_back({}); }, {4, 7, 1}},
-        {"guided surface loft", [](ExtrusionParameters& p) { p.surface = true, p.loft.emplace().guides.push_back({}); }, {3, 4, 1}},
+        {"loft of chosen curves",
+         [](ExtrusionParameters& p) { p.loft.emplace().chain = true, p.loft->guides.push_back({}); },
+         {4, 7, 1}},
+        {"guided surface loft",
+         [](ExtrusionParameters& p) { p.surface = true, p.loft.emplace().guides.push_back({}); },
+         {3, 4, 1}},
         {"hole", [](ExtrusionParameters& p) { p.hole = HoleCallout::forStandard(HoleStandard::isoMetric); }, {1, 1, 1}},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 // prisms, revolutions and Booleans of the same solids; the refusals on the
 // way, and the thread's construction cache in front of the Boolean.
 
+#include "document/regeneration/profile_combination.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "document/features/feature_record.h"
 #include "document/regeneration/construction_cache.h"
-#include "document/regeneration/profile_combination.h"
 #include "document/solids/revolve_profile.h"
 #include "tests/document/fixtures/revolve_requests.h"
 #include "tests/document/fixtures/state_builder.h"
@@ -25,8 +26,8 @@
 #ifdef MORVI_TEST_WITH_OCCT
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -40,15 +41,6 @@ namespace morvi::document {
 namespace {
 
 using testing::RegenerationState;
-
-std::string combinationRefusal(const std::function<void()>& run) {
-    try {
-        run();
-        return "no refusal";
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-}
 
 // One feature about to be evaluated after the state's features: its record,
 // its tool and the request combining them.
@@ -104,10 +96,9 @@ void expectValid(const topology::Brep& brep) {
 #ifdef MORVI_TEST_WITH_OCCT
 
 TopoDS_Shape referenceBox(double x0, double y0, double x1, double y1, double z0, double z1) {
-    BRepBuilderAPI_MakePolygon rectangle(gp_Pnt(x0, y0, z0), gp_Pnt(x1, y0, z0), gp_Pnt(x1, y1, z0),
-                                         gp_Pnt(x0, y1, z0), true);
-    return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(rectangle.Wire(), true).Face(), gp_Vec(0, 0, z1 - z0))
-        .Shape();
+    BRepBuilderAPI_MakePolygon rectangle(gp_Pnt(x0, y0, z0), gp_Pnt(x1, y0, z0), gp_Pnt(x1, y1, z0), gp_Pnt(x0, y1, z0),
+                                         true);
+    return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(rectangle.Wire(), true).Face(), gp_Vec(0, 0, z1 - z0)).Shape();
 }
 
 double referenceVolume(const TopoDS_Shape& shape) {
@@ -143,8 +134,8 @@ TEST(ProfileCombination, JoinAndCutMatchTheReferenceBooleans) {
         expectValid(*brep);
         EXPECT_EQ(evidence.size(), brep->storage.faces.size());
         const TopoDS_Shape tool = referenceBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-        const TopoDS_Shape expected = c.cut ? BRepAlgoAPI_Cut(referencePlate, tool).Shape()
-                                            : BRepAlgoAPI_Fuse(referencePlate, tool).Shape();
+        const TopoDS_Shape expected =
+            c.cut ? BRepAlgoAPI_Cut(referencePlate, tool).Shape() : BRepAlgoAPI_Fuse(referencePlate, tool).Shape();
         const double volume = referenceVolume(expected);
         EXPECT_NEAR(topology::testing::enclosedVolume(*brep), volume, volume * 1e-9);
     }
@@ -208,11 +199,20 @@ TEST(ProfileCombination, RefusesTargetsItCannotUse) {
         double box[6];
         std::string expected;
     } cases[] = {
-        {"missing target", {BodyId(testing::regenerationNamespace, 999)}, false, {0, 0, 5, 5, 5, 9},
+        {"missing target",
+         {BodyId(testing::regenerationNamespace, 999)},
+         false,
+         {0, 0, 5, 5, 5, 9},
          "Combine target body is missing"},
-        {"cut of two targets", {plateBody, s.bodyOf(other)}, true, {0, 0, 55, 5, 2, 9},
+        {"cut of two targets",
+         {plateBody, s.bodyOf(other)},
+         true,
+         {0, 0, 55, 5, 2, 9},
          "cut_target_required: select exactly one target body"},
-        {"missed cut", {plateBody}, true, {100, 100, 110, 110, 0, 5},
+        {"missed cut",
+         {plateBody},
+         true,
+         {100, 100, 110, 110, 0, 5},
          "cut_no_material_removed: profile does not intersect target material"},
         {"cut in two", {plateBody}, true, {18, -1, 22, 31, -1, 6}, "Extrusion requires one nonempty connected solid"},
     };
@@ -220,7 +220,7 @@ TEST(ProfileCombination, RefusesTargetsItCannotUse) {
         SCOPED_TRACE(c.name);
         const double* b = c.box;
         PendingFeature f = pendingBox(s, b[0], b[1], b[2], b[3], b[4], b[5], c.targets, c.cut);
-        EXPECT_EQ(combinationRefusal([&] { (void)combineProfileTool(f.request(s), {}); }), c.expected);
+        EXPECT_EQ(testing::refusalText([&] { (void)combineProfileTool(f.request(s), {}); }), c.expected);
         EXPECT_EQ(constructionCacheSize(), 0u);  // nothing cached for a failed construction
     }
 
@@ -232,7 +232,10 @@ TEST(ProfileCombination, RefusesTargetsItCannotUse) {
     consumer.header.setVersion({3, 20, 11});
     consumer.parameters.targets = {plateBody};
     s.state.features.emplace_back(std::move(consumer));
-    EXPECT_EQ(combinationRefusal([&] { (void)combineProfileTool(join.request(s), {}); }).rfind("Combine target has already been consumed", 0), 0u);
+    EXPECT_EQ(testing::refusalText([&] {
+                  (void)combineProfileTool(join.request(s), {});
+              }).rfind("Combine target has already been consumed", 0),
+              0u);
 }
 
 TEST(ProfileCombination, CountsRegionOperandsAgainstTheLimit) {
@@ -245,7 +248,7 @@ TEST(ProfileCombination, CountsRegionOperandsAgainstTheLimit) {
         ProfileCombinationRequest r = f.request(s, 32);
         r.regionMode = true;
         r.geometryRevision = 21;
-        return combinationRefusal([&] { (void)combineProfileTool(r, {}); });
+        return testing::refusalText([&] { (void)combineProfileTool(r, {}); });
     };
     // 288 operands pass the count and reach the targets.
     EXPECT_EQ(run(280, targets), "Combine target body is missing");

@@ -4,11 +4,22 @@
 
 #include "document/profiles/sketch_profile.h"
 #include "document/solids/extrude_loops.h"
+#include "document/solids/revolve_profile.h"
 #include "tests/document/fixtures/profile_sketches.h"
+#include "tests/document/fixtures/revolve_requests.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
 namespace morvi::document::testing {
+
+std::string refusalText(const std::function<void()>& run) {
+    try {
+        run();
+        return "ok";
+    } catch (const std::invalid_argument& error) {
+        return error.what();
+    }
+}
 
 SketchFeature rectangleSketch(double x0, double y0, double x1, double y1) {
     return planarSketch(polygonCurves(1, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}));
@@ -83,6 +94,14 @@ FeatureId RegenerationState::addBox(double x0, double y0, double x1, double y1, 
     const FeatureId sketch = addSketch(rectangleSketch(x0, y0, x1, y1));
     const FeatureId id = nextFeatureId();
     return addBodyFeature(id, sketch, prismOf(this->sketch(sketch), z0, z1, id.value()));
+}
+
+FeatureId RegenerationState::addCylinder(double length, double radius) {
+    const SketchFeature axial = axialProfileSketch({{0, 0}, {length, 0}, {length, radius}, {0, radius}});
+    const FeatureId sketch = addSketch(axial);
+    const FeatureId id = nextFeatureId();
+    return addBodyFeature(id, sketch,
+                          revolveSketchProfile(axial, revolveParameters(axial), {}, id.value(), allRevolveSwitches()));
 }
 
 const SketchFeature& RegenerationState::sketch(const FeatureId& id) const {

@@ -6,7 +6,9 @@
 // whose bodies are published with every face, edge and vertex.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/state/document_state.h"
@@ -15,6 +17,10 @@
 namespace morvi::document::testing {
 
 inline constexpr std::uint64_t regenerationNamespace = 7;
+
+// The text of the std::invalid_argument `run` throws, "ok" when it throws
+// nothing.
+[[nodiscard]] std::string refusalText(const std::function<void()>& run);
 
 // A rectangle [x0, x1] x [y0, y1] in the XY plane.
 [[nodiscard]] SketchFeature rectangleSketch(double x0, double y0, double x1, double y1);
@@ -40,6 +46,9 @@ public:
                              FeatureVersion version = {3, 20, 11});
     // A prism of a rectangle sketch, published.
     FeatureId addBox(double x0, double y0, double x1, double y1, double z0, double z1);
+    // A full revolve of the rectangle from x = 0 to `length`, radius `radius`,
+    // about the x axis (a cylinder with one round face), published.
+    FeatureId addCylinder(double length, double radius);
 
     [[nodiscard]] const SketchFeature& sketch(const FeatureId& id) const;
     [[nodiscard]] BodyId bodyOf(const FeatureId& producer) const;

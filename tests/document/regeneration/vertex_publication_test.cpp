@@ -2,6 +2,8 @@
 // collisions; lookups in both namings; and the invariant over a state's vertex
 // tables as one table of broken states.
 
+#include "document/regeneration/vertex_publication.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +13,6 @@
 
 #include "document/features/feature_record.h"
 #include "document/regeneration/seam_entities.h"
-#include "document/regeneration/vertex_publication.h"
 #include "document/solids/revolve_profile.h"
 #include "tests/document/fixtures/revolve_requests.h"
 #include "tests/document/regeneration/regeneration_state.h"
@@ -21,8 +22,8 @@
 namespace morvi::document {
 namespace {
 
-using testing::RegenerationState;
 using testing::regenerationNamespace;
+using testing::RegenerationState;
 
 // Hands out (7, 1000), (7, 1001), ...
 std::function<VertexId()> counterFrom(std::uint64_t& value) {
@@ -121,12 +122,7 @@ TEST(VertexPublication, FreshIdentitiesSkipLegacyKernelIdentities) {
 
 TEST(VertexPublication, SeamVerticesStayUnpublished) {
     RegenerationState s;
-    const SketchFeature axial = testing::axialProfileSketch({{0, 0}, {10, 0}, {10, 3}, {0, 3}});
-    const FeatureId sketch = s.addSketch(axial);
-    const FeatureId revolve = s.nextFeatureId();
-    s.addBodyFeature(revolve, sketch,
-                     revolveSketchProfile(axial, testing::revolveParameters(axial), {}, revolve.value(),
-                                          allRevolveSwitches()));
+    const FeatureId revolve = s.addCylinder(10, 3);
     const FeatureRecord& record = *s.state.findFeature(revolve);
     const auto& brep = *asBodyFeature(&record)->brep;
     const SeamEntities seams = featureSeamEntities(record, brep);
@@ -157,8 +153,7 @@ TEST(VertexPublication, BrokenTablesFailTheInvariant) {
              v[1].brepVertex = v[0].brepVertex;
          },
          "Invalid or duplicate document vertex mapping"},
-        {"another namespace",
-         [](DocumentState& s) { s.bodies.front().vertices[2].documentVertex = VertexId(8, 3); },
+        {"another namespace", [](DocumentState& s) { s.bodies.front().vertices[2].documentVertex = VertexId(8, 3); },
          "Invalid or duplicate document vertex mapping"},
         {"another body", [](DocumentState& s) { s.bodies.front().vertices[0].bodyRecord = BodyId(7, 999); },
          "Invalid or duplicate document vertex mapping"},
@@ -171,8 +166,7 @@ TEST(VertexPublication, BrokenTablesFailTheInvariant) {
          "Missing document vertex mapping"},
         {"no producer", [](DocumentState& s) { s.bodies.front().producer = FeatureId(7, 999); },
          "Vertex mapping has no producer"},
-        {"legacy producer with a table",
-         [](DocumentState& s) { s.features[2].header().topologyNamingVersion = 9; },
+        {"legacy producer with a table", [](DocumentState& s) { s.features[2].header().topologyNamingVersion = 9; },
          "Legacy feature has unsupported vertex naming"},
     };
     for (const auto& c : cases) {
@@ -202,18 +196,19 @@ TEST(VertexPublication, NamingGateByKind) {
         std::uint16_t naming;
         bool expected;
     } cases[] = {
-        {FeatureKind::importedBrep, 2, false}, {FeatureKind::importedBrep, 3, true},
-        {FeatureKind::extrude, 9, false},      {FeatureKind::extrude, 10, true},
-        {FeatureKind::revolve, 3, true},       {FeatureKind::bodyBoolean, 1, false},
-        {FeatureKind::bodyBoolean, 2, true},   {FeatureKind::splitLine, 5, false},
-        {FeatureKind::sketch, 5, false},       {FeatureKind::fillet, 0, true},
+        {FeatureKind::importedBrep, 2, false},     {FeatureKind::importedBrep, 3, true},
+        {FeatureKind::extrude, 9, false},          {FeatureKind::extrude, 10, true},
+        {FeatureKind::revolve, 3, true},           {FeatureKind::bodyBoolean, 1, false},
+        {FeatureKind::bodyBoolean, 2, true},       {FeatureKind::splitLine, 5, false},
+        {FeatureKind::sketch, 5, false},           {FeatureKind::fillet, 0, true},
         {FeatureKind::assemblyComponent, 0, true}, {FeatureKind::drawingSheet, 9, false},
     };
     for (const auto& c : cases) {
         ExtrusionFeature record;
         record.header.kind = c.kind;
         record.header.topologyNamingVersion = c.naming;
-        EXPECT_EQ(publishesDocumentVertices(FeatureRecord(record)), c.expected) << kindNumber(c.kind) << " " << c.naming;
+        EXPECT_EQ(publishesDocumentVertices(FeatureRecord(record)), c.expected)
+            << kindNumber(c.kind) << " " << c.naming;
     }
 }
 

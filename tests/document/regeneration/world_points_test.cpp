@@ -1,13 +1,14 @@
 // World points of sketch reference targets and the axes of round faces, over
 // a state with a line sketch, a published box and a revolved cylinder.
 
+#include "document/refresh/world_points.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "document/features/feature_record.h"
-#include "document/refresh/world_points.h"
 #include "document/regeneration/vertex_publication.h"
 #include "document/sketch/snapping/sketch_snap_source.h"
 #include "document/solids/revolve_profile.h"
@@ -33,9 +34,9 @@ SketchSnapSource targetOf(std::uint8_t kind, EntityId source, double parameter) 
 TEST(WorldPoints, SketchEndsCurvesVerticesAndEdges) {
     RegenerationState s;
     // A line from (1, 2) to (5, 2) on the plane z = 3.
-    const FeatureId sketch = s.addSketch(testing::planarSketchOn(
-        {testing::lineCurve(1, 1, 2, 5, 2)}, geometry::Point3(0, 0, 3), geometry::Vector3(0, 0, 1),
-        geometry::Vector3(1, 0, 0)));
+    const FeatureId sketch =
+        s.addSketch(testing::planarSketchOn({testing::lineCurve(1, 1, 2, 5, 2)}, geometry::Point3(0, 0, 3),
+                                            geometry::Vector3(0, 0, 1), geometry::Vector3(1, 0, 0)));
     const EntityId line = retagged<EntityIdTag>(testing::curveId(1));
     EXPECT_EQ(worldPoint(s.state, targetOf(1, line, 1.0)), geometry::Point3(5, 2, 3));
     EXPECT_EQ(worldPoint(s.state, targetOf(1, line, 0.0)), geometry::Point3(1, 2, 3));
@@ -51,8 +52,9 @@ TEST(WorldPoints, SketchEndsCurvesVerticesAndEdges) {
     const FeatureId box = s.addBox(0, 0, 10, 10, 0, 5);
     BrepBodyRecord& body = s.state.bodies.back();
     std::uint64_t counter = 500;
-    publishBodyVertices(s.state, body, *asBodyFeature(s.state.findFeature(box))->brep,
-                        [&] { return VertexId(testing::regenerationNamespace, counter++); }, nullptr, false, nullptr);
+    publishBodyVertices(
+        s.state, body, *asBodyFeature(s.state.findFeature(box))->brep,
+        [&] { return VertexId(testing::regenerationNamespace, counter++); }, nullptr, false, nullptr);
     const BrepBodyVertexEntry& vertex = body.vertices.front();
     const auto& brep = *asBodyFeature(s.state.findFeature(box))->brep;
     const EntityId vertexId = retagged<EntityIdTag>(vertex.documentVertex);
@@ -75,12 +77,7 @@ TEST(WorldPoints, AxesOfRoundFacesOnly) {
     EXPECT_TRUE(bodyFaceAxes(s.state, s.bodyOf(box)).empty());
     EXPECT_FALSE(faceAxis(s.state, s.body(s.bodyOf(box)).faces.front().documentFace));
 
-    const SketchFeature axial = testing::axialProfileSketch({{0, 0}, {10, 0}, {10, 3}, {0, 3}});
-    const FeatureId sketch = s.addSketch(axial);
-    const FeatureId revolve = s.nextFeatureId();
-    s.addBodyFeature(revolve, sketch,
-                     revolveSketchProfile(axial, testing::revolveParameters(axial), {}, revolve.value(),
-                                          allRevolveSwitches()));
+    const FeatureId revolve = s.addCylinder(10, 3);
     std::get<ExtrusionFeature>(s.state.findFeature(revolve)->value).placement =
         geometry::Transform3::fromMatrix({1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1});
     const auto axes = bodyFaceAxes(s.state, s.bodyOf(revolve));
