@@ -1,12 +1,11 @@
-// An Extrude joining a 10 x 10 boss onto a regular-polygon plate of 50 to
-// 2000 faces through combineProfileTool: with the construction cache cleared
+// An Extrude joining a 10 x 10 boss into a perforated plate of 50 to 2000
+// faces through combineProfileTool: with the construction cache cleared
 // before every join (the Boolean runs) and with it warm (the cached B-rep is
 // returned). "faces" is the result's face count.
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
+#include <stdexcept>
 #include <vector>
 
 #include "document/features/feature_record.h"
@@ -26,20 +25,31 @@ using namespace morvi::document;
 
 constexpr std::uint64_t kNamespace = 7;
 
-std::vector<geometry::ParameterPoint2> plateCorners(int sides) {
-    std::vector<geometry::ParameterPoint2> points;
-    for (int i = 0; i < sides; ++i) {
-        const double angle = 2.0 * std::numbers::pi * i / sides;
-        points.push_back({50.0 * std::cos(angle), 50.0 * std::sin(angle)});
+// A 200 x 100 plate with 2 x 2 square holes on a 4 mm grid in its left half,
+// enough of them for the faces asked (6 plus 4 per hole).
+SketchFeature perforatedPlateSketch(int faces) {
+    std::vector<SketchEntity> curves = testing::polygonCurves(1, {{0, 0}, {200, 0}, {200, 100}, {0, 100}});
+    const int holes = (faces - 6) / 4;
+    for (int k = 0; k < holes; ++k) {
+        const double x = 2.0 + 4.0 * (k % 24);
+        const double y = 2.0 + 4.0 * (k / 24);
+        const auto square =
+            testing::polygonCurves(10 + 4 * std::uint64_t(k), {{x, y}, {x + 2, y}, {x + 2, y + 2}, {x, y + 2}});
+        curves.insert(curves.end(), square.begin(), square.end());
     }
-    return points;
+    return testing::planarSketch(std::move(curves));
 }
 
+// The prism of the sketch's region with the most holes.
 std::shared_ptr<const topology::Brep> prismOfSketch(const SketchFeature& sketch, double start, double end,
                                                     std::uint64_t idNamespace) {
     const SketchProfileResult profile = sketchProfile(sketch, {});
-    return extrudeLoops(sketch, {{profile.regions.at(0).outer.members, true}}, start, end, {}, idNamespace, false,
-                        false);
+    const ProfileRegion* region = &profile.regions.at(0);
+    for (const ProfileRegion& candidate : profile.regions)
+        if (candidate.holes.size() > region->holes.size()) region = &candidate;
+    std::vector<ExtrusionLoop> loops{{region->outer.members, true}};
+    for (const ProfileLoop& hole : region->holes) loops.push_back({hole.members, true});
+    return extrudeLoops(sketch, loops, start, end, {}, idNamespace, false, false);
 }
 
 // A state whose plate Extrude publishes one body, and the boss about to join it.
@@ -52,8 +62,7 @@ struct BossJoin {
 
     explicit BossJoin(int plateFaces) {
         state.documentId = DocumentId(kNamespace, 1);
-        const SketchFeature plateSketch =
-            testing::planarSketch(testing::polygonCurves(1, plateCorners(plateFaces - 2)));
+        const SketchFeature plateSketch = perforatedPlateSketch(plateFaces);
         ExtrusionFeature plate;
         plate.header.id = FeatureId(kNamespace, 10);
         plate.header.kind = FeatureKind::extrude;
@@ -66,8 +75,8 @@ struct BossJoin {
         state.bodies.push_back(body);
         state.features.emplace_back(std::move(plate));
 
-        bossSketch = testing::planarSketch(testing::polygonCurves(1, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}));
-        parameters.depth = 7.0;
+        bossSketch = testing::planarSketch(testing::polygonCurves(1, {{140, 40}, {150, 40}, {150, 50}, {140, 50}}));
+        parameters.depth = 9.0;
         parameters.targets = {body.id};
         ExtrusionFeature extrude;
         extrude.header.id = FeatureId(kNamespace, 20);
@@ -75,7 +84,7 @@ struct BossJoin {
         extrude.header.setVersion({3, 20, 11});
         extrude.parameters = parameters;
         boss = std::move(extrude);
-        tool = prismOfSketch(bossSketch, 5.0, 12.0, 20);
+        tool = prismOfSketch(bossSketch, 3.0, 12.0, 20);
     }
 
     [[nodiscard]] ProfileCombinationRequest request() const {
@@ -89,7 +98,7 @@ struct BossJoin {
         r.targets = parameters.targets;
         r.geometryRevision = 24;
         r.combination = 20;
-        r.extent = {5.0, 12.0};
+        r.extent = {3.0, 12.0};
         r.profileSketch = &bossSketch;
         return r;
     }
@@ -101,8 +110,13 @@ void BM_CombineBossJoinMiss(benchmark::State& state) {
     std::size_t faces = 0;
     for (auto _ : state) {
         clearConstructionCache();
-        const auto brep = combineProfileTool(request, {});
-        faces = brep->storage.faces.size();
+        try {
+            const auto brep = combineProfileTool(request, {});
+            faces = brep->storage.faces.size();
+        } catch (const std::invalid_argument& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
         benchmark::DoNotOptimize(faces);
     }
     state.counters["faces"] = static_cast<double>(faces);
@@ -112,7 +126,13 @@ void BM_CombineBossJoinCacheHit(benchmark::State& state) {
     const BossJoin join(static_cast<int>(state.range(0)));
     const ProfileCombinationRequest request = join.request();
     clearConstructionCache();
-    const auto kept = combineProfileTool(request, {});
+    std::shared_ptr<const topology::Brep> kept;
+    try {
+        kept = combineProfileTool(request, {});
+    } catch (const std::invalid_argument& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     for (auto _ : state) {
         const auto brep = combineProfileTool(request, {});
         benchmark::DoNotOptimize(brep.get());
@@ -120,8 +140,22 @@ void BM_CombineBossJoinCacheHit(benchmark::State& state) {
     state.counters["faces"] = static_cast<double>(kept->storage.faces.size());
 }
 
-BENCHMARK(BM_CombineBossJoinMiss)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombineBossJoinCacheHit)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CombineBossJoinMiss)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombineBossJoinCacheHit)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morvi::bench

@@ -264,4 +264,51 @@ double upToFaceDistance(const DocumentState& state, std::size_t featureIndex, co
                      origin3.z() - frame.origin().z());
 }
 
+namespace {
+
+struct LimitSlots {
+    std::optional<FaceId>* limit;
+    std::optional<FaceId>* kept;
+    FaceKey* roots;
+};
+
+LimitSlots limitSlotsOf(ExtrusionParameters& p, bool opposite) {
+    if (opposite) return {&p.oppositeLimitFace, &p.chosenOppositeLimitFace, &p.oppositeLimitFaceKey};
+    return {&p.limitFace, &p.chosenLimitFace, &p.limitFaceKey};
+}
+
+FaceKey faceRootsOf(const DocumentState& state, const FaceId& face) {
+    FaceKey roots;
+    for (const BrepBodyRecord& body : state.bodies)
+        for (const BrepBodyFaceEntry& entry : body.faces)
+            if (entry.documentFace == face) roots = entry.key;
+    return roots;
+}
+
+}  // namespace
+
+void captureLimitRoots(const DocumentState& state, ExtrusionParameters& parameters,
+                       const ExtrusionParameters* previous) {
+    for (const bool opposite : {false, true}) {
+        const LimitSlots slots = limitSlotsOf(parameters, opposite);
+        const bool used = opposite ? parameters.oppositeUpToFace() : parameters.primaryUpToFace();
+        if (!used || !*slots.limit) {
+            slots.kept->reset();
+            *slots.roots = FaceKey{};
+            continue;
+        }
+        if (previous != nullptr) {
+            ExtrusionParameters earlier = *previous;
+            const LimitSlots before = limitSlotsOf(earlier, opposite);
+            if (*before.limit == *slots.limit) {
+                *slots.kept = *before.kept;
+                *slots.roots = *before.roots;
+                continue;
+            }
+        }
+        *slots.kept = *slots.limit;
+        *slots.roots = faceRootsOf(state, **slots.limit);
+    }
+}
+
 }  // namespace morvi::document

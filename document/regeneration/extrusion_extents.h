@@ -37,4 +37,11 @@ class SketchFeature;
                                       const geometry::AxisPlacement3& sketchFrame, double angularTolerance,
                                       const FaceId& limit);
 
+// Keeps the roots of a previewed feature's Up-to-face limits: a limit that is
+// not used is cleared; one the previous version of the feature had already
+// keeps what it kept; a new one is kept with the roots of its face record
+// (the last in the state), zero when there is none. `previous` may be null.
+void captureLimitRoots(const DocumentState& state, ExtrusionParameters& parameters,
+                       const ExtrusionParameters* previous);
+
 }  // namespace morvi::document

@@ -228,6 +228,35 @@ TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
         "cut_geometry_unsupported: cylinders must share the sweep axis direction");
 }
 
+TEST(ExtrusionExtents, PreviewsKeepTheRootsOfTheirLimits) {
+    ExtentFixture f;
+    const FaceId top = f.faceOfWallAt(std::numeric_limits<double>::quiet_NaN(), 12.0);
+    const FaceId side = f.faceOfWallAt(60.0, std::numeric_limits<double>::quiet_NaN());
+    ExtrusionParameters p;
+    p.extent = ExtrusionExtent::upToFace;
+    p.limitFace = top;
+    p.oppositeLimitFace = side;  // not used: the extent is not two-sided
+    p.chosenOppositeLimitFace = side;
+    p.oppositeLimitFaceKey = FaceKey{side, BodyId(7, 1)};
+    captureLimitRoots(f.s.state, p, nullptr);
+    EXPECT_EQ(p.chosenLimitFace, top);
+    EXPECT_EQ(p.limitFaceKey, (FaceKey{top, f.s.bodyOf(f.wall)}));
+    EXPECT_FALSE(p.chosenOppositeLimitFace);
+    EXPECT_TRUE(p.oppositeLimitFaceKey.isZero());
+
+    // The same limit as before keeps what the earlier version kept.
+    ExtrusionParameters earlier = p;
+    earlier.limitFaceKey = FaceKey{FaceId(7, 5), BodyId(7, 6)};
+    ExtrusionParameters again = p;
+    captureLimitRoots(f.s.state, again, &earlier);
+    EXPECT_EQ(again.limitFaceKey, earlier.limitFaceKey);
+    // A face no body holds keeps zero roots.
+    again.limitFace = FaceId(7, 9999);
+    captureLimitRoots(f.s.state, again, &earlier);
+    EXPECT_EQ(again.chosenLimitFace, FaceId(7, 9999));
+    EXPECT_TRUE(again.limitFaceKey.isZero());
+}
+
 TEST(ExtrusionSources, LegacyCombineWidensTheEarlierInterval) {
     RegenerationState s;
     const FeatureId sketch = s.addSketch(testing::rectangleSketch(0, 0, 5, 5));
