@@ -43,7 +43,10 @@ SketchFeature perforatedPlateSketch(int faces) {
 // The prism of the sketch's region with the most holes.
 std::shared_ptr<const topology::Brep> prismOfSketch(const SketchFeature& sketch, double start, double end,
                                                     std::uint64_t idNamespace) {
-    const SketchProfileResult profile = sketchProfile(sketch, {});
+    SketchProfileOptions options;
+    options.segmentLimit = 65536;  // the widest plates have some 8000 edges
+    options.workLimit = 16000000;
+    const SketchProfileResult profile = sketchProfile(sketch, options);
     const ProfileRegion* region = &profile.regions.at(0);
     for (const ProfileRegion& candidate : profile.regions)
         if (candidate.holes.size() > region->holes.size()) region = &candidate;
