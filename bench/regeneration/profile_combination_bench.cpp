@@ -44,7 +44,7 @@ SketchFeature perforatedPlateSketch(int faces) {
 std::shared_ptr<const topology::Brep> prismOfSketch(const SketchFeature& sketch, double start, double end,
                                                     std::uint64_t idNamespace) {
     SketchProfileOptions options;
-    options.segmentLimit = 65536;  // the widest plates have some 8000 edges
+    options.segmentLimit = 65536;  // the widest plate has some 2000 lines
     options.workLimit = 16000000;
     const SketchProfileResult profile = sketchProfile(sketch, options);
     const ProfileRegion* region = &profile.regions.at(0);
