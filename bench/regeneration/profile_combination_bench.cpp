@@ -1,10 +1,11 @@
 // An Extrude joining a 10 x 10 boss into a perforated plate of 50 to 2000
-// faces through combineProfileTool: with the construction cache cleared
+// faces (round holes) through combineProfileTool: with the construction cache cleared
 // before every join (the Boolean runs) and with it warm (the cached B-rep is
 // returned). "faces" is the result's face count.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -25,18 +26,15 @@ using namespace morvi::document;
 
 constexpr std::uint64_t kNamespace = 7;
 
-// A 200 x 100 plate with 2 x 2 square holes on a 4 mm grid in its left half,
-// enough of them for the faces asked (6 plus 4 per hole).
+// A 200 x 100 plate with round holes of diameter 2 on a 4 mm grid in its
+// left half, enough of them for the faces asked: 6, plus 4 per hole (the
+// extrusion builder cuts a circle into quarter turns). One entity a hole
+// keeps the widest plate within a sketch's entity limit.
 SketchFeature perforatedPlateSketch(int faces) {
     std::vector<SketchEntity> curves = testing::polygonCurves(1, {{0, 0}, {200, 0}, {200, 100}, {0, 100}});
     const int holes = (faces - 6) / 4;
-    for (int k = 0; k < holes; ++k) {
-        const double x = 2.0 + 4.0 * (k % 24);
-        const double y = 2.0 + 4.0 * (k / 24);
-        const auto square =
-            testing::polygonCurves(10 + 4 * std::uint64_t(k), {{x, y}, {x + 2, y}, {x + 2, y + 2}, {x, y + 2}});
-        curves.insert(curves.end(), square.begin(), square.end());
-    }
+    for (int k = 0; k < holes; ++k)
+        curves.push_back(testing::circleCurve(10 + std::uint64_t(k), 3.0 + 4.0 * (k % 24), 3.0 + 4.0 * (k / 24), 1.0));
     return testing::planarSketch(std::move(curves));
 }
 
@@ -107,9 +105,21 @@ struct BossJoin {
     }
 };
 
+// The plate as a unique pointer: a sketch the profile cannot take reports
+// instead of ending the run.
+std::unique_ptr<BossJoin> bossJoinOf(benchmark::State& state) {
+    try {
+        return std::make_unique<BossJoin>(static_cast<int>(state.range(0)));
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return nullptr;
+    }
+}
+
 void BM_CombineBossJoinMiss(benchmark::State& state) {
-    const BossJoin join(static_cast<int>(state.range(0)));
-    const ProfileCombinationRequest request = join.request();
+    const std::unique_ptr<BossJoin> join = bossJoinOf(state);
+    if (!join) return;
+    const ProfileCombinationRequest request = join->request();
     std::size_t faces = 0;
     for (auto _ : state) {
         clearConstructionCache();
@@ -126,8 +136,9 @@ void BM_CombineBossJoinMiss(benchmark::State& state) {
 }
 
 void BM_CombineBossJoinCacheHit(benchmark::State& state) {
-    const BossJoin join(static_cast<int>(state.range(0)));
-    const ProfileCombinationRequest request = join.request();
+    const std::unique_ptr<BossJoin> join = bossJoinOf(state);
+    if (!join) return;
+    const ProfileCombinationRequest request = join->request();
     clearConstructionCache();
     std::shared_ptr<const topology::Brep> kept;
     try {

@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <TopExp_Explorer.hxx>
@@ -17,30 +19,28 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Trsf.hxx>
 
 namespace morvi::bench {
 namespace {
 
-TopoDS_Wire squareWire(double x0, double y0, double x1, double y1, bool clockwise) {
-    BRepBuilderAPI_MakePolygon polygon;
-    if (clockwise)
-        polygon = BRepBuilderAPI_MakePolygon(gp_Pnt(x0, y0, 0), gp_Pnt(x0, y1, 0), gp_Pnt(x1, y1, 0), gp_Pnt(x1, y0, 0),
-                                             true);
-    else
-        polygon = BRepBuilderAPI_MakePolygon(gp_Pnt(x0, y0, 0), gp_Pnt(x1, y0, 0), gp_Pnt(x1, y1, 0), gp_Pnt(x0, y1, 0),
-                                             true);
-    return polygon.Wire();
+TopoDS_Wire squareWire(double x0, double y0, double x1, double y1) {
+    return BRepBuilderAPI_MakePolygon(gp_Pnt(x0, y0, 0), gp_Pnt(x1, y0, 0), gp_Pnt(x1, y1, 0), gp_Pnt(x0, y1, 0), true)
+        .Wire();
 }
 
-// The same perforated plate as ours: 200 x 100, 2 x 2 holes on a 4 mm grid.
+// The same perforated plate as ours: 200 x 100, round holes of diameter 2 on
+// a 4 mm grid.
 TopoDS_Face perforatedPlate(int faces) {
-    BRepBuilderAPI_MakeFace face(squareWire(0, 0, 200, 100, false), true);
+    BRepBuilderAPI_MakeFace face(squareWire(0, 0, 200, 100), true);
     const int holes = (faces - 6) / 4;
     for (int k = 0; k < holes; ++k) {
-        const double x = 2.0 + 4.0 * (k % 24);
-        const double y = 2.0 + 4.0 * (k / 24);
-        face.Add(squareWire(x, y, x + 2, y + 2, true));
+        const gp_Circ circle(gp_Ax2(gp_Pnt(3.0 + 4.0 * (k % 24), 3.0 + 4.0 * (k / 24), 0), gp::DZ()), 1.0);
+        TopoDS_Wire hole = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
+        hole.Reverse();
+        face.Add(hole);
     }
     return face.Face();
 }
@@ -50,7 +50,7 @@ void BM_Reference_BossJoin(benchmark::State& state) {
     gp_Trsf lift;
     lift.SetTranslation(gp_Vec(0, 0, 3));
     const TopoDS_Shape boss =
-        BRepBuilderAPI_MakeFace(squareWire(140, 40, 150, 50, false), true).Face().Moved(TopLoc_Location(lift));
+        BRepBuilderAPI_MakeFace(squareWire(140, 40, 150, 50), true).Face().Moved(TopLoc_Location(lift));
     double valid = 0.0;
     TopoDS_Shape result;
     for (auto _ : state) {
