@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/regeneration/plate_sizes.h"
 #include "document/features/feature_record.h"
 #include "document/profiles/sketch_profile.h"
 #include "document/regeneration/construction_cache.h"
@@ -154,22 +155,8 @@ void BM_CombineBossJoinCacheHit(benchmark::State& state) {
     state.counters["faces"] = static_cast<double>(kept->storage.faces.size());
 }
 
-BENCHMARK(BM_CombineBossJoinMiss)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombineBossJoinCacheHit)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CombineBossJoinMiss)->Apply(plateSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombineBossJoinCacheHit)->Apply(plateSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morvi::bench

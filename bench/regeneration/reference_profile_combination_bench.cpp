@@ -23,6 +23,8 @@
 #include <gp_Circ.hxx>
 #include <gp_Trsf.hxx>
 
+#include "bench/regeneration/plate_sizes.h"
+
 namespace morvi::bench {
 namespace {
 
@@ -67,14 +69,7 @@ void BM_Reference_BossJoin(benchmark::State& state) {
     state.counters["faces"] = faces;
 }
 
-BENCHMARK(BM_Reference_BossJoin)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_BossJoin)->Apply(plateSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvi::bench

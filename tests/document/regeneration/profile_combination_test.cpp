@@ -69,6 +69,16 @@ struct PendingFeature {
     }
 };
 
+FeatureRecord extrusionRecordOf(const FeatureId& id, FeatureKind kind, FeatureVersion version,
+                                const ExtrusionParameters& parameters) {
+    ExtrusionFeature record;
+    record.header.id = id;
+    record.header.kind = kind;
+    record.header.setVersion(version);
+    record.parameters = parameters;
+    return record;
+}
+
 PendingFeature pendingBox(RegenerationState& s, double x0, double y0, double x1, double y1, double z0, double z1,
                           std::vector<BodyId> targets, bool cut) {
     PendingFeature f;
@@ -79,12 +89,7 @@ PendingFeature pendingBox(RegenerationState& s, double x0, double y0, double x1,
     f.parameters.cut = cut;
     f.firstOutputBody = BodyId(testing::regenerationNamespace, s.next());
     f.tool = testing::prismOf(f.sketch, z0, z1, id.value());
-    ExtrusionFeature extrude;
-    extrude.header.id = id;
-    extrude.header.kind = FeatureKind::extrude;
-    extrude.header.setVersion({3, 20, 11});
-    extrude.parameters = f.parameters;
-    f.record = std::move(extrude);
+    f.record = extrusionRecordOf(id, FeatureKind::extrude, {3, 20, 11}, f.parameters);
     return f;
 }
 
@@ -152,12 +157,7 @@ TEST(ProfileCombination, RevolveJoinedOnItsAxisMatchesTheReference) {
     const FeatureId id = s.nextFeatureId();
     f.firstOutputBody = BodyId(testing::regenerationNamespace, s.next());
     f.tool = revolveSketchProfile(f.sketch, f.parameters, {}, id.value(), allRevolveSwitches());
-    ExtrusionFeature revolve;
-    revolve.header.id = id;
-    revolve.header.kind = FeatureKind::revolve;
-    revolve.header.setVersion({2, 25, 5});
-    revolve.parameters = f.parameters;
-    f.record = std::move(revolve);
+    f.record = extrusionRecordOf(id, FeatureKind::revolve, {2, 25, 5}, f.parameters);
 
     const auto brep = combineProfileTool(f.request(s, 10), {});
     ASSERT_TRUE(brep);
