@@ -8,8 +8,10 @@
 
 #include "document/features/extrusion_parameters.h"
 #include "document/features/feature_record.h"
+#include "document/profiles/sketch_profile.h"
 #include "document/regeneration/evaluation_cancelled.h"
 #include "document/regeneration/extrusion_sources.h"
+#include "document/sketch/sketch_entity.h"
 #include "document/sketch/sketch_feature.h"
 #include "document/state/body_origin.h"
 #include "document/state/document_state.h"
@@ -124,11 +126,40 @@ TargetBounds legacyTargetBounds(const PlacedTarget& target, const geometry::Axis
     return bounds;
 }
 
+// The legacy cut sweeps only lines, circles and arcs: every member of the
+// outer boundary and the holes of the profile region its key names.
+void checkLegacyCutProfile(const DocumentState& state, const SketchFeature& sketch, const ExtrusionParameters& p) {
+    SketchProfileOptions options;
+    options.topologyTolerance = state.properties.tolerance.linear;
+    options.chordTolerance = 0.001;
+    options.segmentLimit = 8192;
+    options.workLimit = 4000000;
+    const SketchProfileResult profile = sketchProfile(sketch, options);
+    const auto sweepable = [&](const std::vector<SketchChainMember>& members) {
+        return std::all_of(members.begin(), members.end(), [&](const SketchChainMember& member) {
+            const SketchEntity* entity = sketch.findEntity(member.entity);
+            return entity != nullptr && (std::holds_alternative<SketchLineEntity>(*entity) ||
+                                         std::holds_alternative<SketchCircleEntity>(*entity) ||
+                                         std::holds_alternative<SketchArcEntity>(*entity));
+        });
+    };
+    for (const ProfileRegion& region : profile.regions) {
+        if (region.reference != p.profileKey) continue;
+        bool lineCircleArc = sweepable(region.outer.members);
+        for (const ProfileLoop& hole : region.holes) lineCircleArc = lineCircleArc && sweepable(hole.members);
+        if (!lineCircleArc) refuseExtent("cut_profile_unsupported: line, circle and arc boundaries only");
+    }
+}
+
 TargetBounds cutTargetBounds(const DocumentState& state, const SketchFeature& sketch, const ExtrusionParameters& p,
                              std::size_t featureIndex, bool native) {
     const PlacedTarget target = cutTargetOf(state, p, featureIndex);
     const geometry::AxisPlacement3& frame = sketch.frame;
-    if (!native) return legacyTargetBounds(target, frame, state.properties.tolerance.angular);
+    if (!native) {
+        const TargetBounds bounds = legacyTargetBounds(target, frame, state.properties.tolerance.angular);
+        checkLegacyCutProfile(state, sketch, p);
+        return bounds;
+    }
     TargetBounds bounds;
     if (!throughAllIsUsed(p)) return bounds;
     try {

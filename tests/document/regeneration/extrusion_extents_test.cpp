@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -219,6 +220,24 @@ TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
     const Interval interval = extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), false);
     EXPECT_NEAR(interval.first, 0.0, 1e-12);
     EXPECT_NEAR(interval.second, 7.00016, 1e-12);
+
+    // The legacy cut sweeps lines, circles and arcs only.
+    const SketchFeature oval =
+        testing::planarSketch({testing::ellipseCurve(1, 5, 5, 3, 2, 0, 0, 2 * std::numbers::pi)});
+    ExtrusionParameters ovalCut = p;
+    ovalCut.profileKey = testing::onlyRegionReference(oval);
+    ASSERT_FALSE(ovalCut.profileKey.empty());
+    EXPECT_EQ(testing::refusalText(
+                  [&] { (void)extrusionExtents(f.s.state, oval, ovalCut, f.s.state.features.size(), false); }),
+              "cut_profile_unsupported: line, circle and arc boundaries only");
+    EXPECT_EQ(testing::refusalText(
+                  [&] { (void)extrusionExtents(f.s.state, oval, ovalCut, f.s.state.features.size(), true); }),
+              "ok");
+    ExtrusionParameters squareCut = p;
+    squareCut.profileKey = testing::onlyRegionReference(f.sketch);
+    EXPECT_EQ(testing::refusalText(
+                  [&] { (void)extrusionExtents(f.s.state, f.sketch, squareCut, f.s.state.features.size(), false); }),
+              "ok");
 
     // A cylinder across the sweep direction.
     const FeatureId revolve = f.s.addCylinder(10, 3);
