@@ -94,6 +94,21 @@ TEST(VertexPublication, PublishesEveryVertexInKernelOrder) {
     EXPECT_THROW((void)bodyVertexIds(BrepBodyRecord{}, brep), std::invalid_argument);
 }
 
+TEST(VertexPublication, AnExhaustedSequenceLeavesTheTableAsItWas) {
+    PublishedBox f;
+    BrepBodyRecord& body = f.s.state.bodies.front();
+    const std::vector<BrepBodyVertexEntry> before = body.vertices;
+    const auto& brep = *asBodyFeature(f.s.state.findFeature(f.box))->brep;
+    int drawn = 0;
+    const auto exhaustedAfterThree = [&drawn]() -> VertexId {
+        if (++drawn > 3) throw std::overflow_error("ID sequence exhausted");
+        return VertexId(regenerationNamespace, 5000 + std::uint64_t(drawn));
+    };
+    EXPECT_THROW(publishBodyVertices(f.s.state, body, brep, exhaustedAfterThree, nullptr, false, nullptr),
+                 std::overflow_error);
+    EXPECT_EQ(body.vertices, before);
+}
+
 TEST(VertexPublication, FreshIdentitiesSkipLegacyKernelIdentities) {
     RegenerationState s;
     // A legacy extrude (naming 9) whose kernel vertices are in the document's

@@ -47,6 +47,13 @@ TEST(WorldPoints, SketchEndsCurvesVerticesAndEdges) {
     for (std::uint8_t projected = 5; projected <= 8; ++projected)
         EXPECT_FALSE(worldPoint(s.state, targetOf(projected, line, 0.0)));
     EXPECT_FALSE(worldPoint(s.state, targetOf(13, line, 0.0)));
+
+    // The origin's coordinate system: its origin only at 0, points along its axes.
+    const EntityId origin = retagged<EntityIdTag>(s.state.features.front().id());
+    EXPECT_EQ(worldPoint(s.state, targetOf(9, origin, 0.0)), geometry::Point3(0, 0, 0));
+    EXPECT_FALSE(worldPoint(s.state, targetOf(9, origin, 2.0)));
+    EXPECT_EQ(worldPoint(s.state, targetOf(11, origin, -5.0)), geometry::Point3(0, -5, 0));
+    EXPECT_EQ(worldPoint(s.state, targetOf(12, origin, 2.5)), geometry::Point3(0, 0, 2.5));
     (void)sketch;
 
     const FeatureId box = s.addBox(0, 0, 10, 10, 0, 5);
