@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -90,6 +91,26 @@ TEST(BodyOperationSources, DeleteAndSaveCheckTheirSourcesThroughTheRefreshSlots)
               "body_save_target_missing: the saved model is unknown");
     std::get<SaveBodiesFeature>(s.state.findFeature(save.header.id)->value).targetDocument = DocumentId(8, 1);
     EXPECT_EQ(testing::refusalText([&] { refreshSave(s.state, save.header.id); }), "ok");
+}
+
+TEST(BodyOrigin, ReplacedBodiesNameTheirCurrentResult) {
+    RegenerationState s;
+    const FeatureId box = s.addBox(0, 0, 10, 10, 0, 5);
+    const BodyId original = s.bodyOf(box);
+    EXPECT_FALSE(replacedBodyMessage(s.state, original));
+    // Two joins in a row: the body is replaced twice.
+    const FeatureId first = s.addBox(0, 0, 5, 5, 5, 8);
+    std::get<ExtrusionFeature>(s.state.findFeature(first)->value).parameters.targets = {original};
+    const FeatureId second = s.addBox(0, 0, 2, 2, 8, 9);
+    std::get<ExtrusionFeature>(s.state.findFeature(second)->value).parameters.targets = {s.bodyOf(first)};
+    const auto text = [](const auto& id) {
+        return std::to_string(id.namespaceWord()) + ":" + std::to_string(id.value());
+    };
+    EXPECT_EQ(replacedBodyMessage(s.state, original), "Body " + text(original) + " was replaced by feature " +
+                                                          text(first) + "; its current result is body " +
+                                                          text(s.bodyOf(second)) + " in the same namespace.");
+    EXPECT_EQ(bodyOrigin(s.state, original, s.state.features.size()).status, BodyOriginStatus::consumed);
+    EXPECT_EQ(bodyOrigin(s.state, BodyId(0, 4), 1).status, BodyOriginStatus::missing);
 }
 
 TEST(BodyOrigin, RegenerationIdentitiesRiseAboveTheRevision) {
