@@ -10,6 +10,7 @@
 namespace morvi::geometry {
 class AnalyticCurve;
 class AnalyticSurface;
+class ParameterLine;
 class ParametricCurve;
 struct ParameterPoint2;
 }  // namespace morvi::geometry
@@ -26,6 +27,13 @@ namespace morvi::topology::edge_blend_detail {
                                                                         const geometry::ParameterPoint2& near,
                                                                         double tolerance, bool allowFallback,
                                                                         bool checkSpans);
+
+// The parameter line through the images of nine equally spaced curve
+// points when they lie on one within 1e-9, with its slopes as measured;
+// parameterCurveOn snaps them. None on a plane or off the line.
+[[nodiscard]] std::optional<geometry::ParameterLine> measuredParameterLine(const geometry::AnalyticSurface* surface,
+                                                                         const geometry::AnalyticCurve& curve,
+                                                                         const geometry::ParameterPoint2& near);
 
 // Equal pieces, 4 to 512, then (when allowed) adaptive halving.
 [[nodiscard]] std::optional<geometry::ParametricCurve> fitParameterCurve(const geometry::AnalyticSurface* surface,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -219,6 +220,62 @@ std::optional<geometry::ParametricCurve> spanFitFrom(const SurfaceParameterizer&
     return chain.result();
 }
 
+// The surface parameters of nine equally spaced curve points, when they
+// lie on one parameter line within 1e-9.
+struct SampledLine {
+    ParameterPoint2 first;
+    double firstParameter;
+    double slopeU;
+    double slopeV;
+
+    geometry::ParameterLine withSlopes(double su, double sv, const geometry::ParameterDomain& domain) const {
+        const ParameterPoint2 origin(first.u - su * firstParameter, first.v - sv * firstParameter);
+        return geometry::ParameterLine(origin, {su, sv}, domain);
+    }
+};
+
+std::optional<SampledLine> sampledLine(const SurfaceParameterizer& parameters, const geometry::AnalyticCurve& curve,
+                                       const ParameterPoint2& near) {
+    const geometry::ParameterDomain domain = curve.domain();
+    std::vector<double> ts;
+    std::vector<ParameterPoint2> uv;
+    for (int l = 0; l <= straightSamples; ++l) {
+        ts.push_back(lerp(domain.lower, domain.upper, static_cast<double>(l) / straightSamples));
+        uv.push_back(parameters.parametersOf(curve.pointAt(ts.back()), l == 0 ? near : uv.back()));
+    }
+    const double run = ts.back() - ts.front();
+    const double su = (uv.back().u - uv.front().u) / run;
+    const double sv = (uv.back().v - uv.front().v) / run;
+    for (int l = 1; l < straightSamples; ++l) {
+        const double dt = ts[l] - ts.front();
+        if (std::abs(uv.front().u + su * dt - uv[l].u) > straightTolerance ||
+            std::abs(uv.front().v + sv * dt - uv[l].v) > straightTolerance)
+            return std::nullopt;
+    }
+    return SampledLine{uv.front(), ts.front(), su, sv};
+}
+
+// A spline edge may leave the line between the nine samples: test each of
+// its knot spans at its quarters.
+bool straightOnEverySpan(const geometry::AnalyticSurface* surface, const geometry::AnalyticCurve& curve,
+                         const geometry::ParameterLine& line, double tolerance) {
+    const std::vector<double>* knots = splineKnotValues(curve);
+    if (knots == nullptr || knots->size() < 2) return true;
+    const geometry::ParameterDomain domain = curve.domain();
+    for (std::size_t j = 0; j + 1 < knots->size(); ++j) {
+        const double a = std::max(domain.lower, (*knots)[j]);
+        const double b = std::min(domain.upper, (*knots)[j + 1]);
+        if (!(a < b)) continue;
+        for (const double f : {0.25, 0.5, 0.75}) {
+            const double s = lerp(a, b, f);
+            const ParameterPoint2 uv(line.origin().u + s * line.direction().u, line.origin().v + s * line.direction().v);
+            if ((surfaceDerivativesAt(surface, uv.u, uv.v).point - curve.pointAt(s)).length() > tolerance / 4)
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<geometry::ParametricCurve> fitParameterCurve(const geometry::AnalyticSurface* surface,
@@ -236,50 +293,33 @@ std::optional<geometry::ParametricCurve> fitParameterCurveBySpans(const geometry
     return spanFitFrom(parameters, curve, near, tolerance);
 }
 
+std::optional<geometry::ParameterLine> measuredParameterLine(const geometry::AnalyticSurface* surface,
+                                                            const geometry::AnalyticCurve& curve,
+                                                            const ParameterPoint2& near) {
+    if (surface == nullptr || surface->kind() == geometry::SurfaceKind::planar) return std::nullopt;
+    const SurfaceParameterizer parameters(surface);
+    const std::optional<SampledLine> sampled = sampledLine(parameters, curve, near);
+    if (!sampled) return std::nullopt;
+    return sampled->withSlopes(sampled->slopeU, sampled->slopeV, curve.domain());
+}
+
 std::optional<geometry::ParametricCurve> parameterCurveOn(const geometry::AnalyticSurface* surface,
                                                           const geometry::AnalyticCurve& curve,
                                                           const ParameterPoint2& near, double tolerance,
                                                           bool allowFallback, bool checkSpans) {
     if (surface == nullptr || surface->kind() == geometry::SurfaceKind::planar) return std::nullopt;
     const SurfaceParameterizer parameters(surface);
+    const std::optional<SampledLine> sampled = sampledLine(parameters, curve, near);
+    if (!sampled) return fitFrom(parameters, curve, near, tolerance, allowFallback);
     const geometry::ParameterDomain domain = curve.domain();
-    std::vector<double> ts;
-    std::vector<ParameterPoint2> uv;
-    for (int l = 0; l <= straightSamples; ++l) {
-        ts.push_back(lerp(domain.lower, domain.upper, static_cast<double>(l) / straightSamples));
-        uv.push_back(parameters.parametersOf(curve.pointAt(ts.back()), l == 0 ? near : uv.back()));
+    const geometry::ParameterLine line =
+        sampled->withSlopes(snappedSlope(sampled->slopeU), snappedSlope(sampled->slopeV), domain);
+    if (checkSpans && !straightOnEverySpan(surface, curve, line, tolerance)) {
+        if (std::optional<geometry::ParametricCurve> bySpans = spanFitFrom(parameters, curve, near, tolerance))
+            return bySpans;
+        return fitFrom(parameters, curve, near, tolerance, allowFallback);
     }
-    const double run = ts.back() - ts.front();
-    double su = (uv.back().u - uv.front().u) / run;
-    double sv = (uv.back().v - uv.front().v) / run;
-    for (int l = 1; l < straightSamples; ++l) {
-        const double dt = ts[l] - ts.front();
-        if (std::abs(uv.front().u + su * dt - uv[l].u) > straightTolerance ||
-            std::abs(uv.front().v + sv * dt - uv[l].v) > straightTolerance)
-            return fitFrom(parameters, curve, near, tolerance, allowFallback);
-    }
-    su = snappedSlope(su);
-    sv = snappedSlope(sv);
-    const ParameterPoint2 origin(uv.front().u - su * ts.front(), uv.front().v - sv * ts.front());
-    if (checkSpans) {
-        if (const std::vector<double>* knots = splineKnotValues(curve); knots != nullptr && knots->size() >= 2) {
-            for (std::size_t j = 0; j + 1 < knots->size(); ++j) {
-                const double a = std::max(domain.lower, (*knots)[j]);
-                const double b = std::min(domain.upper, (*knots)[j + 1]);
-                if (!(a < b)) continue;
-                for (const double f : {0.25, 0.5, 0.75}) {
-                    const double s = lerp(a, b, f);
-                    const Point3 onSurface = surfaceDerivativesAt(surface, origin.u + s * su, origin.v + s * sv).point;
-                    if ((onSurface - curve.pointAt(s)).length() <= tolerance / 4) continue;
-                    if (std::optional<geometry::ParametricCurve> bySpans =
-                            fitParameterCurveBySpans(surface, curve, near, tolerance))
-                        return bySpans;
-                    return fitParameterCurve(surface, curve, near, tolerance, allowFallback);
-                }
-            }
-        }
-    }
-    return geometry::ParametricCurve(geometry::ParameterLine(origin, {su, sv}, domain));
+    return geometry::ParametricCurve(line);
 }
 
 }  // namespace morvi::topology::edge_blend_detail
