@@ -42,7 +42,7 @@ namespace fixtures = topology::testing;
 constexpr double pi = std::numbers::pi;
 
 SectionQuery filletQuery(const Point3& p, const Vector3& t, double size) {
-    SectionQuery query{p, t};
+    SectionQuery query(p, t);
     query.size = size;
     query.tolerance = 1e-5;
     return query;

@@ -18,6 +18,9 @@ struct BlendSection {
 };
 
 struct SectionQuery {
+    SectionQuery(const geometry::Point3& point, const geometry::Vector3& tangent)
+        : edgePoint(point), edgeTangent(tangent) {}
+
     geometry::Point3 edgePoint;
     // Any non-zero length; the section plane is square to it.
     geometry::Vector3 edgeTangent;
@@ -32,7 +35,7 @@ struct SectionQuery {
     int chamferFace = 0;
     // Radians from the line back to the edge, turned towards the other face;
     // empty for an equal-distance chamfer.
-    std::optional<double> chamferAngle;
+    std::optional<double> chamferAngle{};
 };
 
 }  // namespace morvi::topology::edge_blend_detail

@@ -22,7 +22,7 @@ struct BlendSide {
     // into the face.
     double side = 1.0;
     // Copies share it; may be empty.
-    std::shared_ptr<const SurfaceEvaluator> evaluator;
+    std::shared_ptr<const SurfaceEvaluator> evaluator{};
 };
 
 // The outward normal of the side near p: its evaluator's normal, else the

@@ -90,20 +90,22 @@ double NearbySurface::profileParameterNear(const Point3& point) const {
     auto squaredGap = [&](const geometry::ParameterPoint2& c) {
         return (q.u - c.u) * (q.u - c.u) + (q.v - c.v) * (q.v - c.v);
     };
-    double t = 0.0;
-    if (nearLast(point)) {
-        t = lastProfileParameter_;
-        for (int step = 0; step < splineSearchSteps; ++step) {
-            const geometry::ParameterCurveEvaluation c = profile.evaluate(t);
-            const double speed = c.derivative.u * c.derivative.u + c.derivative.v * c.derivative.v;
-            if (!(speed > 0)) break;
-            const double along = (c.point.u - q.u) * c.derivative.u + (c.point.v - q.v) * c.derivative.v;
-            const double next = clampTo(t - along / speed, domain);
-            if (next == t || squaredGap(profile.evaluate(next).point) > squaredGap(c.point)) break;
-            t = next;
-        }
-    } else {
-        t = revolution_->profileParameterOf(point);
+    // Gauss-Newton steps from the last answer, or from the surface's own
+    // global search. They stop on a negligible step: where the distance is
+    // flat to rounding, a test on its growth alone stops at random up to
+    // 1e-8 short of the foot, and warm and cold answers part by as much.
+    double t = nearLast(point) ? lastProfileParameter_ : revolution_->profileParameterOf(point);
+    for (int step = 0; step < splineSearchSteps; ++step) {
+        const geometry::ParameterCurveEvaluation c = profile.evaluate(t);
+        const double speed = c.derivative.u * c.derivative.u + c.derivative.v * c.derivative.v;
+        if (!(speed > 0)) break;
+        const double along = (c.point.u - q.u) * c.derivative.u + (c.point.v - q.v) * c.derivative.v;
+        const double next = clampTo(geometry::checkedValue(t - along / speed), domain);
+        const double here = squaredGap(c.point);
+        if (next == t || squaredGap(profile.evaluate(next).point) > here + 1e-12 * std::max(here, 1e-300)) break;
+        const bool settled = stepIsNegligible(next, t);
+        t = next;
+        if (settled) break;
     }
     hasLast_ = true;
     lastPoint_ = point;

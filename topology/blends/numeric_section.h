@@ -24,7 +24,7 @@ struct SectionFace {
     double sense = 1.0;
     // In the face, square to the edge, from the edge into the face.
     geometry::Vector3 inward{0.0, 0.0, 0.0};
-    std::shared_ptr<const SurfaceEvaluator> evaluator;
+    std::shared_ptr<const SurfaceEvaluator> evaluator{};
 };
 
 struct NumericSectionOptions {

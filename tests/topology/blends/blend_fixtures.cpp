@@ -42,16 +42,17 @@ geometry::AnalyticSurface planeThrough(const Point3& origin, const Vector3& norm
     return geometry::PlanarSurface(surfaceId(1), origin, n, reference);
 }
 
-geometry::AnalyticSurface cylinderOf(double radius) {
-    return geometry::CylindricalSurface(surfaceId(2), worldFrame(), radius, {{0, 2 * pi}, {-20, 20}});
+geometry::AnalyticSurface cylinderOf(double radius, double uStart) {
+    return geometry::CylindricalSurface(surfaceId(2), worldFrame(), radius, {{uStart, uStart + 2 * pi}, {-20, 20}});
 }
 
 geometry::AnalyticSurface coneOf(double referenceRadius, double semiAngle) {
     return geometry::ConicalSurface(surfaceId(3), worldFrame(), referenceRadius, semiAngle, {{0, 2 * pi}, {-2, 6}});
 }
 
-geometry::AnalyticSurface sphereOf(double radius, const Point3& centre) {
-    return geometry::SphericalSurface(surfaceId(4), worldFrame(centre), radius, {{0, 2 * pi}, {-pi / 2, pi / 2}});
+geometry::AnalyticSurface sphereOf(double radius, const Point3& centre, double uStart) {
+    return geometry::SphericalSurface(surfaceId(4), worldFrame(centre), radius,
+                                      {{uStart, uStart + 2 * pi}, {-pi / 2, pi / 2}});
 }
 
 geometry::AnalyticSurface torusOf(double majorRadius, double minorRadius) {

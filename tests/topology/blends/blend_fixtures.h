@@ -13,10 +13,10 @@ namespace morvi::topology::testing {
 geometry::AxisPlacement3 worldFrame(const geometry::Point3& origin = {0, 0, 0});
 
 geometry::AnalyticSurface planeThrough(const geometry::Point3& origin, const geometry::Vector3& normal);
-// Axis z through the origin.
-geometry::AnalyticSurface cylinderOf(double radius);
+// Axis z through the origin; the angles run from uStart over one turn.
+geometry::AnalyticSurface cylinderOf(double radius, double uStart = 0);
 geometry::AnalyticSurface coneOf(double referenceRadius, double semiAngle);
-geometry::AnalyticSurface sphereOf(double radius, const geometry::Point3& centre = {0, 0, 0});
+geometry::AnalyticSurface sphereOf(double radius, const geometry::Point3& centre = {0, 0, 0}, double uStart = 0);
 geometry::AnalyticSurface torusOf(double majorRadius, double minorRadius);
 // Bicubic over [0, 1] x [0, 1], spanning about 10 x 10 in x and y with a
 // gentle wave in z.

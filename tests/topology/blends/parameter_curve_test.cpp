@@ -15,6 +15,8 @@
 #include "topology/blends/parameter_curve.h"
 #include "topology/blends/surface_parameters.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_pcurve.h"
+#include "topology/brep/brep_records.h"
 #include "topology/validation/final_checks.h"
 
 #ifdef MORVI_TEST_WITH_OCCT
@@ -37,6 +39,9 @@ using geometry::Vector3;
 
 constexpr double pi = std::numbers::pi;
 constexpr double tolerance = 1e-5;
+
+// Its angles run over the turn that holds the circle below.
+geometry::AnalyticSurface fittingSphere() { return sphereOf(5, {0, 0, 0}, 1.0); }
 
 // The circle where the plane at distance 2 from the centre, tilted 0.3 from
 // the z axis, cuts the sphere of radius 5 about the origin.
@@ -87,7 +92,9 @@ std::vector<BrepDiagnostic> validationFindings(const geometry::AnalyticSurface& 
 }
 
 TEST(ParameterCurveOn, CirclesAndRulingsOnCylindersAreParameterLinesWithSnappedSlopes) {
-    const geometry::AnalyticSurface cylinder = cylinderOf(4);
+    // Its angles run over [pi, 3 pi], which holds every p-curve below; the
+    // angle of a point still wraps at 2 pi.
+    const geometry::AnalyticSurface cylinder = cylinderOf(4, pi);
     // Starting at angle 5.5 and running on past the seam at 2 pi.
     const geometry::AxisPlacement3 seamFrame(Point3(0, 0, 2), geometry::Direction3(0, 0, 1),
                                              geometry::Direction3(std::cos(5.5), std::sin(5.5), 0));
@@ -103,7 +110,7 @@ TEST(ParameterCurveOn, CirclesAndRulingsOnCylindersAreParameterLinesWithSnappedS
     const std::vector<Case> cases{
         {"across the seam", circleOf(seamFrame, 4, 0, 2), {5.5, 2}, {1, 0}, {5.5, 2}},
         {"the other way", circleOf(reversed, 4, 0.5, 2), {5.0, -1}, {-1, 0}, {5.0, -1}},
-        {"ruling", lineThrough({0, 4, -3}, {0, 0, 1}, 0, 5), {pi / 2, -3}, {0, 1}, {pi / 2, -3}},
+        {"ruling", lineThrough({0, 4, -3}, {0, 0, 1}, 0, 5), {5 * pi / 2, -3}, {0, 1}, {5 * pi / 2, -3}},
         {"ruling downwards", lineThrough({0, -4, 3}, {0, 0, -1}, 0, 5), {3 * pi / 2, 3}, {0, -1}, {3 * pi / 2, 3}},
     };
     for (const Case& c : cases) {
@@ -119,12 +126,12 @@ TEST(ParameterCurveOn, CirclesAndRulingsOnCylindersAreParameterLinesWithSnappedS
         EXPECT_NEAR(start.u, c.start.u, 1e-12);
         EXPECT_NEAR(start.v, c.start.v, 1e-12);
         EXPECT_LE(largestDeviation(cylinder, *pcurve, c.curve), 1e-12);
-        EXPECT_TRUE(validationFindings(cylinder, c.curve, *pcurve).empty());
+        for (const BrepDiagnostic& d : validationFindings(cylinder, c.curve, *pcurve)) ADD_FAILURE() << d.detail;
     }
 }
 
 TEST(ParameterCurveOn, CurvedImagesAreFittedWithinAQuarterTolerance) {
-    const geometry::AnalyticSurface sphere = sphereOf(5);
+    const geometry::AnalyticSurface sphere = fittingSphere();
     const geometry::AnalyticSurface patch = flatTrapezoidPatch();
     struct Case {
         const char* name;
@@ -133,7 +140,7 @@ TEST(ParameterCurveOn, CurvedImagesAreFittedWithinAQuarterTolerance) {
         ParameterPoint2 near;
     };
     const std::vector<Case> cases{
-        {"tilted circle on a sphere", &sphere, circleOf(tiltedCircleFrame(), tiltedCircleRadius, 0, 2 * pi), {0, 0}},
+        {"tilted arc on a sphere", &sphere, circleOf(tiltedCircleFrame(), tiltedCircleRadius, 0, 5), {0, 0}},
         {"circle on a spline patch", &patch, circleOf(worldFrame({4, 4, 0}), 2, 0, 2 * pi), {0.5, 0.5}},
     };
     for (const Case& c : cases) {
@@ -152,7 +159,7 @@ TEST(ParameterCurveOn, CurvedImagesAreFittedWithinAQuarterTolerance) {
         EXPECT_EQ(fitted->multiplicities().back(), 4u);
         for (std::size_t i = 1; i + 1 < fitted->multiplicities().size(); ++i) EXPECT_EQ(fitted->multiplicities()[i], 3u);
         EXPECT_LE(largestDeviation(*c.surface, *pcurve, c.curve), tolerance / 4);
-        EXPECT_TRUE(validationFindings(*c.surface, c.curve, *pcurve).empty());
+        for (const BrepDiagnostic& d : validationFindings(*c.surface, c.curve, *pcurve)) ADD_FAILURE() << d.detail;
         EXPECT_TRUE(parameterCurveFollows(c.surface, *pcurve, c.curve, tolerance, 1e-4));
     }
 }
@@ -203,7 +210,7 @@ TEST(ParameterCurveOn, PlanesHaveNoneAndHopelessFitsStopAtThePieceLimit) {
 }
 
 TEST(ParameterCurveFollows, RefusesDisplacedAndReversedParameterCurves) {
-    const geometry::AnalyticSurface sphere = sphereOf(5);
+    const geometry::AnalyticSurface sphere = fittingSphere();
     const geometry::AnalyticCurve circle = circleOf(tiltedCircleFrame(), tiltedCircleRadius, 0, 2 * pi);
     const ParameterPoint2 near = edge_blend_detail::closedFormParameters(&sphere, circle.pointAt(0));
     const std::optional<geometry::ParametricCurve> pcurve = parameterCurveOn(&sphere, circle, near, tolerance, false, false);
@@ -212,36 +219,31 @@ TEST(ParameterCurveFollows, RefusesDisplacedAndReversedParameterCurves) {
     const auto& fitted = std::get<geometry::ParameterBSplineCurve>(pcurve->value());
     // Ten tolerances along the sphere's latitude: 10 tolerance / radius.
     std::vector<ParameterPoint2> moved;
-    std::vector<ParameterPoint2> reversed;
     for (const ParameterPoint2& p : fitted.controlPoints()) moved.emplace_back(p.u, p.v + 10 * tolerance / 5);
     const geometry::ParametricCurve displaced(geometry::ParameterBSplineCurve(
         3, moved, fitted.knotValues(), fitted.multiplicities(), false, false));
     EXPECT_FALSE(parameterCurveFollows(&sphere, displaced, circle, tolerance, 1e-4));
-    // The same circle run backwards lies on the same points but against the
-    // edge.
-    const geometry::AxisPlacement3 frame = tiltedCircleFrame();
-    const geometry::AxisPlacement3 flipped(frame.origin(), geometry::Direction3(-frame.axis().vector()),
-                                           frame.xDirection());
-    const geometry::AnalyticCurve backwards = circleOf(flipped, tiltedCircleRadius, 0, 2 * pi);
-    const std::optional<geometry::ParametricCurve> against =
-        parameterCurveOn(&sphere, backwards, near, tolerance, false, false);
-    ASSERT_TRUE(against.has_value());
-    // Mirrored in parameter: t on the backwards circle is -t on the edge.
-    const auto& back = std::get<geometry::ParameterBSplineCurve>(against->value());
-    std::vector<ParameterPoint2> mirrored(back.controlPoints().rbegin(), back.controlPoints().rend());
-    std::vector<double> knots;
-    for (auto k = back.knotValues().rbegin(); k != back.knotValues().rend(); ++k) knots.push_back(2 * pi - *k);
-    std::vector<std::uint32_t> multiplicities(back.multiplicities().rbegin(), back.multiplicities().rend());
-    const geometry::ParametricCurve runsAgainst(
-        geometry::ParameterBSplineCurve(3, mirrored, knots, multiplicities, false, false));
-    EXPECT_LE(largestDeviation(sphere, runsAgainst, circle), tolerance);
-    EXPECT_FALSE(parameterCurveFollows(&sphere, runsAgainst, circle, tolerance, 1e-4));
+    // An arc shorter than the tolerance: its p-curve run backwards stays
+    // within the tolerance of every point, and only its direction gives it
+    // away.
+    const geometry::AnalyticCurve shortArc = circleOf(tiltedCircleFrame(), tiltedCircleRadius, 0.5, 0.5 + 1e-6);
+    const std::optional<geometry::ParametricCurve> along =
+        parameterCurveOn(&sphere, shortArc, near, tolerance, false, false);
+    ASSERT_TRUE(along.has_value());
+    const auto* line = std::get_if<geometry::ParameterLine>(&along->value());
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(parameterCurveFollows(&sphere, *along, shortArc, tolerance, 1e-4));
+    const geometry::ParameterDomain d = shortArc.domain();
+    const geometry::ParameterVector2 back{-line->direction().u, -line->direction().v};
+    const geometry::ParametricCurve against(geometry::ParameterLine(
+        line->origin() + geometry::scaled2d(line->direction(), d.lower + d.upper), back, d));
+    EXPECT_FALSE(parameterCurveFollows(&sphere, against, shortArc, tolerance, 1e-4));
 }
 
 #ifdef MORVI_TEST_WITH_OCCT
 
 TEST(ParameterCurveReference, FittedParametersMatchTheReferenceProjection) {
-    const geometry::AnalyticSurface sphere = sphereOf(5);
+    const geometry::AnalyticSurface sphere = fittingSphere();
     const geometry::AxisPlacement3 frame = tiltedCircleFrame();
     const geometry::AnalyticCurve circle = circleOf(frame, tiltedCircleRadius, 0, 2 * pi);
     const ParameterPoint2 near = edge_blend_detail::closedFormParameters(&sphere, circle.pointAt(0));

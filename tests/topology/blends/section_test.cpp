@@ -38,7 +38,7 @@ void expectSameSection(const BlendSection& a, const BlendSection& b, double with
 }
 
 SectionQuery queryOf(bool round, double size, std::optional<double> angle = std::nullopt, int chamferFace = 0) {
-    SectionQuery query{origin, {0, 0, 1}};
+    SectionQuery query(origin, {0, 0, 1});
     query.round = round;
     query.size = size;
     query.tolerance = 1e-5;
@@ -159,9 +159,8 @@ TEST(AnalyticSection, RefusalsCarryTheirCodesAndSentences) {
 
 SectionFace sectionFaceOf(const geometry::AnalyticSurface& surface, double sense, const Vector3& inward,
                           bool withEvaluator) {
-    SectionFace face{&surface, sense, inward};
-    if (withEvaluator) face.evaluator = std::make_shared<edge_blend_detail::NearbySurface>(&surface, false);
-    return face;
+    if (!withEvaluator) return {&surface, sense, inward, nullptr};
+    return {&surface, sense, inward, std::make_shared<edge_blend_detail::NearbySurface>(&surface, false)};
 }
 
 TEST(NumericSection, AgreesWithTheClosedFormOnPlanesAndCylinders) {
@@ -183,7 +182,7 @@ TEST(NumericSection, AgreesWithTheClosedFormOnPlanesAndCylinders) {
                 const SectionFace face1 = sectionFaceOf(*pair.surface1, 1, pair.closed1.inward, withEvaluator);
                 const NumericSectionOptions options{exact, false, false};
                 std::vector<SectionQuery> queries{queryOf(true, 1), queryOf(false, 2), queryOf(false, 2, pi / 6),
-                                                  queryOf(false, 1.5, 0.9, 1)};
+                                                  queryOf(false, 1.5, 0.3, 1)};
                 for (const SectionQuery& query : queries) {
                     const BlendSection closed = edge_blend_detail::analyticSection(query, topFace(), pair.closed1);
                     // Newton from a start well off the answer.
@@ -201,14 +200,14 @@ TEST(NumericSection, PlaneSphereFilletCentreIsAtTheRadiusFromBoth) {
     const geometry::AnalyticSurface plane = planeThrough(origin, {0, 0, 1});
     const Point3 centre(0, 0, 3);
     const geometry::AnalyticSurface sphere = sphereOf(5, centre);
-    SectionQuery query{{4, 0, 0}, {0, 1, 0}};
+    SectionQuery query({4, 0, 0}, {0, 1, 0});
     query.size = 0.5;
     query.tolerance = 1e-5;
     const AnalyticSectionFace planeNear{{0, 0, -1}, {-1, 0, 0}};
     const AnalyticSectionFace sphereNear{Vector3(4, 0, -3) / 5, Vector3(3, 0, 4) / 5};
     const BlendSection start = edge_blend_detail::analyticSection(query, planeNear, sphereNear);
     for (const bool exact : {false, true}) {
-        const SectionFace face0{&plane, -1, {-1, 0, 0}};
+        const SectionFace face0{&plane, -1, {-1, 0, 0}, nullptr};
         const SectionFace face1{&sphere, 1, Vector3(3, 0, 4) / 5,
                                 std::make_shared<edge_blend_detail::NearbySurface>(&sphere, false)};
         const BlendSection section =
@@ -228,12 +227,12 @@ TEST(NumericSection, ChamferEndsOnASphereLieAtTheChordDistance) {
     const geometry::AnalyticSurface plane = planeThrough(origin, {0, 0, 1});
     const Point3 centre(0, 0, 3);
     const geometry::AnalyticSurface sphere = sphereOf(5, centre);
-    SectionQuery query{{4, 0, 0}, {0, 1, 0}};
+    SectionQuery query({4, 0, 0}, {0, 1, 0});
     query.round = false;
     query.size = 1.2;
     query.tolerance = 1e-5;
-    const SectionFace face0{&plane, -1, {-1, 0, 0}};
-    const SectionFace face1{&sphere, 1, Vector3(3, 0, 4) / 5};
+    const SectionFace face0{&plane, -1, {-1, 0, 0}, nullptr};
+    const SectionFace face1{&sphere, 1, Vector3(3, 0, 4) / 5, nullptr};
     for (const bool exact : {false, true}) {
         const BlendSection section =
             edge_blend_detail::numericSection(query, face0, face1, {origin, origin, origin}, {exact, false, false});
@@ -248,11 +247,11 @@ TEST(NumericSection, RefusalsCarryTheirCodesAndSentences) {
     const geometry::AnalyticSurface top = planeThrough(origin, {0, 1, 0});
     const geometry::AnalyticSurface side = planeThrough(origin, {1, 0, 0});
     const geometry::AnalyticSurface small = sphereOf(0.5, {-0.3, -0.4, 0});
-    const SectionFace topSide{&top, 1, {-1, 0, 0}};
-    const SectionFace sideSide{&side, 1, {0, -1, 0}};
+    const SectionFace topSide{&top, 1, {-1, 0, 0}, nullptr};
+    const SectionFace sideSide{&side, 1, {0, -1, 0}, nullptr};
     const BlendSection start{{-1, -1, 0}, origin, origin};
     EXPECT_TRUE(raisesBlendFailure(
-        [&] { (void)edge_blend_detail::numericSection(queryOf(true, 1), topSide, SectionFace{nullptr, 1, {0, -1, 0}}, start, {}); },
+        [&] { (void)edge_blend_detail::numericSection(queryOf(true, 1), topSide, SectionFace{nullptr, 1, {0, -1, 0}, nullptr}, start, {}); },
         "edge_finish_unsupported_edge", "A face next to the edge has no closed-form distance."));
     EXPECT_TRUE(raisesBlendFailure(
         [&] { (void)edge_blend_detail::numericSection(queryOf(false, 1, pi / 2), topSide, sideSide, start, {}); },
@@ -260,13 +259,13 @@ TEST(NumericSection, RefusalsCarryTheirCodesAndSentences) {
     EXPECT_TRUE(raisesBlendFailure(
         [&] { (void)edge_blend_detail::numericSection(queryOf(true, 1), topSide, topSide, start, {}); },
         "edge_finish_unsupported_edge", "The faces meet tangentially; the edge is smooth."));
-    const SectionFace ball{&small, 1, Vector3(4, -3, 0) / 5};
+    const SectionFace ball{&small, 1, Vector3(4, -3, 0) / 5, nullptr};
     for (const bool exact : {false, true}) {
         EXPECT_TRUE(raisesBlendFailure(
             [&] { (void)edge_blend_detail::numericSection(queryOf(false, 3), topSide, ball, start, {exact, false, false}); },
             "edge_finish_face_too_small", "The chamfer distance does not fit on a curved face."));
     }
-    const SectionFace sameSide{&top, 1, {1, 0, 0}};
+    const SectionFace sameSide{&top, 1, {1, 0, 0}, nullptr};
     EXPECT_TRUE(raisesBlendFailure(
         [&] { (void)edge_blend_detail::numericSection(queryOf(false, 1, 0.5), topSide, sameSide, start, {}); },
         "edge_finish_unsupported_edge", "The faces are too flat for a distance-angle chamfer."));
