@@ -39,7 +39,7 @@ using geometry::Point3;
 using geometry::Vector3;
 namespace fixtures = topology::testing;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 SectionQuery filletQuery(const Point3& p, const Vector3& t, double size) {
     SectionQuery query(p, t);

@@ -6,7 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/two_pi.h"
+#include "geometry//curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/blends/blend_failure.h"
 
@@ -17,7 +18,6 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double fullTurn = 2 * std::numbers::pi;
 constexpr int curveSampleIntervals = 256;
 constexpr int curveNewtonSteps = 50;
 
@@ -94,10 +94,10 @@ double angleIntoDomain(double x, const geometry::ParameterDomain& domain) {
         if (c > domain.upper) return c - domain.upper;
         return 0.0;
     };
-    double best = x - 2 * fullTurn;
+    double best = x - 2 * geometry::twoPi;
     double bestGap = gap(best);
     for (int k = -1; k <= 2; ++k) {
-        const double candidate = x + k * fullTurn;
+        const double candidate = x + k * geometry::twoPi;
         const double candidateGap = gap(candidate);
         if (candidateGap < bestGap - 1e-15) {
             best = candidate;
@@ -117,7 +117,7 @@ double curveParameterOf(const geometry::AnalyticCurve* curve, const Point3& p, s
                 return geometry::dot(p - kind.origin(), kind.direction().vector());
             } else if constexpr (std::is_same_v<Kind, geometry::CircularCurve>) {
                 double angle = placementAngleOf(kind.placement(), p, 1.0, 1.0);
-                if (angle < 0) angle += fullTurn;
+                if (angle < 0) angle += geometry::twoPi;
                 return angleIntoDomain(angle, kind.domain());
             } else if constexpr (std::is_same_v<Kind, geometry::EllipticalCurve>) {
                 return angleIntoDomain(placementAngleOf(kind.placement(), p, kind.semiAxisX(), kind.semiAxisY()),

@@ -117,23 +117,32 @@ const geometry::SurfaceParameterDomain& NearbySurface::splineDomain() const {
     return bspline_ != nullptr ? bspline_->domain() : rational_->domain();
 }
 
-geometry::SurfaceDerivatives NearbySurface::derivativesExtended(double u, double v) const {
-    const geometry::SurfaceParameterDomain& domain = splineDomain();
+namespace {
+
+// The surface evaluated at the parameters clamped into its domain; past the
+// domain the point continues along the edge tangents there.
+template <class Evaluation, class Evaluate>
+Evaluation evaluatedPastEdge(const geometry::SurfaceParameterDomain& domain, double u, double v,
+                             const Evaluate& evaluate) {
     const double uc = clampTo(u, domain.u);
     const double vc = clampTo(v, domain.v);
-    geometry::SurfaceDerivatives d = bspline_ != nullptr ? bspline_->derivatives(uc, vc) : rational_->derivatives(uc, vc);
-    // Past the domain the surface continues along its edge tangents.
-    if (uc != u || vc != v) d.point = d.point + d.derivativeU * (u - uc) + d.derivativeV * (v - vc);
-    return d;
+    Evaluation e = evaluate(uc, vc);
+    if (uc != u || vc != v) e.point = e.point + e.derivativeU * (u - uc) + e.derivativeV * (v - vc);
+    return e;
+}
+
+}  // namespace
+
+geometry::SurfaceDerivatives NearbySurface::derivativesExtended(double u, double v) const {
+    return evaluatedPastEdge<geometry::SurfaceDerivatives>(splineDomain(), u, v, [&](double a, double b) {
+        return bspline_ != nullptr ? bspline_->derivatives(a, b) : rational_->derivatives(a, b);
+    });
 }
 
 geometry::SurfaceEvaluation NearbySurface::evaluateExtended(double u, double v) const {
-    const geometry::SurfaceParameterDomain& domain = splineDomain();
-    const double uc = clampTo(u, domain.u);
-    const double vc = clampTo(v, domain.v);
-    geometry::SurfaceEvaluation e = bspline_ != nullptr ? bspline_->evaluate(uc, vc) : rational_->evaluate(uc, vc);
-    if (uc != u || vc != v) e.point = e.point + e.derivativeU * (u - uc) + e.derivativeV * (v - vc);
-    return e;
+    return evaluatedPastEdge<geometry::SurfaceEvaluation>(splineDomain(), u, v, [&](double a, double b) {
+        return bspline_ != nullptr ? bspline_->evaluate(a, b) : rational_->evaluate(a, b);
+    });
 }
 
 void NearbySurface::fillSamples() const {

@@ -6,7 +6,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "geometry/surfaces/analytic_surface.h"
+#include "geometry/primitives/two_pi.h"
+#include "geometry//surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/blends/blend_failure.h"
 
@@ -18,7 +19,6 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double fullTurn = 2 * std::numbers::pi;
 constexpr const char* noPlaneParameters = "No parameters on a plane.";
 
 template <class Kind>
@@ -82,15 +82,15 @@ ParameterPoint2 closedFormParametersInDomain(const geometry::AnalyticSurface* su
 double periodIntoDomain(double x, const geometry::ParameterDomain& domain) {
     auto inside = [&](double c) { return domain.lower - 1e-9 <= c && c <= domain.upper + 1e-9; };
     if (inside(x)) return x;
-    const double moved = x + fullTurn * std::round(((domain.lower + domain.upper) / 2 - x) / fullTurn);
+    const double moved = x + geometry::twoPi * std::round(((domain.lower + domain.upper) / 2 - x) / geometry::twoPi);
     return inside(moved) ? moved : x;
 }
 
 double unwrapAngleNear(double a, double reference) {
     // Whole turns in one move: a loop of single turns would not end for a
     // difference beyond 2^53 turns.
-    if (a - reference > std::numbers::pi) a -= fullTurn * std::ceil((a - reference - std::numbers::pi) / fullTurn);
-    if (reference - a > std::numbers::pi) a += fullTurn * std::ceil((reference - a - std::numbers::pi) / fullTurn);
+    if (a - reference > std::numbers::pi) a -= geometry::twoPi * std::ceil((a - reference - std::numbers::pi) / geometry::twoPi);
+    if (reference - a > std::numbers::pi) a += geometry::twoPi * std::ceil((reference - a - std::numbers::pi) / geometry::twoPi);
     return a;
 }
 
@@ -141,7 +141,7 @@ double angleAboutPlacement(const geometry::AxisPlacement3& placement, const Poin
     const Vector3 d = p - placement.origin();
     const double angle =
         std::atan2(geometry::dot(d, placement.yDirection().vector()), geometry::dot(d, placement.xDirection().vector()));
-    return angle < 0 ? angle + fullTurn : angle;
+    return angle < 0 ? angle + geometry::twoPi : angle;
 }
 
 }  // namespace morvi::topology::edge_blend_detail

@@ -12,7 +12,7 @@ namespace {
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 geometry::SurfaceId surfaceId(std::uint64_t value) { return geometry::SurfaceId(7, value); }
 

@@ -38,7 +38,7 @@ using edge_blend_detail::NearbySurface;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // A point near each fixture surface whose nearest surface point is unique.
 Point3 queryPointFor(const std::string& name) {
@@ -183,6 +183,21 @@ TEST(CurveParameterOf, SplinesAnswerTheNearestParameterInsideTheirDomain) {
 
 #ifdef MORVI_TEST_WITH_OCCT
 
+// Knots 0 and 1 with multiplicity 4: one cubic Bezier span.
+TColStd_Array1OfReal unitKnots() {
+    TColStd_Array1OfReal knots(1, 2);
+    knots.SetValue(1, 0);
+    knots.SetValue(2, 1);
+    return knots;
+}
+
+TColStd_Array1OfInteger cubicEndMultiplicities() {
+    TColStd_Array1OfInteger multiplicities(1, 2);
+    multiplicities.SetValue(1, 4);
+    multiplicities.SetValue(2, 4);
+    return multiplicities;
+}
+
 Handle(Geom_Surface) referenceSurfaceOf(const geometry::AnalyticSurface& surface) {
     if (const auto* revolution = std::get_if<geometry::RevolutionSurface>(&surface.value())) {
         const auto& profile = std::get<geometry::ParameterBSplineCurve>(revolution->profile().value());
@@ -210,12 +225,8 @@ Handle(Geom_Surface) referenceSurfaceOf(const geometry::AnalyticSurface& surface
             const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface.value());
             weights.SetValue(i + 1, j + 1, rational != nullptr ? rational->weights()[i][j] : 1.0);
         }
-    TColStd_Array1OfReal knots(1, 2);
-    TColStd_Array1OfInteger mults(1, 2);
-    knots.SetValue(1, 0);
-    knots.SetValue(2, 1);
-    mults.SetValue(1, 4);
-    mults.SetValue(2, 4);
+    const TColStd_Array1OfReal knots = unitKnots();
+    const TColStd_Array1OfInteger mults = cubicEndMultiplicities();
     return new Geom_BSplineSurface(poles, weights, knots, knots, mults, mults, 3, 3);
 }
 

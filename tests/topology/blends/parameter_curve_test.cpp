@@ -37,7 +37,7 @@ using geometry::ParameterPoint2;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double tolerance = 1e-5;
 
 // Its angles run over the turn that holds the circle below.

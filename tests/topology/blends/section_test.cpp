@@ -26,7 +26,7 @@ using edge_blend_detail::SectionQuery;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 const Point3 origin{0, 0, 0};
 
 double distance(const Point3& a, const Point3& b) { return (a - b).length(); }

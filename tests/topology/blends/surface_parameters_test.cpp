@@ -20,7 +20,7 @@ using namespace edge_blend_detail;
 using geometry::Point3;
 using geometry::Vector3;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 TEST(SurfaceParameters, PointsComeBackFromTheirParametersOnEveryCurvedKind) {
     for (const NamedSurface& named : surfacesOfEveryKind()) {
