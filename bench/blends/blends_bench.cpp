@@ -12,6 +12,7 @@
 #include "geometry/pcurves/parametric_curve.h"
 #include "tests/topology/blends/blend_fixtures.h"
 #include "topology/blends/analytic_section.h"
+#include "topology/blends/blend_failure.h"
 #include "topology/blends/nearby_surface.h"
 #include "topology/blends/numeric_section.h"
 #include "topology/blends/parameter_curve.h"
