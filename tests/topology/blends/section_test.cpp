@@ -223,6 +223,28 @@ TEST(NumericSection, PlaneSphereFilletCentreIsAtTheRadiusFromBoth) {
     }
 }
 
+TEST(NumericSection, AConvexFilletWiderThanTheSphereDoesNotFit) {
+    // A centre 6 inside both the plane and a sphere of radius 5 does not
+    // exist: Newton steps find no centre.
+    const geometry::AnalyticSurface plane = planeThrough(origin, {0, 0, 1});
+    const geometry::AnalyticSurface sphere = sphereOf(5, {0, 0, 3});
+    SectionQuery query({4, 0, 0}, {0, 1, 0});
+    query.size = 6;
+    query.tolerance = 1e-5;
+    const BlendSection start = edge_blend_detail::analyticSection(
+        query, {{0, 0, -1}, {-1, 0, 0}}, {Vector3(4, 0, -3) / 5, Vector3(3, 0, 4) / 5});
+    const SectionFace face0{&plane, -1, {-1, 0, 0}, nullptr};
+    const SectionFace face1{&sphere, 1, Vector3(3, 0, 4) / 5,
+                            std::make_shared<edge_blend_detail::NearbySurface>(&sphere, false)};
+    EXPECT_TRUE(raisesBlendFailure([&] { (void)edge_blend_detail::numericSection(query, face0, face1, start, {}); },
+                                   "edge_finish_face_too_small", "The radius does not fit between the faces."));
+    // Concave, the same size fits: the centre sits outside both.
+    query.convex = false;
+    const BlendSection outside = edge_blend_detail::numericSection(query, face0, face1, start, {});
+    EXPECT_NEAR(outside.centre.z(), -6, 1e-9);
+    EXPECT_NEAR(distance(outside.centre, {0, 0, 3}), 11, 1e-9);
+}
+
 TEST(NumericSection, ChamferEndsOnASphereLieAtTheChordDistance) {
     const geometry::AnalyticSurface plane = planeThrough(origin, {0, 0, 1});
     const Point3 centre(0, 0, 3);
