@@ -76,7 +76,7 @@ void BM_SectionClosedFormPlaneCylinder(benchmark::State& state) {
 }
 BENCHMARK(BM_SectionClosedFormPlaneCylinder);
 
-// Newton fillets between the plane y = 0 (or z = 0) and a second face of
+// Newton fillets between a plane and a second face of
 // each kind, through face evaluators as the blend code runs them.
 struct NewtonPair {
     geometry::AnalyticSurface first;
@@ -112,20 +112,26 @@ std::unique_ptr<NewtonPair> newtonPair(int kind) {
             pair->start = analyticSection(pair->query, topFace, bossFace());
             break;
         }
-        default: {  // plane z = 0 and a sphere, torus or spline face above it
-            const Point3 p(4, 0, 0);
+        default: {  // a plane and a sphere, torus or spline face meeting it at a convex edge
             geometry::AnalyticSurface second = kind == 2   ? fixtures::sphereOf(5, {0, 0, 3})
                                                : kind == 3 ? fixtures::torusOf(2.5, 2)
                                                            : fixtures::wavySplinePatch();
-            const Point3 edge = kind == 4 ? Point3(5, 5, 0) : p;
-            make(fixtures::planeThrough(o, {0, 0, 1}), std::move(second), filletQuery(edge, {0, 1, 0}, 0.3));
-            const NearbySurface probe(&pair->second, false);
-            // The tangent planes at the edge point start the Newton steps.
+            const NearbySurface probe(&second, false);
+            const Point3 edge = kind == 2   ? Point3(4, 0, 0)
+                                : kind == 3 ? Point3(4.5, 0, 0)
+                                            : std::get<geometry::BSplineSurface>(second.value()).evaluate(0.5, 0.5).point;
+            const Vector3 n0 = kind == 4 ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
             const Vector3 n1 = probe.normalNear(edge);
-            const Vector3 in1 = geometry::cross(Vector3(0, 1, 0), n1);
-            pair->face0 = {&pair->first, -1, {-1, 0, 0}, evaluated(pair->first)};
-            pair->face1 = {&pair->second, 1, in1.z() > 0 ? in1 : -in1, evaluated(pair->second)};
-            pair->start = analyticSection(pair->query, {{0, 0, -1}, {-1, 0, 0}}, {n1, pair->face1.inward});
+            const Vector3 t = geometry::cross(n0, n1);
+            // Each face runs from the edge away from the other's outside.
+            Vector3 in0 = geometry::cross(t, n0);
+            if (geometry::dot(in0, n1) > 0) in0 = -in0;
+            Vector3 in1 = geometry::cross(t, n1);
+            if (geometry::dot(in1, n0) > 0) in1 = -in1;
+            make(fixtures::planeThrough(edge, n0), std::move(second), filletQuery(edge, t, 0.3));
+            pair->face0 = {&pair->first, 1, in0, evaluated(pair->first)};
+            pair->face1 = {&pair->second, 1, in1, evaluated(pair->second)};
+            pair->start = analyticSection(pair->query, {n0, in0}, {n1, in1});
         }
     }
     return pair;
@@ -209,7 +215,7 @@ void BM_ParameterCurveFitBySpans(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(fitParameterCurveBySpans(&patch, edge, {0.1, 0.2}, 1e-5));
     state.SetComplexityN(spans);
 }
-BENCHMARK(BM_ParameterCurveFitBySpans)->RangeMultiplier(2)->Range(4, 128)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParameterCurveFitBySpans)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
 #if defined(MORVI_BENCH_WITH_OCCT)
 
