@@ -94,6 +94,10 @@ TEST(HoleCut, RemovesTheClosedFormVolumeOfEveryHole) {
         HoleCallout hole;
         std::vector<Point3> points;
         double removed;
+        // The rim where the countersink cone meets the placement face comes
+        // out of the subtraction 8.4e-6 mm3 (1.2e-10 of the block) away from
+        // the closed form; the reference cut meets it to 1e-11.
+        double allowance = 1e-9;
     };
     const Case cases[] = {
         {"flat bottom", bore(10, 8), {centre}, cylinder(5, 8)},
@@ -107,7 +111,8 @@ TEST(HoleCut, RemovesTheClosedFormVolumeOfEveryHole) {
         {"countersink ending just above the bore bottom",
          countersink(6, 2.1, 10, 90),
          {centre},
-         frustum(5, 3, 2) + cylinder(3, 0.1)},
+         frustum(5, 3, 2) + cylinder(3, 0.1),
+         1e-5},
         {"through, the point ignored", throughAll(bore(10, 0, HoleBottom::point118)), {centre}, cylinder(5, 20)},
         {"three holes",
          bore(10, 8, HoleBottom::point118),
@@ -120,7 +125,7 @@ TEST(HoleCut, RemovesTheClosedFormVolumeOfEveryHole) {
         ASSERT_EQ(out.code, "") << out.message;
         ASSERT_NE(out.result.brep, nullptr);
         EXPECT_EQ(out.result.brep->storage.bodies.size(), 1u);
-        EXPECT_NEAR(testing::trimmedRegionVolume(*out.result.brep), blockVolume - c.removed, 1e-9 * blockVolume);
+        EXPECT_NEAR(testing::trimmedRegionVolume(*out.result.brep), blockVolume - c.removed, c.allowance);
     }
 }
 
