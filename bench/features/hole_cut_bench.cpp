@@ -13,21 +13,18 @@
 
 #include "document/holes/hole_callout.h"
 #include "document/holes/hole_cut.h"
-#include "document/holes/hole_section_profile.h"
-#include "document/holes/hole_tool_body.h"
 #include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep.h"
 
 #ifdef MORVI_BENCH_WITH_OCCT
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeRevol.hxx>
 #include <GProp_GProps.hxx>
 #include <TopTools_ListOfShape.hxx>
+
+#include "tests/document/fixtures/reference_hole_tool.h"
 #endif
 
 namespace morvi::bench {
@@ -82,26 +79,13 @@ BENCHMARK(BM_Kernel_HoleCutPlate)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::
 
 // The same tools: the through depth the kernel gives a hole through this
 // plate (10 + max(0.1, 1)) and the same overshoot.
-TopoDS_Shape referenceTool(const geometry::Point3& p) {
-    const geometry::Vector3 d(0, 0, -1);
-    const geometry::Vector3 radial = topology::holeRadialDirection(d);
-    BRepBuilderAPI_MakePolygon polygon;
-    for (const geometry::ParameterPoint2& q : topology::holeSectionProfile(throughHole(), kThickness + 1.0, 1e-4)) {
-        const geometry::Point3 at = p + radial * q.u + d * q.v;
-        polygon.Add(gp_Pnt(at.x(), at.y(), at.z()));
-    }
-    polygon.Close();
-    const TopoDS_Face face = BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face();
-    return BRepPrimAPI_MakeRevol(face, gp_Ax1(gp_Pnt(p.x(), p.y(), p.z()), gp_Dir(0, 0, -1)), 2 * std::numbers::pi)
-        .Shape();
-}
-
 void BM_Reference_HoleCutPlate(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     TopTools_ListOfShape arguments;
     arguments.Append(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(kSide, kSide, kThickness)).Shape());
     TopTools_ListOfShape tools;
-    for (const geometry::Point3& p : gridPoints(count)) tools.Append(referenceTool(p));
+    for (const geometry::Point3& p : gridPoints(count))
+        tools.Append(document::testing::referenceHoleTool(throughHole(), p, kThickness + 1.0, 1e-4));
     TopoDS_Shape result;
     for (auto _ : state) {
         BRepAlgoAPI_Cut cut;

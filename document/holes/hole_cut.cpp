@@ -96,14 +96,12 @@ std::optional<Refusal> pointWithoutMaterial(const SolidUnionOperand& target, con
     const std::vector<NativeSolidClassification> found =
         classifyNativeBodyPoints(*target.brep, target.body, probes, policyOf(tolerance, cancel), limits, cancel);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const bool allOutside = std::all_of(found.begin() + i * kProbesPerPoint,
-                                            found.begin() + (i + 1) * kProbesPerPoint,
-                                            [](const NativeSolidClassification& c) {
-                                                return c.location == SolidPointLocation::outside;
-                                            });
+        const bool allOutside =
+            std::all_of(found.begin() + i * kProbesPerPoint, found.begin() + (i + 1) * kProbesPerPoint,
+                        [](const NativeSolidClassification& c) { return c.location == SolidPointLocation::outside; });
         if (allOutside)
-            return Refusal{"hole_no_material", "The hole at point " + std::to_string(i + 1) + " removes no material.",
-                           {i, true}};
+            return Refusal{
+                "hole_no_material", "The hole at point " + std::to_string(i + 1) + " removes no material.", {i, true}};
     }
     return std::nullopt;
 }
@@ -186,7 +184,8 @@ void cutWithinRevision(HoleCutResult& out, const SolidUnionOperand& target, cons
         return refuse(out, "cut_empty", "The holes remove the whole target.");
     if (result.brep->storage.bodies.size() > 1)
         return refuse(out, "cut_disconnected", "The holes cut the target into several pieces.");
-    if (unchanged || result.code == "boolean_unchanged") return refuse(out, "hole_no_material", "The holes remove no material.");
+    if (unchanged || result.code == "boolean_unchanged")
+        return refuse(out, "hole_no_material", "The holes remove no material.");
     out.result = std::move(result);
     out.code.clear();
     out.message.clear();

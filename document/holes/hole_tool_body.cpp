@@ -68,8 +68,7 @@ std::shared_ptr<const Brep> holeToolBody(const document::HoleCallout& hole, cons
     options.segmentLimit = 8192;
     options.workLimit = 4000000;
     const document::SketchProfileResult profile = document::sketchProfile(sketch, options);
-    if (profile.regions.size() != 1)
-        raiseCodedError("hole_dimension", "The hole's section is not one closed region.");
+    if (profile.regions.size() != 1) raiseCodedError("hole_dimension", "The hole's section is not one closed region.");
 
     document::ExtrusionParameters revolve;
     revolve.profile = {sketch.header.id, sketch.identifiers};

@@ -28,8 +28,7 @@ class Brep;
 // bore depth of a hole through all; a blind hole takes its own depth.
 // Refusals are std::invalid_argument "code: sentence" ("hole_dimension", the
 // size checks' codes, the revolve's codes).
-[[nodiscard]] std::shared_ptr<const Brep> holeToolBody(const document::HoleCallout& hole,
-                                                       const geometry::Point3& point,
+[[nodiscard]] std::shared_ptr<const Brep> holeToolBody(const document::HoleCallout& hole, const geometry::Point3& point,
                                                        const geometry::Vector3& direction, double throughDepth,
                                                        const geometry::GeometryTolerance& tolerance,
                                                        std::uint64_t toolNamespace);

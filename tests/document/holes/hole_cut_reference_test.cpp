@@ -6,21 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeRevol.hxx>
 #include <GProp_GProps.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "document/holes/hole_callout.h"
 #include "document/holes/hole_cut.h"
-#include "document/holes/hole_section_profile.h"
-#include "document/holes/hole_tool_body.h"
+#include "tests/document/fixtures/reference_hole_tool.h"
 #include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep.h"
@@ -36,26 +31,12 @@ using geometry::Vector3;
 
 const geometry::GeometryTolerance kTolerance{};
 
-// The reference tool of a blind hole drilled down the -z axis at `p`.
-TopoDS_Shape referenceTool(const HoleCallout& hole, const Point3& p) {
-    const Vector3 d(0, 0, -1);
-    const Vector3 radial = holeRadialDirection(d);
-    BRepBuilderAPI_MakePolygon polygon;
-    for (const geometry::ParameterPoint2& q : holeSectionProfile(hole, hole.depth, 10.0 * kTolerance.linear)) {
-        const Point3 at = p + radial * q.u + d * q.v;
-        polygon.Add(gp_Pnt(at.x(), at.y(), at.z()));
-    }
-    polygon.Close();
-    const TopoDS_Face face = BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face();
-    return BRepPrimAPI_MakeRevol(face, gp_Ax1(gp_Pnt(p.x(), p.y(), p.z()), gp_Dir(0, 0, -1)), 2 * std::numbers::pi)
-        .Shape();
-}
-
 double referenceVolume(const HoleCallout& hole, const std::vector<Point3>& points) {
     TopTools_ListOfShape arguments;
     arguments.Append(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(60, 60, 20)).Shape());
     TopTools_ListOfShape tools;
-    for (const Point3& p : points) tools.Append(referenceTool(hole, p));
+    for (const Point3& p : points)
+        tools.Append(document::testing::referenceHoleTool(hole, p, hole.depth, 10.0 * kTolerance.linear));
     BRepAlgoAPI_Cut cut;
     cut.SetArguments(arguments);
     cut.SetTools(tools);
@@ -94,7 +75,9 @@ TEST(HoleCutReference, VolumesMatchTheReferenceCut) {
         {"118 degree point", custom(HoleKind::simple, 10, 8, HoleBottom::point118), {{30, 30, 20}}},
         {"counterbore", counterbore, {{30, 30, 20}}},
         {"countersink with a point", countersink, {{30, 30, 20}}, 1e-5},
-        {"three holes", custom(HoleKind::simple, 8, 12, HoleBottom::point90), {{15, 15, 20}, {30, 30, 20}, {45, 45, 20}}},
+        {"three holes",
+         custom(HoleKind::simple, 8, 12, HoleBottom::point90),
+         {{15, 15, 20}, {30, 30, 20}, {45, 45, 20}}},
     };
     const testing::PlanarSolid block = testing::makeBlock(11, 0, 0, 0, 60, 60, 20);
     for (const Case& c : cases) {

@@ -229,7 +229,7 @@ using ContextValues = std::tuple<bool, std::uint32_t, bool, bool, bool, bool, bo
 
 ContextValues contextValues() {
     const KernelContext& c = kernelContext();
-    return {c.revisionActive, c.revision,       c.revisionFlag15a, c.revisionFlag15b, c.revisionFlag15c,
+    return {c.revisionActive,  c.revision,        c.revisionFlag15a, c.revisionFlag15b, c.revisionFlag15c,
             c.revisionFlag16a, c.revisionFlag16b, c.revisionFlag16c, c.revisionFlag21,  c.revisionFlag18};
 }
 
@@ -334,10 +334,10 @@ TEST(HoleSection, RadialDirectionIsUnitAndPerpendicular) {
     };
     const double s = std::sqrt(1.0 - 0.95 * 0.95);
     const Case cases[] = {
-        {Vector3(0, 0, -1), Vector3(0, 1, 0)},        // helper (1, 0, 0)
-        {Vector3(1, 0, 0), Vector3(0, 1, 0)},         // helper (0, 0, 1)
+        {Vector3(0, 0, -1), Vector3(0, 1, 0)},               // helper (1, 0, 0)
+        {Vector3(1, 0, 0), Vector3(0, 1, 0)},                // helper (0, 0, 1)
         {Vector3(s, 0, 0.95), Vector3(0, -0.95, 0) / 0.95},  // |z| 0.95 takes (1, 0, 0)
-        {Vector3(0, s, 0.85), Vector3(-1, 0, 0)},     // |z| 0.85 takes (0, 0, 1)
+        {Vector3(0, s, 0.85), Vector3(-1, 0, 0)},            // |z| 0.85 takes (0, 0, 1)
     };
     for (const Case& c : cases) {
         const Vector3 radial = holeRadialDirection(c.direction);
@@ -349,7 +349,8 @@ TEST(HoleSection, RadialDirectionIsUnitAndPerpendicular) {
 
 TEST(HoleSection, CodedTextsSplitAtTheFirstColon) {
     using Split = std::pair<std::string, std::string>;
-    EXPECT_EQ(splitCodedText("hole_dimension: The bore: too small."), (Split{"hole_dimension", "The bore: too small."}));
+    EXPECT_EQ(splitCodedText("hole_dimension: The bore: too small."),
+              (Split{"hole_dimension", "The bore: too small."}));
     EXPECT_EQ(splitCodedText("no code here"), (Split{"no code here", "no code here"}));
     EXPECT_EQ(splitCodedText("a:b"), (Split{"a:b", "a:b"}));
     EXPECT_EQ(splitCodedText(""), (Split{"", ""}));
