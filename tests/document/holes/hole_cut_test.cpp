@@ -19,6 +19,9 @@
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/features/coded_error.h"
+#include "topology/validation/brep_validation.h"
+#include "topology/validation/brep_validation_policy.h"
+#include "topology/validation/brep_validation_report.h"
 
 namespace morvi::topology {
 namespace hole_cut_test {
@@ -125,6 +128,7 @@ TEST(HoleCut, RemovesTheClosedFormVolumeOfEveryHole) {
         ASSERT_EQ(out.code, "") << out.message;
         ASSERT_NE(out.result.brep, nullptr);
         EXPECT_EQ(out.result.brep->storage.bodies.size(), 1u);
+        EXPECT_TRUE(validateBrep(*out.result.brep, BrepValidationPolicy{}).valid);
         EXPECT_NEAR(testing::trimmedRegionVolume(*out.result.brep), blockVolume - c.removed, c.allowance);
     }
 }
