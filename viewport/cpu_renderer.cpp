@@ -333,6 +333,9 @@ void CpuRenderer::renderThread() {
             lastSerial = serial;
             continue;
         }
+        // Read before the workers can see the job: pacing counts from the
+        // dispatch, not from whenever this thread runs again.
+        lastDispatch = clock_->nowNanoseconds();
         {
             const std::lock_guard<std::mutex> lock(jobMutex_);
             currentJob_ = job;
@@ -340,7 +343,6 @@ void CpuRenderer::renderThread() {
             ++jobGeneration_;
         }
         jobCondition_.notify_all();
-        lastDispatch = clock_->nowNanoseconds();
         lastSerial = serial;
 
         std::unique_lock<std::mutex> lock(doneMutex_);

@@ -62,6 +62,7 @@ inline RenderRequest makeTestRequest(const std::shared_ptr<const RenderScene>& s
 struct CountedRenderer {
     std::atomic<int> framesReady{0};
     std::atomic<int> partialFrames{0};
+    std::atomic<int> completeFrames{0};
     std::atomic<int> statisticsChanges{0};
     std::atomic<int> workersStarted{0};
     std::shared_ptr<ManualRendererClock> clock = std::make_shared<ManualRendererClock>();
@@ -77,6 +78,8 @@ struct CountedRenderer {
             const auto frame = renderer ? renderer->latestFrame() : nullptr;
             if (frame && !frame->scene) {
                 ++partialFrames;
+            } else if (frame) {
+                ++completeFrames;
             }
         };
         callbacks.statisticsChanged = [this] { ++statisticsChanges; };
@@ -112,11 +115,10 @@ struct CountedRenderer {
         renderer->submit(std::move(request));
     }
 
+    // Counted in the notification, which follows the publication and the
+    // frame counters.
     bool waitForCompleteFrames(std::uint64_t count) {
-        return waitFor([&] {
-            const RendererStatistics statistics = renderer->statistics();
-            return statistics.tracedFrames + statistics.reusedFrames >= count;
-        });
+        return waitFor([&] { return std::uint64_t(completeFrames.load()) >= count; });
     }
 };
 

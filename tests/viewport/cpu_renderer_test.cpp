@@ -53,7 +53,8 @@ TEST(CpuRenderer, FramesAreTheTracedPictureWhateverTheWorkerCount) {
     const auto a = completeFrame(one, 1);
     const auto b = completeFrame(six, 1);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(six.workersStarted.load(), 6);
+    // A worker that found no tile left may still be starting.
+    EXPECT_TRUE(CountedRenderer::waitFor([&] { return six.workersStarted.load() == 6; }));
     EXPECT_EQ(one.workersStarted.load(), 1);
     ASSERT_EQ(a->pixels.size(), 150u * 70u);
     EXPECT_EQ(a->pixels, b->pixels);
@@ -313,14 +314,15 @@ TEST(CpuRenderer, OnlyNonInteractiveJobsPublishPartialFrames) {
     const auto scene = makeTestScene();
     // Fake time stands still: the first tile publishes a partial frame
     // (the interval starts at 0), later tiles wait for 33 ms.
+    // The counters grow before the notification: wait for the callback.
     counted.submitPaced(makeTestRequest(scene, 256, 64, 1.0));
     completeFrame(counted, 1);
+    EXPECT_TRUE(CountedRenderer::waitFor([&] { return counted.framesReady.load() == 2; }));
     EXPECT_EQ(counted.partialFrames.load(), 1);
-    EXPECT_EQ(counted.framesReady.load(), 2);
     counted.submitPaced(makeTestRequest(scene, 256, 64, 2.0, true));
     completeFrame(counted, 2);
+    EXPECT_TRUE(CountedRenderer::waitFor([&] { return counted.framesReady.load() == 3; }));
     EXPECT_EQ(counted.partialFrames.load(), 1);
-    EXPECT_EQ(counted.framesReady.load(), 3);
 }
 
 // A 40 ms tracer and a request every 10 ms: replacing the job at every
@@ -328,9 +330,20 @@ TEST(CpuRenderer, OnlyNonInteractiveJobsPublishPartialFrames) {
 TEST(CpuRenderer, RequestsCannotStarveInteractiveFrames) {
     std::shared_ptr<test::ManualRendererClock> clock;
     std::atomic<bool> ending{false};
+    std::mutex mutex;
+    double jobTag = -1.0;
+    std::int64_t jobStart = 0;
     CountedRenderer counted([&](const RenderScene& s, const Ray& r, const CpuTraceSettings& t, double& d) {
-        // One pixel takes 1 ms of fake time; 8 × 5 pixels make 40 ms.
-        const std::int64_t until = clock->nowNanoseconds() + kMillisecond;
+        // A job takes 40 ms of fake time from its first pixel on.
+        std::int64_t until = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (r.origin.x != jobTag) {
+                jobTag = r.origin.x;
+                jobStart = clock->nowNanoseconds();
+            }
+            until = jobStart + 40 * kMillisecond;
+        }
         while (clock->nowNanoseconds() < until && !ending.load()) {
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
@@ -343,7 +356,7 @@ TEST(CpuRenderer, RequestsCannotStarveInteractiveFrames) {
             counted.renderer->submit(makeTestRequest(scene, 8, 5, step, true));
         }
         clock->advance(kMillisecond);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     ending.store(true);
     EXPECT_GE(counted.renderer->statistics().tracedFrames, 3u);
