@@ -86,14 +86,13 @@ inline void intersectTestTriangle(const TestRay& ray, const TestTriangle& tri, s
 
 // Entry distance of the ray into the node's box, widened so that rounding
 // never culls a box whose triangle the ray hits; NaN on a miss, so that
-// every comparison with it fails.
-inline double enterTestBox(const TestRay& ray, const DisplayBvhNode& node) {
+// every comparison with it fails. `inverse` is 1 / direction per axis.
+inline double enterTestBox(const TestRay& ray, const double inverse[3], const DisplayBvhNode& node) {
     double near = 0.0;
     double far = std::numeric_limits<double>::infinity();
     for (int axis = 0; axis < 3; ++axis) {
-        const double inverse = 1.0 / ray.direction[axis];
-        double t0 = (node.minimum[axis] - ray.origin[axis]) * inverse;
-        double t1 = (node.maximum[axis] - ray.origin[axis]) * inverse;
+        double t0 = (node.minimum[axis] - ray.origin[axis]) * inverse[axis];
+        double t1 = (node.maximum[axis] - ray.origin[axis]) * inverse[axis];
         if (std::isnan(t0) || std::isnan(t1)) {
             continue;  // origin on the slab plane of a parallel ray
         }
@@ -106,7 +105,11 @@ inline double enterTestBox(const TestRay& ray, const DisplayBvhNode& node) {
     return near <= far ? near : std::numeric_limits<double>::quiet_NaN();
 }
 
-// `skipped` names a triangle to leave out (to find the runner-up of a hit).
+inline double enterTestBox(const TestRay& ray, const DisplayBvhNode& node) {
+    const double inverse[3] = {1.0 / ray.direction[0], 1.0 / ray.direction[1], 1.0 / ray.direction[2]};
+    return enterTestBox(ray, inverse, node);
+}
+
 inline TestHit stacklessTestWalk(const DisplayTriangleBvh& tree, std::span<const TestTriangle> triangles,
                                  const TestRay& ray,
                                  std::uint32_t skipped = std::numeric_limits<std::uint32_t>::max()) {
@@ -157,6 +160,54 @@ inline TestHit stackTestWalk(const DisplayTriangleBvh& tree, std::span<const Tes
         const std::uint32_t index = static_cast<std::uint32_t>(&node - tree.nodes.data());
         stack[top++] = node.rightChild;
         stack[top++] = index + 1;
+    }
+    return hit;
+}
+
+// The stack walk visiting the nearer child first, so that far subtrees are
+// culled by the hit found so far: the order a tracer uses for speed.
+inline TestHit orderedStackTestWalk(const DisplayTriangleBvh& tree, std::span<const TestTriangle> triangles,
+                                    const TestRay& ray) {
+    TestHit hit;
+    const double inverse[3] = {1.0 / ray.direction[0], 1.0 / ray.direction[1], 1.0 / ray.direction[2]};
+    if (tree.nodes.empty() || !(enterTestBox(ray, inverse, tree.nodes[0]) >= 0.0)) {
+        return hit;
+    }
+    struct Entry {
+        std::uint32_t node;
+        double entry;
+    };
+    Entry stack[64];
+    int top = 0;
+    stack[top++] = {0, 0.0};
+    while (top > 0) {
+        const Entry current = stack[--top];
+        if (current.entry > hit.t * (1 + 1e-12)) {
+            continue;
+        }
+        const DisplayBvhNode& node = tree.nodes[current.node];
+        if (node.isLeaf()) {
+            for (std::uint32_t k = 0; k < node.primitiveCount; ++k) {
+                const std::uint32_t triangle = tree.primitiveOrder[node.firstPrimitive + k];
+                intersectTestTriangle(ray, triangles[triangle], triangle, hit);
+            }
+            continue;
+        }
+        const std::uint32_t left = current.node + 1;
+        const std::uint32_t right = node.rightChild;
+        const double leftEntry = enterTestBox(ray, inverse, tree.nodes[left]);
+        const double rightEntry = enterTestBox(ray, inverse, tree.nodes[right]);
+        const bool leftHit = leftEntry >= 0.0;
+        const bool rightHit = rightEntry >= 0.0;
+        if (leftHit && rightHit) {
+            const bool leftFirst = leftEntry <= rightEntry;
+            stack[top++] = leftFirst ? Entry{right, rightEntry} : Entry{left, leftEntry};
+            stack[top++] = leftFirst ? Entry{left, leftEntry} : Entry{right, rightEntry};
+        } else if (leftHit) {
+            stack[top++] = {left, leftEntry};
+        } else if (rightHit) {
+            stack[top++] = {right, rightEntry};
+        }
     }
     return hit;
 }

@@ -44,9 +44,11 @@ TEST(DisplayBvhRays, WalksAndBruteForceFindTheSameNearestHit) {
         const TestHit brute = test::bruteForceTestHit(triangles, ray);
         const TestHit stackless = test::stacklessTestWalk(tree, triangles, ray);
         const TestHit stacked = test::stackTestWalk(tree, triangles, ray);
+        const TestHit ordered = test::orderedStackTestWalk(tree, triangles, ray);
         const bool same = brute.triangle == stackless.triangle && brute.triangle == stacked.triangle &&
+                          brute.triangle == ordered.triangle &&
                           (brute.triangle == std::numeric_limits<std::uint32_t>::max() ||
-                           (brute.t == stackless.t && brute.t == stacked.t));
+                           (brute.t == stackless.t && brute.t == stacked.t && brute.t == ordered.t));
         mismatches += same ? 0 : 1;
         hits += brute.t < std::numeric_limits<double>::infinity() ? 1 : 0;
     }
