@@ -296,6 +296,16 @@ void assignBvhSkipIndices(std::vector<DisplayBvhNode>& nodes, std::uint32_t inde
     }
 }
 
+void assignBvhTreeSkipIndices(std::vector<DisplayBvhNode>& nodes) {
+    const auto nodeCount = static_cast<std::uint32_t>(nodes.size());
+    nodes[0].skipIndex = nodeCount;
+    if (!nodes[0].isLeaf()) {
+        const std::uint32_t right = nodes[0].rightChild;
+        assignBvhSkipIndices(nodes, 1, right);
+        assignBvhSkipIndices(nodes, right, nodeCount);
+    }
+}
+
 std::uint64_t measureBvhDepth(const DisplayTriangleBvh& tree) {
     std::vector<std::uint64_t> level(tree.nodes.size(), 1);
     std::uint64_t deepest = 0;
@@ -346,13 +356,7 @@ DisplayTriangleBvh DisplayTriangleBvh::buildOnThreads(std::span<const DisplayBvh
         tree.primitiveOrder[p] = context.refs[p].index;
     }
 
-    const auto nodeCount = static_cast<std::uint32_t>(tree.nodes.size());
-    tree.nodes[0].skipIndex = nodeCount;
-    if (!tree.nodes[0].isLeaf()) {
-        const std::uint32_t right = tree.nodes[0].rightChild;
-        assignBvhSkipIndices(tree.nodes, 1, right);
-        assignBvhSkipIndices(tree.nodes, right, nodeCount);
-    }
+    assignBvhTreeSkipIndices(tree.nodes);
     tree.depth = measureBvhDepth(tree);
     return tree;
 }

@@ -183,13 +183,7 @@ std::optional<DisplayTriangleBvh> DisplayTriangleBvh::refit(std::span<const Disp
     }
 
     DisplayTriangleBvh& tree = composition.tree;
-    const auto nodeCount = static_cast<std::uint32_t>(tree.nodes.size());
-    tree.nodes[0].skipIndex = nodeCount;
-    if (!tree.nodes[0].isLeaf()) {
-        const std::uint32_t right = tree.nodes[0].rightChild;
-        assignBvhSkipIndices(tree.nodes, 1, right);
-        assignBvhSkipIndices(tree.nodes, right, nodeCount);
-    }
+    assignBvhTreeSkipIndices(tree.nodes);
     tree.depth = composition.depth;
     refitBvhBounds(tree, boxes);
     return std::move(composition.tree);

@@ -83,6 +83,8 @@ void refitBvhBounds(DisplayTriangleBvh& tree, std::span<const DisplayBvhBox> box
 
 // Sets the `skipIndex` of node `index` to `value` and those of its subtree.
 void assignBvhSkipIndices(std::vector<DisplayBvhNode>& nodes, std::uint32_t index, std::uint32_t value);
+// The skip indices of a whole non-empty tree, once its nodes are final.
+void assignBvhTreeSkipIndices(std::vector<DisplayBvhNode>& nodes);
 // The number of levels, from the node links.
 std::uint64_t measureBvhDepth(const DisplayTriangleBvh& tree);
 

@@ -15,6 +15,7 @@
 #include "viewport/cpu_renderer.h"
 #include "viewport/curve_frame.h"
 #include "viewport/renderer.h"
+#include "viewport/shared_slot.h"
 #include "viewport/vec3.h"
 
 namespace morvi::viewport {
@@ -134,10 +135,10 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> requestSerial_{0};
     std::atomic<std::uint64_t> dispatchedSerial_{0};
-    std::atomic<std::shared_ptr<const Frame>> latestFrame_;
-    std::atomic<std::shared_ptr<const application::UiPixelImage>> latestImage_;
-    std::atomic<std::shared_ptr<const application::UiPixelImage>> latestBackdropImage_;
-    std::atomic<std::shared_ptr<const SurfaceCache>> surfaceCache_;
+    SharedSlot<const Frame> latestFrame_;
+    SharedSlot<const application::UiPixelImage> latestImage_;
+    SharedSlot<const application::UiPixelImage> latestBackdropImage_;
+    SharedSlot<const SurfaceCache> surfaceCache_;
     std::atomic<std::uint64_t> tracedFrames_{0};
     std::atomic<std::uint64_t> reusedFrames_{0};
 

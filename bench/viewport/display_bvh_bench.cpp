@@ -18,7 +18,7 @@
 #endif
 
 #if MORVI_BENCH_WITH_EMBREE
-#include <embree3/rtcore.h>
+#include "tests/display/reference_ray_scene.h"
 #endif
 
 namespace {
@@ -115,48 +115,15 @@ BENCHMARK(BM_ReferenceBinnedBuild)
 void BM_ReferenceRays(benchmark::State& state) {
     const auto& triangles = benchTriangles(100000);
     const auto rays = morvi::display::test::randomTestRays(10000, triangles, 78);
-    RTCDevice device = rtcNewDevice(nullptr);
-    RTCScene scene = rtcNewScene(device);
-    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
-        geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * triangles.size()));
-    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
-        geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles.size()));
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        for (int k = 0; k < 3; ++k) {
-            for (int axis = 0; axis < 3; ++axis) {
-                vertices[9 * i + 3 * k + axis] = static_cast<float>(triangles[i].v[k][axis]);
-            }
-            indices[3 * i + k] = static_cast<unsigned>(3 * i + k);
-        }
-    }
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene, geometry);
-    rtcReleaseGeometry(geometry);
-    rtcCommitScene(scene);
+    const morvi::display::test::ReferenceRayScene reference(triangles);
     for (auto _ : state) {
         std::size_t hits = 0;
         for (const auto& ray : rays) {
-            RTCIntersectContext context;
-            rtcInitIntersectContext(&context);
-            RTCRayHit hit{};
-            hit.ray.org_x = float(ray.origin[0]);
-            hit.ray.org_y = float(ray.origin[1]);
-            hit.ray.org_z = float(ray.origin[2]);
-            hit.ray.dir_x = float(ray.direction[0]);
-            hit.ray.dir_y = float(ray.direction[1]);
-            hit.ray.dir_z = float(ray.direction[2]);
-            hit.ray.tfar = 1e30f;
-            hit.ray.mask = 0xFFFFFFFFu;
-            hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-            rtcIntersect1(scene, &context, &hit);
-            hits += hit.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
+            hits += reference.nearest(ray).triangle != UINT32_MAX ? 1 : 0;
         }
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(rays.size()));
-    rtcReleaseScene(scene);
-    rtcReleaseDevice(device);
 }
 BENCHMARK(BM_ReferenceRays)->Unit(benchmark::kMillisecond);
 #endif

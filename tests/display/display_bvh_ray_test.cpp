@@ -15,7 +15,7 @@
 #include <vector>
 
 #if MORVI_TEST_WITH_EMBREE
-#include <embree3/rtcore.h>
+#include "tests/display/reference_ray_scene.h"
 #endif
 
 namespace morvi::display {
@@ -65,26 +65,7 @@ TEST(DisplayBvhRays, ReferenceTracerFindsTheSameTrianglesOffEdges) {
     const DisplayTriangleBvh tree = buildOverTriangles(triangles, 4);
     const auto rays = test::randomTestRays(100000, triangles, 32);
 
-    RTCDevice device = rtcNewDevice(nullptr);
-    ASSERT_NE(device, nullptr);
-    RTCScene scene = rtcNewScene(device);
-    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
-        geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * triangles.size()));
-    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
-        geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles.size()));
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        for (int k = 0; k < 3; ++k) {
-            for (int axis = 0; axis < 3; ++axis) {
-                vertices[9 * i + 3 * k + axis] = static_cast<float>(triangles[i].v[k][axis]);
-            }
-            indices[3 * i + k] = static_cast<unsigned>(3 * i + k);
-        }
-    }
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene, geometry);
-    rtcReleaseGeometry(geometry);
-    rtcCommitScene(scene);
+    const test::ReferenceRayScene reference(triangles);
 
     std::size_t compared = 0;
     std::size_t differing = 0;
@@ -101,31 +82,14 @@ TEST(DisplayBvhRays, ReferenceTracerFindsTheSameTrianglesOffEdges) {
                 continue;
             }
         }
-        RTCIntersectContext context;
-        rtcInitIntersectContext(&context);
-        RTCRayHit hit{};
-        hit.ray.org_x = static_cast<float>(ray.origin[0]);
-        hit.ray.org_y = static_cast<float>(ray.origin[1]);
-        hit.ray.org_z = static_cast<float>(ray.origin[2]);
-        hit.ray.dir_x = static_cast<float>(ray.direction[0]);
-        hit.ray.dir_y = static_cast<float>(ray.direction[1]);
-        hit.ray.dir_z = static_cast<float>(ray.direction[2]);
-        hit.ray.tnear = 0.0f;
-        hit.ray.tfar = std::numeric_limits<float>::infinity();
-        hit.ray.mask = 0xFFFFFFFFu;
-        hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene, &context, &hit);
-        const std::uint32_t reference =
-            hit.hit.geomID == RTC_INVALID_GEOMETRY_ID ? std::numeric_limits<std::uint32_t>::max() : hit.hit.primID;
+        const test::ReferenceRayHit hit = reference.nearest(ray);
         ++compared;
-        differing += reference == ours.triangle ? 0 : 1;
-        if (ours.triangle != std::numeric_limits<std::uint32_t>::max() && reference == ours.triangle) {
+        differing += hit.triangle == ours.triangle ? 0 : 1;
+        if (ours.triangle != std::numeric_limits<std::uint32_t>::max() && hit.triangle == ours.triangle) {
             // Single precision on a grazing ray still lands within 0.1 %.
-            EXPECT_NEAR(hit.ray.tfar, ours.t, 1e-3 * (1 + ours.t));
+            EXPECT_NEAR(hit.t, ours.t, 1e-3 * (1 + ours.t));
         }
     }
-    rtcReleaseScene(scene);
-    rtcReleaseDevice(device);
     EXPECT_GT(compared, rays.size() / 2);
     EXPECT_EQ(differing, 0u) << "of " << compared << " rays";
 }

@@ -67,6 +67,9 @@ struct CountedRenderer {
     std::atomic<int> workersStarted{0};
     std::shared_ptr<ManualRendererClock> clock = std::make_shared<ManualRendererClock>();
     std::unique_ptr<IRenderer> renderer;
+    // What the callbacks read: set once, unchanged while the renderer is
+    // destroyed (resetting `renderer` writes the pointer first).
+    std::atomic<IRenderer*> callbackRenderer{nullptr};
 
     CountedRenderer(CpuSurfaceTracer tracer, unsigned hardwareThreads = 3,
                     settings::DisplaySettings settings = plainSettings()) {
@@ -75,7 +78,8 @@ struct CountedRenderer {
             ++framesReady;
             // Runs under the renderer's publication lock: the frame just
             // published is the latest.
-            const auto frame = renderer ? renderer->latestFrame() : nullptr;
+            IRenderer* const published = callbackRenderer.load();
+            const auto frame = published != nullptr ? published->latestFrame() : nullptr;
             if (frame && !frame->scene) {
                 ++partialFrames;
             } else if (frame) {
@@ -89,6 +93,7 @@ struct CountedRenderer {
         hooks.clock = clock;
         hooks.hardwareThreads = hardwareThreads;
         renderer = makeCpuRenderer(std::move(callbacks), settings, std::move(hooks));
+        callbackRenderer.store(renderer.get());
     }
 
     static settings::DisplaySettings plainSettings() {
