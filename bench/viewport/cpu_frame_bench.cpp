@@ -15,7 +15,7 @@
 
 #include "display/display_triangle_bvh.h"
 #include "runtime/settings/display_settings.h"
-#include "tests/display/bvh_ray_fixtures.h"
+#include "tests/display/support/bvh_ray_fixtures.h"
 #include "viewport/cpu_renderer.h"
 #include "viewport/render_document_mesh.h"
 #include "viewport/render_scene.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/display_triangle_bvh.h"
-#include "tests/display/bvh_ray_fixtures.h"
+#include "tests/display/support/bvh_ray_fixtures.h"
 
 #if MORVI_BENCH_WITH_OCCT
 #include <BVH_BinnedBuilder.hxx>
@@ -18,7 +18,7 @@
 #endif
 
 #if MORVI_BENCH_WITH_EMBREE
-#include "tests/display/reference_ray_scene.h"
+#include "tests/display/support/reference_ray_scene.h"
 #endif
 
 namespace {

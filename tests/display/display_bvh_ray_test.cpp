@@ -4,7 +4,7 @@
 
 #include "display/display_triangle_bvh.h"
 #include "tests/display/bvh_fixtures.h"
-#include "tests/display/bvh_ray_fixtures.h"
+#include "tests/display/support/bvh_ray_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #if MORVI_TEST_WITH_EMBREE
-#include "tests/display/reference_ray_scene.h"
+#include "tests/display/support/reference_ray_scene.h"
 #endif
 
 namespace morvi::display {

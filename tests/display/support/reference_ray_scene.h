@@ -9,7 +9,7 @@
 #include <limits>
 #include <span>
 
-#include "tests/display/bvh_ray_fixtures.h"
+#include "tests/display/support/bvh_ray_fixtures.h"
 
 namespace morvi::display::test {
 
