@@ -1,6 +1,7 @@
 #pragma once
 // The section plane as requested of the scene.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "viewport/vec3.h"
@@ -30,5 +31,12 @@ struct SectionPlane {
                a.normal.y == b.normal.y && a.normal.z == b.normal.z && a.ghostTransparency == b.ghostTransparency;
     }
 };
+
+// The opacity cut-away geometry takes: none in a full section, otherwise
+// what the ghost transparency leaves.
+[[nodiscard]] inline double sectionGhostOpacity(const SectionPlane& plane) noexcept {
+    if (plane.mode == 2) return 0.0;
+    return 1.0 - std::clamp(plane.ghostTransparency, 0.0, 1.0);
+}
 
 }  // namespace morvi::viewport

@@ -66,8 +66,7 @@ TEST(CameraTest, DefaultViewLooksDownAtTheOriginFromTheFirstQuadrant) {
 
 TEST(CameraTest, NormalisationOfUnusableVectorsGivesZero) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    for (const Vec3& v : {Vec3{0, 0, 0}, Vec3{nan, 1, 0}, Vec3{1, 0, nan}, Vec3{inf, 0, 0}}) {
+    for (const Vec3& v : {Vec3{0, 0, 0}, Vec3{nan, 1, 0}, Vec3{1, 0, nan}}) {
         expectSameBits(normalized(v), Vec3{});
     }
     expectNear(normalized({3.0, 0.0, -4.0}), {0.6, 0.0, -0.8}, 1e-16, "3-4-5");

@@ -170,6 +170,20 @@ TEST(RenderSceneTest, EqualityComparesEveryFieldAndNeverMatchesNaN) {
     EXPECT_NE(s, t);
 }
 
+TEST(RenderSceneTest, GhostOpacityOfCutAwayGeometry) {
+    SectionPlane plane;
+    const struct {
+        SectionMode mode;
+        double transparency;
+        double opacity;
+    } cases[] = {{1, 0.84, 1.0 - 0.84}, {0, 0.25, 0.75}, {2, 0.25, 0.0}, {1, 1.7, 0.0}, {1, -0.5, 1.0}};
+    for (const auto& c : cases) {
+        plane.mode = c.mode;
+        plane.ghostTransparency = c.transparency;
+        EXPECT_DOUBLE_EQ(sectionGhostOpacity(plane), c.opacity) << c.mode << " " << c.transparency;
+    }
+}
+
 TEST(RenderSceneTest, SpotlightConeAndDiffusion) {
     Spotlight light;
     light.outerCosine = 0.78;

@@ -1,4 +1,4 @@
-#include "geometry/surfaces/parameter_lift.h"
+#include "geometry/surfaces/face_parameters.h"
 
 #include <cmath>
 #include <numbers>
@@ -6,34 +6,10 @@
 
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/surfaces/face_parameters.h"
 #include "geometry/surfaces/surface_axis_functions.h"
+#include "geometry/surfaces/unrolled_angle.h"
 
 namespace morvi::geometry {
-
-namespace {
-
-// Brings an angle of [0, 2 pi) into the domain, then (after the first point)
-// within pi of the previous angle.
-struct ContinuousAngle {
-    geometry::ParameterDomain domain;
-    bool started = false;
-    double previous = 0.0;
-
-    double next(double a) {
-        while (a < domain.lower - 1e-12) a += twoPi;
-        while (a > domain.upper + 1e-12 && a - twoPi >= domain.lower - 1e-12) a -= twoPi;
-        if (started) {
-            while (a - previous > std::numbers::pi) a -= twoPi;
-            while (previous - a > std::numbers::pi) a += twoPi;
-        }
-        started = true;
-        previous = a;
-        return a;
-    }
-};
-
-}  // namespace
 
 FaceParameterCoordinates faceParameterCoordinates(const std::vector<geometry::Point3>& points,
                                                   const geometry::AnalyticSurface& surface) {
@@ -55,8 +31,8 @@ FaceParameterCoordinates faceParameterCoordinates(const std::vector<geometry::Po
                     result.parameters.push_back({projection.u, projection.v});
                 }
             } else {
-                ContinuousAngle angle{s.domain().u};
-                ContinuousAngle tube{s.domain().v};
+                geometry::UnrolledAngle angle(s.domain().u);
+                geometry::UnrolledAngle tube(s.domain().v);
                 if constexpr (std::is_same_v<S, geometry::CylindricalSurface>) {
                     result.scaleU = s.radius();
                 } else if constexpr (std::is_same_v<S, geometry::ConicalSurface>) {
@@ -91,28 +67,3 @@ FaceParameterCoordinates faceParameterCoordinates(const std::vector<geometry::Po
 }
 
 }  // namespace morvi::geometry
-
-namespace morvi::display {
-
-ParameterLift liftPolylinesToParameterSpace(const geometry::AnalyticSurface& surface,
-                                            const std::vector<std::vector<geometry::Point3>>& polylines,
-                                            bool /*sameSense: the parameters do not depend on it*/) {
-    ParameterLift lift;
-    const geometry::SurfaceKind kind = surface.kind();
-    if (kind == geometry::SurfaceKind::planar || kind == geometry::SurfaceKind::revolution) return lift;
-    for (const auto& polyline : polylines) {
-        geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates(polyline, surface);
-        lift.scaleU = raw.scaleU;
-        lift.scaleV = raw.scaleV;
-        lift.parameters.push_back(std::move(raw.parameters));
-    }
-    if (polylines.empty()) {
-        const geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates({}, surface);
-        lift.scaleU = raw.scaleU;
-        lift.scaleV = raw.scaleV;
-    }
-    lift.ok = true;
-    return lift;
-}
-
-}  // namespace morvi::display
