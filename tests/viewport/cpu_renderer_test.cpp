@@ -57,6 +57,8 @@ TEST(CpuRenderer, FramesAreTheTracedPictureWhateverTheWorkerCount) {
     EXPECT_TRUE(CountedRenderer::waitFor([&] { return six.workersStarted.load() == 6; }));
     EXPECT_EQ(one.workersStarted.load(), 1);
     ASSERT_EQ(a->pixels.size(), 150u * 70u);
+    test::writeFramePng(*a, "one_worker");
+    test::writeFramePng(*b, "six_workers");
     EXPECT_EQ(a->pixels, b->pixels);
     int differing = 0;
     for (int j = 0; j < 70; ++j) {
@@ -152,6 +154,7 @@ TEST(CpuRenderer, RenderSizeFollowsDivisorAndEdgeLimit) {
     request.maxEdgePixels = 1024;
     counted.submitPaced(request);
     const auto frame = completeFrame(counted, 1);
+    test::writeFramePng(*frame, "edge_limited_1024");
     EXPECT_EQ(frame->width, 1024);
     EXPECT_EQ(frame->height, 576);
     EXPECT_EQ(frame->displayWidth, 2560);
