@@ -17,6 +17,7 @@ MORVI_TEST_PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev libtbb-dev
   libeigen3-dev libcgal-dev
   nlohmann-json3-dev
+  libembree-dev
   python3-pint
   python3 python3-sympy python3-mpmath python3-scipy python3-shapely
 )
