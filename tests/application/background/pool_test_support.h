@@ -1,0 +1,99 @@
+#pragma once
+
+// Deterministic control of pool tests: a clock the test moves, gates that hold
+// bodies until the test opens them, and a watcher that blocks until the pool
+// reports a change the test waits for. Nothing here sleeps on wall time.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "application/background/background_work.h"
+
+namespace morvi::test {
+
+class ManualClock {
+public:
+    [[nodiscard]] std::function<double()> function() {
+        return [this] { return seconds_.load(); };
+    }
+    void set(double seconds) { seconds_.store(seconds); }
+    void advance(double seconds) { seconds_.store(seconds_.load() + seconds); }
+
+private:
+    std::atomic<double> seconds_{0.0};
+};
+
+// A one-shot gate: `wait` blocks until `open`.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_; });
+    }
+    [[nodiscard]] bool isOpen() {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// Installs itself as the pool's notifier (interval 0, so every progress call
+// notifies) and lets the test block until a condition on the pool holds.
+class PoolWatcher {
+public:
+    explicit PoolWatcher(application::BackgroundWork& pool) : pool_(pool) {
+        pool_.setChangeNotifier(
+            [this] {
+                {
+                    std::lock_guard lock(mutex_);
+                    ++notifications_;
+                }
+                changed_.notify_all();
+            },
+            0.0);
+    }
+    ~PoolWatcher() { pool_.setChangeNotifier({}, 0.1); }
+    PoolWatcher(const PoolWatcher&) = delete;
+    PoolWatcher& operator=(const PoolWatcher&) = delete;
+
+    // Blocks until the task has ended (waiting in `ended` or delivered).
+    void waitEnded(std::uint64_t taskId) {
+        waitUntil([&] {
+            const auto snapshot = pool_.snapshot(taskId);
+            return snapshot && snapshot->state != application::BackgroundTaskState::queued &&
+                   snapshot->state != application::BackgroundTaskState::running;
+        });
+    }
+
+    void waitUntil(const std::function<bool()>& condition) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return condition(); });
+    }
+
+    [[nodiscard]] std::uint64_t notifications() {
+        std::lock_guard lock(mutex_);
+        return notifications_;
+    }
+
+private:
+    application::BackgroundWork& pool_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t notifications_ = 0;
+};
+
+}  // namespace morvi::test
