@@ -4,16 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <system_error>
 
 namespace morvi::application {
 namespace {
-
-// One decimal, rounded as printf rounds, but never with the locale's comma.
-std::string oneDecimalSeconds(double seconds) {
-    char buffer[48];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 1);
-    return std::string(buffer, written.ptr) + " s";
-}
 
 std::string twoDigits(long long value) {
     std::string text = std::to_string(value);
@@ -22,6 +16,14 @@ std::string twoDigits(long long value) {
 }
 
 }  // namespace
+
+// Rounded as printf rounds, but never with the locale's decimal comma.
+std::string oneDecimalSecondsText(double seconds) {
+    char buffer[48];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 1);
+    if (written.ec != std::errc()) return "0.0 s";
+    return std::string(buffer, written.ptr) + " s";
+}
 
 std::string_view backgroundTaskStateName(BackgroundTaskState state) noexcept {
     switch (state) {
@@ -36,8 +38,8 @@ std::string_view backgroundTaskStateName(BackgroundTaskState state) noexcept {
 }
 
 std::string backgroundDurationText(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0.0) return oneDecimalSeconds(0.0);
-    if (seconds < 10.0) return oneDecimalSeconds(seconds);
+    if (!std::isfinite(seconds) || seconds < 0.0) return oneDecimalSecondsText(0.0);
+    if (seconds < 10.0) return oneDecimalSecondsText(seconds);
     const auto whole = static_cast<long long>(std::floor(seconds));
     if (seconds < 60.0) return std::to_string(whole) + " s";
     return std::to_string(whole / 60) + " min " + twoDigits(whole % 60) + " s";

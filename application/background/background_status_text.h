@@ -29,6 +29,9 @@ struct BackgroundStatus {
 // Always in the C locale's form ("1.4 s", "2 min 05 s").
 [[nodiscard]] std::string backgroundDurationText(double seconds);
 
+// Seconds with one decimal ("1.4 s"), in the C locale's form.
+[[nodiscard]] std::string oneDecimalSecondsText(double seconds);
+
 // The longest-running visible task that has run at least `minimumSeconds`,
 // with the number of other visible tasks.
 [[nodiscard]] BackgroundStatus backgroundStatusLine(const std::vector<BackgroundTaskSnapshot>& snapshots,
