@@ -26,9 +26,13 @@ private:
     std::atomic<double> seconds_{0.0};
 };
 
-// A one-shot gate: `wait` blocks until `open`.
+// A gate: `wait` blocks while it is closed. It starts closed.
 class Gate {
 public:
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
     void open() {
         {
             std::lock_guard lock(mutex_);
@@ -38,7 +42,15 @@ public:
     }
     void wait() {
         std::unique_lock lock(mutex_);
+        ++waiters_;
+        changed_.notify_all();
         changed_.wait(lock, [&] { return open_; });
+        --waiters_;
+    }
+    // Blocks until a thread waits at the closed gate.
+    void waitForWaiter() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiters_ > 0; });
     }
     [[nodiscard]] bool isOpen() {
         std::lock_guard lock(mutex_);
@@ -49,6 +61,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
+    int waiters_ = 0;
 };
 
 // Installs itself as the pool's notifier (interval 0, so every progress call
