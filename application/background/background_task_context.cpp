@@ -14,13 +14,13 @@ std::stop_token& threadStopToken() noexcept {
     return token;
 }
 
+}  // namespace
+
 // Sets the run's cancellation flag when a stop is requested on its token.
-struct RaiseCancellation {
+struct RaiseTaskCancellation {
     topology::EvaluationCancellation* flag;
     void operator()() const noexcept { flag->requestCancel(); }
 };
-
-}  // namespace
 
 void BackgroundTaskContext::Shared::report(std::string_view newStage, std::uint64_t newCompleted,
                                            std::uint64_t newTotal) {
@@ -55,7 +55,7 @@ struct TaskRunScope::Installed {
     topology::EvaluationCancellation flag;
     std::optional<topology::EvaluationCancellationScope> cancellationScope;
     // Declared last: destroyed first, so it never fires into a dead flag.
-    std::optional<std::stop_callback<RaiseCancellation>> raise;
+    std::optional<std::stop_callback<RaiseTaskCancellation>> raise;
 };
 
 TaskRunScope::TaskRunScope(std::stop_token token, topology::EvaluationProgress* progress)
@@ -64,7 +64,7 @@ TaskRunScope::TaskRunScope(std::stop_token token, topology::EvaluationProgress* 
     installed_->previousProgress = std::exchange(topology::kernelContext().progress, progress);
     installed_->cancellationScope.emplace(&installed_->flag);
     // Runs at once when a stop was already requested.
-    installed_->raise.emplace(std::move(token), RaiseCancellation{&installed_->flag});
+    installed_->raise.emplace(std::move(token), RaiseTaskCancellation{&installed_->flag});
 }
 
 TaskRunScope::~TaskRunScope() {

@@ -18,13 +18,10 @@
 #include "application/background/background_task_context.h"
 
 namespace morvi::application {
-namespace {
 
-constexpr std::size_t kRecentLimit = 16;
-constexpr double kDefaultNotifyInterval = 0.1;
-constexpr double kProcessExitBoundSeconds = 2.0;
-
-struct Task {
+// A task as the pool keeps it: shared between its lists, the worker that
+// runs it and delivery.
+struct BackgroundWorkTask {
     std::uint64_t id = 0;
     BackgroundTaskRequest request;
     std::function<std::any(BackgroundTaskContext&)> body;
@@ -41,7 +38,13 @@ struct Task {
     std::string message;
 };
 
-using TaskPointer = std::shared_ptr<Task>;
+using BackgroundWorkTaskPointer = std::shared_ptr<BackgroundWorkTask>;
+
+namespace {
+
+constexpr std::size_t kRecentLimit = 16;
+constexpr double kDefaultNotifyInterval = 0.1;
+constexpr double kProcessExitBoundSeconds = 2.0;
 
 BackgroundWork::Clock steadyClockSinceNow() {
     const auto origin = std::chrono::steady_clock::now();
@@ -56,9 +59,9 @@ BackgroundWork::Clock steadyClockSinceNow() {
 struct BackgroundWork::State {
     mutable std::mutex mutex;
     std::condition_variable wake;
-    std::deque<TaskPointer> queue;
-    std::vector<TaskPointer> running;
-    std::vector<TaskPointer> ended;
+    std::deque<BackgroundWorkTaskPointer> queue;
+    std::vector<BackgroundWorkTaskPointer> running;
+    std::vector<BackgroundWorkTaskPointer> ended;
     std::deque<BackgroundTaskSnapshot> recent;
     std::uint64_t lastId = 0;
     bool stopping = false;
@@ -72,7 +75,7 @@ struct BackgroundWork::State {
     double now() const { return clock(); }
 
     // With `mutex` held.
-    BackgroundTaskSnapshot snapshotOf(const Task& task) const {
+    BackgroundTaskSnapshot snapshotOf(const BackgroundWorkTask& task) const {
         BackgroundTaskSnapshot s;
         s.taskId = task.id;
         s.title = task.request.title;
@@ -109,7 +112,7 @@ struct BackgroundWork::State {
 
     // Ends a queued task without running it; with `mutex` held. The caller
     // erases it from the queue.
-    void retire(const TaskPointer& task, BackgroundTaskState state, const char* message) {
+    void retire(const BackgroundWorkTaskPointer& task, BackgroundTaskState state, const char* message) {
         task->body = nullptr;
         task->state = state;
         task->message = message;
@@ -146,7 +149,7 @@ struct RunOutcome {
     std::string failure;
 };
 
-RunOutcome runTaskBody(std::function<std::any(BackgroundTaskContext&)>& body, Task& task) {
+RunOutcome runTaskBody(std::function<std::any(BackgroundTaskContext&)>& body, BackgroundWorkTask& task) {
     RunOutcome outcome;
     BackgroundTaskContext context{task.shared, task.stopSource.get_token()};
     TaskRunScope scope(context.stopToken, &task.shared->progress);
@@ -173,7 +176,7 @@ RunOutcome runTaskBody(std::function<std::any(BackgroundTaskContext&)>& body, Ta
 void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
     BackgroundWork::State& s = *state;
     for (;;) {
-        TaskPointer task;
+        BackgroundWorkTaskPointer task;
         std::function<std::any(BackgroundTaskContext&)> body;
         {
             std::unique_lock lock(s.mutex);
@@ -220,7 +223,7 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
     }
 }
 
-bool sameWork(const Task& task, const BackgroundTaskRequest& request) {
+bool sameWork(const BackgroundWorkTask& task, const BackgroundTaskRequest& request) {
     return task.request.kind == request.kind && task.request.scope == request.scope;
 }
 
@@ -267,7 +270,7 @@ template std::uint64_t BackgroundWork::submit<int>(BackgroundTaskRequest, std::f
 std::uint64_t BackgroundWork::submitErased(BackgroundTaskRequest request,
                                            std::function<std::any(BackgroundTaskContext&)> body,
                                            std::function<void(std::any)> completion, Outcome outcome) {
-    auto task = std::make_shared<Task>();
+    auto task = std::make_shared<BackgroundWorkTask>();
     task->request = std::move(request);
     task->body = std::move(body);
     task->completion = std::move(completion);
@@ -287,7 +290,7 @@ std::uint64_t BackgroundWork::submitErased(BackgroundTaskRequest request,
         // A pool that is shutting down runs nothing more.
         if (s.stopping) return id;
         if (task->request.supersede) {
-            for (const TaskPointer& older : s.running) {
+            for (const BackgroundWorkTaskPointer& older : s.running) {
                 if (!sameWork(*older, task->request) || older->cancelRequested) continue;
                 older->requestedEnd = BackgroundTaskState::superseded;
                 older->cancelRequested = true;
@@ -314,7 +317,7 @@ bool BackgroundWork::cancel(std::uint64_t taskId) {
     State& s = *state_;
     {
         std::lock_guard lock(s.mutex);
-        auto queued = std::find_if(s.queue.begin(), s.queue.end(), [&](const TaskPointer& t) { return t->id == taskId; });
+        auto queued = std::find_if(s.queue.begin(), s.queue.end(), [&](const BackgroundWorkTaskPointer& t) { return t->id == taskId; });
         if (queued != s.queue.end()) {
             if (!(*queued)->request.cancellable) return false;
             (*queued)->stopSource.request_stop();
@@ -322,9 +325,9 @@ bool BackgroundWork::cancel(std::uint64_t taskId) {
             s.queue.erase(queued);
         } else {
             auto running =
-                std::find_if(s.running.begin(), s.running.end(), [&](const TaskPointer& t) { return t->id == taskId; });
+                std::find_if(s.running.begin(), s.running.end(), [&](const BackgroundWorkTaskPointer& t) { return t->id == taskId; });
             if (running == s.running.end()) return false;
-            Task& task = **running;
+            BackgroundWorkTask& task = **running;
             if (!task.request.cancellable || task.cancelRequested) return false;
             task.requestedEnd = BackgroundTaskState::cancelled;
             task.cancelRequested = true;
@@ -350,7 +353,7 @@ std::size_t BackgroundWork::cancelScope(std::string_view scope) {
             it = s.queue.erase(it);
             ++count;
         }
-        for (const TaskPointer& task : s.running) {
+        for (const BackgroundWorkTaskPointer& task : s.running) {
             if (task->request.scope != scope || task->cancelRequested) continue;
             task->requestedEnd = BackgroundTaskState::cancelled;
             task->cancelRequested = true;
@@ -364,16 +367,16 @@ std::size_t BackgroundWork::cancelScope(std::string_view scope) {
 
 std::size_t BackgroundWork::deliverFinished() {
     State& s = *state_;
-    std::vector<TaskPointer> delivered;
+    std::vector<BackgroundWorkTaskPointer> delivered;
     {
         std::lock_guard lock(s.mutex);
         delivered.swap(s.ended);
-        for (const TaskPointer& task : delivered) {
+        for (const BackgroundWorkTaskPointer& task : delivered) {
             s.recent.push_front(s.snapshotOf(*task));
             if (s.recent.size() > kRecentLimit) s.recent.pop_back();
         }
     }
-    for (const TaskPointer& task : delivered) {
+    for (const BackgroundWorkTaskPointer& task : delivered) {
         if (task->state == BackgroundTaskState::finished) {
             if (task->completion) task->completion(std::move(task->result));
             continue;
@@ -392,20 +395,20 @@ std::size_t BackgroundWork::deliverFinished() {
 std::vector<BackgroundTaskSnapshot> BackgroundWork::snapshots() const {
     const State& s = *state_;
     std::lock_guard lock(s.mutex);
-    std::vector<const Task*> live;
-    for (const TaskPointer& task : s.running) live.push_back(task.get());
-    for (const TaskPointer& task : s.queue) live.push_back(task.get());
-    std::sort(live.begin(), live.end(), [](const Task* a, const Task* b) { return a->id < b->id; });
+    std::vector<const BackgroundWorkTask*> live;
+    for (const BackgroundWorkTaskPointer& task : s.running) live.push_back(task.get());
+    for (const BackgroundWorkTaskPointer& task : s.queue) live.push_back(task.get());
+    std::sort(live.begin(), live.end(), [](const BackgroundWorkTask* a, const BackgroundWorkTask* b) { return a->id < b->id; });
     std::vector<BackgroundTaskSnapshot> result;
     result.reserve(live.size());
-    for (const Task* task : live) result.push_back(s.snapshotOf(*task));
+    for (const BackgroundWorkTask* task : live) result.push_back(s.snapshotOf(*task));
     return result;
 }
 
 std::optional<BackgroundTaskSnapshot> BackgroundWork::snapshot(std::uint64_t taskId) const {
     const State& s = *state_;
     std::lock_guard lock(s.mutex);
-    auto byId = [&](const TaskPointer& t) { return t->id == taskId; };
+    auto byId = [&](const BackgroundWorkTaskPointer& t) { return t->id == taskId; };
     for (const auto* list : {&s.running, &s.ended}) {
         auto found = std::find_if(list->begin(), list->end(), byId);
         if (found != list->end()) return s.snapshotOf(**found);
@@ -438,12 +441,12 @@ void BackgroundWork::shutdown(double boundSeconds) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
     s.stopping = true;
-    for (const TaskPointer& task : s.queue) {
+    for (const BackgroundWorkTaskPointer& task : s.queue) {
         task->body = nullptr;
         task->stopSource.request_stop();
     }
     s.queue.clear();
-    for (const TaskPointer& task : s.running) {
+    for (const BackgroundWorkTaskPointer& task : s.running) {
         if (task->cancelRequested) continue;
         task->requestedEnd = BackgroundTaskState::cancelled;
         task->cancelRequested = true;

@@ -78,7 +78,16 @@ class TransitionTest : public testing::TestWithParam<TransitionCase> {};
 
 TEST_P(TransitionTest, EndsInItsStateWithItsTextAndCallbacks) {
     const TransitionCase& c = GetParam();
+    // Everything the bodies touch is declared before the pool, whose
+    // destructor waits for running bodies.
     ManualClock clock;
+    std::latch blockerStarted(1);
+    Gate blockerGate;
+    std::latch started(1);
+    Gate gate;
+    bool bodyRan = false;
+    std::optional<int> completed;
+    std::optional<BackgroundTaskSnapshot> outcome;
     BackgroundWork pool(1, clock.function());
     PoolWatcher watcher(pool);
     const bool queuedCase = c.drive == Drive::cancelledQueued || c.drive == Drive::supersededQueued ||
@@ -86,18 +95,11 @@ TEST_P(TransitionTest, EndsInItsStateWithItsTextAndCallbacks) {
     const bool cancellable = c.drive != Drive::scopeCancelledRunning && c.drive != Drive::scopeCancelledQueued;
 
     // Holds the one worker so that the task under test stays queued.
-    std::latch blockerStarted(1);
-    Gate blockerGate;
     if (queuedCase) {
         pool.submit<int>(request("blocker", "other"), heldBody(blockerStarted, blockerGate), {}, {});
         blockerStarted.wait();
     }
 
-    std::latch started(1);
-    Gate gate;
-    bool bodyRan = false;
-    std::optional<int> completed;
-    std::optional<BackgroundTaskSnapshot> outcome;
     const Drive drive = c.drive;
     const std::uint64_t id = pool.submit<int>(
         request("k", "s", cancellable),
@@ -180,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Pool, TransitionTest, testing::ValuesIn(kTransitions),
                          [](const testing::TestParamInfo<TransitionCase>& info) { return info.param.name; });
 
 TEST(BackgroundWorkTest, IdentitiesRiseByOneAlsoForSupersedingSubmissions) {
-    BackgroundWork pool(1, {});
-    PoolWatcher watcher(pool);
     std::latch started(1);
     Gate gate;
+    BackgroundWork pool(1, {});
+    PoolWatcher watcher(pool);
     EXPECT_EQ(pool.submit<int>(request("k", "s"), heldBody(started, gate), {}, {}), 1u);
     started.wait();
     EXPECT_EQ(pool.submit<int>(request("k", "s"), [](BackgroundTaskContext&) { return 0; }, {}, {}), 2u);
@@ -196,10 +198,10 @@ TEST(BackgroundWorkTest, IdentitiesRiseByOneAlsoForSupersedingSubmissions) {
 }
 
 TEST(BackgroundWorkTest, SupersessionNeedsTheFlagAndTheSameKindAndScope) {
-    BackgroundWork pool(1, {});
-    PoolWatcher watcher(pool);
     std::latch started(1);
     Gate gate;
+    BackgroundWork pool(1, {});
+    PoolWatcher watcher(pool);
     pool.submit<int>(request("blocker", "b"), heldBody(started, gate), {}, {});
     started.wait();
     const auto first = pool.submit<int>(request("k", "s"), [](BackgroundTaskContext&) { return 0; }, {}, {});
@@ -214,10 +216,10 @@ TEST(BackgroundWorkTest, SupersessionNeedsTheFlagAndTheSameKindAndScope) {
 }
 
 TEST(BackgroundWorkTest, CancelRefusesWhatItMayNotStop) {
-    BackgroundWork pool(1, {});
-    PoolWatcher watcher(pool);
     std::latch started(1);
     Gate gate;
+    BackgroundWork pool(1, {});
+    PoolWatcher watcher(pool);
     const auto running = pool.submit<int>(request("k", "s"), heldBody(started, gate), {}, {});
     started.wait();
     const auto fixedQueued = pool.submit<int>(request("k2", "s", false), [](BackgroundTaskContext&) { return 0; }, {}, {});
@@ -244,10 +246,10 @@ TEST(BackgroundWorkTest, NoWorkersMeansOneAndAFifthTaskWaitsUntilAWorkerIsFree) 
         EXPECT_EQ(pool.snapshot(id)->state, State::finished);
     }
     ManualClock clock;
-    BackgroundWork pool(4, clock.function());
-    PoolWatcher watcher(pool);
     std::latch started(4);
     Gate gate;
+    BackgroundWork pool(4, clock.function());
+    PoolWatcher watcher(pool);
     for (int i = 0; i < 4; ++i) pool.submit<int>(request("k" + std::to_string(i), "s"), heldBody(started, gate), {}, {});
     started.wait();
     const auto fifth = pool.submit<int>(request("k5", "s"), [](BackgroundTaskContext&) { return 0; }, {}, {});
@@ -265,12 +267,12 @@ TEST(BackgroundWorkTest, NoWorkersMeansOneAndAFifthTaskWaitsUntilAWorkerIsFree) 
 
 TEST(BackgroundWorkTest, RecentKeepsTheSixteenNewestAndSnapshotsFollowATaskToTheEnd) {
     ManualClock clock;
+    std::latch started(1);
+    Gate gate;
     BackgroundWork pool(1, clock.function());
     PoolWatcher watcher(pool);
     EXPECT_EQ(pool.deliverFinished(), 0u);
 
-    std::latch started(1);
-    Gate gate;
     const auto first = pool.submit<int>(request("k", "s"), heldBody(started, gate), {}, {});
     started.wait();
     clock.set(1.5);
@@ -318,14 +320,14 @@ TEST(BackgroundWorkTest, CallbacksRunOnTheDeliveringThreadInEndOrder) {
 TEST(BackgroundWorkTest, ProgressNotificationsShareOneThrottleAndTheFirstComesAtOnce) {
     ManualClock clock;
     clock.set(100.0);
-    BackgroundWork pool(2, clock.function());
     std::atomic<int> notified{0};
-    pool.setChangeNotifier([&] { ++notified; }, 0.1);
-
     std::latch reported(2);
     std::latch firstReported(1);
     Gate secondGo, release;
     std::shared_ptr<BackgroundTaskContext::Shared> keptHook;
+    BackgroundWork pool(2, clock.function());
+    pool.setChangeNotifier([&] { ++notified; }, 0.1);
+
     pool.submit<int>(request("a", "s"), [&](BackgroundTaskContext& c) {
         c.shared->report("reading", 1, 4);
         keptHook = c.shared;
@@ -370,15 +372,13 @@ TEST(BackgroundWorkTest, ProgressNotificationsShareOneThrottleAndTheFirstComesAt
 }
 
 TEST(BackgroundWorkTest, TheBodySeesItsStopTokenProgressCellAndKernelCancellation) {
-    BackgroundWork pool(1, {});
-    PoolWatcher watcher(pool);
     topology::EvaluationProgress outside;
     topology::kernelContext().progress = &outside;  // this thread's, untouched by the worker
-
     std::latch started(1);
     Gate stopSeen;
     bool kernelSawStopBefore = true, kernelSawStopAfter = false, tokenMatches = false;
-    std::string stageDuringRun;
+    BackgroundWork pool(1, {});
+    PoolWatcher watcher(pool);
     const auto id = pool.submit<int>(request("k", "s"), [&](BackgroundTaskContext& c) {
         tokenMatches = currentStopToken().stop_possible() && !currentStopToken().stop_requested();
         topology::markEvaluationStage(2, 12);
@@ -438,9 +438,9 @@ TEST(BackgroundWorkTest, DestructionStopsRunningBodiesAndWaitsForThem) {
     std::atomic<bool> returned{false};
     std::shared_ptr<BackgroundTaskContext::Shared> keptHook;
     std::atomic<int> notified{0};
+    std::latch started(1);
     {
         BackgroundWork pool(2, {});
-        std::latch started(1);
         pool.submit<int>(request("k", "s", false), [&](BackgroundTaskContext& c) {
             keptHook = c.shared;
             started.count_down();
@@ -462,9 +462,9 @@ TEST(BackgroundWorkTest, DestructionStopsRunningBodiesAndWaitsForThem) {
 TEST(BackgroundWorkTest, DestructionIsBoundedWhenABodyIgnoresItsStop) {
     auto gate = std::make_shared<Gate>();
     auto finished = std::make_shared<std::latch>(1);
+    std::latch started(1);
     {
         BackgroundWork pool(1, {});
-        std::latch started(1);
         pool.submit<int>(request("k", "s"), [&started, gate, finished](BackgroundTaskContext&) {
             started.count_down();
             gate->wait();

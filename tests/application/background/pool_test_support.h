@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "application/background/background_work.h"
@@ -65,17 +66,19 @@ private:
 };
 
 // Installs itself as the pool's notifier (interval 0, so every progress call
-// notifies) and lets the test block until a condition on the pool holds.
+// notifies) and lets the test block until a condition on the pool holds. The
+// notifier holds its own share of the watcher's state, so a notification
+// that races with the watcher's end touches nothing freed.
 class PoolWatcher {
 public:
-    explicit PoolWatcher(application::BackgroundWork& pool) : pool_(pool) {
+    explicit PoolWatcher(application::BackgroundWork& pool) : pool_(pool), shared_(std::make_shared<Shared>()) {
         pool_.setChangeNotifier(
-            [this] {
+            [shared = shared_] {
                 {
-                    std::lock_guard lock(mutex_);
-                    ++notifications_;
+                    std::lock_guard lock(shared->mutex);
+                    ++shared->notifications;
                 }
-                changed_.notify_all();
+                shared->changed.notify_all();
             },
             0.0);
     }
@@ -93,20 +96,18 @@ public:
     }
 
     void waitUntil(const std::function<bool()>& condition) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return condition(); });
-    }
-
-    [[nodiscard]] std::uint64_t notifications() {
-        std::lock_guard lock(mutex_);
-        return notifications_;
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock, [&] { return condition(); });
     }
 
 private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::uint64_t notifications = 0;
+    };
     application::BackgroundWork& pool_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::uint64_t notifications_ = 0;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace morvi::test
