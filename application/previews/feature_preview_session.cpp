@@ -107,10 +107,7 @@ void FeaturePreviewSession::adoptRevision(const document::Document& document) {
 
 bool FeaturePreviewSession::submitPreview(document::Document& document, document::DocumentCommand command) {
     if (!active_) return false;
-    if (scheduler_) scheduler_->cancel();
-    previewValid_ = false;
-    pending_ = false;
-    dropPendingCommit();
+    cancelPreview();
     detail_.clear();
     startEvaluation();
     if (scheduler_) {
@@ -268,37 +265,32 @@ bool FeaturePreviewSession::finishSession(document::Document& document, bool com
         return false;
     }
     if (transactionId_) {
-        const document::TransactionReference reference{baseRevision_, *transactionId_, documentId_};
-        const document::DocumentCommandResult result =
-            document.dispatch(endTransactionCommand(commit, commandId, source, reference));
-        if (!result.succeeded) {
-            status_ = result.message;
-            return false;
-        }
+        if (!endTransaction(document, commit, commandId, source)) return false;
         if (commit) didCommit(document);
     }
     endSession();
     return true;
 }
 
+bool FeaturePreviewSession::endTransaction(document::Document& document, bool commit, document::CommandId commandId,
+                                           CommandSource source) {
+    const document::TransactionReference reference{baseRevision_, *transactionId_, documentId_};
+    const document::DocumentCommandResult result =
+        document.dispatch(endTransactionCommand(commit, commandId, source, reference));
+    if (!result.succeeded) status_ = result.message;
+    return result.succeeded;
+}
+
 bool FeaturePreviewSession::discardPreview(document::Document& document, document::CommandId commandId,
                                            CommandSource source) {
     if (!active_) return false;
-    if (scheduler_) scheduler_->cancel();
-    previewValid_ = false;
-    pending_ = false;
-    dropPendingCommit();
+    cancelPreview();
     detail_.clear();
     if (transactionId_) {
         const auto transaction = activeTransactionOf(document);
-        if (transaction && transaction->transaction == *transactionId_) {
-            const document::TransactionReference reference{baseRevision_, *transactionId_, documentId_};
-            const document::DocumentCommandResult result =
-                document.dispatch(endTransactionCommand(false, commandId, source, reference));
-            if (!result.succeeded) {
-                status_ = result.message;
-                return false;
-            }
+        if (transaction && transaction->transaction == *transactionId_ &&
+            !endTransaction(document, false, commandId, source)) {
+            return false;
         }
     }
     transactionId_.reset();

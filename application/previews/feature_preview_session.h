@@ -84,6 +84,9 @@ private:
     void endSession();
     [[nodiscard]] double secondsSinceStart() const;
     void completeBackgroundCommit(document::Document& document, FeaturePreviewResult& result);
+    // Dispatches the commit or cancel of the published transaction; a
+    // rejection becomes the status.
+    bool endTransaction(document::Document& document, bool commit, document::CommandId commandId, CommandSource source);
 
     bool backgroundEvaluation_;
     bool active_ = false;

@@ -72,6 +72,10 @@ private:
     CommandEvent eventOf(const DocumentCommand& command, const ExecutionId& execution, CommandStatus status,
                          const RevisionId& revision) const;
 
+    // The checks commit and cancel share: the document, the head revision and
+    // the open transaction the reference names.
+    bool rejectsEndOfTransaction(DocumentCommandResult& result, const DocumentCommand& command,
+                                 const TransactionReference& reference, const ExecutionId& execution);
     DocumentCommandResult previewSolidFeature(const DocumentCommand& command, const PreviewBodyBooleanCommand& preview,
                                               const ExecutionId& execution);
     DocumentCommandResult beginTransaction(const DocumentCommand& command, const BeginTransactionCommand& begin,

@@ -53,21 +53,27 @@ DocumentCommandResult Document::beginTransaction(const DocumentCommand& command,
     return result;
 }
 
-DocumentCommandResult Document::cancelTransaction(const DocumentCommand& command, const TransactionReference& reference,
-                                                  const ExecutionId& execution) {
-    DocumentCommandResult result;
+bool Document::rejectsEndOfTransaction(DocumentCommandResult& result, const DocumentCommand& command,
+                                       const TransactionReference& reference, const ExecutionId& execution) {
     if (!isTargetDocument(reference.document)) {
         rejectCommand(result, command, execution, "document_not_found", kOtherDocument);
-        return result;
+        return true;
     }
     if (!isCurrentRevision(reference.baseRevision)) {
         rejectCommand(result, command, execution, "stale_revision", kStaleRevision);
-        return result;
+        return true;
     }
     if (!transaction_ || transaction_->id != reference.transaction) {
         rejectCommand(result, command, execution, "transaction_not_found", kNoTransaction);
-        return result;
+        return true;
     }
+    return false;
+}
+
+DocumentCommandResult Document::cancelTransaction(const DocumentCommand& command, const TransactionReference& reference,
+                                                  const ExecutionId& execution) {
+    DocumentCommandResult result;
+    if (rejectsEndOfTransaction(result, command, reference, execution)) return result;
     const RevisionId head = headState()->revisionId;
     CommandEvent accepted = eventOf(command, execution, CommandStatus::accepted, head);
     accepted.features = transaction_->features;
@@ -86,18 +92,7 @@ DocumentCommandResult Document::cancelTransaction(const DocumentCommand& command
 DocumentCommandResult Document::commitTransaction(const DocumentCommand& command, const TransactionReference& reference,
                                                   const ExecutionId& execution) {
     DocumentCommandResult result;
-    if (!isTargetDocument(reference.document)) {
-        rejectCommand(result, command, execution, "document_not_found", kOtherDocument);
-        return result;
-    }
-    if (!isCurrentRevision(reference.baseRevision)) {
-        rejectCommand(result, command, execution, "stale_revision", kStaleRevision);
-        return result;
-    }
-    if (!transaction_ || transaction_->id != reference.transaction) {
-        rejectCommand(result, command, execution, "transaction_not_found", kNoTransaction);
-        return result;
-    }
+    if (rejectsEndOfTransaction(result, command, reference, execution)) return result;
     if (transaction_->baseRevision != reference.baseRevision) {
         rejectCommand(result, command, execution, "stale_transaction",
                       "Document transaction no longer matches its base revision");

@@ -100,6 +100,16 @@ public:
         shared_->changed.wait(lock, [&] { return condition(); });
     }
 
+    [[nodiscard]] std::uint64_t notifications() {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->notifications;
+    }
+    // Blocks until the pool has notified more than `seen` times in all.
+    void waitBeyond(std::uint64_t seen) {
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock, [&] { return shared_->notifications > seen; });
+    }
+
 private:
     struct Shared {
         std::mutex mutex;
