@@ -31,8 +31,8 @@ protected:
     }
     ~DocumentDispatchTest() override { setPreviewEvaluationServices({}); }
 
-    DocumentCommandResult run(DocumentCommandKind kind, CommandId id = {}) {
-        return document->dispatch({id.isValid() ? id : CommandId(5, ++lastCommand), CommandSource::human, std::move(kind)});
+    DocumentCommandResult run(DocumentCommandKind kind, std::optional<CommandId> id = {}) {
+        return document->dispatch({id ? *id : CommandId(5, ++lastCommand), CommandSource::human, std::move(kind)});
     }
     PreviewBodyBooleanCommand preview() const {
         return {head()->documentId, head()->revisionId, witnessId, witnessRevision, {}, {}};
@@ -96,7 +96,7 @@ TEST_F(DocumentDispatchTest, RejectionsChangeNothingAndAreRecorded) {
     struct Case {
         const char* name;
         DocumentCommandKind kind;
-        CommandId id;
+        std::optional<CommandId> id;
         const char* code;
         const char* message;
     };
