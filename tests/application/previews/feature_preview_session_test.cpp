@@ -177,7 +177,8 @@ TEST_F(SessionTest, ABackgroundCommitIsAdoptedThenCommitted) {
     rebuildGate->close();
     EXPECT_FALSE(commit()) << "the commit waits for its rebuild";
     EXPECT_TRUE(session.commitPending());
-    EXPECT_EQ(session.status(), "Committing: rebuilding the later features, starting - 0.0 s");
+    // The worker may already have entered its first stage.
+    EXPECT_EQ(session.status().rfind("Committing: rebuilding the later features, ", 0), 0u) << session.status();
     EXPECT_FALSE(commit()) << "a commit already under way";
     rebuildGate->waitForWaiter();
     clock.set(2.0);
