@@ -71,6 +71,8 @@ struct BackgroundWork::State {
     std::atomic<double> lastNotified{-1e9};
     // Signalled when `running` empties while stopping.
     std::condition_variable idle;
+    // Workers waiting on `wake`: a submission wakes one only when one waits.
+    std::size_t waitingWorkers = 0;
 
     double now() const { return clock(); }
 
@@ -180,7 +182,9 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
         std::function<std::any(BackgroundTaskContext&)> body;
         {
             std::unique_lock lock(s.mutex);
+            ++s.waitingWorkers;
             s.wake.wait(lock, [&] { return s.stopping || !s.queue.empty(); });
+            --s.waitingWorkers;
             if (s.stopping) return;
             task = s.queue.front();
             s.queue.pop_front();
@@ -192,6 +196,7 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
         }
         RunOutcome outcome = runTaskBody(body, *task);
         body = nullptr;
+        BackgroundWork::Notifier notifier;
         {
             std::unique_lock lock(s.mutex);
             std::erase(s.running, task);
@@ -215,11 +220,13 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
                 task->message = std::move(outcome.failure);
             }
             s.ended.push_back(task);
+            // The end's notification, copied under the same lock.
+            notifier = s.notifier;
         }
         // Whatever the body returned must not outlive its task's end here.
         outcome.value.reset();
         task.reset();
-        s.notifyChanged();
+        if (notifier) notifier();
     }
 }
 
@@ -282,6 +289,7 @@ std::uint64_t BackgroundWork::submitErased(BackgroundTaskRequest request,
 
     State& s = *state_;
     bool supersededQueued = false;
+    bool wakeWorker = false;
     std::uint64_t id = 0;
     {
         std::lock_guard lock(s.mutex);
@@ -307,8 +315,10 @@ std::uint64_t BackgroundWork::submitErased(BackgroundTaskRequest request,
             }
         }
         s.queue.push_back(task);
-        s.wake.notify_one();
+        wakeWorker = s.waitingWorkers > 0;
     }
+    // Woken after the unlock, so the worker does not wake into a held lock.
+    if (wakeWorker) s.wake.notify_one();
     if (supersededQueued) s.notifyChanged();
     return id;
 }
@@ -371,8 +381,11 @@ std::size_t BackgroundWork::deliverFinished() {
     {
         std::lock_guard lock(s.mutex);
         delivered.swap(s.ended);
-        for (const BackgroundWorkTaskPointer& task : delivered) {
-            s.recent.push_front(s.snapshotOf(*task));
+        // Only the newest sixteen can stay in `recent`; older ones would be
+        // pushed out again at once.
+        const std::size_t kept = std::min(delivered.size(), kRecentLimit);
+        for (std::size_t i = delivered.size() - kept; i < delivered.size(); ++i) {
+            s.recent.push_front(s.snapshotOf(*delivered[i]));
             if (s.recent.size() > kRecentLimit) s.recent.pop_back();
         }
     }
