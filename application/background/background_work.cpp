@@ -45,6 +45,7 @@ namespace {
 constexpr std::size_t kRecentLimit = 16;
 constexpr double kDefaultNotifyInterval = 0.1;
 constexpr double kProcessExitBoundSeconds = 2.0;
+constexpr int kIdleSpins = 64;
 
 BackgroundWork::Clock steadyClockSinceNow() {
     const auto origin = std::chrono::steady_clock::now();
@@ -182,6 +183,13 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
         std::function<std::any(BackgroundTaskContext&)> body;
         {
             std::unique_lock lock(s.mutex);
+            // A short spin before sleeping: a stream of short tasks then
+            // runs without a wake-up per task.
+            for (int spin = 0; spin < kIdleSpins && !s.stopping && s.queue.empty(); ++spin) {
+                lock.unlock();
+                std::this_thread::yield();
+                lock.lock();
+            }
             ++s.waitingWorkers;
             s.wake.wait(lock, [&] { return s.stopping || !s.queue.empty(); });
             --s.waitingWorkers;
