@@ -3,7 +3,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+
+// GCC 12 with the sanitizers' -O1 reports its own <regex> internals as
+// maybe uninitialized; the warning is about the library, not this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 namespace morvi::application {
 namespace {
