@@ -74,6 +74,11 @@ struct BackgroundWork::State {
     std::condition_variable idle;
     // Workers waiting on `wake`: a submission wakes one only when one waits.
     std::size_t waitingWorkers = 0;
+    // The queue's length as last written under `mutex`, read without it by
+    // idle workers deciding whether to look again before they sleep.
+    std::atomic<std::size_t> queuedHint{0};
+
+    void queueChanged() { queuedHint.store(queue.size(), std::memory_order_relaxed); }
 
     double now() const { return clock(); }
 
@@ -182,20 +187,19 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
         BackgroundWorkTaskPointer task;
         std::function<std::any(BackgroundTaskContext&)> body;
         {
-            std::unique_lock lock(s.mutex);
-            // A short spin before sleeping: a stream of short tasks then
-            // runs without a wake-up per task.
-            for (int spin = 0; spin < kIdleSpins && !s.stopping && s.queue.empty(); ++spin) {
-                lock.unlock();
+            // A short spin before sleeping, off the lock: a stream of short
+            // tasks then runs without a wake-up per task.
+            for (int spin = 0; spin < kIdleSpins && s.queuedHint.load(std::memory_order_relaxed) == 0; ++spin) {
                 std::this_thread::yield();
-                lock.lock();
             }
+            std::unique_lock lock(s.mutex);
             ++s.waitingWorkers;
             s.wake.wait(lock, [&] { return s.stopping || !s.queue.empty(); });
             --s.waitingWorkers;
             if (s.stopping) return;
             task = s.queue.front();
             s.queue.pop_front();
+            s.queueChanged();
             task->state = BackgroundTaskState::running;
             task->started = s.now();
             s.running.push_back(task);
@@ -323,6 +327,7 @@ std::uint64_t BackgroundWork::submitErased(BackgroundTaskRequest request,
             }
         }
         s.queue.push_back(task);
+        s.queueChanged();
         wakeWorker = s.waitingWorkers > 0;
     }
     // Woken after the unlock, so the worker does not wake into a held lock.
@@ -341,6 +346,7 @@ bool BackgroundWork::cancel(std::uint64_t taskId) {
             (*queued)->stopSource.request_stop();
             s.retire(*queued, BackgroundTaskState::cancelled, kTaskCancelledMessage);
             s.queue.erase(queued);
+            s.queueChanged();
         } else {
             auto running =
                 std::find_if(s.running.begin(), s.running.end(), [&](const BackgroundWorkTaskPointer& t) { return t->id == taskId; });
@@ -371,6 +377,7 @@ std::size_t BackgroundWork::cancelScope(std::string_view scope) {
             it = s.queue.erase(it);
             ++count;
         }
+        s.queueChanged();
         for (const BackgroundWorkTaskPointer& task : s.running) {
             if (task->request.scope != scope || task->cancelRequested) continue;
             task->requestedEnd = BackgroundTaskState::cancelled;
@@ -467,6 +474,7 @@ void BackgroundWork::shutdown(double boundSeconds) {
         task->stopSource.request_stop();
     }
     s.queue.clear();
+    s.queueChanged();
     for (const BackgroundWorkTaskPointer& task : s.running) {
         if (task->cancelRequested) continue;
         task->requestedEnd = BackgroundTaskState::cancelled;
