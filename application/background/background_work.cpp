@@ -70,8 +70,10 @@ struct BackgroundWork::State {
     Notifier notifier;
     std::atomic<double> notifyInterval{kDefaultNotifyInterval};
     std::atomic<double> lastNotified{-1e9};
-    // Signalled when `running` empties while stopping.
+    // Signalled when `running` empties while stopping, and when the last
+    // notifier call in flight returns.
     std::condition_variable idle;
+    std::size_t notifying = 0;
     // Workers waiting on `wake`: a submission wakes one only when one waits.
     std::size_t waitingWorkers = 0;
     // The queue's length as last written under `mutex`, read without it by
@@ -128,14 +130,34 @@ struct BackgroundWork::State {
         ended.push_back(task);
     }
 
+    // Copies the notifier under `mutex` (held by the caller) and counts the
+    // call as in flight, so that shutdown can wait for it.
+    Notifier takeNotifier() {
+        if (stopping || !notifier) return {};
+        ++notifying;
+        return notifier;
+    }
+
+    // Calls a notifier taken with `takeNotifier`, with `mutex` released.
+    void callNotifier(const Notifier& copy) {
+        if (!copy) return;
+        struct Done {
+            State& state;
+            ~Done() {
+                std::lock_guard lock(state.mutex);
+                if (--state.notifying == 0) state.idle.notify_all();
+            }
+        } done{*this};
+        copy();
+    }
+
     void notifyChanged() {
         Notifier copy;
         {
             std::lock_guard lock(mutex);
-            if (stopping) return;
-            copy = notifier;
+            copy = takeNotifier();
         }
-        if (copy) copy();
+        callNotifier(copy);
     }
 
     // The progress hook's pool-wide throttle: at most one notification per
@@ -232,13 +254,13 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
                 task->message = std::move(outcome.failure);
             }
             s.ended.push_back(task);
-            // The end's notification, copied under the same lock.
-            notifier = s.notifier;
+            // The end's notification, taken under the same lock.
+            notifier = s.takeNotifier();
         }
         // Whatever the body returned must not outlive its task's end here.
         outcome.value.reset();
         task.reset();
-        if (notifier) notifier();
+        s.callNotifier(notifier);
     }
 }
 
@@ -483,7 +505,9 @@ void BackgroundWork::shutdown(double boundSeconds) {
     }
     s.wake.notify_all();
     const auto bound = std::chrono::duration<double>(std::max(0.0, boundSeconds));
-    s.idle.wait_for(lock, bound, [&] { return s.running.empty(); });
+    // Bodies and notifier calls still under way may touch what their
+    // owner is about to destroy.
+    s.idle.wait_for(lock, bound, [&] { return s.running.empty() && s.notifying == 0; });
 }
 
 }  // namespace morvi::application
