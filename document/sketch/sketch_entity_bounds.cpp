@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry/primitives/two_pi.h"
+
 namespace morvi::document {
 
 namespace {
@@ -23,7 +25,6 @@ void addSamples(SketchBounds2& bounds, const SketchEntity& entity) {
 // sweep (measured from the sweep's lower end modulo a turn, 1e-12 of
 // slack), taken exactly rather than through cos and sin.
 void addArc(SketchBounds2& bounds, const SketchArcEntity& arc) {
-    constexpr double twoPi = 2.0 * std::numbers::pi;
     constexpr double quadrantU[4] = {1.0, 0.0, -1.0, 0.0};
     constexpr double quadrantV[4] = {0.0, 1.0, 0.0, -1.0};
     const double a = arc.startAngle;
@@ -32,8 +33,8 @@ void addArc(SketchBounds2& bounds, const SketchArcEntity& arc) {
     bounds.extend(arc.centre.u + arc.radius * std::cos(a + s), arc.centre.v + arc.radius * std::sin(a + s));
     const double lower = s >= 0.0 ? a : a + s;
     for (int i = 0; i < 4; ++i) {
-        double m = std::fmod(i * std::numbers::pi / 2.0 - lower, twoPi);
-        if (m < 0.0) m += twoPi;
+        double m = std::fmod(i * std::numbers::pi / 2.0 - lower, geometry::twoPi);
+        if (m < 0.0) m += geometry::twoPi;
         if (m <= std::fabs(s) + 1e-12)
             bounds.extend(arc.centre.u + arc.radius * quadrantU[i], arc.centre.v + arc.radius * quadrantV[i]);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/validation/brep_validation.h"
 

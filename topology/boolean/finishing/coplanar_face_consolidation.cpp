@@ -14,6 +14,7 @@
 #include "topology/boolean/finishing/consolidation_frame.h"
 #include "topology/boolean/finishing/face_group_boundary.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/seams/seam_placement.h"
 #include "topology/validation/brep_validation.h"
 

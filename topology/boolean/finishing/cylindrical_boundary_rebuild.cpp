@@ -12,6 +12,7 @@
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/boolean/finishing/consolidation_frame.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/seams/seam_placement.h"
 
 namespace morvi::topology {

@@ -12,6 +12,7 @@
 #include "topology/boolean/finishing/consolidation_frame.h"
 #include "topology/boolean/planar_contact/planar_contact_frame.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

@@ -11,6 +11,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/two_pi.h"
+#include "geometry/surfaces/bspline_surface.h"
 #include "topology/boolean/screw_cut/screw_cut_engine.h"
 #include "topology/brep/brep.h"
 

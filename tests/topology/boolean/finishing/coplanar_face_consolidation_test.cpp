@@ -19,6 +19,7 @@
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 #ifdef MORVI_TEST_WITH_OCCT

@@ -18,6 +18,7 @@
 #include "tests/topology/boolean/finishing/finishing_cases.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/validation/brep_validation.h"
 
 namespace morvi::topology {

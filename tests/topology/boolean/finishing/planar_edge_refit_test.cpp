@@ -27,6 +27,7 @@
 #include "topology/boolean/finishing/plane_sections.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 #include "topology/brep/brep_pcurve.h"
 #include "topology/brep/face_edge_uses.h"
 #include "topology/validation/brep_validation.h"

@@ -1,0 +1,3 @@
+#include "leaning/widget.h"
+
+int makerSize() { return Widget{}.size; }
