@@ -9,12 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace morvi::settings {
+#include "runtime/settings/display_settings.h"
 
-struct DisplaySettings {
-    // "fullscreen", "maximized" or "windowed".
-    std::string startupDisplayMode = "fullscreen";
-};
+namespace morvi::settings {
 
 struct ApplicationSettings {
     DisplaySettings display;

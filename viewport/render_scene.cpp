@@ -1,22 +1,41 @@
 #include "viewport/render_scene.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace morvi::viewport {
-namespace {
 
-std::uint64_t nextSceneRevision() {
+std::uint64_t nextSceneRevision() noexcept {
     static std::atomic<std::uint64_t> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-}  // namespace
+RenderScene::RenderScene()
+    : curves(std::make_shared<const std::vector<RenderCurve>>()),
+      curveMarkers(std::make_shared<const std::vector<RenderCurveMarker>>()),
+      sectionCaps(std::make_shared<const std::vector<RenderTriangle>>()),
+      sourceMeshes(std::make_shared<const std::vector<RenderDocumentMesh>>()),
+      documentMeshes(sourceMeshes),
+      triangleRefs(std::make_shared<std::vector<std::pair<std::uint32_t, std::uint32_t>>>()),
+      hiddenBodies(std::make_shared<const std::vector<BodyId>>()) {}
 
-RenderScene::RenderScene(MeshList meshes, SceneSettings settings)
-    : meshes_(std::move(meshes)), settings_(settings), revision_(nextSceneRevision()) {}
+RenderScene::RenderScene(const RenderScene& other) = default;
+RenderScene& RenderScene::operator=(const RenderScene& other) = default;
+RenderScene::~RenderScene() = default;
 
-std::shared_ptr<const RenderScene> makeDocumentScene(RenderScene::MeshList meshes) {
-    return std::make_shared<const RenderScene>(std::move(meshes), SceneSettings{});
+bool RenderScene::isBodyHidden(const BodyId& body) const noexcept {
+    if (!hiddenBodies) return false;
+    return std::binary_search(hiddenBodies->begin(), hiddenBodies->end(), body);
+}
+
+std::shared_ptr<const RenderScene> makeDocumentScene(std::vector<RenderDocumentMesh> meshes) {
+    auto scene = std::make_shared<RenderScene>();
+    scene->sourceMeshes = std::make_shared<const std::vector<RenderDocumentMesh>>(std::move(meshes));
+    scene->documentMeshes = scene->sourceMeshes;
+    scene->floorSettings = FloorSettings{true, 1.5, 1.0};
+    scene->geometryRevision = nextSceneRevision();
+    scene->revision = nextSceneRevision();
+    return scene;
 }
 
 }  // namespace morvi::viewport

@@ -15,6 +15,8 @@ inline constexpr int kMainWindowHeight = 800;
 
 // Private messages other threads and the window itself post to the window.
 inline constexpr win32::UINT kFrameReadyMessage = win32::WM_APP + 0x01;
+// The renderer's statistics changed: the status line refreshes.
+inline constexpr win32::UINT kRendererStatisticsMessage = win32::WM_APP + 0x03;
 inline constexpr win32::UINT kOpenPendingModelsMessage = win32::WM_APP + 0x46;
 
 // The panel and preview tick.

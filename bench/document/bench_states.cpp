@@ -183,7 +183,7 @@ DocumentState makeCheckedPartState(std::size_t featureCount, std::size_t sketchC
 
 void installBenchGateServices() {
     auto services = std::make_shared<StateServices>(*stateServices());
-    services->checkFeatureVersion = [](FeatureKind, const FeatureVersionTuple&) {};
+    services->checkFeatureVersion = [](FeatureKind, const FeatureVersion&) {};
     services->validateDrawingSheets = [](const DocumentState&) {};
     services->validateDrawingViews = [](const DocumentState&) {};
     services->validatePartsLists = [](const DocumentState&) {};

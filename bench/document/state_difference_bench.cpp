@@ -64,7 +64,7 @@ json headerJson(const FeatureHeader& h) {
             {"name", h.name},
             {"flags", json::array({h.deletable, h.suppressible, h.movable})},
             {"version", json::array({h.parameterSchema, h.evaluatorVersion, h.topologyNamingVersion})},
-            {"finishing", h.resultFinishing}};
+            {"finishing", h.identityRevision}};
 }
 
 json sketchJson(const SketchFeature& s) {

@@ -1,7 +1,7 @@
 // The same sketches solved by the SolveSpace constraint solver library, when
 // it is installed: points shared by the lines and arcs that meet there,
-// horizontal and vertical constraints, distances, diameters, arc-line
-// tangency and points held where they were drawn.
+// horizontal and vertical constraints, distances, diameters, equal lengths,
+// arc-line and arc-arc tangency and points held where they were drawn.
 
 #ifdef MORVI_BENCH_HAVE_SLVS
 
@@ -58,6 +58,8 @@ public:
         c.other = other;
         constraints_.push_back(c);
     }
+    // The second end flag of the last constraint.
+    void setOther2(int other2) { constraints_.back().other2 = other2; }
     // The two parameters of a point made by `point`.
     std::pair<Slvs_hParam, Slvs_hParam> paramsOf(Slvs_hEntity point) const {
         const Slvs_Entity& e = entities_[point - 1];
@@ -175,6 +177,50 @@ SlvsSketch tangentChain(std::size_t pieces) {
     return s;
 }
 
+// Consecutive arcs share the point where they meet; an arc that turns
+// right runs from its last point to its first, as above.
+SlvsSketch arcChain(std::size_t arcs) {
+    SlvsSketch s;
+    const std::vector<morvi::bench::ArcPiece> chain = morvi::bench::arcChainDraft(arcs);
+    Slvs_hEntity at = s.point(chain.front().start);
+    Slvs_hEntity previousArc = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const morvi::bench::ArcPiece& piece = chain[i];
+        const Slvs_hEntity centre = s.point(piece.centre);
+        const Slvs_hEntity end = s.point(piece.end);
+        const bool left = piece.sweep > 0;
+        const Slvs_hEntity arc = left ? s.arc(centre, at, end) : s.arc(centre, end, at);
+        if (i == 0) {
+            s.constrain(SLVS_C_WHERE_DRAGGED, 0, centre, 0, 0, 0);
+            s.constrain(SLVS_C_HORIZONTAL, 0, centre, at, 0, 0);
+        } else {
+            // The flags pick the library's end of each arc where they meet:
+            // the previous arc's last point, this arc's first.
+            s.constrain(SLVS_C_CURVE_CURVE_TANGENT, 0, 0, 0, previousArc, arc, chain[i - 1].sweep > 0 ? 1 : 0);
+            s.setOther2(left ? 0 : 1);
+        }
+        s.constrain(SLVS_C_DIAMETER, 2 * piece.newRadius, 0, 0, arc, 0);
+        s.constrain(SLVS_C_PT_PT_DISTANCE, piece.newChord, at, end, 0, 0);
+        at = end;
+        previousArc = arc;
+    }
+    return s;
+}
+
+SlvsSketch equalSidedPolygon(std::size_t sides) {
+    SlvsSketch s;
+    const morvi::bench::PolygonDraft draft = morvi::bench::polygonDraft(sides);
+    std::vector<Slvs_hEntity> corners;
+    for (const Corner& c : draft.corners) corners.push_back(s.point(c));
+    std::vector<Slvs_hEntity> lines;
+    for (std::size_t k = 0; k < sides; ++k) lines.push_back(s.line(corners[k], corners[(k + 1) % sides]));
+    s.constrain(SLVS_C_WHERE_DRAGGED, 0, corners[0], 0, 0, 0);
+    s.constrain(SLVS_C_HORIZONTAL, 0, 0, 0, lines[0], 0);
+    for (std::size_t k = 1; k < sides; ++k) s.constrain(SLVS_C_EQUAL_LENGTH_LINES, 0, 0, 0, lines[k], lines[k - 1]);
+    s.constrain(SLVS_C_PT_PT_DISTANCE, draft.side, corners[0], corners[1], 0, 0);
+    return s;
+}
+
 void solveEach(benchmark::State& state, SlvsSketch& sketch) {
     for (auto _ : state) {
         std::vector<Slvs_Param> params = sketch.params;
@@ -203,6 +249,18 @@ void BM_ReferenceSolveTangentChain(benchmark::State& state) {
     solveEach(state, sketch);
 }
 BENCHMARK(BM_ReferenceSolveTangentChain)->RangeMultiplier(2)->Range(8, 256)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceSolveArcChain(benchmark::State& state) {
+    SlvsSketch sketch = arcChain(static_cast<std::size_t>(state.range(0)));
+    solveEach(state, sketch);
+}
+BENCHMARK(BM_ReferenceSolveArcChain)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceSolveEqualSidedPolygon(benchmark::State& state) {
+    SlvsSketch sketch = equalSidedPolygon(static_cast<std::size_t>(state.range(0)));
+    solveEach(state, sketch);
+}
+BENCHMARK(BM_ReferenceSolveEqualSidedPolygon)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceDragHundredEntities(benchmark::State& state) {
     std::vector<LinesRectangle> rectangles;

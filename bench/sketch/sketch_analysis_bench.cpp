@@ -1,6 +1,7 @@
 // The constraint analysis runs on the user-interface thread whenever a
 // sketch's state is shown: solved sketches of 512 and 4,096 unknowns
-// (planar rectangles of corner points), a 3-D chain of 510, and, where Eigen
+// (planar rectangles of corner points), a 3-D chain of 510, a chain of 50
+// tangent arcs, a polygon of 200 equal sides, and, where Eigen
 // is installed, the rank alone of the same dense Jacobian by Eigen's
 // column-pivoting QR for comparison.
 
@@ -94,6 +95,25 @@ BENCHMARK(BM_AnalyseRectanglesOfCorners)->Arg(64)->Arg(512)->Unit(benchmark::kMi
 
 void BM_AnalyseSpatialChain(benchmark::State& state) { analyseEach(state, spatialChain()); }
 BENCHMARK(BM_AnalyseSpatialChain)->Unit(benchmark::kMillisecond);
+
+// 50 arcs as drawn (their sizes asked for), and a 200-sided polygon solved.
+void BM_AnalyseArcChain(benchmark::State& state) {
+    static const SketchFeature sketch = morvi::bench::arcChain(50, true);
+    analyseEach(state, sketch);
+}
+BENCHMARK(BM_AnalyseArcChain)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyseEqualSidedPolygon(benchmark::State& state) {
+    static const SketchFeature sketch = [] {
+        SketchFeature solved = morvi::bench::equalSidedPolygon(200);
+        std::string error;
+        if (!morvi::document::solve(solved, std::nullopt, &error))
+            throw std::logic_error("analysis bench polygon does not solve: " + error);
+        return solved;
+    }();
+    analyseEach(state, sketch);
+}
+BENCHMARK(BM_AnalyseEqualSidedPolygon)->Unit(benchmark::kMillisecond);
 
 #if defined(MORVI_BENCH_HAVE_EIGEN)
 // The rank alone, of the same Jacobian (central differences taken once

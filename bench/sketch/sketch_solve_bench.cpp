@@ -56,6 +56,21 @@ void BM_SolveTangentChain(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveTangentChain)->RangeMultiplier(2)->Range(8, 256)->Unit(benchmark::kMillisecond);
 
+void BM_SolveArcChain(benchmark::State& state) {
+    static std::map<std::int64_t, std::unique_ptr<SketchFeature>> cache;
+    const SketchFeature& draft =
+        cached(cache, state.range(0), [](std::size_t arcs) { return morvi::bench::arcChain(arcs, false); });
+    solveEach(state, draft);
+}
+BENCHMARK(BM_SolveArcChain)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_SolveEqualSidedPolygon(benchmark::State& state) {
+    static std::map<std::int64_t, std::unique_ptr<SketchFeature>> cache;
+    const SketchFeature& draft = cached(cache, state.range(0), morvi::bench::equalSidedPolygon);
+    solveEach(state, draft);
+}
+BENCHMARK(BM_SolveEqualSidedPolygon)->Arg(200)->Unit(benchmark::kMillisecond);
+
 // A soft drag of one corner of 25 rectangles (100 lines), solved exactly
 // afterwards, as an interactive drag does on every pointer move.
 void BM_DragHundredEntities(benchmark::State& state) {

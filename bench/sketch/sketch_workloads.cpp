@@ -107,6 +107,39 @@ std::vector<ChainPiece> chainDraft(std::size_t pieces) {
     return chain;
 }
 
+std::vector<ArcPiece> arcChainDraft(std::size_t arcs) {
+    std::vector<ArcPiece> chain;
+    Corner centre{0, 0};
+    double start = 0.0;
+    for (std::size_t i = 0; i < arcs; ++i) {
+        const double radius = 2.0 + 0.25 * static_cast<double>(i % 4);
+        const double sweep = (i % 2 == 0 ? 1.0 : -1.0) * (0.7 + 0.1 * static_cast<double>(i % 3));
+        const double chord = 2.0 * radius * std::sin(std::fabs(sweep) / 2.0);
+        const ArcPiece piece{centre,           pointAt(centre, radius, start), pointAt(centre, radius, start + sweep),
+                             radius,           start,
+                             sweep,            radius * 0.98,
+                             chord * 1.01};
+        chain.push_back(piece);
+        // The next centre lies beyond the end, so the two turn apart.
+        const double next = 2.0 + 0.25 * static_cast<double>((i + 1) % 4);
+        centre = pointAt(piece.end, next, start + sweep);
+        start = start + sweep + std::numbers::pi;
+    }
+    return chain;
+}
+
+PolygonDraft polygonDraft(std::size_t sides) {
+    const double n = static_cast<double>(sides);
+    const double circumradius = 0.5 / std::sin(std::numbers::pi / n);
+    PolygonDraft draft{{}, 1.0};
+    for (std::size_t k = 0; k < sides; ++k) {
+        const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / n - std::numbers::pi / 2;
+        const double r = circumradius * (1.0 + 0.01 * static_cast<double>(k % 5) - 0.02);
+        draft.corners.push_back({r * std::cos(angle), r * std::sin(angle)});
+    }
+    return draft;
+}
+
 SketchFeature rectanglesOfLines(std::size_t count) {
     Builder b;
     for (std::size_t i = 0; i < count; ++i) {
@@ -172,6 +205,46 @@ SketchFeature tangentChain(std::size_t pieces) {
         b.dimension({member(arc, SketchReferencePart::whole)}, piece.newRadius, "radius");
         previousArc = arc;
     }
+    return b.sketch;
+}
+
+SketchFeature arcChain(std::size_t arcs, bool asDrawn) {
+    Builder b;
+    SketchEntityId previous;
+    std::size_t index = 0;
+    for (const ArcPiece& piece : arcChainDraft(arcs)) {
+        const SketchEntityId arc = b.arc(piece.centre, piece.radius, piece.startAngle, piece.sweep);
+        if (index++ == 0) {
+            b.relate(SketchConstraintKind::fixed, {member(arc, SketchReferencePart::centre)});
+            b.relate(SketchConstraintKind::horizontal,
+                     {member(arc, SketchReferencePart::centre), member(arc, SketchReferencePart::start)});
+        } else {
+            b.relate(SketchConstraintKind::coincident,
+                     {member(previous, SketchReferencePart::end), member(arc, SketchReferencePart::start)});
+            b.relate(SketchConstraintKind::tangent,
+                     {member(previous, SketchReferencePart::whole), member(arc, SketchReferencePart::whole)});
+        }
+        const double chord = std::hypot(piece.end.u - piece.start.u, piece.end.v - piece.start.v);
+        b.dimension({member(arc, SketchReferencePart::whole)}, asDrawn ? piece.radius : piece.newRadius, "radius");
+        b.dimension({member(arc, SketchReferencePart::start), member(arc, SketchReferencePart::end)},
+                    asDrawn ? chord : piece.newChord, "linear");
+        previous = arc;
+    }
+    return b.sketch;
+}
+
+SketchFeature equalSidedPolygon(std::size_t sides) {
+    Builder b;
+    const PolygonDraft draft = polygonDraft(sides);
+    std::vector<SketchEntityId> lines;
+    for (std::size_t k = 0; k < sides; ++k) lines.push_back(b.line(draft.corners[k], draft.corners[(k + 1) % sides]));
+    for (std::size_t k = 0; k < sides; ++k) b.join(lines[k], 2, lines[(k + 1) % sides], 1);
+    b.relate(SketchConstraintKind::fixed, {member(lines[0], SketchReferencePart::start)});
+    b.relate(SketchConstraintKind::horizontal, {member(lines[0], SketchReferencePart::whole)});
+    for (std::size_t k = 1; k < sides; ++k)
+        b.relate(SketchConstraintKind::equal,
+                 {member(lines[k], SketchReferencePart::whole), member(lines[k - 1], SketchReferencePart::whole)});
+    b.dimension({member(lines[0], SketchReferencePart::whole)}, draft.side, "linear");
     return b.sketch;
 }
 

@@ -25,4 +25,11 @@ std::vector<BodyId> BodyBooleanParameters::sortedInputs() const {
     return inputs;
 }
 
+BodyBooleanParameters canonicalBooleanParameters(BodyBooleanParameters parameters) {
+    std::vector<BodyId> inputs = parameters.sortedInputs();
+    parameters.base = inputs.front();
+    parameters.tools.assign(inputs.begin() + 1, inputs.end());
+    return parameters;
+}
+
 }  // namespace morvi::document

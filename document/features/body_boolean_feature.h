@@ -21,6 +21,11 @@ struct BodyBooleanParameters {
     friend bool operator==(const BodyBooleanParameters&, const BodyBooleanParameters&) = default;
 };
 
+// Stored body Booleans hold this form: the base is the first of the sorted
+// inputs (the smallest identity, a Subtract's own base) and the tools the
+// rest in order. Throws as sortedInputs.
+[[nodiscard]] BodyBooleanParameters canonicalBooleanParameters(BodyBooleanParameters parameters);
+
 // Alternative 5.
 struct BodyBooleanFeature : BodyFeature {
     BodyBooleanParameters parameters;

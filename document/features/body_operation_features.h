@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,19 +15,72 @@
 
 namespace morvi::document {
 
+// Three components of an offset or direction, kept as entered so that the
+// parameter check, not the value type, refuses a non-finite one.
+struct BodyOperationVector {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+
+    friend bool operator==(const BodyOperationVector&, const BodyOperationVector&) = default;
+};
+
+// A datum plane (an origin plane or a plane of a coordinate-system feature)
+// or a planar face of a body.
+struct BodyOperationPlane {
+    enum class Kind : std::uint8_t { datumPlane = 0, face = 1 };
+    Kind kind = Kind::datumPlane;
+    EntityId id;
+
+    friend bool operator==(const BodyOperationPlane&, const BodyOperationPlane&) = default;
+};
+
+// Handed whole to the sheet-metal operations.
+struct BendBlock {
+    double bendRadius = 0.0;  // mm; 0 or less takes the sheet's rule radius
+    std::uint8_t passedThrough = 0;
+    std::uint8_t flangePlacement = 1;   // 0 material inside, 1 material outside, 2 bend outside
+    std::uint8_t flangeLengthFrom = 0;  // 0 the flange, 1 the outer corner, 2 the inner corner
+
+    friend bool operator==(const BendBlock&, const BendBlock&) = default;
+};
+
+// One record for every body operation; lengths in mm, angles in degrees.
 struct BodyOperationParameters {
     std::vector<BodyId> sources;
-    std::vector<FaceId> faces;
     std::uint8_t patternType = 0;  // 0 linear, 1 circular
-    std::uint32_t patternCount = 0;
-    double spacing = 0.0;  // mm
-    double angle = 0.0;    // degrees
-    double offsetX = 0.0;  // mm
-    double offsetY = 0.0;
-    double offsetZ = 0.0;
-    double distance = 0.0;  // mm
-    double scaleFactor = 1.0;
-    double bendRadius = 0.0;  // mm
+    EntityId axis;                 // a datum or origin axis
+    bool reversed = false;
+    std::uint32_t count = 2;  // pattern instances, the source included
+    double spacing = 10.0;
+    double angle = 360.0;
+    std::optional<BodyOperationPlane> plane;  // mirror plane, Draft's neutral plane
+    BodyOperationVector offset;               // Copy Body and Move Body
+    BodyOperationVector rotationCentre;
+    BodyOperationVector rotationDirection{0.0, 0.0, 1.0};
+    double distance = 1.0;
+    BodyId tool;
+    EntityId toolPlane;
+    FeatureId toolSketch;
+    std::vector<EdgeId> edges;
+    std::uint8_t keep = 0;  // 0 all, 1 side A, 2 side B
+    std::uint8_t reservedByte = 0;
+    std::uint8_t thickenDirection = 0;  // 0 along the normal, 1 opposite, 2 both sides
+    std::vector<FaceId> faces;
+    EdgeId directionEdge;
+    FeatureId directionSketch;
+    SketchEntityId directionEntity;
+    FaceId directionFace;
+    EdgeId hingeEdge;
+    bool outward = true;
+    double factor = 1.0;
+    bool fromShrinkage = false;
+    std::uint8_t aboutBodyCentre = 0;  // 0 the origin, 1 each source body's centre
+    FaceId fixedFace;
+    BendBlock bend;
+    std::vector<std::string> regions;
+    std::uint8_t bendPosition = 0;
+    bool awayFromSketchFace = false;
 
     friend bool operator==(const BodyOperationParameters&, const BodyOperationParameters&) = default;
 };

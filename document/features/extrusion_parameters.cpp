@@ -1,5 +1,7 @@
 #include "document/features/extrusion_parameters.h"
 
+#include <algorithm>
+
 #include "document/profiles/chosen_curves.h"
 
 namespace morvi::document {
@@ -39,10 +41,31 @@ bool ExtrusionParameters::usesCurveChainKeys() const {
     return false;
 }
 
-std::vector<BodyId> ExtrusionParameters::inputBodies() const {
-    std::vector<BodyId> bodies = targets;
-    if (combineBody) bodies.push_back(*combineBody);
+std::vector<BodyId> extrusionTargetBodies(const ExtrusionParameters& parameters) {
+    std::vector<BodyId> bodies = parameters.targets;
+    if (parameters.combineBody) bodies.push_back(*parameters.combineBody);
+    std::sort(bodies.begin(), bodies.end());
+    bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
     return bodies;
+}
+
+FeatureKind extrusionKindOf(const ExtrusionParameters& p) noexcept {
+    if (p.surface) {
+        if (p.fill) return FeatureKind::fill;
+        if (p.loft) return FeatureKind::surfaceLoft;
+        if (p.sweep) return FeatureKind::surfaceSweep;
+        if (p.revolve) return FeatureKind::surfaceRevolve;
+        return FeatureKind::surfaceExtrude;
+    }
+    if (p.hole) return FeatureKind::hole;
+    if (p.rib) return FeatureKind::rib;
+    if (p.splitLine) return FeatureKind::splitLine;
+    if (p.emboss) return FeatureKind::emboss;
+    if (p.sheetMetal) return FeatureKind::sheetMetalBase;
+    if (p.loft) return FeatureKind::loft;
+    if (p.sweep) return FeatureKind::sweep;
+    if (p.revolve) return FeatureKind::revolve;
+    return FeatureKind::extrude;
 }
 
 }  // namespace morvi::document

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/bodies/face_key.h"
+#include "document/features/feature_kind.h"
 #include "document/holes/hole_callout.h"
 #include "document/records/document_ids.h"
 
@@ -203,10 +204,17 @@ public:
     // key ("run-v1/" or "loop-v1/") or flagged as a chain.
     [[nodiscard]] bool usesCurveChainKeys() const;
 
-    // The target bodies in order, then the combined body when set.
-    [[nodiscard]] std::vector<BodyId> inputBodies() const;
-
     friend bool operator==(const ExtrusionParameters&, const ExtrusionParameters&);
 };
+
+// The bodies the feature combines with or cuts: the targets and the legacy
+// single Combine target, sorted by identity, each once.
+[[nodiscard]] std::vector<BodyId> extrusionTargetBodies(const ExtrusionParameters& parameters);
+
+// The kind the flags and payloads make of the parameters: the surface kinds by
+// their flags; else Hole, Rib, Split Line, Emboss, Sheet Metal Base by
+// payload, then Loft, Sweep, Revolve, and Extrude when nothing else is
+// present.
+[[nodiscard]] FeatureKind extrusionKindOf(const ExtrusionParameters& parameters) noexcept;
 
 }  // namespace morvi::document

@@ -7,7 +7,7 @@ bool operator==(const FeatureHeader& a, const FeatureHeader& b) noexcept {
         a.suppressible != b.suppressible || a.movable != b.movable || a.parameterSchema != b.parameterSchema ||
         a.evaluatorVersion != b.evaluatorVersion || a.topologyNamingVersion != b.topologyNamingVersion)
         return false;
-    return !producesBodies(a.kind) || a.resultFinishing == b.resultFinishing;
+    return !producesBodies(a.kind) || a.identityRevision == b.identityRevision;
 }
 
 }  // namespace morvi::document

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/features/feature_kind.h"
+#include "document/features/feature_version.h"
 #include "document/records/document_ids.h"
 
 namespace morvi::document {
@@ -21,12 +22,22 @@ struct FeatureHeader {
     std::uint16_t parameterSchema = 0;
     std::uint16_t evaluatorVersion = 0;
     std::uint16_t topologyNamingVersion = 0;
-    // 2 or more: regeneration passes body results through result finishing.
+    // 0 and 1 are legacy revisions; from 2 on regeneration passes body
+    // results through result finishing and leaves seams unpublished.
     // Meaningless for body-less kinds.
-    std::uint8_t resultFinishing = 2;
+    std::uint8_t identityRevision = 2;
+
+    [[nodiscard]] FeatureVersion version() const noexcept {
+        return {parameterSchema, evaluatorVersion, topologyNamingVersion};
+    }
+    void setVersion(const FeatureVersion& version) noexcept {
+        parameterSchema = version.parameterSchema;
+        evaluatorVersion = version.evaluator;
+        topologyNamingVersion = version.topologyNaming;
+    }
 };
 
-// Every member in order, except that resultFinishing counts only when the kind
+// Every member in order, except that identityRevision counts only when the kind
 // produces bodies.
 [[nodiscard]] bool operator==(const FeatureHeader& a, const FeatureHeader& b) noexcept;
 

@@ -28,6 +28,10 @@ bool isBodyOperationKind(FeatureKind kind) noexcept {
     return within(kind, 12, 15) || within(kind, 21, 34) || kind == FeatureKind::scaleBodies || within(kind, 41, 47);
 }
 
+bool isBodyInstanceKind(FeatureKind kind) noexcept {
+    return isBodyOperationKind(kind) && kind != FeatureKind::deleteBodies && kind != FeatureKind::saveBodies;
+}
+
 bool isExtrusionFamilyKind(FeatureKind kind) noexcept {
     switch (kind) {
         case FeatureKind::extrude:

@@ -82,6 +82,10 @@ inline constexpr std::uint32_t lastFeatureKind = 52;
 // Kinds 12 to 15, 21 to 34, 39 and 41 to 47.
 [[nodiscard]] bool isBodyOperationKind(FeatureKind kind) noexcept;
 
+// The body operations stored as body instances: isBodyOperationKind without
+// Delete Bodies (15) and Save Bodies (30).
+[[nodiscard]] bool isBodyInstanceKind(FeatureKind kind) noexcept;
+
 // The kinds an extrusion-family record holds: 4, 6, 10, 11, 16 to 20, 35 to
 // 38 and 40.
 [[nodiscard]] bool isExtrusionFamilyKind(FeatureKind kind) noexcept;

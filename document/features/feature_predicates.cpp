@@ -15,7 +15,7 @@ bool consumesSourceBodies(FeatureKind kind) noexcept {
 
 std::vector<BodyId> featureInputBodies(const FeatureRecord* record) {
     if (record == nullptr) return {};
-    if (const auto* extrusion = record->as<ExtrusionFeature>()) return extrusion->parameters.inputBodies();
+    if (const auto* extrusion = record->as<ExtrusionFeature>()) return extrusionTargetBodies(extrusion->parameters);
     if (const auto* boolean = record->as<BodyBooleanFeature>()) return boolean->parameters.sortedInputs();
     if (const auto* finish = record->as<EdgeFinishFeature>()) return {finish->parameters.body};
     if (const auto* deletion = record->as<DeleteBodiesFeature>()) return deletion->parameters.sources;

@@ -12,8 +12,8 @@ namespace morvi::document {
 
 class FeatureRecord;
 
-// The bodies a feature takes as input: an extrusion's targets then its
-// combined body; a body Boolean's sorted distinct inputs (throwing as
+// The bodies a feature takes as input: an extrusion's sorted distinct
+// targets (extrusionTargetBodies); a body Boolean's sorted distinct inputs (throwing as
 // BodyBooleanParameters::sortedInputs); an edge finish's body; Delete Bodies'
 // sources; a body operation's sources for the kinds that consume them (22 to
 // 24, 26 to 29, 31 to 34, 39 and 41 to 47). None for a null record and every

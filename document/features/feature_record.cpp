@@ -43,7 +43,7 @@ BodyFeature* asBodyFeature(FeatureRecord* record) noexcept {
 
 bool hasUnfinishedResults(const FeatureRecord& record) {
     const FeatureHeader& header = record.header();
-    return producesBodies(header.kind) && header.resultFinishing <= 1;
+    return producesBodies(header.kind) && header.identityRevision <= 1;
 }
 
 }  // namespace morvi::document

@@ -6,6 +6,7 @@
 #include "document/features/feature_record.h"
 #include "document/parameters/argument_refusal.h"
 #include "document/parameters/value_slots.h"
+#include "document/regeneration/feature_version_gates.h"
 #include "document/state/state_services.h"
 
 namespace morvi::document {
@@ -13,8 +14,6 @@ namespace morvi::document {
 namespace {
 
 constexpr double kLargestLength = 1000000.0;
-constexpr std::uint8_t kPathStartOtherEnd = 2;
-
 void requirePositiveLength(double value) {
     if (!(value > 0.0 && value <= kLargestLength)) refuseArgument("a length greater than 0 is needed");
 }
@@ -25,26 +24,14 @@ void requireSameZeroness(double current, double value, const char* reason) {
     if (isZero(current) != isZero(value)) refuseArgument(reason);
 }
 
+// A twist moves a Sweep between its plain and twisted versions; the version
+// follows the parameters the way a new feature's would.
 void setTwist(ExtrusionFeature& feature, double value) {
     SweepPayload& sweep = *feature.parameters.sweep;
     const double twist = value == 0.0 ? 0.0 : value;  // no negative zero
-    const bool wasZero = sweep.twist == 0.0;
-    const bool isZeroNow = twist == 0.0;
-    FeatureVersionTuple version{};
-    if (wasZero != isZeroNow) {
-        if (!isZeroNow) {
-            version = {3, 5, 1};
-        } else if (sweep.pathStart == kPathStartOtherEnd) {
-            version = {2, 5, 1};
-        } else {
-            const auto services = stateServices();
-            version = requireService(services->currentFeatureVersion, "Feature version table")(FeatureKind::sweep);
-        }
-        feature.header.parameterSchema = version.parameterSchema;
-        feature.header.evaluatorVersion = version.evaluatorVersion;
-        feature.header.topologyNamingVersion = version.topologyNamingVersion;
-    }
+    const bool zeronessChanges = (sweep.twist == 0.0) != (twist == 0.0);
     sweep.twist = twist;
+    if (zeronessChanges) feature.header.setVersion(extrusionFeatureVersion(feature.parameters));
 }
 
 void applyExtrusionValue(ExtrusionFeature& feature, ValueSlot slot, double value) {
@@ -123,13 +110,13 @@ void applyBodyOperationValue(BodyInstanceFeature& feature, ValueSlot slot, doubl
     BodyOperationParameters p = feature.parameters;
     switch (slot) {
         case 26:
-            p.bendRadius = value;
+            p.bend.bendRadius = value;
             break;
         case 30: {
             const double whole = std::round(value);
             if (std::fabs(value - whole) > 1e-9) refuseArgument("a whole number is needed");
             if (whole < 2.0 || whole > 256.0) refuseArgument("a count from 2 to 256 is needed");
-            p.patternCount = static_cast<std::uint32_t>(whole);
+            p.count = static_cast<std::uint32_t>(whole);
             break;
         }
         case 31:
@@ -139,19 +126,19 @@ void applyBodyOperationValue(BodyInstanceFeature& feature, ValueSlot slot, doubl
             p.angle = value;
             break;
         case 33:
-            p.offsetX = value;
+            p.offset.x = value;
             break;
         case 34:
-            p.offsetY = value;
+            p.offset.y = value;
             break;
         case 35:
-            p.offsetZ = value;
+            p.offset.z = value;
             break;
         case 36:
             p.distance = value;
             break;
         default:
-            p.scaleFactor = value;
+            p.factor = value;
             break;
     }
     const auto services = stateServices();

@@ -121,7 +121,7 @@ bool bodyOperationHasSlot(FeatureKind kind, const BodyOperationParameters& p, Va
     using K = FeatureKind;
     switch (slot) {
         case 26:
-            return kindIn(kind, {K::edgeFlange, K::hem, K::sketchedBend, K::jog}) && p.bendRadius > 0.0;
+            return kindIn(kind, {K::edgeFlange, K::hem, K::sketchedBend, K::jog}) && p.bend.bendRadius > 0.0;
         case 30:
             return kind == K::patternBodies;
         case 31:
@@ -260,23 +260,23 @@ std::optional<double> extrusionSlotValue(const ExtrusionParameters& p, ValueSlot
 std::optional<double> bodyOperationSlotValue(const BodyOperationParameters& p, ValueSlot slot) {
     switch (slot) {
         case 26:
-            return p.bendRadius;
+            return p.bend.bendRadius;
         case 30:
-            return static_cast<double>(p.patternCount);
+            return static_cast<double>(p.count);
         case 31:
             return p.spacing;
         case 32:
             return p.angle;
         case 33:
-            return p.offsetX;
+            return p.offset.x;
         case 34:
-            return p.offsetY;
+            return p.offset.y;
         case 35:
-            return p.offsetZ;
+            return p.offset.z;
         case 36:
             return p.distance;
         case 37:
-            return p.scaleFactor;
+            return p.factor;
         default:
             return std::nullopt;
     }

@@ -29,7 +29,8 @@ bool isEvaluableResult(const FeatureRecord& record) {
 // The bodies a feature modifies in place: an extrusion's targets and
 // combined body, a body Boolean's inputs, an edge finish's body.
 bool modifiesInputBodies(const FeatureRecord& record) {
-    if (const auto* extrusion = record.as<ExtrusionFeature>()) return !extrusion->parameters.inputBodies().empty();
+    if (const auto* extrusion = record.as<ExtrusionFeature>())
+        return !extrusionTargetBodies(extrusion->parameters).empty();
     if (const auto* boolean = record.as<BodyBooleanFeature>())
         return boolean->parameters.base.isValid() || !boolean->parameters.tools.empty();
     if (const auto* finish = record.as<EdgeFinishFeature>()) return finish->parameters.body.isValid();

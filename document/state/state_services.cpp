@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/regeneration/regeneration_services.h"
 #include "document/regions/region_arrangement.h"
 #include "document/regions/region_groups.h"
 #include "document/regions/region_matching.h"
@@ -23,8 +24,8 @@ std::mutex& servicesMutex() {
 }
 
 // The services this library provides itself (the sketch solver, the planar
-// measurement, the special-curve refits and checks) are in place from the
-// start; the others wait for their subsystems to install them.
+// measurement, the special-curve refits and checks, regeneration's version
+// table and record checks) are in place from the start; the others wait for their subsystems to install them.
 std::shared_ptr<const StateServices> builtInServices() {
     auto services = std::make_shared<StateServices>();
     services->solveSketch = [](SketchFeature& sketch, std::string* message) {
@@ -38,6 +39,7 @@ std::shared_ptr<const StateServices> builtInServices() {
         sketch.validateSpatialPlacements(tolerance);
     };
     addSpecialCurveServices(*services);
+    addRegenerationServices(*services);
     services->sketchConstraintsSatisfied = [](const SketchFeature& sketch) {
         return sketchConstraintsSatisfied(sketch);
     };

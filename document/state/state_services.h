@@ -23,6 +23,7 @@
 #include "core/persistence/content_segment.h"
 #include "document/bom/tessellated_body.h"
 #include "document/features/feature_kind.h"
+#include "document/features/feature_version.h"
 #include "document/parameters/document_variable.h"
 #include "document/records/document_ids.h"
 #include "document/records/state_records.h"
@@ -48,15 +49,6 @@ namespace persistence {
 struct DocumentPresentation;
 struct ModelDocumentLimits;
 }  // namespace persistence
-
-// The version tuple of a feature header.
-struct FeatureVersionTuple {
-    std::uint16_t parameterSchema = 0;
-    std::uint16_t evaluatorVersion = 0;
-    std::uint16_t topologyNamingVersion = 0;
-
-    friend bool operator==(const FeatureVersionTuple&, const FeatureVersionTuple&) = default;
-};
 
 // What the model file writer gives for one state: the image, the spans of it
 // that may be stored as content objects, and a failure with its message.
@@ -126,7 +118,7 @@ struct StateServices {
 
     // The tuple of the kind's current row in the feature version table;
     // throws "Feature kind has no current version record".
-    std::function<FeatureVersionTuple(FeatureKind)> currentFeatureVersion;
+    std::function<FeatureVersion(FeatureKind)> currentFeatureVersion;
     // Throws the operation's own texts ("body_pattern_spacing_invalid: ...").
     std::function<void(FeatureKind, const BodyOperationParameters&)> checkBodyOperationParameters;
     // Rebuilds a Helical Curve sketch's curve from its definition; throws
@@ -142,7 +134,7 @@ struct StateServices {
     // --- The invariant gate ---
     // The feature version table: throws "Unsupported feature version
     // combination" when the kind and tuple form no row.
-    std::function<void(FeatureKind, const FeatureVersionTuple&)> checkFeatureVersion;
+    std::function<void(FeatureKind, const FeatureVersion&)> checkFeatureVersion;
     // The drawing model's record checks, each throwing its own texts
     // ("drawing_sheet_limit: ...", "drawing_parts_list_invalid: ...").
     std::function<void(const DocumentState&)> validateDrawingSheets;

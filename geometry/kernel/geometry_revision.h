@@ -174,6 +174,9 @@ inline constexpr std::uint32_t kRevisionCylindricalSelfSeams = 16;
 inline constexpr std::uint32_t kRevisionCylindricalMergeKeepsInput = 17;
 // Finishing runs the edge post-pass.
 inline constexpr std::uint32_t kRevisionEdgePostPass = 7;
+// The edge post-pass refits edges on any curved face, with snapped slopes on straight p-curves; before it only
+// cylinders, with the slopes as measured.
+inline constexpr std::uint32_t kRevisionEdgeRefitOnCurvedFaces = 24;
 // Spline edge joining works on one working state and validates once at the end.
 inline constexpr std::uint32_t kRevisionBatchSplineJoin = 9;
 // A polyhedral "union_ambiguous" or "union_budget" hands over to the freeform engine.

@@ -14,9 +14,10 @@ MORVI_PACKAGES=(
 # Reference libraries the tests compare against; the program never links
 # them. Only scripts/test (and scripts/bench-setup) install them.
 MORVI_TEST_PACKAGES=(
-  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev
-  libeigen3-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev libtbb-dev
+  libeigen3-dev libcgal-dev
   nlohmann-json3-dev
+  libembree-dev
   python3-pint
   python3 python3-sympy python3-mpmath python3-scipy python3-shapely
 )

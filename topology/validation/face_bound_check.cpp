@@ -1,13 +1,14 @@
 #include "topology/validation/face_bound_check.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/face_parameters.h"
-#include "geometry/surfaces/parameter_lift.h"
 #include "topology/brep/brep_entities.h"
+#include "topology/trims/periodic_face_loops.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 
@@ -354,12 +355,16 @@ void checkFaceBoundsWithLift(const Brep& brep, const Face& face, const PCurveGro
     }
     std::vector<std::vector<geometry::Point3>> polylines;
     for (const FaceBound* bound : bounds) polylines.push_back(sampleFaceBound(brep, *bound, nullptr, 16));
-    const display::ParameterLift lift = display::liftPolylinesToParameterSpace(*surface, polylines, face.sameSense);
-    if (!lift.ok) return;
+    const std::optional<PeriodicFaceLoops> loops = periodicFaceLoops(*surface, polylines, face.sameSense);
+    if (!loops) return;
+    // A bound joined into the outer one by a seam cut keeps an empty
+    // polygon, which the check passes over.
     LiftedBoundPolygons lifted;
-    for (std::size_t i = 0; i < bounds.size() && i < lift.parameters.size(); ++i) {
+    for (std::size_t i = 0; i < bounds.size() && i < loops->loops.size(); ++i) {
         BoundPolygon& target = lifted[bounds[i]->id];
-        for (const PlanePoint& p : lift.parameters[i]) target.push_back({lift.scaleU * p.u, lift.scaleV * p.v});
+        for (const FaceLoopSample& sample : loops->loops[i]) {
+            target.push_back({loops->uScale * sample.parameter.u, loops->vScale * sample.parameter.v});
+        }
     }
     report.diagnostics.resize(before);
     checkFaceBounds(brep, face, groups, report, cache, &lifted);

@@ -92,6 +92,38 @@ std::optional<SketchEndpointReference> sharedEndpointOf(const SketchFeature& ske
     return std::nullopt;
 }
 
+bool hasEnds(const SketchEntity* entity) {
+    return entity != nullptr &&
+           (std::holds_alternative<SketchLineEntity>(*entity) || std::holds_alternative<SketchArcEntity>(*entity));
+}
+
+// An end of a or b that a relation holds on the other one's curve: a
+// coincident relation of the end with the whole entity, or a coincidence on
+// that curve. Ends of lines and arcs only: a circle's start is its centre.
+std::optional<SketchEndpointReference> endHeldOnOtherCurve(const Problem& problem, const SketchEntityId& a,
+                                                           const SketchEntityId& b) {
+    if (a == b) return std::nullopt;
+    auto heldOnOther = [&](const SketchEndpointReference& end, const SketchEntityId& curve) {
+        const bool across = (end.entity == a && curve == b) || (end.entity == b && curve == a);
+        return across && hasEnds(problem.entityOf(end.entity));
+    };
+    for (const SketchConstraintEntry& entry : problem.sketch.constraints) {
+        if (const auto* relation = std::get_if<SketchConstraint>(&entry)) {
+            if (relation->kind != SketchConstraintKind::coincident || relation->members.size() != 2) continue;
+            const std::optional<SketchEndpointReference> end = endpointOf(relation->members[0]);
+            const SketchSelectionReference& curve = relation->members[1];
+            if (end && !curve.external && curve.part == SketchReferencePart::whole && heldOnOther(*end, curve.entity))
+                return end;
+            continue;
+        }
+        const auto& coincidence = std::get<SketchCoincidence>(entry);
+        if (coincidence.target.kind == 2 &&
+            heldOnOther(coincidence.subject, retagged<geometry::SketchEntityIdTag>(coincidence.target.entity)))
+            return coincidence.subject;
+    }
+    return std::nullopt;
+}
+
 double angleScaleFor(double radius, double scale) { return std::clamp(radius / scale, 0.001, 1.0); }
 
 }  // namespace
@@ -246,7 +278,10 @@ void Problem::collectTangentContacts() {
             continue;
         const SketchSelectionReference& m0 = relation->members[0];
         const SketchSelectionReference& m1 = relation->members[1];
-        if (!m0.external && !m1.external) tangentContacts_[r].meeting = meetingEndpoints(sketch, m0.entity, m1.entity);
+        if (!m0.external && !m1.external) {
+            tangentContacts_[r].meeting = meetingEndpoints(sketch, m0.entity, m1.entity);
+            tangentContacts_[r].held = endHeldOnOtherCurve(*this, m0.entity, m1.entity);
+        }
         const SketchSelectionReference* line = isStraightMember(*this, m0)   ? &m0
                                                : isStraightMember(*this, m1) ? &m1
                                                                              : nullptr;
@@ -273,6 +308,10 @@ SketchEndpointReference Problem::canonicalOf(const SketchEndpointReference& endp
 
 const std::optional<SketchEndpointReference>& Problem::sharedTangentEndpoint(std::size_t record) const {
     return tangentContacts_.at(record).shared;
+}
+
+const std::optional<SketchEndpointReference>& Problem::heldTangentEnd(std::size_t record) const {
+    return tangentContacts_.at(record).held;
 }
 
 const std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>>& Problem::meetingTangentEndpoints(

@@ -39,7 +39,8 @@ public:
     double centreV = 0.0;
     double scale = 1.0;  // the length scale, at least 1
     double dragWeight = 1.0;
-    // A line tangent to a circle or arc is measured at the endpoint they share.
+    // Tangency of curves that a relation holds together at a point is
+    // measured by their directions there; cleared, by distances throughout.
     bool tangentAtSharedEndpoint = true;
     // Per arc and ellipse: the factor that turns its angles into unknowns.
     std::map<SketchEntityId, double> angleScales;
@@ -89,6 +90,9 @@ public:
     [[nodiscard]] const std::optional<SketchEndpointReference>& sharedTangentEndpoint(std::size_t record) const;
     [[nodiscard]] const std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>>&
     meetingTangentEndpoints(std::size_t record) const;
+    // For a tangent relation record: the end of a line or arc member that a
+    // relation holds on the other member's curve.
+    [[nodiscard]] const std::optional<SketchEndpointReference>& heldTangentEnd(std::size_t record) const;
 
 private:
     struct PointEntry {
@@ -98,6 +102,7 @@ private:
     struct TangentContacts {
         std::optional<SketchEndpointReference> shared;
         std::optional<std::pair<SketchEndpointReference, SketchEndpointReference>> meeting;
+        std::optional<SketchEndpointReference> held;
     };
 
     void indexIdentities();

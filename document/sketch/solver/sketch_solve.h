@@ -30,11 +30,12 @@ bool solve(SketchFeature& sketch, std::optional<sketch_solver::EndpointTarget> d
 
 namespace sketch_solver {
 
-// Whether the shared-endpoint form of line-circle tangency decides
-// acceptance (and the constraint analysis's satisfaction). The solve
-// minimises that form; accepting by the distance and span form instead
+// Whether tangency where curves are held together is accepted (and called
+// satisfied by the constraint analysis) by the directions there, the form
+// the solve minimises. Accepting by the distance and span form instead
 // refused short arcs whose span residual magnifies the last rounding of the
-// angle by the inverse of the sweep.
+// angle by the inverse of the sweep, and accepted a line held on a circle
+// some 1e-4 rad off tangent, where the distance is second order in the angle.
 inline constexpr bool acceptTangencyAsMinimised = true;
 
 // Which linear algebra computes the steps: chosen by size, or forced.

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "document/sketch/solver/equation_context.h"
 #include "geometry/primitives/two_pi.h"
@@ -78,8 +80,60 @@ bool appendSplineTangency(EquationContext& context, std::size_t record) {
     return true;
 }
 
-bool appendCircleTangency(EquationContext& context, const SketchConstraint& relation, const Circle2& c0,
-                          const Circle2& c1) {
+// The outward normal of an arc at one of its own ends.
+std::optional<Vec2> arcEndNormal(const EquationContext& context, const SketchEndpointReference& end) {
+    const SketchEntity* entity = context.entity(end.entity);
+    const auto* arc = entity != nullptr ? std::get_if<SketchArcEntity>(entity) : nullptr;
+    if (arc == nullptr) return std::nullopt;
+    const double phi = end.end == 1 ? arc->startAngle : arc->startAngle + arc->sweep;
+    return Vec2{std::cos(phi), std::sin(phi)};
+}
+
+// The outward unit normals of two round members where a relation holds them
+// together: an arc's own end where it is that end, else the direction from
+// the centre to the held point. None where they are not held together.
+std::optional<std::pair<Vec2, Vec2>> meetingNormals(const EquationContext& context, std::size_t record,
+                                                    const SketchConstraint& relation, const Circle2& c0,
+                                                    const Circle2& c1) {
+    if (const auto& meeting = context.problem.meetingTangentEndpoints(record)) {
+        const std::optional<Vec2> n0 = arcEndNormal(context, meeting->first);
+        const std::optional<Vec2> n1 = arcEndNormal(context, meeting->second);
+        if (n0 && n1) return std::make_pair(*n0, *n1);
+    }
+    const auto& held = context.problem.heldTangentEnd(record);
+    if (!held) return std::nullopt;
+    const std::optional<Vec2> x = context.endpointPosition(*held);
+    if (!x) return std::nullopt;
+    auto normalOf = [&](const SketchSelectionReference& member, const Circle2& circle) {
+        if (member.entity == held->entity) {
+            if (const std::optional<Vec2> own = arcEndNormal(context, *held)) return *own;
+        }
+        const Vec2 radius = *x - circle.centre;
+        return radius * (1.0 / norm(radius));
+    };
+    return std::make_pair(normalOf(relation.members[0], c0), normalOf(relation.members[1], c1));
+}
+
+// Where two circles or arcs meet at a held point they are tangent when their
+// normals there are parallel: the same for internal tangency, opposite for
+// external. The residual is the sine of the angle between the first normal
+// and the sense the second should have, continued past a right angle (up to
+// 2 at the wrong sense) so that only the asked-for sense is a solution. The
+// distance of the centres would be second order in that angle there.
+bool appendMeetingCircleTangency(EquationContext& context, const SketchConstraint& relation, Vec2 n0, Vec2 n1) {
+    const Vec2 wanted = relation.internal ? n1 : n1 * -1.0;
+    const double sine = cross(n0, wanted);
+    const double cosine = dot(n0, wanted);
+    context.push(cosine >= 0.0 ? sine : std::copysign(2.0, sine) - sine);
+    return true;
+}
+
+bool appendCircleTangency(EquationContext& context, std::size_t record, const SketchConstraint& relation,
+                          const Circle2& c0, const Circle2& c1) {
+    if (context.problem.tangentAtSharedEndpoint) {
+        if (const auto normals = meetingNormals(context, record, relation, c0, c1))
+            return appendMeetingCircleTangency(context, relation, normals->first, normals->second);
+    }
     const double between = norm(c1.centre - c0.centre);
     const double target = relation.internal ? std::fabs(c0.radius - c1.radius) : c0.radius + c1.radius;
     context.push((between - target) / context.scale);
@@ -96,9 +150,12 @@ bool appendLineCircleTangency(EquationContext& context, std::size_t record, cons
                               const Line2& line, const SketchSelectionReference& circleMember, const Circle2& circle) {
     const Vec2 d = line.direction();
     if (context.problem.tangentAtSharedEndpoint && !lineMember.external) {
+        // At a shared end, else at an end one of them holds on the other:
+        // the cosine between the line and the radius there.
         const auto& shared = context.problem.sharedTangentEndpoint(record);
-        if (shared) {
-            if (const std::optional<Vec2> x = context.endpointPosition(*shared)) {
+        const auto& held = shared ? shared : context.problem.heldTangentEnd(record);
+        if (held) {
+            if (const std::optional<Vec2> x = context.endpointPosition(*held)) {
                 const Vec2 radius = *x - circle.centre;
                 context.push(dot(d, radius) / (norm(d) * norm(radius)));
                 return true;
@@ -152,7 +209,7 @@ bool appendTangentResiduals(EquationContext& context, std::size_t record, const 
     if (e0 != nullptr && e1 != nullptr && (isSpline(e0) || isSpline(e1))) return appendSplineTangency(context, record);
     const std::optional<Circle2> c0 = context.circleOf(m0);
     const std::optional<Circle2> c1 = context.circleOf(m1);
-    if (c0 && c1) return appendCircleTangency(context, relation, *c0, *c1);
+    if (c0 && c1) return appendCircleTangency(context, record, relation, *c0, *c1);
     const std::optional<Line2> l0 = context.memberStraightLine(m0);
     const std::optional<Line2> l1 = context.memberStraightLine(m1);
     if ((l0 || l1) && (c0 || c1)) {

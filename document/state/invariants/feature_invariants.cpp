@@ -20,13 +20,6 @@ constexpr std::int32_t stepImportFormat = 0;
 
 std::uint64_t documentNamespaceOf(const InvariantContext& context) { return context.state.documentId.namespaceWord(); }
 
-// Kinds 12 to 14, 21 to 29, 31 to 34, 39 and 41 to 47: the body operations
-// a body-instance record holds (Delete and Save Bodies have records of their
-// own).
-bool isBodyInstanceKind(FeatureKind kind) noexcept {
-    return isBodyOperationKind(kind) && kind != FeatureKind::deleteBodies && kind != FeatureKind::saveBodies;
-}
-
 bool publishesBodiesOfKind(FeatureKind kind) noexcept {
     switch (kind) {
         case FeatureKind::importedBrep:

@@ -64,7 +64,7 @@ bool hasBalancedPlaceholders(std::string_view message) {
 
 TEST(MessageCatalogueTable, RowsAreSortedUniqueAndWellFormed) {
     const auto records = catalogueRecords();
-    ASSERT_EQ(records.size(), 1102u);
+    ASSERT_EQ(records.size(), 1110u);
     EXPECT_EQ(records.front().number, 1);
     EXPECT_EQ(records.back().number, 8026);
 
@@ -96,9 +96,9 @@ TEST(MessageCatalogueTable, SeveritiesAndCodesHaveTheirTotals) {
         transactionActive += record.code == "transaction_active";
         operationCancelled += record.code == "operation_cancelled";
     }
-    EXPECT_EQ(errors, 942);
+    EXPECT_EQ(errors, 949);
     EXPECT_EQ(warnings, 88);
-    EXPECT_EQ(information, 72);
+    EXPECT_EQ(information, 73);
     EXPECT_EQ(withoutCode, 297);
     EXPECT_EQ(transactionActive, 9);
     EXPECT_EQ(operationCancelled, 8);
@@ -128,6 +128,7 @@ TEST(MessageCatalogueTable, KnownRowsCarryTheirFields) {
         {2, 3, "workspace.document_not_in_workspace", "document_not_in_workspace",
          "Expected document is not associated with workspace"},
         {12, 3, "workspace.workspace_not_found", "workspace_not_found", "Workspace does not exist"},
+        {3258, 3, "hole.no_material_at_point", "hole_no_material", "The hole at point {number} removes no material."},
         {101, 3, "workspace.captured_workspace_missing", "workspace_not_found", "Captured workspace no longer exists"},
         {1002, 3, "document.close_preview_active", "transaction_active",
          "Complete or cancel the active preview before closing the model"},

@@ -250,7 +250,7 @@ ModelDocumentImage writeModel(const FakeGateSetup& setup, const DocumentState& s
 }  // namespace
 
 void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
-    services.checkFeatureVersion = [&setup](FeatureKind kind, const FeatureVersionTuple& tuple) {
+    services.checkFeatureVersion = [&setup](FeatureKind kind, const FeatureVersion& tuple) {
         const bool refused = std::any_of(setup.unsupportedVersions.begin(), setup.unsupportedVersions.end(),
                                          [&](const auto& row) { return row.first == kind && row.second == tuple; });
         if (refused || !isKnownFeatureKind(kind))

@@ -20,7 +20,7 @@ namespace morvi::document::testing {
 struct FakeGateSetup {
     // checkFeatureVersion (the feature version table) refuses these rows and
     // kinds outside 1 to 52; every other tuple is a row.
-    std::vector<std::pair<FeatureKind, FeatureVersionTuple>> unsupportedVersions;
+    std::vector<std::pair<FeatureKind, FeatureVersion>> unsupportedVersions;
     // validateDrawingSheets (the drawing model) throws this text when set.
     std::string drawingSheetFailure;
     // checkFeatureInputs throws "Solid feature input body is unavailable" for

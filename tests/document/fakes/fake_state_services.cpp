@@ -193,7 +193,7 @@ void checkBodyOperation(FeatureKind kind, const BodyOperationParameters& p) {
         throw std::invalid_argument("body_pattern_spacing_invalid: use a positive spacing");
     if (kind == FeatureKind::patternBodies && p.patternType == 1 && !(p.angle >= 1.0 && p.angle <= 360.0))
         throw std::invalid_argument("body_pattern_angle_invalid: use a total angle from 1 to 360 degrees");
-    if (kind == FeatureKind::scaleBodies && !(p.scaleFactor > 0.0))
+    if (kind == FeatureKind::scaleBodies && !(p.factor > 0.0))
         throw std::invalid_argument("body_scale_invalid: use a positive factor");
 }
 

@@ -27,7 +27,7 @@ struct FakeServiceSetup {
     int graphBuilds = 0;
 
     // The current Sweep row of the feature version table.
-    FeatureVersionTuple currentSweepVersion{4, 5, 1};
+    FeatureVersion currentSweepVersion{4, 5, 1};
     // The stand-ins of the invariant gate, reconcile, restore, masses and
     // checkpoints (fake_gate_services.h).
     FakeGateSetup gate;

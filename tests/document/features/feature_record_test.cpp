@@ -126,14 +126,14 @@ TEST(FeatureRecordTest, NewSketchDefaults) {
     EXPECT_FALSE(sketch.fallbackPlane);
     EXPECT_FALSE(sketch.unconfirmed);
     EXPECT_EQ(sketch.header.kind, FeatureKind::origin);
-    EXPECT_EQ(sketch.header.resultFinishing, 2);
+    EXPECT_EQ(sketch.header.identityRevision, 2);
 }
 
 TEST(FeatureRecordTest, UnfinishedResultsOnlyForBodyProducingKinds) {
     for (std::uint32_t k = 1; k <= 52; ++k) {
         FeatureRecord record = recordOfKind(FeatureKind{k});
         for (const std::uint8_t finishing : {0, 1, 2, 3}) {
-            record.header().resultFinishing = finishing;
+            record.header().identityRevision = finishing;
             EXPECT_EQ(hasUnfinishedResults(record), producesBodies(FeatureKind{k}) && finishing <= 1)
                 << k << " " << int{finishing};
         }
@@ -243,9 +243,9 @@ std::vector<BodyId> inputsOf(const FeatureRecord& record) { return featureInputB
 TEST(FeatureRecordTest, InputBodiesByPayload) {
     const BodyId a(5, 1), b(5, 2), c(5, 3);
     ExtrusionFeature extrude;
-    extrude.parameters.targets = {c, a};
+    extrude.parameters.targets = {c, a, c};
     extrude.parameters.combineBody = b;
-    EXPECT_EQ(inputsOf(FeatureRecord(extrude)), (std::vector<BodyId>{c, a, b}));
+    EXPECT_EQ(inputsOf(FeatureRecord(extrude)), (std::vector<BodyId>{a, b, c}));  // sorted, each once
 
     BodyBooleanFeature boolean;
     boolean.parameters.operation = 1;

@@ -92,9 +92,9 @@ TEST(RecordEqualityTest, MemberRulesByRecordKind) {
         std::function<void(FeatureRecord&)> edit;
         bool stillEqual;
     } cases[] = {
-        {"sketch finishing is ignored", 2, [](FeatureRecord& r) { r.header().resultFinishing = 0; }, true},
-        {"extrude finishing counts", 3, [](FeatureRecord& r) { r.header().resultFinishing = 1; }, false},
-        {"coordinate system finishing is ignored", 4, [](FeatureRecord& r) { r.header().resultFinishing = 7; }, true},
+        {"sketch finishing is ignored", 2, [](FeatureRecord& r) { r.header().identityRevision = 0; }, true},
+        {"extrude finishing counts", 3, [](FeatureRecord& r) { r.header().identityRevision = 1; }, false},
+        {"coordinate system finishing is ignored", 4, [](FeatureRecord& r) { r.header().identityRevision = 7; }, true},
         {"name counts", 3, [](FeatureRecord& r) { r.header().name = "Other"; }, false},
         {"schema counts", 2, [](FeatureRecord& r) { r.header().parameterSchema = 27; }, false},
         {"dimension label counts", 2,

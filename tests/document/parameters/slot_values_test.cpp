@@ -135,7 +135,7 @@ TEST_F(SlotValuesTest, BoundsOfEveryFamily) {
 TEST_F(SlotValuesTest, ValuesLandInTheirFields) {
     FeatureRecord pattern = bodyOperationRecord(FeatureKind::patternBodies);
     ASSERT_EQ(apply(pattern, 30, 2.0000000001), "ok");
-    EXPECT_EQ(pattern.as<BodyInstanceFeature>()->parameters.patternCount, 2U);
+    EXPECT_EQ(pattern.as<BodyInstanceFeature>()->parameters.count, 2U);
 
     EdgeFinishFeature fillet;
     fillet.header.kind = FeatureKind::fillet;
@@ -176,28 +176,31 @@ TEST_F(SlotValuesTest, TaperAndStartOffsetKeepTheirZeroness) {
 }
 
 TEST_F(SlotValuesTest, SweepTwistMovesTheVersionWithIt) {
-    const auto header = [](const FeatureRecord& r) {
-        const FeatureHeader& h = r.header();
-        return FeatureVersionTuple{h.parameterSchema, h.evaluatorVersion, h.topologyNamingVersion};
-    };
+    const auto version = [](const FeatureRecord& r) { return r.header().version(); };
     FeatureRecord sweep = extrusionRecord(FeatureKind::sweep, [](auto& p) { p.sweep.emplace(); });
-    sweep.header().parameterSchema = 1;
+    sweep.header().setVersion({1, 7, 1});
     ASSERT_EQ(apply(sweep, 6, 45), "ok");
-    EXPECT_EQ(header(sweep), (FeatureVersionTuple{3, 5, 1}));
+    EXPECT_EQ(version(sweep), (FeatureVersion{3, 5, 1}));
     ASSERT_EQ(apply(sweep, 6, 90), "ok");
-    EXPECT_EQ(header(sweep), (FeatureVersionTuple{3, 5, 1}));
-    services.setup.currentSweepVersion = {4, 6, 2};
+    EXPECT_EQ(version(sweep), (FeatureVersion{3, 5, 1}));
     ASSERT_EQ(apply(sweep, 6, -0.0), "ok");
-    EXPECT_EQ(header(sweep), (FeatureVersionTuple{4, 6, 2}));
+    EXPECT_EQ(version(sweep), (FeatureVersion{1, 7, 1}));  // the current Sweep row
     EXPECT_FALSE(std::signbit(sweep.as<ExtrusionFeature>()->parameters.sweep->twist));
 
+    // The variant rows of the version table, not older evaluators.
     FeatureRecord fromOtherEnd = extrusionRecord(FeatureKind::sweep, [](auto& p) {
         p.sweep.emplace();
         p.sweep->pathStart = 2;
         p.sweep->twist = 10;
     });
     ASSERT_EQ(apply(fromOtherEnd, 6, 0), "ok");
-    EXPECT_EQ(header(fromOtherEnd), (FeatureVersionTuple{2, 5, 1}));
+    EXPECT_EQ(version(fromOtherEnd), (FeatureVersion{2, 7, 1}));
+    FeatureRecord guided = extrusionRecord(FeatureKind::sweep, [](auto& p) {
+        p.sweep.emplace();
+        p.sweep->guide.feature = FeatureId(1, 9);
+    });
+    ASSERT_EQ(apply(guided, 6, 30), "ok");
+    EXPECT_EQ(version(guided), (FeatureVersion{4, 5, 1}));
 }
 
 TEST_F(SlotValuesTest, HoleValuesAreCheckedAsAWhole) {

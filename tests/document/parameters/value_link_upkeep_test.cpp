@@ -178,7 +178,7 @@ TEST_F(ValueLinkUpkeepTest, EquationCurvesAreRefittedWhenTheirInputsChange) {
 TEST_F(ValueLinkUpkeepTest, PruningDropsLinksThatNoLongerApply) {
     const FeatureId pattern = b.addBodyOperation(FeatureKind::patternBodies, {b.bodyOf(extrude)});
     auto& parameters = b.feature(pattern).as<BodyInstanceFeature>()->parameters;
-    parameters.patternCount = 3;
+    parameters.count = 3;
     parameters.spacing = 10;
     state().variables = {{"wall", "5 mm", ""}, {"n", "3", ""}};
     state().valueLinks[pattern] = {{30, 0, "n"}, {31, 0, "2 * wall"}};

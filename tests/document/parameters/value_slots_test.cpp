@@ -102,8 +102,10 @@ TEST(ValueSlotsTest, WhichSlotsAFeatureHas) {
         {"scale body", bodyOperationRecord(FeatureKind::scaleBodies), {37}},
         {"shell", bodyOperationRecord(FeatureKind::shell), {36}},
         {"edge flange without bend radius", bodyOperationRecord(FeatureKind::edgeFlange), {32, 36}},
-        {"edge flange", bodyOperationRecord(FeatureKind::edgeFlange, [](auto& p) { p.bendRadius = 2; }), {26, 32, 36}},
-        {"hem", bodyOperationRecord(FeatureKind::hem, [](auto& p) { p.bendRadius = 1; }), {26, 36}},
+        {"edge flange",
+         bodyOperationRecord(FeatureKind::edgeFlange, [](auto& p) { p.bend.bendRadius = 2; }),
+         {26, 32, 36}},
+        {"hem", bodyOperationRecord(FeatureKind::hem, [](auto& p) { p.bend.bendRadius = 1; }), {26, 36}},
         {"mirror", bodyOperationRecord(FeatureKind::mirrorBodies), {}},
         {"helix by pitch and revolutions", helicalSketch(1, 2), {60, 61, 64, 65, 66, 67}},
         {"helix by angle and extent", helicalSketch(2, 1), {60, 62, 63, 65, 66, 67}},
@@ -199,7 +201,7 @@ TEST(ValueSlotsTest, CurrentValuesAndBareBlocks) {
     EXPECT_EQ(edgeFinishSlotValue(chamfer.parameters, 1), std::nullopt);
 
     BodyOperationParameters pattern;
-    pattern.patternCount = 6;
+    pattern.count = 6;
     EXPECT_EQ(bodyOperationSlotValue(pattern, 30), 6.0);
     EXPECT_EQ(bodyOperationSlotValue(pattern, 1), std::nullopt);
     ExtrusionParameters extrusion;

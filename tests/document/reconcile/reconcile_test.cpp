@@ -108,7 +108,7 @@ TEST_F(ReconcileTest, AnEditRefreshesTheFeatureAndItsDependentsInOrder) {
     const auto head = headOf(c.b.state);
     services.setup.gate.calls.clear();
     DocumentState edited = *head;
-    edited.findFeature(c.moves[1])->as<BodyInstanceFeature>()->parameters.offsetX = 5.0;
+    edited.findFeature(c.moves[1])->as<BodyInstanceFeature>()->parameters.offset.x = 5.0;
 
     edited.reconcile({}, nullptr);
 
@@ -122,7 +122,7 @@ TEST_F(ReconcileTest, AnEditRefreshesTheFeatureAndItsDependentsInOrder) {
     // refreshed again.
     services.setup.gate.calls.clear();
     DocumentState again = *head;
-    again.findFeature(c.moves[1])->as<BodyInstanceFeature>()->parameters.offsetX = 6.0;
+    again.findFeature(c.moves[1])->as<BodyInstanceFeature>()->parameters.offset.x = 6.0;
     const std::vector<FeatureId> done{c.moves[1]};
     again.reconcile(done, nullptr);
     EXPECT_EQ(again.refreshedFeatures, tail);
@@ -172,7 +172,7 @@ TEST_F(ReconcileTest, ARenameBesideAFeatureThatStillCannotRebuildIsAccepted) {
 
     // A feature that was building before and fails now still rejects the edit.
     DocumentState broken = *head;
-    broken.findFeature(c.moves[2])->as<BodyInstanceFeature>()->parameters.offsetY = 1.0;
+    broken.findFeature(c.moves[2])->as<BodyInstanceFeature>()->parameters.offset.y = 1.0;
     EXPECT_EQ(failureText([&] { broken.reconcile({}, nullptr); }), message);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ReconcileTest, ValidatorsAndCoordinateSystemErrorsRejectTheEdit) {
     EXPECT_EQ(failureText([&] { withSystem.reconcile({}, nullptr); }), "Source feature is missing");
 
     DocumentState missingInput = *head;
-    missingInput.findFeature(c.moves[3])->as<BodyInstanceFeature>()->parameters.offsetZ = 2.0;
+    missingInput.findFeature(c.moves[3])->as<BodyInstanceFeature>()->parameters.offset.z = 2.0;
     services.setup.gate.unavailableInputs.insert(c.moves[3]);
     EXPECT_EQ(failureText([&] { missingInput.reconcile({}, nullptr); }), "Solid feature input body is unavailable");
 }

@@ -8,12 +8,12 @@
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
-#include "geometry/surfaces/parameter_lift.h"
 #include "tests/topology/validation/validation_fixtures.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_pcurve.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/face_bound_check.h"
+#include "topology/trims/periodic_face_loops.h"
 #include "topology/validation/kernel_stages.h"
 
 namespace morvi::topology {
@@ -371,16 +371,19 @@ TEST(ValidationFaceBounds, ProjectionKeepsAnglesContinuousAcrossTheSeam) {
     for (std::size_t i = 1; i < developed.size(); ++i) EXPECT_NEAR(developed[i].u - developed[i - 1].u, 0.2, 1e-12);
     EXPECT_NEAR(developed[0].u, 2 * (twoPi - 0.3), 1e-12);
 
-    const display::ParameterLift lift = display::liftPolylinesToParameterSpace(cylinder, {arc, arc}, true);
-    ASSERT_TRUE(lift.ok);
-    EXPECT_EQ(lift.scaleU, 2.0);
-    EXPECT_EQ(lift.scaleV, 1.0);
-    ASSERT_EQ(lift.parameters.size(), 2u);
-    EXPECT_NEAR(lift.parameters[1][6].u - lift.parameters[1][0].u, 0.6, 1e-12);
+    // The same arcs as the loops of a face: not winding, so lifted side by
+    // side into one period and not cut.
+    const auto loops = periodicFaceLoops(cylinder, {arc, arc}, true);
+    ASSERT_TRUE(loops.has_value());
+    EXPECT_FALSE(loops->cutOpen);
+    EXPECT_NEAR(loops->uScale, 2.0, 1e-15);
+    EXPECT_NEAR(loops->vScale, 1.0, 1e-15);
+    ASSERT_EQ(loops->loops.size(), 2u);
+    EXPECT_NEAR(loops->loops[1][6].parameter.u - loops->loops[1][0].parameter.u, 0.6, 1e-12);
 
     const geometry::AnalyticSurface plane =
         geometry::PlanarSurface(SurfaceId(1, 2), Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
-    EXPECT_FALSE(display::liftPolylinesToParameterSpace(plane, {arc}, true).ok);
+    EXPECT_FALSE(periodicFaceLoops(plane, {arc}, true).has_value());
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #include <utility>
 #include <variant>
 
+#include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "topology/blends/parameter_curve.h"
 #include "topology/boolean/finishing/plane_sections.h"
-#include "topology/boolean/finishing/straight_surface_pcurve.h"
 #include "topology/brep/brep.h"
-#include "topology/brep/brep_entities.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/brep/face_edge_uses.h"
 #include "topology/validation/brep_validation.h"
 
@@ -131,12 +132,24 @@ private:
                 continue;
             }
             const geometry::ParameterDomain d = record.curve.domain();
-            const double seedU = record.curve.evaluate((d.lower + d.upper) / 2).point.u;
-            std::optional<geometry::ParametricCurve> curve = straightPCurveOnSurface(*surface, *made, seedU);
+            const geometry::ParameterPoint2 seed = record.curve.evaluate((d.lower + d.upper) / 2).point;
+            std::optional<geometry::ParametricCurve> curve = pcurveOnCurvedFace(*surface, *made, seed);
             if (!curve) return std::nullopt;
             refit.pcurves.push_back({k, std::move(*curve)});
         }
         return refit;
+    }
+
+    // The old p-curve's middle picks the turn of the new one's angles.
+    std::optional<geometry::ParametricCurve> pcurveOnCurvedFace(const geometry::AnalyticSurface& surface,
+                                                                const geometry::AnalyticCurve& curve,
+                                                                const geometry::ParameterPoint2& seed) const {
+        if (geometry::geometryRevisionAtLeast(geometry::kRevisionEdgeRefitOnCurvedFaces))
+            return edge_blend_detail::parameterCurveOn(&surface, curve, seed, t_, false, false);
+        if (surface.kind() != geometry::SurfaceKind::cylindrical) return std::nullopt;
+        std::optional<geometry::ParameterLine> line = edge_blend_detail::measuredParameterLine(&surface, curve, seed);
+        if (!line) return std::nullopt;
+        return geometry::ParametricCurve(std::move(*line));
     }
 
     std::optional<geometry::AnalyticCurve> newCurve(const PlaneSection& section, const Edge& edge, const CurveId& id,

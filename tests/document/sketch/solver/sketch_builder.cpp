@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "document/records/document_ids.h"
 #include "document/refresh/fixed_constraint_anchors.h"
 #include "document/sketch/joined_endpoints.h"
 #include "document/sketch/sketch_entity.h"
@@ -114,6 +115,15 @@ SketchConstraintId SketchBuilder::relate(SketchConstraintKind kind, std::vector<
     relation.internal = internal;
     sketch.constraints.emplace_back(relation);
     return relation.id;
+}
+
+SketchConstraintId SketchBuilder::holdOnCurve(SketchEndpointReference end, SketchEntityId curve, double parameter) {
+    SketchCoincidence coincidence;
+    coincidence.id = SketchConstraintId(2, next_++);
+    coincidence.subject = end;
+    coincidence.target = {2, retagged<EntityIdTag>(curve), parameter};
+    sketch.constraints.emplace_back(coincidence);
+    return coincidence.id;
 }
 
 SketchConstraintId SketchBuilder::fix(const SketchSelectionReference& member) {

@@ -43,6 +43,8 @@ public:
 
     SketchConstraintId relate(SketchConstraintKind kind, std::vector<SketchSelectionReference> members,
                               double parameter = 0.0, bool internal = false);
+    // A coincidence holding the end on a curve of the sketch.
+    SketchConstraintId holdOnCurve(SketchEndpointReference end, SketchEntityId curve, double parameter);
     // A fixed relation anchored where the member is now.
     SketchConstraintId fix(const SketchSelectionReference& member);
     EntityId dimension(std::vector<SketchSelectionReference> references, double value, std::string kind = {},

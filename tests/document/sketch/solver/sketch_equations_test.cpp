@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -42,6 +43,18 @@ std::optional<std::vector<double>> lastGroupOf(const SketchFeature& sketch) {
     if (!r || groups.empty()) return std::nullopt;
     return std::vector<double>(r->begin() + static_cast<std::ptrdiff_t>(groups.back().firstEquation),
                                r->begin() + static_cast<std::ptrdiff_t>(groups.back().endEquation));
+}
+
+// How many residuals the last record adds with tangency measured by
+// distances throughout; none when they cannot be built.
+std::optional<std::uint64_t> lastGroupSizeByDistances(const SketchFeature& sketch) {
+    Problem problem(sketch);
+    problem.tangentAtSharedEndpoint = false;
+    std::vector<double> r;
+    std::vector<SpatialEquationGroup> groups;
+    if (!sketch_solver::buildSketchEquations(problem, problem.initialParameters(), r, &groups) || groups.empty())
+        return std::nullopt;
+    return groups.back().endEquation - groups.back().firstEquation;
 }
 
 void expectResiduals(const std::optional<std::vector<double>>& actual, const std::vector<double>& expected) {
@@ -246,12 +259,44 @@ TEST(SketchEquations, TangencyAndSymmetryTakeTheirFormFromTheEntities) {
         b.join({arc, 2}, {line, 1});
         b.relate(Kind::tangent, {whole(line), whole(arc)});
         expectResiduals(lastGroupOf(b.sketch), {0.8});
-        Problem problem(b.sketch);
-        problem.tangentAtSharedEndpoint = false;
-        std::vector<double> r;
-        std::vector<SpatialEquationGroup> groups;
-        ASSERT_TRUE(sketch_solver::buildSketchEquations(problem, problem.initialParameters(), r, &groups));
-        EXPECT_EQ(groups.back().endEquation - groups.back().firstEquation, 2U);
+        EXPECT_EQ(lastGroupSizeByDistances(b.sketch), std::optional<std::uint64_t>(2));
+    }
+    {
+        SCOPED_TRACE("arcs meeting at an end: the sine between their normals, in the sense the flag asks");
+        struct Case {
+            const char* name;
+            bool apart;   // the second arc's centre beyond where they meet, at (0, 2)
+            double turn;  // of its normal there, off the first arc's
+            bool internal;
+            double residual;
+        };
+        const Case cases[] = {{"apart, asked apart", true, 0, false, 0},
+                              {"apart and turned, asked apart", true, 0.1, false, std::sin(0.1)},
+                              {"together, asked apart", false, 0, false, 2},
+                              {"together, asked inside", false, 0, true, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SketchBuilder b;
+            const SketchEntityId first = b.arc({0, 0}, 2, 0, pi / 2);
+            const double start = (c.apart ? -pi / 2 : pi / 2) + c.turn;
+            const SketchEntityId second =
+                b.arc({-std::cos(start), 2 - std::sin(start)}, 1, start, c.apart ? -pi / 2 : pi / 2);
+            b.relate(Kind::coincident, {endOf(first), startOf(second)});
+            b.relate(Kind::tangent, {whole(first), whole(second)}, 0, c.internal);
+            const std::optional<std::vector<double>> r = lastGroupOf(b.sketch);
+            ASSERT_TRUE(r && r->size() == 1U);
+            EXPECT_NEAR(r->front(), c.residual, 1e-15);
+            EXPECT_EQ(lastGroupSizeByDistances(b.sketch), std::optional<std::uint64_t>(3));
+        }
+    }
+    {
+        SCOPED_TRACE("a line whose start is held on a circle is measured there");
+        SketchBuilder b;
+        const SketchEntityId circle = b.circle({0, 0}, 5);
+        const SketchEntityId line = b.line({0, 5}, {4, 6});
+        b.relate(Kind::coincident, {startOf(line), whole(circle)}, pi / 2);
+        b.relate(Kind::tangent, {whole(line), whole(circle)});
+        expectResiduals(lastGroupOf(b.sketch), {1 / std::sqrt(17.0)});
     }
     {
         SCOPED_TRACE("a spline joined to a line: parallel in either sense");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/sketch/sketch_entity.h"
+#include "document/sketch/solver/analysis/constraint_analysis.h"
 #include "document/sketch/solver/sketch_solve.h"
 #include "tests/document/sketch/solver/sketch_builder.h"
 
@@ -58,6 +59,31 @@ TEST(SolveFaults, ShortArcTangencyIsAcceptedInTheFormItWasSolvedIn) {
     const double du = solved.end.u - solved.start.u;
     const double dv = solved.end.v - solved.start.v;
     EXPECT_NEAR((du * std::cos(angle) + dv * std::sin(angle)) / std::hypot(du, dv), 0.0, 1e-9);
+}
+
+// A line whose start a relation holds on a held circle, tangent to it and
+// turned 3e-5 rad off: its distance from the centre is within 3e-9 of the
+// radius, which the distance form accepted. Measured at the held point the
+// turn is not accepted, neither by the check nor by the analysis, and the
+// solve takes it out.
+TEST(SolveFaults, ATurnTheDistanceFromTheCentreCannotSeeIsNotAccepted) {
+    SketchBuilder b;
+    const double turn = 3e-5;
+    const SketchEntityId circle = b.circle({0, 0}, 5);
+    const SketchEntityId line = b.line({0, 5}, {4 * std::cos(turn), 5 + 4 * std::sin(turn)});
+    b.fix(whole(circle));
+    b.fix(endOf(line));
+    b.relate(Kind::coincident, {startOf(line), whole(circle)}, std::numbers::pi / 2);
+    b.relate(Kind::tangent, {whole(line), whole(circle)});
+    EXPECT_FALSE(sketchConstraintsSatisfied(b.sketch));
+    EXPECT_EQ(analyzeSketchConstraints(b.sketch).state, SketchConstraintState::unsatisfied);
+    std::string error;
+    ASSERT_TRUE(solve(b.sketch, std::nullopt, &error)) << error;
+    const SketchLineEntity& solved = lineOf(b.sketch, line);
+    const double du = solved.end.u - solved.start.u;
+    const double dv = solved.end.v - solved.start.v;
+    EXPECT_NEAR((du * solved.start.u + dv * solved.start.v) / (std::hypot(du, dv) * 5), 0.0, 1e-12);
+    EXPECT_EQ(analyzeSketchConstraints(b.sketch).state, SketchConstraintState::fullyConstrained);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The result edge post-pass: straight spline edges where a plane meets a
 // cylinder (or a second plane) come back as exact lines with every identity
-// kept, through the Boolean entry and directly; the exact sections of a plane
+// kept, through the Boolean entry and directly, and from the newest revision
+// the sections of other curved faces as exact circles; the exact sections of a plane
 // by the symmetric surfaces against closed-form answers; and no exception
 // ever leaves the pass.
 
@@ -18,13 +19,15 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "tests/topology/boolean/curved_boolean_cases.h"
+#include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/boolean/boolean_engines.h"
 #include "topology/boolean/finishing/plane_sections.h"
 #include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
-#include "topology/brep/brep_entities.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/brep/face_edge_uses.h"
 #include "topology/validation/brep_validation.h"
 
@@ -161,6 +164,35 @@ TEST(PlanarEdgeRefit, EdgesBetweenTwoPlanesAreRefittedOnlyWhenAsked) {
     EXPECT_EQ(splineEdgeCount(*refitted.brep), 0u);
     EXPECT_TRUE(validateBrep(*refitted.brep, {}).valid);
     expectSameIdentities(*refitted.brep, *splined);
+}
+
+// The equator of a torus halved by a box face comes out of the Boolean as a
+// spline; from the newest revision the pass finds its p-curve on the torus
+// and makes it the exact circle, before it only ever looked on cylinders.
+TEST(PlanarEdgeRefit, EdgesOnOtherCurvedFacesAreRefittedFromTheNewestRevision) {
+    std::optional<CurvedBooleanCase> halved;
+    for (const CurvedBooleanCase& c : curvedSolidBooleanCases())
+        if (c.name == "torus minus the box above its equator plane") halved = c;
+    ASSERT_TRUE(halved.has_value());
+    const std::vector<SolidUnionOperand> operands = curvedOperands(halved->operands);
+    for (const std::uint32_t revision : {geometry::kRevisionEdgeRefitOnCurvedFaces - 1, geometry::kNewestGeometryRevision}) {
+        SCOPED_TRACE(revision);
+        SolidUnionCanonicalization canonicalization = newestSolidUnionCanonicalization();
+        canonicalization.revision = revision;
+        const SolidUnionResult result =
+            evaluateSolidBoolean(halved->operation, operands, 900, {}, {}, {}, canonicalization);
+        ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
+        EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
+        EXPECT_EQ(result.brep->storage.faces.size(), halved->faces);
+        EXPECT_NEAR(trimmedRegionVolume(*result.brep), halved->volume, 1e-6 * halved->volume);
+        if (revision < geometry::kRevisionEdgeRefitOnCurvedFaces) {
+            EXPECT_EQ(splineEdgeCount(*result.brep), 1u);
+            continue;
+        }
+        EXPECT_EQ(splineEdgeCount(*result.brep), 0u);
+        // Exact circles bring the area to the closed form's.
+        EXPECT_NEAR(trimmedSurfaceArea(*result.brep), halved->area, 1e-9 * halved->area);
+    }
 }
 
 TEST(PlanarEdgeRefit, NoExceptionLeavesThePass) {

@@ -21,6 +21,12 @@ PART_NAMES = {WHOLE: "whole", START: "start", END: "end", CENTRE: "centre"}
 def cxx_number(value):
     if value == sp.pi / 2:
         return "std::numbers::pi / 2"
+    quarters = sp.nsimplify(value / (sp.pi / 2))
+    if value != 0 and quarters.is_integer:
+        return "-std::numbers::pi / 2" if quarters == -1 else f"{quarters} * std::numbers::pi / 2"
+    root = sp.nsimplify(value / sp.sqrt(2))
+    if value != 0 and root.is_rational and sp.sqrt(2) * root == value:
+        return f"{cxx_number(root)} * std::numbers::sqrt2"
     number = sp.Rational(value)
     as_float = float(number)
     if sp.Rational(as_float) != number:
@@ -54,6 +60,7 @@ class Case:
         self.groups = []  # builders of equation lists, in the analysis's group order
         self.dimensions = []
         self.code = []
+        self.curve_parameters = []  # (name, value): unknowns of relations, owned by no entity
 
     # -- drawing -------------------------------------------------------
     def _add(self, kind, data, call):
@@ -91,9 +98,15 @@ class Case:
         entity, part = member
         return f"d.{PART_NAMES[part]}(e{entity})"
 
-    def relate(self, kind, equations, *members):
+    def relate(self, kind, equations, *members, parameter=None):
         self.groups.append(equations)
-        self.code.append(f"d.relate(Kind::{kind}, {{{', '.join(self._member_code(m) for m in members)}}});")
+        listed = ', '.join(self._member_code(m) for m in members)
+        if parameter is None:
+            self.code.append(f"d.relate(Kind::{kind}, {{{listed}}});")
+            return
+        # A point held on a curve at a curve parameter, which is an unknown.
+        self.curve_parameters.append((f"t{len(self.curve_parameters)}", parameter))
+        self.code.append(f"d.relate(Kind::{kind}, {{{listed}}}, {cxx_number(parameter)});")
 
     def fix(self, member, equations):
         self.groups.append(equations)
@@ -166,6 +179,7 @@ class Case:
                                            centre[1] + radius * sp.sin(start + sweep)]
                 own += centre + [radius, start, sweep]
             self.owned.append(own)
+        self.curve = {name: fresh([value])[0] for name, value in self.curve_parameters}
 
     def at(self, member):
         entity, part = member
@@ -173,6 +187,17 @@ class Case:
 
     def direction(self, line):
         return sub(self.ends[(line, END)], self.ends[(line, START)])
+
+    def arc_normal(self, arc, end):
+        """The outward unit normal of an arc at its start or end."""
+        centre = self.ends[(arc, CENTRE)]
+        return [(p - c) / self.radius[arc] for p, c in zip(self.ends[(arc, end)], centre)]
+
+    def on_circle(self, circle, name):
+        """The point of a circle at the curve parameter `name`."""
+        centre, r = self.ends[(circle, CENTRE)], self.radius[circle]
+        t = self.curve[name]
+        return [centre[0] + r * sp.cos(t), centre[1] + r * sp.sin(t)]
 
     def expectations(self):
         self.build()
@@ -434,6 +459,104 @@ def _(c):
     c.relate("parallel", lambda m: cross3(m.direction(a), m.direction(b)), (a, WHOLE), (b, WHOLE))
     c.relate("coincident", lambda m: sub(m.at((p, START)), m.ends[(b, END)]), (p, START), (b, END))
     c.fix((b, START), fixed_point((b, START), c))
+
+
+def horizontal_points(a, b):
+    return lambda m: [m.at(a)[1] - m.at(b)[1]]
+
+
+def coincident_points(a, b):
+    return lambda m: sub(m.at(a), m.at(b))
+
+
+def tangent_at_ends(a, a_end, b, b_end):
+    """Two arcs meeting at these ends are tangent when their normals there are parallel."""
+    return lambda m: [cross2(m.arc_normal(a, a_end), m.arc_normal(b, b_end))]
+
+
+def held_arc(c, a):
+    """A fixed arc: its centre, start, middle and end where they were drawn."""
+    def equations(m):
+        centre, r = m.at((a, CENTRE)), m.radius[a]
+        start, sweep = [s for s in m.owned[a][3:5]]
+        points = [centre] + [[centre[0] + r * sp.cos(angle), centre[1] + r * sp.sin(angle)]
+                             for angle in (start, start + sweep / 2, start + sweep)]
+        anchors = [[p.subs(dict(zip(m.symbols, m.values))) for p in point] for point in points]
+        return [e for point, anchor in zip(points, anchors) for e in sub(point, anchor)]
+    return equations
+
+
+def two_tangent_arcs(c, dimensioned):
+    first = c.arc((0, 0), 2, 0, sp.pi / 2)
+    second = c.arc((0, 3), 1, -sp.pi / 2, -sp.pi / 2)
+    c.fix((first, WHOLE), held_arc(c, first))
+    c.relate("coincident", coincident_points((second, START), (first, END)), (second, START), (first, END))
+    c.relate("tangent", tangent_at_ends(first, END, second, START), (first, WHOLE), (second, WHOLE))
+    c.relate("horizontal", horizontal_points((second, CENTRE), (second, END)), (second, CENTRE), (second, END))
+    if dimensioned:
+        c.dimension([(second, WHOLE)], 1, "radius", lambda m: [m.radius[second] - 1])
+
+
+@case("two arcs tangent where they meet, the second radius free")
+def _(c):
+    two_tangent_arcs(c, False)
+
+
+@case("two arcs tangent where they meet, both held")
+def _(c):
+    two_tangent_arcs(c, True)
+
+
+def quarter_arc_chain(c, count):
+    """Quarter arcs of radius 2 and 1 by turns, turning left and right by
+    turns, each starting where the one before ends: the first centred on the
+    origin and starting level with it; a radius and a chord each."""
+    arcs = []
+    centre, start = (sp.Integer(0), sp.Integer(0)), sp.Integer(0)
+    for k in range(count):
+        radius = 2 if k % 2 == 0 else 1
+        sweep = sp.pi / 2 if k % 2 == 0 else -sp.pi / 2
+        arcs.append(c.arc(centre, radius, start, sweep))
+        end = start + sweep
+        following = 1 if k % 2 == 0 else 2
+        centre = tuple(p + (radius + following) * f(end) for p, f in zip(centre, (sp.cos, sp.sin)))
+        start = (end + sp.pi) % (2 * sp.pi)
+    first = arcs[0]
+    c.fix((first, CENTRE), fixed_point((first, CENTRE), c))
+    c.relate("horizontal", horizontal_points((first, CENTRE), (first, START)), (first, CENTRE), (first, START))
+    for a, b in zip(arcs, arcs[1:]):
+        c.relate("coincident", coincident_points((a, END), (b, START)), (a, END), (b, START))
+        c.relate("tangent", tangent_at_ends(a, END, b, START), (a, WHOLE), (b, WHOLE))
+    for k, a in enumerate(arcs):
+        radius = 2 if k % 2 == 0 else 1
+        c.dimension([(a, WHOLE)], radius, "radius", lambda m, a=a, radius=radius: [m.radius[a] - radius])
+
+        def chord(m, a=a, radius=radius):
+            d = sub(m.ends[(a, END)], m.ends[(a, START)])
+            return [dot(d, d) - 2 * radius ** 2]
+        c.dimension([(a, START), (a, END)], radius * sp.sqrt(2), "linear", chord)
+
+
+@case("a chain of 4 quarter arcs tangent where they meet")
+def _(c):
+    quarter_arc_chain(c, 4)
+
+
+@case("a line tangent to a held circle from a point held on it")
+def _(c):
+    k = c.circle((0, 0), 5)
+    l = c.line((0, 5), (4, 5))
+
+    def held_circle(m):
+        centre, r = m.at((k, CENTRE)), m.radius[k]
+        points = [centre, [centre[0] + r, centre[1]], [centre[0], centre[1] + r]]
+        anchors = [[p.subs(dict(zip(m.symbols, m.values))) for p in point] for point in points]
+        return [e for point, anchor in zip(points, anchors) for e in sub(point, anchor)]
+    c.fix((k, WHOLE), held_circle)
+    c.relate("coincident", lambda m: sub(m.ends[(l, START)], m.on_circle(k, "t0")), (l, START), (k, WHOLE),
+             parameter=sp.pi / 2)
+    c.relate("tangent", lambda m: [dot(m.direction(l), sub(m.ends[(l, START)], m.at((k, CENTRE))))],
+             (l, WHOLE), (k, WHOLE))
 
 
 if __name__ == "__main__":

@@ -51,11 +51,13 @@ public:
     void join(SketchEntityId a, std::uint8_t aEnd, SketchEntityId b, std::uint8_t bEnd) {
         if (!joinSketchEndpoints(sketch(), {a, aEnd}, {b, bEnd})) throw std::logic_error("oracle: ends do not meet");
     }
-    void relate(Kind kind, std::vector<SketchSelectionReference> members) {
+    // The curve parameter places a point held on a curve.
+    void relate(Kind kind, std::vector<SketchSelectionReference> members, double parameter = 0.0) {
         SketchConstraint relation;
         relation.id = SketchConstraintId(2, next_++);
         relation.kind = kind;
         relation.members = std::move(members);
+        relation.parameter = parameter;
         sketch().constraints.emplace_back(std::move(relation));
     }
     void fix(const SketchSelectionReference& member) {

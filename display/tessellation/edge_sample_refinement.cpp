@@ -1,0 +1,139 @@
+#include "display/tessellation/edge_sample_refinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "display/tessellation/surface_normals.h"
+#include "geometry/curves/analytic_curve.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/direction3.h"
+#include "geometry/primitives/vector_angle.h"
+#include "geometry/surfaces/bspline_surface.h"
+#include "geometry/surfaces/cylindrical_surface.h"
+#include "geometry/surfaces/rational_bspline_surface.h"
+#include "geometry/surfaces/surface_evaluation.h"
+#include "topology/brep/brep.h"
+#include "topology/brep/brep_pcurve.h"
+#include "topology/brep/brep_records.h"
+
+namespace morvi::display {
+namespace {
+
+constexpr double kEndNudge = 1e-9;
+constexpr int kRefinementDepthLimit = 24;
+
+template <class Surface>
+struct SpanRefinement {
+    const Surface& surface;
+    const geometry::ParametricCurve& pcurve;
+    const geometry::AnalyticCurve& edgeCurve;
+    const TessellationTolerances& tolerances;
+    std::uint64_t budget;
+    std::vector<EdgeSample>& refined;
+
+    geometry::ParameterPoint2 pcurvePoint(double t) const {
+        const geometry::ParameterDomain domain = pcurve.domain();
+        return pcurve.evaluate(std::clamp(t, domain.lower, domain.upper)).point;
+    }
+
+    geometry::Point3 midwayPoint(double u, double v) const { return surfacePointAt(surface, u, v); }
+
+    void append(const EdgeSample& sample) {
+        if (refined.size() >= budget) throw std::length_error("Spline boundary sample limit exceeded");
+        refined.push_back(sample);
+    }
+
+    void refineSpan(const EdgeSample& s0, const EdgeSample& s1, int depth) {
+        const double t0 = s0.parameter;
+        const double t1 = s1.parameter;
+        const double ta = std::lerp(t0, t1, kEndNudge);
+        const double tb = std::lerp(t1, t0, kEndNudge);
+        const double tm = (t0 + t1) / 2.0;
+        const geometry::ParameterPoint2 uva = pcurvePoint(ta);
+        const geometry::ParameterPoint2 uvb = pcurvePoint(tb);
+        const geometry::ParameterPoint2 uvm = pcurvePoint(tm);
+        const geometry::SurfaceParameterDomain& domain = surface.domain();
+        const geometry::Direction3 na = inwardSurfaceNormal(surface, uva.u, uva.v, domain);
+        const geometry::Direction3 nb = inwardSurfaceNormal(surface, uvb.u, uvb.v, domain);
+        const geometry::Direction3 nm = inwardSurfaceNormal(surface, uvm.u, uvm.v, domain);
+        const geometry::Point3 chordMidpoint = s0.point + (s1.point - s0.point) / 2.0;
+        const geometry::Point3 surfaceMidpoint = midwayPoint((uva.u + uvb.u) / 2.0, (uva.v + uvb.v) / 2.0);
+        const double deviation = geometry::checkedValue((surfaceMidpoint - chordMidpoint).length());
+        const double turn = std::max({geometry::angleBetween(na, nb), geometry::angleBetween(na, nm),
+                                      geometry::angleBetween(nm, nb)});
+        const double halfChord = tolerances.chord / 2.0;
+        if (turn <= tolerances.normalAngle && deviation <= halfChord) {
+            append(s1);
+            return;
+        }
+        if (depth < kRefinementDepthLimit) {
+            const EdgeSample middle{tm, edgeCurve.evaluate(tm).point};
+            refineSpan(s0, middle, depth + 1);
+            refineSpan(middle, s1, depth + 1);
+            return;
+        }
+        // So deep the normals no longer count, only the distances.
+        const double chordLength = geometry::checkedValue((s1.point - s0.point).length());
+        if (deviation > halfChord || chordLength > halfChord) {
+            throw std::runtime_error("Spline boundary refinement did not converge");
+        }
+        append(s1);
+    }
+};
+
+template <>
+geometry::Point3 SpanRefinement<geometry::CylindricalSurface>::midwayPoint(double u, double v) const {
+    return surfaceEvaluationAt(surface, u, v).point;
+}
+
+template <class Surface>
+void refineAgainst(const Surface& surface, const geometry::ParametricCurve& pcurve,
+                   const geometry::AnalyticCurve& edgeCurve, std::vector<EdgeSample>& samples,
+                   const TessellationTolerances& tolerances, std::uint64_t budget) {
+    if (samples.empty()) return;
+    std::vector<EdgeSample> refined{samples.front()};
+    SpanRefinement<Surface> refinement{surface, pcurve, edgeCurve, tolerances, budget, refined};
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) refinement.refineSpan(samples[i], samples[i + 1], 0);
+    samples = std::move(refined);
+}
+
+template <class Surface>
+void refineForContext(const EdgeRefinementContext& context, const Surface* surface) {
+    if (surface == nullptr) return;
+    const geometry::AnalyticCurve* curve = context.brep.findCurve(context.edge.curve);
+    if (curve == nullptr) throw std::invalid_argument("Display edge has a missing curve");
+    const std::uint64_t limit = context.limits.maxEdgeSamples;
+    const std::uint64_t budget = limit - std::min(limit, context.samplesUsed);
+    refineEdgeSamples(*surface, context.pcurve.curve, *curve, context.samples, context.tolerances, budget);
+}
+
+}  // namespace
+
+void EdgeRefinementContext::operator()(const geometry::BSplineSurface* surface) const {
+    refineForContext(*this, surface);
+}
+void EdgeRefinementContext::operator()(const geometry::RationalBSplineSurface* surface) const {
+    refineForContext(*this, surface);
+}
+void EdgeRefinementContext::operator()(const geometry::CylindricalSurface* surface) const {
+    refineForContext(*this, surface);
+}
+
+void refineEdgeSamples(const geometry::BSplineSurface& surface, const geometry::ParametricCurve& pcurve,
+                       const geometry::AnalyticCurve& edgeCurve, std::vector<EdgeSample>& samples,
+                       const TessellationTolerances& tolerances, std::uint64_t budget) {
+    refineAgainst(surface, pcurve, edgeCurve, samples, tolerances, budget);
+}
+void refineEdgeSamples(const geometry::CylindricalSurface& surface, const geometry::ParametricCurve& pcurve,
+                       const geometry::AnalyticCurve& edgeCurve, std::vector<EdgeSample>& samples,
+                       const TessellationTolerances& tolerances, std::uint64_t budget) {
+    refineAgainst(surface, pcurve, edgeCurve, samples, tolerances, budget);
+}
+void refineEdgeSamples(const geometry::RationalBSplineSurface& surface, const geometry::ParametricCurve& pcurve,
+                       const geometry::AnalyticCurve& edgeCurve, std::vector<EdgeSample>& samples,
+                       const TessellationTolerances& tolerances, std::uint64_t budget) {
+    refineAgainst(surface, pcurve, edgeCurve, samples, tolerances, budget);
+}
+
+}  // namespace morvi::display

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace morvi::geometry {
+struct ParameterDomain;
+}
+
+namespace morvi::display {
+
+// A parameter that floating-point arithmetic put a hair outside its closed
+// domain (by at most max(1, |lower|, |upper|) x 2^-44) moves onto the nearer
+// end; any other value, inside or truly outside, is returned unchanged so
+// that the evaluation's own domain check still sees it.
+[[nodiscard]] double snapParameterToDomain(double x, const geometry::ParameterDomain& domain) noexcept;
+
+}  // namespace morvi::display

@@ -1,0 +1,23 @@
+#pragma once
+// What a display tessellation is asked for: how close, and how much at most.
+
+#include <cstdint>
+
+namespace morvi::display {
+
+struct TessellationTolerances {
+    // Largest distance between the mesh and the exact geometry, millimetres.
+    double chord = 0.0;
+    // Largest turn between successive samples or across a triangle, radians.
+    double normalAngle = 0.0;
+};
+
+// A limit is reached, not exceeded, when a count equals it.
+struct TessellationLimits {
+    std::uint64_t maxVertices = 1'000'000;
+    std::uint64_t maxTriangles = 1'000'000;
+    std::uint64_t maxEdgeSegments = 1'000'000;
+    std::uint64_t maxEdgeSamples = 2'000'000;
+};
+
+}  // namespace morvi::display

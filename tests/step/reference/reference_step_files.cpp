@@ -1,0 +1,84 @@
+// Compiled only where the reference library is usable (tests/CMakeLists.txt).
+#if MORVI_TEST_WITH_OCCT
+#include "tests/step/reference/reference_step_files.h"
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Static.hxx>
+#include <STEPControl_Controller.hxx>
+#include <STEPControl_Reader.hxx>
+#include <STEPControl_Writer.hxx>
+#include <StepData_StepModel.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Trsf.hxx>
+#include <gp_Vec.hxx>
+#include <limits>
+
+namespace morvi::step::test {
+namespace {
+
+TopoDS_Shape makeReferenceSolid(ReferenceSolid solid) {
+    switch (solid) {
+        case ReferenceSolid::box:
+            return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape();
+        case ReferenceSolid::cylinder:
+            return BRepPrimAPI_MakeCylinder(5.0, 12.0).Shape();
+        case ReferenceSolid::torus:
+            return BRepPrimAPI_MakeTorus(20.0, 4.0).Shape();
+    }
+    return TopoDS_Shape();
+}
+
+double shapeVolume(const TopoDS_Shape& shape) {
+    GProp_GProps properties;
+    BRepGProp::VolumeProperties(shape, properties);
+    return properties.Mass();
+}
+
+}  // namespace
+
+double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path) {
+    STEPControl_Controller::Init();
+    Interface_Static::SetCVal("write.step.schema", "AP214IS");
+    Interface_Static::SetCVal("write.step.unit", unit);
+    const TopoDS_Shape one = makeReferenceSolid(solid);
+    TopoDS_Shape shape = one;
+    if (count > 1) {
+        BRep_Builder builder;
+        TopoDS_Compound compound;
+        builder.MakeCompound(compound);
+        for (int i = 0; i < count; ++i) {
+            gp_Trsf shift;
+            shift.SetTranslation(gp_Vec(60.0 * (i % 100), 60.0 * (i / 100), 0.0));
+            builder.Add(compound, BRepBuilderAPI_Transform(one, shift, true).Shape());
+        }
+        shape = compound;
+    }
+    STEPControl_Writer writer;
+    writer.Transfer(shape, STEPControl_AsIs);
+    writer.Write(path.string().c_str());
+    return shapeVolume(one);
+}
+
+std::int64_t referenceEntityCount(const std::filesystem::path& path) {
+    STEPControl_Reader reader;
+    if (reader.ReadFile(path.string().c_str()) != IFSelect_RetDone) return -1;
+    return reader.StepModel()->NbEntities();
+}
+
+double referenceVolume(const std::filesystem::path& path) {
+    STEPControl_Reader reader;
+    if (reader.ReadFile(path.string().c_str()) != IFSelect_RetDone) return std::numeric_limits<double>::quiet_NaN();
+    if (reader.TransferRoots() == 0) return std::numeric_limits<double>::quiet_NaN();
+    return shapeVolume(reader.OneShape());
+}
+
+}  // namespace morvi::step::test
+
+#endif  // MORVI_TEST_WITH_OCCT

@@ -1,0 +1,25 @@
+#pragma once
+// Exchange files written and read by the reference library (Open CASCADE),
+// the independent reader and writer the STEP tests and benchmarks compare
+// with. Nothing of the library shows in this header.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace morvi::step::test {
+
+enum class ReferenceSolid { box, cylinder, torus };
+
+// Writes `count` copies of the solid, side by side, as one AP214 file in the
+// length unit named ("MM", "M" or "INCH"); returns the volume of one copy in
+// cubic millimetres.
+double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path);
+
+// The entities the reference reader counts in a file; -1 when it refuses it.
+std::int64_t referenceEntityCount(const std::filesystem::path& path);
+
+// The volume, in cubic millimetres, of what the reference reader transfers
+// from a file; NaN when it transfers nothing.
+double referenceVolume(const std::filesystem::path& path);
+
+}  // namespace morvi::step::test
