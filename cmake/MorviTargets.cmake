@@ -62,13 +62,17 @@ function(morvi_unity_sources target out_var)
     endif()
     list(LENGTH _batch _size)
     if(_size GREATER 0 AND (NOT _folder STREQUAL _batch_folder OR _size GREATER_EQUAL MORVI_UNITY_BATCH))
+      # The sources cmake/SourceCheck.cmake parses alone: those after the
+      # first of a batch (the first sees no neighbour), or with precompiled
+      # headers, which hide a missing standard include, every one.
+      set(_checked ${_batch})
+      if(NOT MORVI_PCH)
+        list(POP_FRONT _checked)
+      endif()
+      set_property(GLOBAL APPEND PROPERTY MORVI_UNITY_SOURCES_${target} ${_checked})
       if(_size EQUAL 1)
         list(APPEND _result ${_batch})
       else()
-        # The first member sees nothing of its neighbours; the others must
-        # still compile alone (cmake/SourceCheck.cmake checks them).
-        list(SUBLIST _batch 1 -1 _leaning)
-        set_property(GLOBAL APPEND PROPERTY MORVI_UNITY_SOURCES_${target} ${_leaning})
         set(_text "")
         foreach(member IN LISTS _batch)
           file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${member})

@@ -1,6 +1,7 @@
-# Every source that a unity batch compiles after a neighbour also compiles
-# on its own includes: the presets without batches (debug, asan, tsan, fuzz)
-# would otherwise be the first to find a source that leans on a neighbour.
+# Every source that a unity batch compiles after a neighbour (with
+# precompiled headers, every source of a batched target) also compiles on its
+# own includes: the presets without batches (debug, asan, tsan, fuzz) would
+# otherwise be the first to find a source that leans on a neighbour.
 #
 # Each such source is parsed once more, alone and with its target's own
 # flags, include folders, definitions and libraries, but only parsed

@@ -132,8 +132,10 @@ private:
             for (auto& [root, faces] : byRoot) {
                 if (faces.size() < 2) continue;
                 std::sort(faces.begin(), faces.end());
+                // A copy for the lambda: clang 14 cannot capture a structured binding.
+                const FaceId smallestFace = faces.front();
                 const auto smallest = std::find_if(records.begin(), records.end(),
-                                                   [&](const PlanarFaceRecord& r) { return r.face == faces.front(); });
+                                                   [&](const PlanarFaceRecord& r) { return r.face == smallestFace; });
                 const Face* face = brep_.findFace(smallest->face);
                 groups.push_back({shell.id, std::move(faces), smallest->plane, face->surface, face->sameSense});
             }

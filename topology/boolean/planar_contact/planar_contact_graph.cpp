@@ -369,8 +369,10 @@ private:
             double start = domain.lower;
             double previousEnd = domain.lower;
             std::optional<std::uint64_t> previous;
+            // A copy for the lambda: clang 14 cannot capture a structured binding.
+            const auto spanEdge = edgeId;
             auto appendSpan = [&](double end, std::optional<std::uint64_t> endJunction) {
-                out.push_back({edgeId, start, end, previous, endJunction});
+                out.push_back({spanEdge, start, end, previous, endJunction});
                 if (out.size() > bounds_.limits.maxCells)
                     throw Failure("union_budget", "Contact edge span budget exceeded");
             };

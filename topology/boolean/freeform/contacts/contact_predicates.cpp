@@ -358,7 +358,10 @@ bool Engine::onContactStretch(std::size_t a, std::size_t b, const geometry::Pair
     const bool stretches =
         geometry::geometryRevisionAtLeast(geometry::kRevisionFreeformEmbeddedCrossings) && !sharedEdgeLinks.empty();
     if (!stretches && planarContacts.empty() && roundContacts.empty() && splineContacts.empty()) return false;
-    for (const auto& [t, o] : {std::pair{a, b}, std::pair{b, a}}) {
+    for (const auto& ordered : {std::pair{a, b}, std::pair{b, a}}) {
+        // Copies, not a structured binding: clang 14 cannot capture a binding.
+        const auto t = ordered.first;
+        const auto o = ordered.second;
         std::vector<EdgeId> edges;
         if (stretches) {
             for (const SharedEdgeLink& link : sharedEdgeLinks) {
