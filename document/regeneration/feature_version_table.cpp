@@ -1472,7 +1472,7 @@ constexpr std::array<FeatureVersionRecord, 263> kFeatureVersionRows{{
      {1, 1, 1},
      kCurrentRow,
      std::nullopt,
-     "Holes of one specification cut at the points of a face-supported sketch",
+     "Holes of one callout cut at the points of a face-supported sketch",
      false},
     {rowKind(36),
      1,
