@@ -14,7 +14,7 @@
 #include "document/features/feature_record.h"
 #include "document/state/body_origin.h"
 #include "document/state/state_services.h"
-#include "tests/document/regeneration/regeneration_state.h"
+#include "tests/document/fixtures/regeneration_state.h"
 #include "topology/boolean/solid_union_operand.h"
 
 namespace morvi::document {

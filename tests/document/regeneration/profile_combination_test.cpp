@@ -16,7 +16,7 @@
 #include "document/solids/revolve_profile.h"
 #include "tests/document/fixtures/revolve_requests.h"
 #include "tests/document/fixtures/state_builder.h"
-#include "tests/document/regeneration/regeneration_state.h"
+#include "tests/document/fixtures/regeneration_state.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/boolean/solid_union_result.h"
 #include "topology/brep/brep.h"

@@ -15,7 +15,7 @@
 #include "document/regeneration/seam_entities.h"
 #include "document/solids/revolve_profile.h"
 #include "tests/document/fixtures/revolve_requests.h"
-#include "tests/document/regeneration/regeneration_state.h"
+#include "tests/document/fixtures/regeneration_state.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 

@@ -14,7 +14,7 @@
 #include "document/solids/revolve_profile.h"
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/document/fixtures/revolve_requests.h"
-#include "tests/document/regeneration/regeneration_state.h"
+#include "tests/document/fixtures/regeneration_state.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
