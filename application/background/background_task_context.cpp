@@ -1,9 +1,7 @@
 #include "application/background/background_task_context.h"
 
-#include <optional>
 #include <utility>
 
-#include "geometry/kernel/evaluation_cancellation.h"
 #include "geometry/kernel/kernel_context.h"
 
 namespace morvi::application {
@@ -15,12 +13,6 @@ std::stop_token& threadStopToken() noexcept {
 }
 
 }  // namespace
-
-// Sets the run's cancellation flag when a stop is requested on its token.
-struct RaiseTaskCancellation {
-    topology::EvaluationCancellation* flag;
-    void operator()() const noexcept { flag->requestCancel(); }
-};
 
 void BackgroundTaskContext::Shared::report(std::string_view newStage, std::uint64_t newCompleted,
                                            std::uint64_t newTotal) {
@@ -49,30 +41,16 @@ std::string_view evaluationStageName(std::uint8_t stage) noexcept {
 
 const std::stop_token& currentStopToken() noexcept { return threadStopToken(); }
 
-struct TaskRunScope::Installed {
-    std::stop_token previousToken;
-    topology::EvaluationProgress* previousProgress = nullptr;
-    topology::EvaluationCancellation flag;
-    std::optional<topology::EvaluationCancellationScope> cancellationScope;
-    // Declared last: destroyed first, so it never fires into a dead flag.
-    std::optional<std::stop_callback<RaiseTaskCancellation>> raise;
-};
+// Every member's constructor is noexcept, so the thread's token is never left
+// exchanged by a half-built scope.
+TaskRunScope::TaskRunScope(std::stop_token token, topology::EvaluationProgress* progress) noexcept
+    : previousToken_(std::exchange(threadStopToken(), token)),
+      progressCell_(progress),
+      cancellationScope_(&flag_),
+      // Runs at once when a stop was already requested.
+      raise_(std::move(token), RaiseCancellation{&flag_}) {}
 
-TaskRunScope::TaskRunScope(std::stop_token token, topology::EvaluationProgress* progress)
-    : installed_(std::make_unique<Installed>()) {
-    installed_->previousToken = std::exchange(threadStopToken(), token);
-    installed_->previousProgress = std::exchange(topology::kernelContext().progress, progress);
-    installed_->cancellationScope.emplace(&installed_->flag);
-    // Runs at once when a stop was already requested.
-    installed_->raise.emplace(std::move(token), RaiseTaskCancellation{&installed_->flag});
-}
-
-TaskRunScope::~TaskRunScope() {
-    installed_->raise.reset();
-    installed_->cancellationScope.reset();
-    topology::kernelContext().progress = installed_->previousProgress;
-    threadStopToken() = std::move(installed_->previousToken);
-}
+TaskRunScope::~TaskRunScope() { threadStopToken() = std::move(previousToken_); }
 
 ProgressCellScope::ProgressCellScope(topology::EvaluationProgress* progress) noexcept
     : previous_(std::exchange(topology::kernelContext().progress, progress)) {}

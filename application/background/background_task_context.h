@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/kernel/evaluation_cancellation.h"
 #include "geometry/kernel/evaluation_progress.h"
 
 namespace morvi::application {
@@ -42,23 +43,6 @@ struct BackgroundTaskContext {
 // The stop token of the task the calling thread runs; empty outside a task.
 [[nodiscard]] const std::stop_token& currentStopToken() noexcept;
 
-// Makes a task's stop token and progress cell the calling thread's current
-// ones for the lifetime of the scope. The kernel does not read stop tokens: it
-// polls its context's cancellation flag, so the scope also installs a flag of
-// its own that a stop request on the token sets. Everything is restored on
-// exit, exceptions included.
-class TaskRunScope {
-public:
-    TaskRunScope(std::stop_token token, topology::EvaluationProgress* progress);
-    ~TaskRunScope();
-    TaskRunScope(const TaskRunScope&) = delete;
-    TaskRunScope& operator=(const TaskRunScope&) = delete;
-
-private:
-    struct Installed;
-    std::unique_ptr<Installed> installed_;
-};
-
 // Points the calling thread's progress cell at `progress` for the scope's
 // lifetime and restores the previous cell on exit.
 class ProgressCellScope {
@@ -70,6 +54,32 @@ public:
 
 private:
     topology::EvaluationProgress* previous_;
+};
+
+// Makes a task's stop token and progress cell the calling thread's current
+// ones for the lifetime of the scope. The kernel does not read stop tokens: it
+// polls its context's cancellation flag, so the scope also installs a flag of
+// its own that a stop request on the token sets. Everything is restored on
+// exit, exceptions included.
+class TaskRunScope {
+public:
+    TaskRunScope(std::stop_token token, topology::EvaluationProgress* progress) noexcept;
+    ~TaskRunScope();
+    TaskRunScope(const TaskRunScope&) = delete;
+    TaskRunScope& operator=(const TaskRunScope&) = delete;
+
+private:
+    struct RaiseCancellation {
+        topology::EvaluationCancellation* flag;
+        void operator()() const noexcept { flag->requestCancel(); }
+    };
+
+    std::stop_token previousToken_;
+    ProgressCellScope progressCell_;
+    topology::EvaluationCancellation flag_;
+    topology::EvaluationCancellationScope cancellationScope_;
+    // Declared last: destroyed first, so it never fires into a dead flag.
+    std::stop_callback<RaiseCancellation> raise_;
 };
 
 }  // namespace morvi::application
