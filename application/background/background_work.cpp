@@ -30,8 +30,8 @@ struct BackgroundWorkTask {
     std::stop_source stopSource;
     std::shared_ptr<BackgroundTaskContext::Shared> shared;
     BackgroundTaskState state = BackgroundTaskState::queued;
+    // How a running task ends once the pool has asked its body to stop.
     BackgroundTaskState requestedEnd = BackgroundTaskState::cancelled;
-    bool cancelRequested = false;
     double started = -1.0;
     double ended = -1.0;
     std::any result;
@@ -239,11 +239,11 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
                 return;
             }
             task->ended = s.now();
-            if (task->cancelRequested) {
+            if (task->stopSource.stop_requested()) {
                 task->state = task->requestedEnd;
                 task->message = task->requestedEnd == BackgroundTaskState::superseded ? kTaskSupersededMessage
                                                                                        : kTaskCancelledMessage;
-            } else if (outcome.treatedCancelled || task->stopSource.stop_requested()) {
+            } else if (outcome.treatedCancelled) {
                 task->state = BackgroundTaskState::cancelled;
                 task->message = kTaskCancelledMessage;
             } else if (!outcome.threw) {
@@ -266,6 +266,15 @@ void workerLoop(std::shared_ptr<BackgroundWork::State> state) {
 
 bool sameWork(const BackgroundWorkTask& task, const BackgroundTaskRequest& request) {
     return task.request.kind == request.kind && task.request.scope == request.scope;
+}
+
+// Asks a running task's body to stop, the task to end as `end`; false when it
+// was asked before. With the pool's mutex held.
+bool askToStop(BackgroundWorkTask& task, BackgroundTaskState end) {
+    if (task.stopSource.stop_requested()) return false;
+    task.requestedEnd = end;
+    task.stopSource.request_stop();
+    return true;
 }
 
 }  // namespace
@@ -333,10 +342,7 @@ std::uint64_t BackgroundWork::submitErased(BackgroundTaskRequest request,
         if (s.stopping) return id;
         if (task->request.supersede) {
             for (const BackgroundWorkTaskPointer& older : s.running) {
-                if (!sameWork(*older, task->request) || older->cancelRequested) continue;
-                older->requestedEnd = BackgroundTaskState::superseded;
-                older->cancelRequested = true;
-                older->stopSource.request_stop();
+                if (sameWork(*older, task->request)) askToStop(*older, BackgroundTaskState::superseded);
             }
             for (auto it = s.queue.begin(); it != s.queue.end();) {
                 if (!sameWork(**it, task->request)) {
@@ -373,11 +379,7 @@ bool BackgroundWork::cancel(std::uint64_t taskId) {
             auto running =
                 std::find_if(s.running.begin(), s.running.end(), [&](const BackgroundWorkTaskPointer& t) { return t->id == taskId; });
             if (running == s.running.end()) return false;
-            BackgroundWorkTask& task = **running;
-            if (!task.request.cancellable || task.cancelRequested) return false;
-            task.requestedEnd = BackgroundTaskState::cancelled;
-            task.cancelRequested = true;
-            task.stopSource.request_stop();
+            if (!(*running)->request.cancellable || !askToStop(**running, BackgroundTaskState::cancelled)) return false;
         }
     }
     s.notifyChanged();
@@ -401,11 +403,7 @@ std::size_t BackgroundWork::cancelScope(std::string_view scope) {
         }
         s.queueChanged();
         for (const BackgroundWorkTaskPointer& task : s.running) {
-            if (task->request.scope != scope || task->cancelRequested) continue;
-            task->requestedEnd = BackgroundTaskState::cancelled;
-            task->cancelRequested = true;
-            task->stopSource.request_stop();
-            ++count;
+            if (task->request.scope == scope && askToStop(*task, BackgroundTaskState::cancelled)) ++count;
         }
     }
     if (count != 0) s.notifyChanged();
@@ -497,12 +495,7 @@ void BackgroundWork::shutdown(double boundSeconds) {
     }
     s.queue.clear();
     s.queueChanged();
-    for (const BackgroundWorkTaskPointer& task : s.running) {
-        if (task->cancelRequested) continue;
-        task->requestedEnd = BackgroundTaskState::cancelled;
-        task->cancelRequested = true;
-        task->stopSource.request_stop();
-    }
+    for (const BackgroundWorkTaskPointer& task : s.running) askToStop(*task, BackgroundTaskState::cancelled);
     s.wake.notify_all();
     const auto bound = std::chrono::duration<double>(std::max(0.0, boundSeconds));
     // Bodies and notifier calls still under way may touch what their
