@@ -307,10 +307,12 @@ std::uint64_t BackgroundWork::submit(BackgroundTaskRequest request, std::functio
     auto erasedBody = [body = std::move(body)](BackgroundTaskContext& context) -> std::any {
         return std::any(body(context));
     };
-    auto erasedCompletion = [completion = std::move(completion)](std::any value) {
-        if (!completion) return;
-        completion(std::any_cast<Result>(std::move(value)));
-    };
+    std::function<void(std::any)> erasedCompletion;
+    if (completion) {
+        erasedCompletion = [completion = std::move(completion)](std::any value) {
+            completion(std::any_cast<Result>(std::move(value)));
+        };
+    }
     return submitErased(std::move(request), std::move(erasedBody), std::move(erasedCompletion), std::move(outcome));
 }
 
