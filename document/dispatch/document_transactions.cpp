@@ -4,8 +4,8 @@
 #include <tuple>
 #include <utility>
 
-#include "document/dispatch/preview_evaluation_services.h"
 #include "document/state/document_state.h"
+#include "document/state/state_services.h"
 
 namespace morvi::document {
 namespace {
@@ -156,9 +156,7 @@ DocumentCommandResult Document::commitTransaction(const DocumentCommand& command
 
 std::pair<std::shared_ptr<const DocumentState>, DocumentDisplay> Document::transactionStateForCommit() const {
     auto rebuilt = std::make_shared<DocumentState>(*transaction_->workingState);
-    const auto services = previewEvaluationServices();
-    if (!services->rebuildLaterFeatures) throw std::logic_error("No service rebuilds the later features of a transaction");
-    services->rebuildLaterFeatures(*rebuilt, *headState());
+    requireService(stateServices()->rebuildLaterFeatures, "Later feature rebuild")(*rebuilt, *headState());
     rebuilt->deferralBoundary.reset();
     rebuilt->deferredFeatures.clear();
     DocumentDisplay display{rebuilt->revisionId};

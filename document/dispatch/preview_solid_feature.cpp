@@ -1,10 +1,9 @@
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 #include "document/dispatch/document.h"
-#include "document/dispatch/preview_evaluation_services.h"
 #include "document/state/document_state.h"
+#include "document/state/state_services.h"
 
 namespace morvi::document {
 namespace {
@@ -47,9 +46,7 @@ DocumentCommandResult Document::previewSolidFeature(const DocumentCommand& comma
         geometry::IdentifierGenerator identifiers = identifiers_;
         geometry::IdentifierGenerator executions = executions_;
         auto working = std::make_shared<DocumentState>(*headState());
-        const auto services = previewEvaluationServices();
-        if (!services->evaluateBodyBoolean) throw std::logic_error("No service evaluates body Boolean previews");
-        services->evaluateBodyBoolean(*working, preview);
+        requireService(stateServices()->previewBodyBoolean, "Body Boolean preview")(*working, preview);
         working->revisionId = identifiers.next<geometry::RevisionIdTag>();
 
         DocumentTransaction opened;

@@ -9,7 +9,9 @@
 // drawings, edge finishes, sketches and topology naming; for reconcile the
 // document-wide validators, the reference upkeep and the per-kind refresh,
 // re-evaluation and topology verification; for masses the display
-// tessellation; for checkpoints the model file writer. The state model owns these slots; the
+// tessellation; for checkpoints the model file writer; for the document's
+// previews and commits the preview evaluation and the rebuild of later
+// features. The state model owns these slots; the
 // subsystems that provide the services fill them once at start-up. A call
 // through an empty slot throws std::logic_error naming the service.
 
@@ -44,6 +46,7 @@ class FeatureRecord;
 struct BodyOperationParameters;
 struct BodyBooleanParameters;
 struct EdgeFinishFeature;
+struct PreviewBodyBooleanCommand;
 
 namespace persistence {
 struct DocumentPresentation;
@@ -228,6 +231,13 @@ struct StateServices {
     std::function<ModelDocumentImage(const DocumentState&, const persistence::ModelDocumentLimits&,
                                      const ModelDocumentWriteRequest&)>
         writeModelDocument;
+
+    // --- Previews and commits ---
+    // Evaluates the previewed body Boolean into the working state.
+    std::function<void(DocumentState& working, const PreviewBodyBooleanCommand&)> previewBodyBoolean;
+    // Rebuilds the features after the edited one into `working` (the commit
+    // state of a transaction), with `head` as the state before the edit.
+    std::function<void(DocumentState& working, const DocumentState& head)> rebuildLaterFeatures;
 };
 
 // Fills the slots of the special curves, which this library provides itself:

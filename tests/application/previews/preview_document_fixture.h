@@ -13,8 +13,8 @@
 
 #include "application/background/background_work.h"
 #include "document/dispatch/document.h"
-#include "document/dispatch/preview_evaluation_services.h"
 #include "document/state/document_state.h"
+#include "document/state/state_services.h"
 #include "geometry/kernel/evaluation_progress.h"
 #include "tests/application/background/pool_test_support.h"
 
@@ -41,36 +41,39 @@ protected:
         auto gate = previewGate;
         auto rebuildGateCopy = rebuildGate;
         auto rebuildFailure = rebuildFails;
-        document::setPreviewEvaluationServices(
-            {[started, gate](document::DocumentState& working, const document::PreviewBodyBooleanCommand& command) {
-                 switch (command.parameters.operation) {
-                     case previewHeld:
-                         started->count_down();
-                         gate->wait();
-                         return;
-                     case previewFailsSilently:
-                         topology::markEvaluationStage(2, 12);
-                         throw std::runtime_error("");
-                     case previewDefers: working.deferredFeatures.insert(document::FeatureId(7, 9000)); return;
-                     case previewFailsOnFaces:
-                         throw std::runtime_error(
-                             "union_surface_unsupported: surfaces cannot be joined (face pair 2,5; surfaces 1,5; "
-                             "faces new,F7)");
-                     default: return;
-                 }
-             },
-             [rebuildGateCopy, rebuildFailure](document::DocumentState&, const document::DocumentState&) {
-                 topology::markEvaluationStage(6, 0);
-                 rebuildGateCopy->wait();
-                 if (rebuildFailure->load()) throw std::runtime_error("rebuild broke");
-             }});
+        auto services = std::make_shared<document::StateServices>(*previousServices);
+        services->previewBodyBoolean = [started, gate](document::DocumentState& working,
+                                                       const document::PreviewBodyBooleanCommand& command) {
+            switch (command.parameters.operation) {
+                case previewHeld:
+                    started->count_down();
+                    gate->wait();
+                    return;
+                case previewFailsSilently:
+                    topology::markEvaluationStage(2, 12);
+                    throw std::runtime_error("");
+                case previewDefers: working.deferredFeatures.insert(document::FeatureId(7, 9000)); return;
+                case previewFailsOnFaces:
+                    throw std::runtime_error(
+                        "union_surface_unsupported: surfaces cannot be joined (face pair 2,5; surfaces 1,5; "
+                        "faces new,F7)");
+                default: return;
+            }
+        };
+        services->rebuildLaterFeatures = [rebuildGateCopy, rebuildFailure](document::DocumentState&,
+                                                                           const document::DocumentState&) {
+            topology::markEvaluationStage(6, 0);
+            rebuildGateCopy->wait();
+            if (rebuildFailure->load()) throw std::runtime_error("rebuild broke");
+        };
+        document::installStateServices(std::move(services));
         rebuildGate->open();
     }
     ~PreviewDocumentTest() override {
         previewGate->open();
         rebuildGate->open();
         waitForIdlePool();
-        document::setPreviewEvaluationServices({});
+        document::installStateServices(previousServices);
     }
 
     [[nodiscard]] document::DocumentCommand previewCommand(std::uint32_t script,
@@ -110,6 +113,7 @@ protected:
         watcher.waitUntil([] { return application::BackgroundWork::instance().snapshots().empty(); });
     }
 
+    const std::shared_ptr<const document::StateServices> previousServices = document::stateServices();
     std::unique_ptr<document::Document> document;
     std::shared_ptr<std::latch> previewStarted = std::make_shared<std::latch>(1);
     std::shared_ptr<Gate> previewGate = std::make_shared<Gate>();

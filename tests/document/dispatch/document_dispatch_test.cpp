@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/dispatch/preview_evaluation_services.h"
 #include "document/state/document_state.h"
+#include "document/state/state_services.h"
 
 namespace morvi::document {
 namespace {
@@ -21,15 +21,17 @@ protected:
         document = std::make_unique<Document>(head, geometry::IdentifierGenerator(5, 100),
                                               geometry::IdentifierGenerator(5, 1));
         document->setEventObserver([this](const CommandEvent& event) { observed.push_back(event.status); });
-        setPreviewEvaluationServices({[this](DocumentState& working, const PreviewBodyBooleanCommand&) {
-                                          if (!previewFailure.empty()) throw std::runtime_error(previewFailure);
-                                          if (deferLater) working.deferredFeatures.insert(FeatureId(5, 900));
-                                      },
-                                      [this](DocumentState&, const DocumentState&) {
-                                          if (!rebuildFailure.empty()) throw std::runtime_error(rebuildFailure);
-                                      }});
+        auto services = std::make_shared<StateServices>(*previousServices);
+        services->previewBodyBoolean = [this](DocumentState& working, const PreviewBodyBooleanCommand&) {
+            if (!previewFailure.empty()) throw std::runtime_error(previewFailure);
+            if (deferLater) working.deferredFeatures.insert(FeatureId(5, 900));
+        };
+        services->rebuildLaterFeatures = [this](DocumentState&, const DocumentState&) {
+            if (!rebuildFailure.empty()) throw std::runtime_error(rebuildFailure);
+        };
+        installStateServices(std::move(services));
     }
-    ~DocumentDispatchTest() override { setPreviewEvaluationServices({}); }
+    ~DocumentDispatchTest() override { installStateServices(previousServices); }
 
     DocumentCommandResult run(DocumentCommandKind kind, std::optional<CommandId> id = {}) {
         return document->dispatch({id ? *id : CommandId(5, ++lastCommand), CommandSource::human, std::move(kind)});
@@ -54,6 +56,7 @@ protected:
     }
     const std::shared_ptr<const DocumentState>& head() const { return document->headState(); }
 
+    const std::shared_ptr<const StateServices> previousServices = stateServices();
     std::unique_ptr<Document> document;
     std::vector<CommandStatus> observed;
     std::string previewFailure;
