@@ -137,11 +137,4 @@ bool isTorus(const geometry::AnalyticSurface* surface) {
     return surface != nullptr && surface->kind() == geometry::SurfaceKind::toroidal;
 }
 
-double angleAboutPlacement(const geometry::AxisPlacement3& placement, const Point3& p) {
-    const Vector3 d = p - placement.origin();
-    const double angle =
-        std::atan2(geometry::dot(d, placement.yDirection().vector()), geometry::dot(d, placement.xDirection().vector()));
-    return angle < 0 ? angle + geometry::twoPi : angle;
-}
-
 }  // namespace morvi::topology::edge_blend_detail
