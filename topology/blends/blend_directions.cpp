@@ -76,6 +76,14 @@ Vector3 curveDirectionAt(const geometry::AnalyticCurve& curve, double t) {
     return blendDirection(curve.evaluate(t).derivative);
 }
 
+Vector3 chamferLineDirection(const Point3& p, const Point3& x0, const Vector3& otherInward, double angle) {
+    const Vector3 u = blendDirection(p - x0);
+    const Vector3 q = otherInward - u * geometry::dot(otherInward, u);
+    if (q.length() < 1e-12)
+        throwBlendFailure(unsupportedEdgeCode, "The faces are too flat for a distance-angle chamfer.");
+    return u * std::cos(angle) + blendDirection(q) * std::sin(angle);
+}
+
 std::optional<geometry::Direction3> surfaceNormalNear(const geometry::AnalyticSurface* surface, const Point3& p) {
     if (surface == nullptr) return std::nullopt;
     return std::visit(
