@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/two_pi.h"
-#include "geometry//curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/blends/blend_failure.h"

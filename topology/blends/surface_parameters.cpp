@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "geometry/primitives/two_pi.h"
-#include "geometry//surfaces/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/blends/blend_failure.h"
 
