@@ -79,19 +79,11 @@ BlendSection distanceAngleChamfer(const SectionQuery& query, const SectionFrame&
                                   const std::array<const AnalyticSectionFace*, 2>& faces) {
     const int d = query.chamferFace == 1 ? 1 : 0;
     const int o = 1 - d;
-    const double angle = *query.chamferAngle;
     const Point3 x0 = chamferPointIn(query, frame, *faces[d], frame.inwards[d], query.size);
-    const Vector3 u = blendDirection(query.edgePoint - x0);
-    const Vector3 q = frame.inwards[o] - u * geometry::dot(frame.inwards[o], u);
-    if (q.length() < 1e-12)
-        throwBlendFailure(unsupportedEdgeCode, "The faces are too flat for a distance-angle chamfer.");
-    const Vector3 dir = u * std::cos(angle) + blendDirection(q) * std::sin(angle);
+    const Vector3 dir = chamferLineDirection(query.edgePoint, x0, frame.inwards[o], *query.chamferAngle);
     const std::optional<Point3> end = chamferLineEnd(query, frame, *faces[o], frame.inwards[o], x0, dir);
     if (!end) throwBlendFailure(faceTooSmallCode, chamferMissesMessage);
-    BlendSection section{query.edgePoint, query.edgePoint, query.edgePoint};
-    (d == 0 ? section.contact0 : section.contact1) = x0;
-    (o == 0 ? section.contact0 : section.contact1) = *end;
-    return section;
+    return distanceAngleSection(query, x0, *end);
 }
 
 BlendSection planeFillet(const SectionQuery& query, const SectionFrame& frame, double s) {

@@ -6,9 +6,10 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
 #include "geometry/primitives/two_pi.h"
-#include "geometry//curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/blends/blend_failure.h"
 
 namespace morvi::topology::edge_blend_detail {
@@ -21,7 +22,8 @@ using geometry::Vector3;
 constexpr int curveSampleIntervals = 256;
 constexpr int curveNewtonSteps = 50;
 
-double placementAngleOf(const geometry::AxisPlacement3& placement, const Point3& p, double scaleX, double scaleY) {
+// The eccentric angle of p on an ellipse with these semi-axes.
+double ellipseAngleOf(const geometry::AxisPlacement3& placement, const Point3& p, double scaleX, double scaleY) {
     const Vector3 d = p - placement.origin();
     return std::atan2(geometry::dot(d, placement.yDirection().vector()) / scaleY,
                       geometry::dot(d, placement.xDirection().vector()) / scaleX);
@@ -74,6 +76,14 @@ Vector3 curveDirectionAt(const geometry::AnalyticCurve& curve, double t) {
     return blendDirection(curve.evaluate(t).derivative);
 }
 
+Vector3 chamferLineDirection(const Point3& p, const Point3& x0, const Vector3& otherInward, double angle) {
+    const Vector3 u = blendDirection(p - x0);
+    const Vector3 q = otherInward - u * geometry::dot(otherInward, u);
+    if (q.length() < 1e-12)
+        throwBlendFailure(unsupportedEdgeCode, "The faces are too flat for a distance-angle chamfer.");
+    return u * std::cos(angle) + blendDirection(q) * std::sin(angle);
+}
+
 std::optional<geometry::Direction3> surfaceNormalNear(const geometry::AnalyticSurface* surface, const Point3& p) {
     if (surface == nullptr) return std::nullopt;
     return std::visit(
@@ -116,11 +126,9 @@ double curveParameterOf(const geometry::AnalyticCurve* curve, const Point3& p, s
             if constexpr (std::is_same_v<Kind, geometry::StraightLineCurve>) {
                 return geometry::dot(p - kind.origin(), kind.direction().vector());
             } else if constexpr (std::is_same_v<Kind, geometry::CircularCurve>) {
-                double angle = placementAngleOf(kind.placement(), p, 1.0, 1.0);
-                if (angle < 0) angle += geometry::twoPi;
-                return angleIntoDomain(angle, kind.domain());
+                return angleIntoDomain(geometry::angleAboutSurfaceAxis(kind.placement(), p), kind.domain());
             } else if constexpr (std::is_same_v<Kind, geometry::EllipticalCurve>) {
-                return angleIntoDomain(placementAngleOf(kind.placement(), p, kind.semiAxisX(), kind.semiAxisY()),
+                return angleIntoDomain(ellipseAngleOf(kind.placement(), p, kind.semiAxisX(), kind.semiAxisY()),
                                        kind.domain());
             } else if constexpr (std::is_same_v<Kind, geometry::BSplineCurve>) {
                 return nearestSplineParameter(kind, p, samples);

@@ -33,6 +33,12 @@ namespace morvi::topology::edge_blend_detail {
 [[nodiscard]] double curveParameterOf(const geometry::AnalyticCurve* curve, const geometry::Point3& p,
                                       std::span<const geometry::Point3> samples = {});
 
+// The line of a distance-angle chamfer from its end x0 on the measured face:
+// `angle` radians from the line back to the edge point p, turned towards
+// the other face's inward direction. Refuses faces too flat to turn to.
+[[nodiscard]] geometry::Vector3 chamferLineDirection(const geometry::Point3& p, const geometry::Point3& x0,
+                                                     const geometry::Vector3& otherInward, double angle);
+
 // The turn of angle x inside the domain, or the one nearest it.
 [[nodiscard]] double angleIntoDomain(double x, const geometry::ParameterDomain& domain);
 

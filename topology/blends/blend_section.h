@@ -38,4 +38,13 @@ struct SectionQuery {
     std::optional<double> chamferAngle{};
 };
 
+// A distance-angle chamfer's section at the query's edge point: its end on
+// the measured face (the query's chamferFace) and on the other, in face
+// order.
+[[nodiscard]] inline BlendSection distanceAngleSection(const SectionQuery& query, const geometry::Point3& measured,
+                                                       const geometry::Point3& other) {
+    const bool measuredFirst = query.chamferFace != 1;
+    return {query.edgePoint, measuredFirst ? measured : other, measuredFirst ? other : measured};
+}
+
 }  // namespace morvi::topology::edge_blend_detail

@@ -136,11 +136,7 @@ private:
         const int o = 1 - d;
         const Point3& p = query_.edgePoint;
         const Point3 x0 = chamferPoint(d, query_.size);
-        const Vector3 u = blendDirection(p - x0);
-        const Vector3 q = inwards_[o] - u * geometry::dot(inwards_[o], u);
-        if (q.length() < 1e-12)
-            throwBlendFailure(unsupportedEdgeCode, "The faces are too flat for a distance-angle chamfer.");
-        const Vector3 dir = u * std::cos(*query_.chamferAngle) + blendDirection(q) * std::sin(*query_.chamferAngle);
+        const Vector3 dir = chamferLineDirection(p, x0, inwards_[o], *query_.chamferAngle);
         auto f = [&](double lambda) { return outsideDistance(o, x0 + dir * lambda); };
         double previous = query_.tolerance;
         bool previousNegative = isNegative(f(previous));
@@ -155,12 +151,7 @@ private:
                     (isNegative(f(mid)) == previousNegative ? low : high) = mid;
                 }
                 const Point3 z = projectOntoFace(o, x0 + dir * ((low + high) / 2));
-                if (geometry::dot(z - p, inwards_[o]) > 0) {
-                    BlendSection section{p, p, p};
-                    (d == 0 ? section.contact0 : section.contact1) = x0;
-                    (o == 0 ? section.contact0 : section.contact1) = z;
-                    return section;
-                }
+                if (geometry::dot(z - p, inwards_[o]) > 0) return distanceAngleSection(query_, x0, z);
             }
             previous = lambda;
             previousNegative = negative;

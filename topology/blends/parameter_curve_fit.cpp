@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,14 @@ struct CurveNode {
     ParameterVector2 rate;
 };
 
+// The cubic Bezier piece from a to b with the nodes' rates as its end
+// tangents.
+std::array<ParameterPoint2, 4> hermitePiece(const CurveNode& a, const CurveNode& b) {
+    const double third = (b.t - a.t) / 3;
+    return {a.uv, ParameterPoint2(a.uv.u + third * a.rate.u, a.uv.v + third * a.rate.v),
+            ParameterPoint2(b.uv.u - third * b.rate.u, b.uv.v - third * b.rate.v), b.uv};
+}
+
 // A chain of cubic Bezier pieces in a surface's parameters: knots of
 // multiplicity 4 at the ends and 3 inside.
 class HermiteChain {
@@ -68,11 +77,7 @@ public:
 
     void fitSpan(const CurveNode& a, const CurveNode& b, int depth, int depthLimit) {
         if (failed_) return;
-        const double third = (b.t - a.t) / 3;
-        const ParameterPoint2 p0 = a.uv;
-        const ParameterPoint2 p1(a.uv.u + third * a.rate.u, a.uv.v + third * a.rate.v);
-        const ParameterPoint2 p2(b.uv.u - third * b.rate.u, b.uv.v - third * b.rate.v);
-        const ParameterPoint2 p3 = b.uv;
+        const auto [p0, p1, p2, p3] = hermitePiece(a, b);
         double worst = 0.0;
         for (int k = 1; k <= 7; ++k) {
             const double s = k / 8.0;
@@ -100,6 +105,12 @@ public:
             failed_ = true;
             return;
         }
+        appendPiece(a, b);
+    }
+
+    // The piece from a to b on the end of the chain, unchecked.
+    void appendPiece(const CurveNode& a, const CurveNode& b) {
+        const auto [p0, p1, p2, p3] = hermitePiece(a, b);
         if (points_.empty()) {
             points_.push_back(p0);
             knots_.push_back(a.t);
@@ -114,7 +125,11 @@ public:
 
     std::optional<geometry::ParametricCurve> result() const {
         if (failed_ || points_.empty()) return std::nullopt;
-        return geometry::ParametricCurve(geometry::ParameterBSplineCurve(3, points_, knots_, multiplicities_, false, false));
+        return geometry::ParametricCurve(spline());
+    }
+
+    [[nodiscard]] geometry::ParameterBSplineCurve spline() const {
+        return geometry::ParameterBSplineCurve(3, points_, knots_, multiplicities_, false, false);
     }
 
 private:
@@ -135,33 +150,15 @@ std::optional<geometry::ParametricCurve> equalPieceFit(const SurfaceParameterize
     const geometry::ParameterDomain domain = curve.domain();
     const double lo = domain.lower;
     const double hi = domain.upper;
-    std::vector<ParameterPoint2> points;
-    std::vector<double> knots;
-    std::vector<std::uint32_t> multiplicities;
-    points.reserve(3 * pieces + 1);
-    ParameterPoint2 end = parameters.parametersOf(curve.pointAt(lo), near);
-    for (int i = 0; i < pieces; ++i) {
-        const double x = lerp(lo, hi, static_cast<double>(i) / pieces);
-        const double z = lerp(lo, hi, static_cast<double>(i + 1) / pieces);
-        const ParameterPoint2 p0 = i == 0 ? end : parameters.parametersOf(curve.pointAt(x), end);
-        const ParameterPoint2 p3 = parameters.parametersOf(curve.pointAt(z), p0);
-        const ParameterVector2 t0 = parameters.parameterTangent(curve, x, p0);
-        const ParameterVector2 t3 = parameters.parameterTangent(curve, z, p3);
-        const double third = (z - x) / 3;
-        if (i == 0) {
-            points.push_back(p0);
-            knots.push_back(x);
-            multiplicities.push_back(4);
-        }
-        points.emplace_back(p0.u + third * t0.u, p0.v + third * t0.v);
-        points.emplace_back(p3.u - third * t3.u, p3.v - third * t3.v);
-        points.push_back(p3);
-        knots.push_back(z);
-        multiplicities.push_back(i + 1 == pieces ? 4 : 3);
-        end = p3;
+    HermiteChain chain(parameters, curve, tolerance, static_cast<std::size_t>(pieces));
+    // Each piece starts on the node that ended the one before.
+    CurveNode start = chain.nodeAt(lo, near);
+    for (int i = 1; i <= pieces; ++i) {
+        const CurveNode end = chain.nodeAt(lerp(lo, hi, static_cast<double>(i) / pieces), start.uv);
+        chain.appendPiece(start, end);
+        start = end;
     }
-    geometry::ParameterBSplineCurve fitted(3, std::move(points), std::move(knots), std::move(multiplicities), false,
-                                           false);
+    geometry::ParameterBSplineCurve fitted = chain.spline();
     const int checks = 8 * pieces;
     for (int k = 0; k <= checks; ++k) {
         const double t = lerp(lo, hi, static_cast<double>(k) / checks);

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "geometry/primitives/two_pi.h"
-#include "geometry//surfaces/analytic_surface.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/blends/blend_failure.h"
 
@@ -135,13 +135,6 @@ std::optional<double> linePlaneParameter(const Point3& p0, const Vector3& d, con
 
 bool isTorus(const geometry::AnalyticSurface* surface) {
     return surface != nullptr && surface->kind() == geometry::SurfaceKind::toroidal;
-}
-
-double angleAboutPlacement(const geometry::AxisPlacement3& placement, const Point3& p) {
-    const Vector3 d = p - placement.origin();
-    const double angle =
-        std::atan2(geometry::dot(d, placement.yDirection().vector()), geometry::dot(d, placement.xDirection().vector()));
-    return angle < 0 ? angle + geometry::twoPi : angle;
 }
 
 }  // namespace morvi::topology::edge_blend_detail

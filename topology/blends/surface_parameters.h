@@ -8,7 +8,6 @@
 
 namespace morvi::geometry {
 class AnalyticSurface;
-class AxisPlacement3;
 class Point3;
 class Vector3;
 struct ParameterDomain;
@@ -52,9 +51,5 @@ namespace morvi::topology::edge_blend_detail {
                                                        const geometry::Point3& q, const geometry::Vector3& n);
 
 [[nodiscard]] bool isTorus(const geometry::AnalyticSurface* surface);
-
-// The angle of p about the placement's axis from its x direction, in
-// [0, 2 pi).
-[[nodiscard]] double angleAboutPlacement(const geometry::AxisPlacement3& placement, const geometry::Point3& p);
 
 }  // namespace morvi::topology::edge_blend_detail

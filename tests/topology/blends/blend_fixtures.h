@@ -1,7 +1,9 @@
 #pragma once
 
-// Small faces and curves for the blend numerics: one surface of every kind,
-// a wavy spline patch and a profile of revolution, all near the origin.
+// Fixtures only, no tests: small faces and curves for the blend numerics,
+// shared by the blend tests and bench_blends. One surface of every kind, a
+// wavy spline patch (plain and rational) and a profile of revolution, all
+// near the origin, and the circles and lines put on them.
 
 #include <vector>
 

@@ -75,6 +75,21 @@ TEST(RestrictCurve, InteriorKnotsKeepTheirMultiplicities) {
     expectSameShape(fromKnot, input, 2, 5);
 }
 
+TEST(RestrictCurve, UnclampedEndsAreClampedWithoutChangingTheShape) {
+    // Uniform knots: the domain [3, 5] starts and ends on knots of
+    // multiplicity 1, so a range reaching an end still needs insertion there.
+    std::vector<Point3> points;
+    for (int i = 0; i < 5; ++i) points.emplace_back(i, std::cos(1.1 * i), 0.3 * i * i);
+    const geometry::BSplineCurve input(geometry::CurveId(7, 93), 3, points, {0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                       {1, 1, 1, 1, 1, 1, 1, 1, 1}, false, false);
+    ASSERT_EQ(input.domain(), (geometry::ParameterDomain{3, 5}));
+    const geometry::BSplineCurve whole = restrictCurve(input, restrictedId, 3, 5);
+    EXPECT_EQ(whole.multiplicities().front(), 4u);
+    EXPECT_EQ(whole.multiplicities().back(), 4u);
+    expectSameShape(whole, input, 3, 5);
+    expectSameShape(restrictCurve(input, restrictedId, 3.5, 5), input, 3.5, 5);
+}
+
 TEST(RestrictCurve, ReversedAndOutsideRangesAreClampedOrRefused) {
     const geometry::BSplineCurve input = cubicBezier();
     // Reversed: the insertion would take a negative-length range.
@@ -93,7 +108,7 @@ TEST(RestrictCurve, ReversedAndOutsideRangesAreClampedOrRefused) {
 TEST(RestrictParameterCurve, KeepsTheParametersOverTheRange) {
     const geometry::ParameterBSplineCurve input(3, {{0, 0}, {1, 2}, {2, -1}, {3, 1}, {4, 0}}, {0, 0.5, 1}, {4, 1, 4},
                                                 false, false);
-    const geometry::ParameterBSplineCurve cut = restrictParameterCurve(input, 0.2, 0.9, restrictedId);
+    const geometry::ParameterBSplineCurve cut = restrictParameterCurve(input, 0.2, 0.9);
     EXPECT_EQ(cut.domain(), (geometry::ParameterDomain{0.2, 0.9}));
     EXPECT_EQ(cut.knotValues(), (std::vector<double>{0.2, 0.5, 0.9}));
     for (int k = 0; k <= 40; ++k) {
@@ -103,7 +118,7 @@ TEST(RestrictParameterCurve, KeepsTheParametersOverTheRange) {
         EXPECT_NEAR(a.u, b.u, 1e-14);
         EXPECT_NEAR(a.v, b.v, 1e-14);
     }
-    EXPECT_THROW((void)restrictParameterCurve(input, 0.9, 0.2, restrictedId), std::invalid_argument);
+    EXPECT_THROW((void)restrictParameterCurve(input, 0.9, 0.2), std::invalid_argument);
 }
 
 #ifdef MORVI_TEST_WITH_OCCT
@@ -160,7 +175,7 @@ TEST(RestrictCurveReference, ParameterCurvesEqualTheReferenceSegments) {
     Handle(Geom2d_BSplineCurve) theirs = new Geom2d_BSplineCurve(
         poles, knotArrayOf<TColStd_Array1OfReal>(input.knotValues()), multiplicityArrayOf(input.multiplicities()), 3);
     theirs->Segment(0.1, 0.75);
-    const geometry::ParameterBSplineCurve ours = restrictParameterCurve(input, 0.1, 0.75, restrictedId);
+    const geometry::ParameterBSplineCurve ours = restrictParameterCurve(input, 0.1, 0.75);
     ASSERT_EQ(static_cast<int>(ours.controlPoints().size()), theirs->NbPoles());
     for (int i = 1; i <= theirs->NbPoles(); ++i) {
         EXPECT_NEAR(ours.controlPoints()[i - 1].u, theirs->Pole(i).X(), 1e-12);

@@ -8,6 +8,7 @@
 
 #include "geometry/primitives/parameter_point2.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "geometry/surfaces/surface_axis_functions.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
 #include "tests/topology/blends/blend_failure_matchers.h"
 #include "tests/topology/blends/blend_fixtures.h"
@@ -96,9 +97,9 @@ TEST(SurfaceParameters, LinesMeetLinesAndPlanes) {
 
 TEST(SurfaceParameters, PlacementAnglesRunOnceRound) {
     const geometry::AxisPlacement3 frame = worldFrame({1, 1, 0});
-    EXPECT_DOUBLE_EQ(angleAboutPlacement(frame, {0, 1, 0}), pi);
-    EXPECT_DOUBLE_EQ(angleAboutPlacement(frame, {1, 0, 5}), 3 * pi / 2);
-    EXPECT_EQ(angleAboutPlacement(frame, {2, 1, 0}), 0);
+    EXPECT_DOUBLE_EQ(geometry::angleAboutSurfaceAxis(frame, {0, 1, 0}), pi);
+    EXPECT_DOUBLE_EQ(geometry::angleAboutSurfaceAxis(frame, {1, 0, 5}), 3 * pi / 2);
+    EXPECT_EQ(geometry::angleAboutSurfaceAxis(frame, {2, 1, 0}), 0);
 }
 
 }  // namespace
