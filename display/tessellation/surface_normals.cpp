@@ -1,7 +1,6 @@
 #include "display/tessellation/surface_normals.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "display/tessellation/parameter_snap.h"
@@ -93,15 +92,9 @@ geometry::SurfaceDerivatives surfaceDerivativesAt(const geometry::RationalBSplin
 
 geometry::SurfaceEvaluation surfaceEvaluationAt(const geometry::CylindricalSurface& surface, double u, double v) {
     const geometry::Point3& origin = surface.placement().origin();
-    const geometry::ParameterDomain& axial = surface.domain().v;
     const double originSize = geometry::checkedValue(geometry::toVector(origin).length());
-    const double size =
-        std::max({1.0, surface.radius(), originSize, std::abs(axial.lower), std::abs(axial.upper)});
-    const double tolerance = size * 0x1p-44;
-    double snapped = v;
-    if (v < axial.lower && axial.lower - v <= tolerance) snapped = axial.lower;
-    if (v > axial.upper && v - axial.upper <= tolerance) snapped = axial.upper;
-    return surface.evaluatePeriodic(u, snapped);
+    const double size = std::max({1.0, surface.radius(), originSize});
+    return surface.evaluatePeriodic(u, snapParameterToDomain(v, surface.domain().v, size));
 }
 
 geometry::SurfaceEvaluation surfaceEvaluationAt(const geometry::ConicalSurface& surface, double u, double v) {
