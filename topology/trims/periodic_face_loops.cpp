@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
