@@ -49,50 +49,34 @@ FaceLoopSample loopSample(double c, double d, const Point3& point) {
     return {{c, d}, point};
 }
 
+// d of a point on the kinds whose added samples clamp d into its domain.
+double axialCoordinate(const geometry::CylindricalSurface& surface, const Point3& p) {
+    return geometry::heightAlongSurfaceAxis(surface.placement(), p);
+}
+double axialCoordinate(const geometry::ConicalSurface& surface, const Point3& p) { return surface.axialParameterOf(p); }
+double axialCoordinate(const geometry::SphericalSurface& surface, const Point3& p) { return surface.latitudeOf(p); }
+
 // Per kind: the period, where seams may go, how a point lifts to
-// (periodic c, other d) and the surface point of an added sample.
-struct CylinderLifting {
-    const geometry::CylindricalSurface& surface;
+// (periodic c, other d) and the surface point of an added sample. The
+// cylinder, the cone and the sphere differ only in their d.
+template <class Surface>
+struct AxialLifting {
+    const Surface& surface;
     static constexpr bool analytic = true;
     static constexpr bool tubeUnwraps = false;
     double period() const { return geometry::twoPi; }
     double seamLower() const { return surface.domain().u.lower; }
     LiftedCoordinates lift(const Point3& p) const {
-        return {geometry::angleAboutSurfaceAxis(surface.placement(), p),
-                geometry::heightAlongSurfaceAxis(surface.placement(), p)};
+        return {geometry::angleAboutSurfaceAxis(surface.placement(), p), axialCoordinate(surface, p)};
     }
     Point3 pointAt(double c, double d) const {
         return surface.evaluatePeriodic(c, clampedInto(d, surface.domain().v)).point;
     }
 };
 
-struct ConeLifting {
-    const geometry::ConicalSurface& surface;
-    static constexpr bool analytic = true;
-    static constexpr bool tubeUnwraps = false;
-    double period() const { return geometry::twoPi; }
-    double seamLower() const { return surface.domain().u.lower; }
-    LiftedCoordinates lift(const Point3& p) const {
-        return {geometry::angleAboutSurfaceAxis(surface.placement(), p), surface.axialParameterOf(p)};
-    }
-    Point3 pointAt(double c, double d) const {
-        return surface.evaluatePeriodic(c, clampedInto(d, surface.domain().v)).point;
-    }
-};
-
-struct SphereLifting {
-    const geometry::SphericalSurface& surface;
-    static constexpr bool analytic = true;
-    static constexpr bool tubeUnwraps = false;
-    double period() const { return geometry::twoPi; }
-    double seamLower() const { return surface.domain().u.lower; }
-    LiftedCoordinates lift(const Point3& p) const {
-        return {geometry::angleAboutSurfaceAxis(surface.placement(), p), surface.latitudeOf(p)};
-    }
-    Point3 pointAt(double c, double d) const {
-        return surface.evaluatePeriodic(c, clampedInto(d, surface.domain().v)).point;
-    }
-};
+using CylinderLifting = AxialLifting<geometry::CylindricalSurface>;
+using ConeLifting = AxialLifting<geometry::ConicalSurface>;
+using SphereLifting = AxialLifting<geometry::SphericalSurface>;
 
 struct TorusLifting {
     const geometry::ToroidalSurface& surface;
@@ -328,7 +312,6 @@ std::pair<double, double> analyticScales(const Surface& surface) {
 }
 
 const auto kNoPole = [](long) { return std::optional<double>(); };
-
 
 template <class Spline>
 std::optional<PeriodicFaceLoops> splineLoops(const Spline& surface, const FaceBoundaryPolylines& loops,
