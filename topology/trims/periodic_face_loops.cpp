@@ -220,14 +220,6 @@ std::optional<std::vector<FaceLoopSamples>> trySeam(const Lifting& lifting, cons
     return result;
 }
 
-double midpointOfLoop(const FaceLoopSamples& loop) {
-    if (loop.empty()) return 0.0;
-    const auto [smallest, largest] = std::minmax_element(
-        loop.begin(), loop.end(),
-        [](const FaceLoopSample& a, const FaceLoopSample& b) { return a.parameter.u < b.parameter.u; });
-    return std::midpoint(smallest->parameter.u, largest->parameter.u);
-}
-
 // poleOf(w0) gives the pole value of the pole case, or nothing when this
 // kind or face has no pole to close through.
 template <class Lifting, class PoleOf>
@@ -241,12 +233,12 @@ std::optional<PeriodicFaceLoops> cutFaceLoops(const Lifting& lifting, const Face
 
     if (Lifting::analytic && firstWinding == 0 && count >= 2) {
         PeriodicFaceLoops result{{}, false, uScale, vScale};
-        const double reference = midpointOfLoop(lifted->front().samples);
+        const double reference = loopAngleMidpoint(lifted->front().samples);
         for (std::size_t i = 0; i < count; ++i) {
             LiftedLoop& loop = (*lifted)[i];
             if (loop.winding != 0) return std::nullopt;
             if (i > 0) {
-                const double turns = std::round((reference - midpointOfLoop(loop.samples)) / period);
+                const double turns = std::round((reference - loopAngleMidpoint(loop.samples)) / period);
                 if (turns != 0.0) {
                     for (FaceLoopSample& sample : loop.samples) sample.parameter.u += turns * period;
                 }
@@ -435,6 +427,12 @@ void appendSeamSamples(FaceLoopSamples& loop, const geometry::RationalBSplineSur
     appendSeamRun(loop, SplineLifting<geometry::RationalBSplineSurface>{surface}, c, d0, d1);
 }
 
-double loopAngleMidpoint(const FaceLoopSamples& loop) { return midpointOfLoop(loop); }
+double loopAngleMidpoint(const FaceLoopSamples& loop) {
+    if (loop.empty()) return 0.0;
+    const auto [smallest, largest] = std::minmax_element(
+        loop.begin(), loop.end(),
+        [](const FaceLoopSample& a, const FaceLoopSample& b) { return a.parameter.u < b.parameter.u; });
+    return std::midpoint(smallest->parameter.u, largest->parameter.u);
+}
 
 }  // namespace morvi::topology
