@@ -37,8 +37,6 @@ struct SpanRefinement {
         return pcurve.evaluate(std::clamp(t, domain.lower, domain.upper)).point;
     }
 
-    geometry::Point3 midwayPoint(double u, double v) const { return surfacePointAt(surface, u, v); }
-
     void append(const EdgeSample& sample) {
         if (refined.size() >= budget) throw std::length_error("Spline boundary sample limit exceeded");
         refined.push_back(sample);
@@ -58,7 +56,7 @@ struct SpanRefinement {
         const geometry::Direction3 nb = inwardSurfaceNormal(surface, uvb.u, uvb.v, domain);
         const geometry::Direction3 nm = inwardSurfaceNormal(surface, uvm.u, uvm.v, domain);
         const geometry::Point3 chordMidpoint = s0.point + (s1.point - s0.point) / 2.0;
-        const geometry::Point3 surfaceMidpoint = midwayPoint((uva.u + uvb.u) / 2.0, (uva.v + uvb.v) / 2.0);
+        const geometry::Point3 surfaceMidpoint = surfacePointAt(surface, (uva.u + uvb.u) / 2.0, (uva.v + uvb.v) / 2.0);
         const double deviation = geometry::checkedValue((surfaceMidpoint - chordMidpoint).length());
         const double turn = std::max({geometry::angleBetween(na, nb), geometry::angleBetween(na, nm),
                                       geometry::angleBetween(nm, nb)});
@@ -81,11 +79,6 @@ struct SpanRefinement {
         append(s1);
     }
 };
-
-template <>
-geometry::Point3 SpanRefinement<geometry::CylindricalSurface>::midwayPoint(double u, double v) const {
-    return surfaceEvaluationAt(surface, u, v).point;
-}
 
 template <class Surface>
 void refineAgainst(const Surface& surface, const geometry::ParametricCurve& pcurve,

@@ -7,8 +7,8 @@
 
 namespace morvi::display {
 
-double snapParameterToDomain(double x, const geometry::ParameterDomain& domain) noexcept {
-    const double tolerance = std::max({1.0, std::abs(domain.lower), std::abs(domain.upper)}) * 0x1p-44;
+double snapParameterToDomain(double x, const geometry::ParameterDomain& domain, double size) noexcept {
+    const double tolerance = std::max({size, std::abs(domain.lower), std::abs(domain.upper)}) * 0x1p-44;
     if (x < domain.lower && domain.lower - x <= tolerance) return domain.lower;
     if (x > domain.upper && x - domain.upper <= tolerance) return domain.upper;
     return x;

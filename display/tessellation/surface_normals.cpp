@@ -1,7 +1,6 @@
 #include "display/tessellation/surface_normals.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "display/tessellation/parameter_snap.h"
@@ -32,10 +31,12 @@ double clampIntoDomain(double value, const geometry::ParameterDomain& domain) {
     return value;
 }
 
-// du x dv normalised, none when it is too short to have a direction. cross
-// throws the coordinate message for a non-finite component.
-std::optional<Direction3> unitCross(const Vector3& du, const Vector3& dv) {
-    const Vector3 n = geometry::cross(du, dv);
+// du x dv of either evaluation record normalised, none when it is too short
+// to have a direction. cross throws the coordinate message for a non-finite
+// component.
+template <class Evaluation>
+std::optional<Direction3> unitCross(const Evaluation& evaluation) {
+    const Vector3 n = geometry::cross(evaluation.derivativeU, evaluation.derivativeV);
     if (!(n.length() > kSingularCrossLength)) return std::nullopt;
     return Direction3(n);
 }
@@ -67,42 +68,43 @@ Direction3 inwardNormalOf(const Surface& surface, double u, double v, const Surf
     throw std::runtime_error("B-spline surface singularity has no deterministic inward normal");
 }
 
-}  // namespace
-
-geometry::SurfaceDerivatives surfaceDerivativesAt(const geometry::BSplineSurface& surface, double u, double v) {
+template <class Spline>
+geometry::SurfaceDerivatives snappedDerivatives(const Spline& surface, double u, double v) {
     const SurfaceParameterDomain& domain = surface.domain();
     return surface.derivatives(snapParameterToDomain(u, domain.u), snapParameterToDomain(v, domain.v));
 }
 
+// Any angle u; v clamped into the v domain.
+template <class Surface>
+geometry::SurfaceEvaluation evaluationClampedInV(const Surface& surface, double u, double v) {
+    return surface.evaluatePeriodic(u, clampIntoDomain(v, surface.domain().v));
+}
+
+}  // namespace
+
+geometry::SurfaceDerivatives surfaceDerivativesAt(const geometry::BSplineSurface& surface, double u, double v) {
+    return snappedDerivatives(surface, u, v);
+}
 geometry::SurfaceDerivatives surfaceDerivativesAt(const geometry::RationalBSplineSurface& surface, double u,
                                                   double v) {
-    const SurfaceParameterDomain& domain = surface.domain();
-    return surface.derivatives(snapParameterToDomain(u, domain.u), snapParameterToDomain(v, domain.v));
+    return snappedDerivatives(surface, u, v);
 }
 
 geometry::SurfaceEvaluation surfaceEvaluationAt(const geometry::CylindricalSurface& surface, double u, double v) {
     const geometry::Point3& origin = surface.placement().origin();
-    const geometry::ParameterDomain& axial = surface.domain().v;
     const double originSize = geometry::checkedValue(geometry::toVector(origin).length());
-    const double size =
-        std::max({1.0, surface.radius(), originSize, std::abs(axial.lower), std::abs(axial.upper)});
-    const double tolerance = size * 0x1p-44;
-    double snapped = v;
-    if (v < axial.lower && axial.lower - v <= tolerance) snapped = axial.lower;
-    if (v > axial.upper && v - axial.upper <= tolerance) snapped = axial.upper;
-    return surface.evaluatePeriodic(u, snapped);
+    const double size = std::max({1.0, surface.radius(), originSize});
+    return surface.evaluatePeriodic(u, snapParameterToDomain(v, surface.domain().v, size));
 }
 
 geometry::SurfaceEvaluation surfaceEvaluationAt(const geometry::ConicalSurface& surface, double u, double v) {
-    return surface.evaluatePeriodic(u, clampIntoDomain(v, surface.domain().v));
+    return evaluationClampedInV(surface, u, v);
 }
-
 geometry::SurfaceEvaluation surfaceEvaluationAt(const geometry::SphericalSurface& surface, double u, double v) {
-    return surface.evaluatePeriodic(u, clampIntoDomain(v, surface.domain().v));
+    return evaluationClampedInV(surface, u, v);
 }
-
 geometry::SurfaceEvaluation surfaceEvaluationAt(const geometry::RevolutionSurface& surface, double u, double v) {
-    return surface.evaluatePeriodic(u, clampIntoDomain(v, surface.domain().v));
+    return evaluationClampedInV(surface, u, v);
 }
 
 geometry::Point3 surfacePointAt(const geometry::BSplineSurface& surface, double u, double v) {
@@ -125,32 +127,25 @@ geometry::Point3 surfacePointAt(const geometry::RevolutionSurface& surface, doub
 }
 
 std::optional<Direction3> surfaceNormalAt(const geometry::BSplineSurface& surface, double u, double v) {
-    const auto d = surfaceDerivativesAt(surface, u, v);
-    return unitCross(d.derivativeU, d.derivativeV);
+    return unitCross(surfaceDerivativesAt(surface, u, v));
 }
 std::optional<Direction3> surfaceNormalAt(const geometry::RationalBSplineSurface& surface, double u, double v) {
-    const auto d = surfaceDerivativesAt(surface, u, v);
-    return unitCross(d.derivativeU, d.derivativeV);
+    return unitCross(surfaceDerivativesAt(surface, u, v));
 }
 std::optional<Direction3> surfaceNormalAt(const geometry::CylindricalSurface& surface, double u, double v) {
-    const auto e = surfaceEvaluationAt(surface, u, v);
-    return unitCross(e.derivativeU, e.derivativeV);
+    return unitCross(surfaceEvaluationAt(surface, u, v));
 }
 std::optional<Direction3> surfaceNormalAt(const geometry::ConicalSurface& surface, double u, double v) {
-    const auto e = surfaceEvaluationAt(surface, u, v);
-    return unitCross(e.derivativeU, e.derivativeV);
+    return unitCross(surfaceEvaluationAt(surface, u, v));
 }
 std::optional<Direction3> surfaceNormalAt(const geometry::SphericalSurface& surface, double u, double v) {
-    const auto e = surfaceEvaluationAt(surface, u, v);
-    return unitCross(e.derivativeU, e.derivativeV);
+    return unitCross(surfaceEvaluationAt(surface, u, v));
 }
 std::optional<Direction3> surfaceNormalAt(const geometry::ToroidalSurface& surface, double u, double v) {
-    const auto e = surface.evaluatePeriodic(u, v);
-    return unitCross(e.derivativeU, e.derivativeV);
+    return unitCross(surface.evaluatePeriodic(u, v));
 }
 std::optional<Direction3> surfaceNormalAt(const geometry::RevolutionSurface& surface, double u, double v) {
-    const auto e = surfaceEvaluationAt(surface, u, v);
-    return unitCross(e.derivativeU, e.derivativeV);
+    return unitCross(surfaceEvaluationAt(surface, u, v));
 }
 
 Direction3 inwardSurfaceNormal(const geometry::BSplineSurface& surface, double u, double v,

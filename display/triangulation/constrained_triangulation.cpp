@@ -550,17 +550,13 @@ void ConstrainedTriangulation::markInterior() {
     // the construction's peak.
     std::vector<std::int32_t> depth(count, -1);
     std::deque<std::uint64_t> queue;
+    const auto enclosing = [&](std::uint64_t v) { return v >= firstEnclosing && v < firstEnclosing + 3; };
     for (std::uint64_t t = 0; t < count; ++t) {
         if (!triangles[t].alive) continue;
         const auto& v = triangles[t].vertices;
-        if (v[0] >= firstEnclosing && v[0] < firstEnclosing + 3) {
-            depth[t] = 0;
-        } else if (v[1] >= firstEnclosing && v[1] < firstEnclosing + 3) {
-            depth[t] = 0;
-        } else if (v[2] >= firstEnclosing && v[2] < firstEnclosing + 3) {
-            depth[t] = 0;
-        }
-        if (depth[t] == 0) queue.push_back(t);
+        if (!std::any_of(v.begin(), v.end(), enclosing)) continue;
+        depth[t] = 0;
+        queue.push_back(t);
     }
     // A 0-1 breadth-first search: crossing a loop edge costs one.
     while (!queue.empty()) {

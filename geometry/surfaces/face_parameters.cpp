@@ -1,10 +1,8 @@
 #include "geometry/surfaces/face_parameters.h"
 
-#include <cmath>
-#include <numbers>
+#include <type_traits>
 #include <variant>
 
-#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "geometry/surfaces/unrolled_angle.h"

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -47,50 +49,34 @@ FaceLoopSample loopSample(double c, double d, const Point3& point) {
     return {{c, d}, point};
 }
 
+// d of a point on the kinds whose added samples clamp d into its domain.
+double axialCoordinate(const geometry::CylindricalSurface& surface, const Point3& p) {
+    return geometry::heightAlongSurfaceAxis(surface.placement(), p);
+}
+double axialCoordinate(const geometry::ConicalSurface& surface, const Point3& p) { return surface.axialParameterOf(p); }
+double axialCoordinate(const geometry::SphericalSurface& surface, const Point3& p) { return surface.latitudeOf(p); }
+
 // Per kind: the period, where seams may go, how a point lifts to
-// (periodic c, other d) and the surface point of an added sample.
-struct CylinderLifting {
-    const geometry::CylindricalSurface& surface;
+// (periodic c, other d) and the surface point of an added sample. The
+// cylinder, the cone and the sphere differ only in their d.
+template <class Surface>
+struct AxialLifting {
+    const Surface& surface;
     static constexpr bool analytic = true;
     static constexpr bool tubeUnwraps = false;
     double period() const { return geometry::twoPi; }
     double seamLower() const { return surface.domain().u.lower; }
     LiftedCoordinates lift(const Point3& p) const {
-        return {geometry::angleAboutSurfaceAxis(surface.placement(), p),
-                geometry::heightAlongSurfaceAxis(surface.placement(), p)};
+        return {geometry::angleAboutSurfaceAxis(surface.placement(), p), axialCoordinate(surface, p)};
     }
     Point3 pointAt(double c, double d) const {
         return surface.evaluatePeriodic(c, clampedInto(d, surface.domain().v)).point;
     }
 };
 
-struct ConeLifting {
-    const geometry::ConicalSurface& surface;
-    static constexpr bool analytic = true;
-    static constexpr bool tubeUnwraps = false;
-    double period() const { return geometry::twoPi; }
-    double seamLower() const { return surface.domain().u.lower; }
-    LiftedCoordinates lift(const Point3& p) const {
-        return {geometry::angleAboutSurfaceAxis(surface.placement(), p), surface.axialParameterOf(p)};
-    }
-    Point3 pointAt(double c, double d) const {
-        return surface.evaluatePeriodic(c, clampedInto(d, surface.domain().v)).point;
-    }
-};
-
-struct SphereLifting {
-    const geometry::SphericalSurface& surface;
-    static constexpr bool analytic = true;
-    static constexpr bool tubeUnwraps = false;
-    double period() const { return geometry::twoPi; }
-    double seamLower() const { return surface.domain().u.lower; }
-    LiftedCoordinates lift(const Point3& p) const {
-        return {geometry::angleAboutSurfaceAxis(surface.placement(), p), surface.latitudeOf(p)};
-    }
-    Point3 pointAt(double c, double d) const {
-        return surface.evaluatePeriodic(c, clampedInto(d, surface.domain().v)).point;
-    }
-};
+using CylinderLifting = AxialLifting<geometry::CylindricalSurface>;
+using ConeLifting = AxialLifting<geometry::ConicalSurface>;
+using SphereLifting = AxialLifting<geometry::SphericalSurface>;
 
 struct TorusLifting {
     const geometry::ToroidalSurface& surface;
@@ -234,14 +220,6 @@ std::optional<std::vector<FaceLoopSamples>> trySeam(const Lifting& lifting, cons
     return result;
 }
 
-double midpointOfLoop(const FaceLoopSamples& loop) {
-    if (loop.empty()) return 0.0;
-    const auto [smallest, largest] = std::minmax_element(
-        loop.begin(), loop.end(),
-        [](const FaceLoopSample& a, const FaceLoopSample& b) { return a.parameter.u < b.parameter.u; });
-    return std::midpoint(smallest->parameter.u, largest->parameter.u);
-}
-
 // poleOf(w0) gives the pole value of the pole case, or nothing when this
 // kind or face has no pole to close through.
 template <class Lifting, class PoleOf>
@@ -255,12 +233,12 @@ std::optional<PeriodicFaceLoops> cutFaceLoops(const Lifting& lifting, const Face
 
     if (Lifting::analytic && firstWinding == 0 && count >= 2) {
         PeriodicFaceLoops result{{}, false, uScale, vScale};
-        const double reference = midpointOfLoop(lifted->front().samples);
+        const double reference = loopAngleMidpoint(lifted->front().samples);
         for (std::size_t i = 0; i < count; ++i) {
             LiftedLoop& loop = (*lifted)[i];
             if (loop.winding != 0) return std::nullopt;
             if (i > 0) {
-                const double turns = std::round((reference - midpointOfLoop(loop.samples)) / period);
+                const double turns = std::round((reference - loopAngleMidpoint(loop.samples)) / period);
                 if (turns != 0.0) {
                     for (FaceLoopSample& sample : loop.samples) sample.parameter.u += turns * period;
                 }
@@ -326,7 +304,6 @@ std::pair<double, double> analyticScales(const Surface& surface) {
 }
 
 const auto kNoPole = [](long) { return std::optional<double>(); };
-
 
 template <class Spline>
 std::optional<PeriodicFaceLoops> splineLoops(const Spline& surface, const FaceBoundaryPolylines& loops,
@@ -450,6 +427,12 @@ void appendSeamSamples(FaceLoopSamples& loop, const geometry::RationalBSplineSur
     appendSeamRun(loop, SplineLifting<geometry::RationalBSplineSurface>{surface}, c, d0, d1);
 }
 
-double loopAngleMidpoint(const FaceLoopSamples& loop) { return midpointOfLoop(loop); }
+double loopAngleMidpoint(const FaceLoopSamples& loop) {
+    if (loop.empty()) return 0.0;
+    const auto [smallest, largest] = std::minmax_element(
+        loop.begin(), loop.end(),
+        [](const FaceLoopSample& a, const FaceLoopSample& b) { return a.parameter.u < b.parameter.u; });
+    return std::midpoint(smallest->parameter.u, largest->parameter.u);
+}
 
 }  // namespace morvi::topology

@@ -106,6 +106,7 @@ TEST(SplineFaceDispatchTest, PatchGetsEveryEdgeSampleWithItsParameters) {
     ASSERT_EQ(choice.route, SplineFaceRoute::patch);
     EXPECT_EQ(choice.box.uLower, 0.0);
     EXPECT_EQ(choice.box.uUpper, 1.0);
+    EXPECT_EQ(choice.box.vLower, 0.0);
     EXPECT_EQ(choice.box.vUpper, 1.0);
     ASSERT_EQ(choice.boundarySamples.size(), 20u);
     for (const PatchBoundarySample& sample : choice.boundarySamples) {

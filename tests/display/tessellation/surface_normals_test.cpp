@@ -147,6 +147,9 @@ TEST(SurfaceNormalsTest, SnapToDomainMovesOnlyAHair) {
     };
     for (const auto& c : cases) EXPECT_EQ(snapParameterToDomain(c.x, c.domain), c.expected) << c.x;
     EXPECT_TRUE(std::isnan(snapParameterToDomain(nan, unit)));
+    // A size above the domain's bounds widens the hair.
+    EXPECT_EQ(snapParameterToDomain(1.0 + 3.0 * 0x1p-44, unit, 4.0), 1.0);
+    EXPECT_EQ(snapParameterToDomain(1.0 + 5.0 * 0x1p-44, unit, 4.0), 1.0 + 5.0 * 0x1p-44);
 }
 
 // A bicubic patch whose u = 0 row of control points is one point: the edge
