@@ -47,19 +47,22 @@ public:
     Slvs_hEntity line(Slvs_hEntity a, Slvs_hEntity b) {
         return add(Slvs_MakeLineSegment(nextEntity_, sketchGroup, plane_, a, b));
     }
-    // Counter-clockwise from start to end around the centre.
-    Slvs_hEntity arc(Slvs_hEntity centre, Slvs_hEntity start, Slvs_hEntity end) {
-        return add(Slvs_MakeArcOfCircle(nextEntity_, sketchGroup, plane_, normal_, centre, start, end));
+    // The arc from `from` to `to` about the centre. The library's arcs run
+    // counter-clockwise, so one that turns right (`left` false) is made from
+    // its last point to its first.
+    Slvs_hEntity arc(Slvs_hEntity centre, Slvs_hEntity from, Slvs_hEntity to, bool left) {
+        return add(Slvs_MakeArcOfCircle(nextEntity_, sketchGroup, plane_, normal_, centre, left ? from : to,
+                                        left ? to : from));
     }
+    // `other` and `other2`: the end flags of a tangency, one per entity.
     void constrain(int type, double value, Slvs_hEntity a, Slvs_hEntity b, Slvs_hEntity entityA, Slvs_hEntity entityB,
-                   int other = 0) {
+                   int other = 0, int other2 = 0) {
         Slvs_Constraint c = Slvs_MakeConstraint(static_cast<Slvs_hConstraint>(constraints_.size() + 1), sketchGroup,
                                                 type, plane_, value, a, b, entityA, entityB);
         c.other = other;
+        c.other2 = other2;
         constraints_.push_back(c);
     }
-    // The second end flag of the last constraint.
-    void setOther2(int other2) { constraints_.back().other2 = other2; }
     // The two parameters of a point made by `point`.
     std::pair<Slvs_hParam, Slvs_hParam> paramsOf(Slvs_hEntity point) const {
         const Slvs_Entity& e = entities_[point - 1];
@@ -146,8 +149,6 @@ SlvsSketch rectanglesOfCorners(std::size_t count) {
     return s;
 }
 
-// Arcs that turn right run clockwise, so the library, whose arcs run
-// counter-clockwise, has them from their last point to their first.
 SlvsSketch tangentChain(std::size_t pieces) {
     SlvsSketch s;
     const std::vector<morvi::bench::ChainPiece> chain = morvi::bench::chainDraft(pieces);
@@ -160,7 +161,7 @@ SlvsSketch tangentChain(std::size_t pieces) {
         const Slvs_hEntity centre = s.point(piece.centre);
         const Slvs_hEntity arcEnd = s.point(piece.arcEnd);
         const bool left = piece.sweep > 0;
-        const Slvs_hEntity arc = left ? s.arc(centre, lineEnd, arcEnd) : s.arc(centre, arcEnd, lineEnd);
+        const Slvs_hEntity arc = s.arc(centre, lineEnd, arcEnd, left);
         if (i == 0) {
             s.constrain(SLVS_C_WHERE_DRAGGED, 0, at, 0, 0, 0);
             s.constrain(SLVS_C_HORIZONTAL, 0, 0, 0, line, 0);
@@ -177,8 +178,7 @@ SlvsSketch tangentChain(std::size_t pieces) {
     return s;
 }
 
-// Consecutive arcs share the point where they meet; an arc that turns
-// right runs from its last point to its first, as above.
+// Consecutive arcs share the point where they meet.
 SlvsSketch arcChain(std::size_t arcs) {
     SlvsSketch s;
     const std::vector<morvi::bench::ArcPiece> chain = morvi::bench::arcChainDraft(arcs);
@@ -189,15 +189,15 @@ SlvsSketch arcChain(std::size_t arcs) {
         const Slvs_hEntity centre = s.point(piece.centre);
         const Slvs_hEntity end = s.point(piece.end);
         const bool left = piece.sweep > 0;
-        const Slvs_hEntity arc = left ? s.arc(centre, at, end) : s.arc(centre, end, at);
+        const Slvs_hEntity arc = s.arc(centre, at, end, left);
         if (i == 0) {
             s.constrain(SLVS_C_WHERE_DRAGGED, 0, centre, 0, 0, 0);
             s.constrain(SLVS_C_HORIZONTAL, 0, centre, at, 0, 0);
         } else {
             // The flags pick the library's end of each arc where they meet:
             // the previous arc's last point, this arc's first.
-            s.constrain(SLVS_C_CURVE_CURVE_TANGENT, 0, 0, 0, previousArc, arc, chain[i - 1].sweep > 0 ? 1 : 0);
-            s.setOther2(left ? 0 : 1);
+            s.constrain(SLVS_C_CURVE_CURVE_TANGENT, 0, 0, 0, previousArc, arc, chain[i - 1].sweep > 0 ? 1 : 0,
+                        left ? 0 : 1);
         }
         s.constrain(SLVS_C_DIAMETER, 2 * piece.newRadius, 0, 0, arc, 0);
         s.constrain(SLVS_C_PT_PT_DISTANCE, piece.newChord, at, end, 0, 0);

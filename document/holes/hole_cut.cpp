@@ -46,6 +46,8 @@ void refuse(HoleCutResult& out, std::string code, std::string message, HolePoint
     out.failedPoint = point;
 }
 
+void refuseCancelled(HoleCutResult& out) { refuse(out, "hole_cancelled", "The hole evaluation was cancelled."); }
+
 BrepValidationPolicy policyOf(const geometry::GeometryTolerance& tolerance, const std::function<bool()>& cancel) {
     BrepValidationPolicy policy;
     policy.tolerance = tolerance;
@@ -157,7 +159,7 @@ void cutWithinRevision(HoleCutResult& out, const SolidUnionOperand& target, cons
     std::vector<SolidUnionOperand> operands{target};
     operands.reserve(points.size() + 1);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (cancel && cancel()) return refuse(out, "hole_cancelled", "The hole evaluation was cancelled.");
+        if (cancel && cancel()) return refuseCancelled(out);
         const double depth = through ? throughDepth(target, points[i], d, cancel) : 0.0;
         const std::uint64_t toolNamespace = i < toolNamespaces.size() ? toolNamespaces[i] : resultNamespace + i + 1;
         std::shared_ptr<const Brep> tool;
@@ -208,7 +210,7 @@ void cutHoles(HoleCutResult& out, const SolidUnionOperand& target, const std::ve
     } catch (const std::exception& error) {
         // The kernel's services stop a cancelled run by throwing; anything
         // else they throw is their coded refusal.
-        if (cancel && cancel()) return refuse(out, "hole_cancelled", "The hole evaluation was cancelled.");
+        if (cancel && cancel()) return refuseCancelled(out);
         auto [code, message] = splitCodedText(error.what());
         refuse(out, std::move(code), std::move(message));
     }

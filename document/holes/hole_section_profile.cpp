@@ -4,28 +4,14 @@
 #include <numbers>
 
 #include "document/holes/hole_callout.h"
+#include "document/holes/hole_names.h"
 #include "topology/features/coded_error.h"
 
 namespace morvi::topology {
 
-using document::HoleBottom;
 using document::HoleExtent;
 using document::HoleKind;
 using geometry::ParameterPoint2;
-
-double holeTipAngle(const document::HoleCallout& hole) noexcept {
-    switch (hole.bottom) {
-        case HoleBottom::point118:
-            return 118.0;
-        case HoleBottom::point90:
-            return 90.0;
-        case HoleBottom::point120:
-            return 120.0;
-        case HoleBottom::flat:
-            break;
-    }
-    return 0.0;
-}
 
 std::vector<ParameterPoint2> holeSectionProfile(const document::HoleCallout& hole, double depth, double overshoot) {
     constexpr double degree = std::numbers::pi / 180.0;
@@ -46,7 +32,7 @@ std::vector<ParameterPoint2> holeSectionProfile(const document::HoleCallout& hol
         points.emplace_back(r0, -b);
     }
     points.emplace_back(r0, depth);
-    const double tip = holeTipAngle(hole);
+    const double tip = document::holeBottomAngle(hole.bottom);
     if (hole.extent == HoleExtent::throughAll || tip == 0.0) {
         points.emplace_back(0.0, depth);
     } else {

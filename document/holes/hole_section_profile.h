@@ -23,7 +23,4 @@ namespace morvi::topology {
 [[nodiscard]] std::vector<geometry::ParameterPoint2> holeSectionProfile(const document::HoleCallout& hole, double depth,
                                                                         double overshoot);
 
-// The included angle of a drill point in degrees, 0 for a flat bottom.
-[[nodiscard]] double holeTipAngle(const document::HoleCallout& hole) noexcept;
-
 }  // namespace morvi::topology

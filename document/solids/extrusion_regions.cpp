@@ -85,12 +85,7 @@ ExtrusionRegionLoops profileRegionLoops(const ProfileRegion& region) {
 
 }  // namespace
 
-std::string refusalText(const std::exception& refusal) {
-    const std::string_view text = refusal.what();
-    const std::size_t colon = text.find(": ");
-    if (text.size() < 2 || colon == std::string_view::npos) return std::string(text);
-    return std::string(text.substr(colon + 2));
-}
+std::string refusalText(const std::exception& refusal) { return topology::splitCodedText(refusal.what()).second; }
 
 const SketchEntity& regionCurveEntity(const SketchFeature& sketch, const SketchEntityId& id) {
     const SketchEntity* entity = sketch.findEntity(id);

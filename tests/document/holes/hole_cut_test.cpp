@@ -7,9 +7,12 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "core/messages/catalogue.h"
+#include "core/messages/message_lookup.h"
 #include "document/holes/hole_callout.h"
 #include "document/holes/hole_section_profile.h"
 #include "document/holes/hole_tool_body.h"
@@ -150,6 +153,16 @@ TEST(HoleCut, ThroughDepthReachesPastTheFarSideOfTheMaterial) {
     EXPECT_NEAR(testing::enclosedVolumeOverDomains(*tool), cylinder(5, 41 + 10 * kTolerance.linear), 1e-9);
 }
 
+// The record the code and the text of a refusal find in the message
+// catalogue, as the user interface looks it up, and the text fits its sentence.
+void expectCatalogued(const HoleCutResult& out, std::string_view key) {
+    const messages::CatalogueRecord* record = messages::findRecord(out.message, out.code);
+    ASSERT_NE(record, nullptr) << out.code;
+    EXPECT_EQ(record->key, key);
+    EXPECT_EQ(record->code, out.code);
+    EXPECT_TRUE(messages::matchTemplate(record->message, out.message).matched) << record->message;
+}
+
 TEST(HoleCut, RefusalsNameTheirCauseAndLeaveNoResult) {
     struct Case {
         const char* name;
@@ -159,6 +172,9 @@ TEST(HoleCut, RefusalsNameTheirCauseAndLeaveNoResult) {
         std::string code;
         std::string message;
         HolePointIndex failedPoint;
+        // The message catalogue's record of the refusal, which the code and
+        // the text find; none for the size checks of the callout.
+        const char* record;
     };
     const Case cases[] = {
         {"no placement point",
@@ -167,56 +183,64 @@ TEST(HoleCut, RefusalsNameTheirCauseAndLeaveNoResult) {
          bore(10, 8),
          "hole_no_points",
          "The placement sketch has no point to place a hole at.",
-         {}},
+         {},
+         "hole.no_points"},
         {"size problem",
          {60, 60, 20},
          {{30, 30, 20}},
          bore(0, 8),
          "hole_dimension",
          "The bore diameter must be greater than zero.",
-         {}},
+         {},
+         nullptr},
         {"countersink reaching the bore bottom",
          {60, 60, 20},
          {{30, 30, 20}},
          countersink(6, 2, 10, 90),
          "hole_dimension",
          "The countersink must end above the bottom of the bore.",
-         {0, true}},
+         {0, true},
+         "hole.countersink_below_bore"},
         {"second point drills out of the material",
          {60, 60, 20},
          {{30, 30, 20}, {30, 30, 0}},
          bore(10, 8),
          "hole_no_material",
          "The hole at point 2 removes no material.",
-         {1, true}},
+         {1, true},
+         "hole.no_material_at_point"},
         {"point beside the block",
          {60, 60, 20},
          {{80, 30, 20}},
          bore(10, 8),
          "hole_no_material",
          "The hole at point 1 removes no material.",
-         {0, true}},
+         {0, true},
+         "hole.no_material_at_point"},
         {"through hole across a bar",
          {60, 8, 20},
          {{30, 4, 20}},
          throughAll(bore(10, 0)),
          "cut_disconnected",
          "The holes cut the target into several pieces.",
-         {}},
+         {},
+         "hole.cut_disconnected"},
         {"two through holes part a bar",
          {60, 16, 20},
          {{30, 4, 20}, {30, 12, 20}},
          throughAll(bore(9, 0)),
          "cut_disconnected",
          "The holes cut the target into several pieces.",
-         {}},
+         {},
+         "hole.cut_disconnected"},
         {"hole wider than the block",
          {4, 4, 4},
          {{2, 2, 4}},
          throughAll(bore(20, 0)),
          "cut_empty",
          "The holes remove the whole target.",
-         {}},
+         {},
+         "hole.cut_empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +250,7 @@ TEST(HoleCut, RefusalsNameTheirCauseAndLeaveNoResult) {
         EXPECT_EQ(out.failedPoint.set, c.failedPoint.set);
         EXPECT_EQ(out.failedPoint.index, c.failedPoint.index);
         EXPECT_EQ(out.result.brep, nullptr);
+        if (c.record != nullptr) expectCatalogued(out, c.record);
     }
 }
 
@@ -266,6 +291,7 @@ TEST(HoleCut, RunsAtItsOwnRevisionAndRestoresTheCallers) {
     const HoleCutResult cancelled = cut({60, 60, 20}, {{30, 30, 20}}, bore(10, 8), [] { return true; });
     EXPECT_EQ(cancelled.code, "hole_cancelled");
     EXPECT_EQ(cancelled.message, "The hole evaluation was cancelled.");
+    expectCatalogued(cancelled, "hole.cancelled");
     EXPECT_EQ(cancelled.result.brep, nullptr);
     EXPECT_EQ(contextValues(), before);
 

@@ -283,16 +283,16 @@ def vertical(line):
     return lambda m: [m.direction(line)[0]]
 
 
-def fixed_point(member, c):
-    anchor = None
-
+def held_where_drawn(points_of):
+    """Equations holding each point `points_of(m)` gives where it was drawn."""
     def equations(m):
-        nonlocal anchor
-        position = m.at(member)
-        if anchor is None:
-            anchor = [p.subs(dict(zip(m.symbols, m.values))) for p in position]
-        return sub(position, anchor)
+        drawn = dict(zip(m.symbols, m.values))
+        return [e for point in points_of(m) for e in sub(point, [p.subs(drawn) for p in point])]
     return equations
+
+
+def fixed_point(member, c):
+    return held_where_drawn(lambda m: [m.at(member)])
 
 
 def length(line, value):
@@ -476,14 +476,12 @@ def tangent_at_ends(a, a_end, b, b_end):
 
 def held_arc(c, a):
     """A fixed arc: its centre, start, middle and end where they were drawn."""
-    def equations(m):
+    def points(m):
         centre, r = m.at((a, CENTRE)), m.radius[a]
-        start, sweep = [s for s in m.owned[a][3:5]]
-        points = [centre] + [[centre[0] + r * sp.cos(angle), centre[1] + r * sp.sin(angle)]
-                             for angle in (start, start + sweep / 2, start + sweep)]
-        anchors = [[p.subs(dict(zip(m.symbols, m.values))) for p in point] for point in points]
-        return [e for point, anchor in zip(points, anchors) for e in sub(point, anchor)]
-    return equations
+        start, sweep = m.owned[a][3:5]
+        return [centre] + [[centre[0] + r * sp.cos(angle), centre[1] + r * sp.sin(angle)]
+                           for angle in (start, start + sweep / 2, start + sweep)]
+    return held_where_drawn(points)
 
 
 def two_tangent_arcs(c, dimensioned):
@@ -547,12 +545,10 @@ def _(c):
     k = c.circle((0, 0), 5)
     l = c.line((0, 5), (4, 5))
 
-    def held_circle(m):
+    def circle_points(m):
         centre, r = m.at((k, CENTRE)), m.radius[k]
-        points = [centre, [centre[0] + r, centre[1]], [centre[0], centre[1] + r]]
-        anchors = [[p.subs(dict(zip(m.symbols, m.values))) for p in point] for point in points]
-        return [e for point, anchor in zip(points, anchors) for e in sub(point, anchor)]
-    c.fix((k, WHOLE), held_circle)
+        return [centre, [centre[0] + r, centre[1]], [centre[0], centre[1] + r]]
+    c.fix((k, WHOLE), held_where_drawn(circle_points))
     c.relate("coincident", lambda m: sub(m.ends[(l, START)], m.on_circle(k, "t0")), (l, START), (k, WHOLE),
              parameter=sp.pi / 2)
     c.relate("tangent", lambda m: [dot(m.direction(l), sub(m.ends[(l, START)], m.at((k, CENTRE))))],
