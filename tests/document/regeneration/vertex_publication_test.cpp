@@ -14,8 +14,9 @@
 #include "document/features/feature_record.h"
 #include "document/regeneration/seam_entities.h"
 #include "document/solids/revolve_profile.h"
-#include "tests/document/fixtures/revolve_requests.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/regeneration_state.h"
+#include "tests/document/fixtures/revolve_requests.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -37,12 +38,7 @@ std::set<VertexId> kernelVerticesOf(const topology::Brep& brep) {
 }
 
 std::string failureOf(const DocumentState& state) {
-    try {
-        checkVertexMappings(state);
-        return "ok";
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
+    return testing::failureText([&] { checkVertexMappings(state); });
 }
 
 struct PublishedBox {
