@@ -231,10 +231,9 @@ std::pair<double, double> extrusionExtents(const DocumentState& state, const Ske
     ExtentContext c{state, sketch, p, featureIndex, {}, std::max(1e-6, 16.0 * linear), linear};
     if (p.cut) c.bounds = cutTargetBounds(state, sketch, p, featureIndex, native);
 
-    const double base = p.midPlane ? -p.depth / 2.0 : (p.reversed ? -p.depth : 0.0);
     switch (p.extent) {
         case ExtrusionExtent::blind:
-            return {base, base + p.depth};
+            return depthInterval(p);
         case ExtrusionExtent::twoSided: {
             if (p.midPlane) refuseExtent("two_sided_extent_conflicts_with_mid_plane");
             const double s = p.reversed ? -1.0 : 1.0;
