@@ -5,7 +5,9 @@
 
 #include "document/features/feature_record.h"
 #include "document/state/document_state.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/face_edge_uses.h"
 #include "topology/seams/seam_analysis.h"
 
 namespace morvi::document {
@@ -84,16 +86,12 @@ std::set<VertexId> bodyVertexIds(const BrepBodyRecord& body, const topology::Bre
     const topology::Body* kernelBody = brep.findBody(body.brepBody);
     if (kernelBody == nullptr) throw std::invalid_argument("Missing body in vertex publication");
     std::set<VertexId> vertices;
-    for (const topology::ShellId& shellId : kernelBody->shells) {
-        for (const topology::FaceId& faceId : brep.findShell(shellId)->faces) {
-            for (const topology::FaceBoundId& boundId : brep.findFace(faceId)->bounds) {
-                const topology::Loop* loop = brep.findLoop(brep.findFaceBound(boundId)->loop);
-                for (const topology::EdgeUseId& useId : loop->edgeUses) {
-                    const topology::Edge* edge = brep.findEdge(brep.findEdgeUse(useId)->edge);
-                    vertices.insert(edge->start);
-                    vertices.insert(edge->end);
-                }
-            }
+    for (const topology::Face* face : topology::bodyFaces(brep, *kernelBody)) {
+        for (const topology::EdgeUse* use : topology::faceEdgeUses(brep, *face)) {
+            const topology::Edge* edge = brep.findEdge(use->edge);
+            if (edge == nullptr) continue;
+            vertices.insert(edge->start);
+            vertices.insert(edge->end);
         }
     }
     return vertices;
