@@ -1,5 +1,6 @@
 #include "document/regeneration/vertex_publication.h"
 
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -105,14 +106,17 @@ void publishBodyVertices(const DocumentState& state, BrepBodyRecord& body, const
     if (seamVertices != nullptr)
         for (const VertexId& seam : *seamVertices) vertices.erase(seam);
 
+    // Kernel vertex to its previous identity, the last entry winning.
+    std::map<VertexId, VertexId> kept;
+    if (reusePrevious && previous != nullptr)
+        for (const BrepBodyVertexEntry& entry : previous->vertices)
+            kept.insert_or_assign(entry.brepVertex, entry.documentVertex);
+
     std::vector<BrepBodyVertexEntry> table;
     table.reserve(vertices.size());
     for (const VertexId& vertex : vertices) {
         VertexId identity;
-        if (reusePrevious && previous != nullptr) {
-            for (const BrepBodyVertexEntry& entry : previous->vertices)
-                if (entry.brepVertex == vertex) identity = entry.documentVertex;
-        }
+        if (const auto found = kept.find(vertex); found != kept.end()) identity = found->second;
         if (!identity.isValid()) {
             do {
                 identity = nextVertexId();
