@@ -38,22 +38,12 @@ std::set<VertexId> legacyVertexSet(const DocumentState& state) {
     return legacy;
 }
 
+// Components always; the other kinds that make no bodies never; body kinds
+// from identity revision 2 on.
 bool identityRevisionLeavesSeamsUnmapped(const FeatureRecord& producer) {
     const FeatureKind kind = producer.kind();
-    if (kind == FeatureKind::partComponent || kind == FeatureKind::assemblyComponent) return true;
-    switch (kindNumber(kind)) {
-        case 1:
-        case 3:
-        case 5:
-        case 15:
-        case 30:
-        case 50:
-        case 51:
-        case 52:
-            return false;
-        default:
-            return producer.header().identityRevision >= 2;
-    }
+    if (isComponentKind(kind)) return true;
+    return producesBodies(kind) && producer.header().identityRevision >= 2;
 }
 
 [[noreturn]] void failVertexMapping(const char* text) { throw std::invalid_argument(text); }
