@@ -138,6 +138,7 @@ TEST(VertexPublication, SeamVerticesStayUnpublished) {
     const auto& brep = *asBodyFeature(&record)->brep;
     const SeamEntities seams = featureSeamEntities(record, brep);
     EXPECT_FALSE(seams.seamEdges.empty());
+    ASSERT_FALSE(seams.seamVertices.empty());
     std::uint64_t counter = 1000;
     BrepBodyRecord& body = s.state.bodies.back();
     publishBodyVertices(s.state, body, brep, counterFrom(counter), nullptr, false, &seams.seamVertices);
@@ -147,9 +148,7 @@ TEST(VertexPublication, SeamVerticesStayUnpublished) {
     // Under a legacy identity revision seams are published like any vertex.
     s.state.findFeature(revolve)->header().identityRevision = 1;
     EXPECT_TRUE(featureSeamEntities(*s.state.findFeature(revolve), brep).seamEdges.empty());
-    if (!seams.seamVertices.empty()) {
-        EXPECT_EQ(failureOf(s.state), "Missing document vertex mapping");
-    }
+    EXPECT_EQ(failureOf(s.state), "Missing document vertex mapping");
 }
 
 TEST(VertexPublication, BrokenTablesFailTheInvariant) {
