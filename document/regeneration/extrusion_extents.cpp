@@ -21,8 +21,10 @@
 #include "geometry/primitives/vector3.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/bounds/native_body_bounds.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
+#include "topology/brep/face_edge_uses.h"
 
 namespace morvi::document {
 
@@ -93,33 +95,27 @@ TargetBounds legacyTargetBounds(const PlacedTarget& target, const geometry::Axis
     TargetBounds bounds;
     const topology::Body* body = brep.findBody(target.body);
     if (body == nullptr) refuseExtent("cut_target_missing");
-    for (const topology::ShellId& shell : body->shells) {
-        for (const topology::FaceId& faceId : brep.findShell(shell)->faces) {
-            const topology::Face* face = brep.findFace(faceId);
-            const geometry::AnalyticSurface* surface = brep.findSurface(face->surface);
-            if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value())) {
-                const geometry::Direction3 axis = target.placement.applyToDirection(cylinder->placement().axis());
-                if (crossLength(axis, n) > angularTolerance)
-                    refuseExtent("cut_geometry_unsupported: cylinders must share the sweep axis direction");
-            } else if (surface->kind() != geometry::SurfaceKind::planar) {
-                refuseExtent("cut_geometry_unsupported: planar and common-axis cylindrical targets only");
-            }
-            for (const topology::FaceBoundId& boundId : face->bounds) {
-                const topology::Loop* loop = brep.findLoop(brep.findFaceBound(boundId)->loop);
-                for (const topology::EdgeUseId& use : loop->edgeUses) {
-                    const topology::Edge* edge = brep.findEdge(brep.findEdgeUse(use)->edge);
-                    const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
-                    if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve->value())) {
-                        const double t = along(circle->placement().origin());
-                        bounds.include(t - circle->radius());
-                        bounds.include(t + circle->radius());
-                    } else if (curve->kind() == geometry::CurveKind::straightLine) {
-                        bounds.include(along(brep.findVertex(edge->start)->position));
-                        bounds.include(along(brep.findVertex(edge->end)->position));
-                    } else {
-                        refuseExtent("cut_geometry_unsupported: line and circular target boundaries only");
-                    }
-                }
+    for (const topology::Face* face : topology::bodyFaces(brep, *body)) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face->surface);
+        if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value())) {
+            const geometry::Direction3 axis = target.placement.applyToDirection(cylinder->placement().axis());
+            if (crossLength(axis, n) > angularTolerance)
+                refuseExtent("cut_geometry_unsupported: cylinders must share the sweep axis direction");
+        } else if (surface->kind() != geometry::SurfaceKind::planar) {
+            refuseExtent("cut_geometry_unsupported: planar and common-axis cylindrical targets only");
+        }
+        for (const topology::EdgeUse* use : topology::faceEdgeUses(brep, *face)) {
+            const topology::Edge* edge = brep.findEdge(use->edge);
+            const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
+            if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve->value())) {
+                const double t = along(circle->placement().origin());
+                bounds.include(t - circle->radius());
+                bounds.include(t + circle->radius());
+            } else if (curve->kind() == geometry::CurveKind::straightLine) {
+                bounds.include(along(brep.findVertex(edge->start)->position));
+                bounds.include(along(brep.findVertex(edge->end)->position));
+            } else {
+                refuseExtent("cut_geometry_unsupported: line and circular target boundaries only");
             }
         }
     }
