@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "document/features/extrusion_parameters.h"
 #include "document/features/feature_record.h"
@@ -292,15 +293,12 @@ double upToFaceDistance(const DocumentState& state, std::size_t featureIndex, co
 
 namespace {
 
-struct LimitSlots {
-    std::optional<FaceId>* limit;
-    std::optional<FaceId>* kept;
-    FaceKey* roots;
-};
-
-LimitSlots limitSlotsOf(ExtrusionParameters& p, bool opposite) {
-    if (opposite) return {&p.oppositeLimitFace, &p.chosenOppositeLimitFace, &p.oppositeLimitFaceKey};
-    return {&p.limitFace, &p.chosenLimitFace, &p.limitFaceKey};
+// One side's limit, the limit kept for it and that face's roots, as pointers
+// into the parameters (to const members of const parameters).
+template <class Parameters>
+auto limitSlotsOf(Parameters& p, bool opposite) {
+    return opposite ? std::tuple(&p.oppositeLimitFace, &p.chosenOppositeLimitFace, &p.oppositeLimitFaceKey)
+                    : std::tuple(&p.limitFace, &p.chosenLimitFace, &p.limitFaceKey);
 }
 
 FaceKey faceRootsOf(const DocumentState& state, const FaceId& face) {
@@ -316,24 +314,23 @@ FaceKey faceRootsOf(const DocumentState& state, const FaceId& face) {
 void captureLimitRoots(const DocumentState& state, ExtrusionParameters& parameters,
                        const ExtrusionParameters* previous) {
     for (const bool opposite : {false, true}) {
-        const LimitSlots slots = limitSlotsOf(parameters, opposite);
+        const auto [limit, kept, roots] = limitSlotsOf(parameters, opposite);
         const bool used = opposite ? parameters.oppositeUpToFace() : parameters.primaryUpToFace();
-        if (!used || !*slots.limit) {
-            slots.kept->reset();
-            *slots.roots = FaceKey{};
+        if (!used || !*limit) {
+            kept->reset();
+            *roots = FaceKey{};
             continue;
         }
         if (previous != nullptr) {
-            ExtrusionParameters earlier = *previous;
-            const LimitSlots before = limitSlotsOf(earlier, opposite);
-            if (*before.limit == *slots.limit) {
-                *slots.kept = *before.kept;
-                *slots.roots = *before.roots;
+            const auto [earlierLimit, earlierKept, earlierRoots] = limitSlotsOf(*previous, opposite);
+            if (*earlierLimit == *limit) {
+                *kept = *earlierKept;
+                *roots = *earlierRoots;
                 continue;
             }
         }
-        *slots.kept = *slots.limit;
-        *slots.roots = faceRootsOf(state, **slots.limit);
+        *kept = *limit;
+        *roots = faceRootsOf(state, **limit);
     }
 }
 
