@@ -12,6 +12,7 @@
 #include "document/sketch/snapping/sketch_snap_source.h"
 #include "document/sketch/spatial_entity_curve.h"
 #include "document/sketch/spatial_placement.h"
+#include "document/state/body_origin.h"
 #include "document/state/document_state.h"
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
@@ -173,21 +174,19 @@ std::optional<FaceAxis> faceAxis(const DocumentState& state, const FaceId& face)
 }
 
 std::vector<std::pair<FaceId, FaceAxis>> bodyFaceAxes(const DocumentState& state, const BodyId& body) {
-    for (const BrepBodyRecord& record : state.bodies) {
-        if (record.id != body) continue;
-        try {
-            const topology::SolidUnionOperand operand =
-                resolveBodyOperationSource(state, record.id, state.features.size(), false);
-            std::vector<std::pair<FaceId, FaceAxis>> axes;
-            for (const BrepBodyFaceEntry& entry : record.faces)
-                if (const std::optional<FaceAxis> axis = revolvedFaceAxis(operand, entry, record.id))
-                    axes.emplace_back(entry.documentFace, *axis);
-            return axes;
-        } catch (const std::exception&) {
-            return {};
-        }
+    const BrepBodyRecord* record = findBodyRecord(state, body);
+    if (record == nullptr) return {};
+    try {
+        const topology::SolidUnionOperand operand =
+            resolveBodyOperationSource(state, record->id, state.features.size(), false);
+        std::vector<std::pair<FaceId, FaceAxis>> axes;
+        for (const BrepBodyFaceEntry& entry : record->faces)
+            if (const std::optional<FaceAxis> axis = revolvedFaceAxis(operand, entry, record->id))
+                axes.emplace_back(entry.documentFace, *axis);
+        return axes;
+    } catch (const std::exception&) {
+        return {};
     }
-    return {};
 }
 
 }  // namespace morvi::document

@@ -23,11 +23,6 @@ bool sameOperand(const ConstructionOperandKey& a, const ConstructionOperandKey& 
     return a.operand == b.operand && a.body == b.body && sameObject(a.brep, b.brep) && a.placement == b.placement;
 }
 
-// NaN never equals anything, here as everywhere in the key.
-bool sameTolerance(const geometry::GeometryTolerance& a, const geometry::GeometryTolerance& b) {
-    return a.linear == b.linear && a.angular == b.angular && a.fine == b.fine && a.sewing == b.sewing;
-}
-
 bool isLive(const ConstructionCacheEntry& entry) {
     if (entry.value.result.expired()) return false;
     return std::none_of(entry.key.operands.begin(), entry.key.operands.end(),
@@ -37,11 +32,10 @@ bool isLive(const ConstructionCacheEntry& entry) {
 }  // namespace
 
 bool sameConstructionKey(const ConstructionKey& a, const ConstructionKey& b) {
-    return a.profileSketch == b.profileSketch && a.parameters == b.parameters &&
-           sameTolerance(a.tolerance, b.tolerance) && a.feature == b.feature &&
-           a.firstOutputBody == b.firstOutputBody && a.version == b.version && a.extent.first == b.extent.first &&
-           a.extent.second == b.extent.second && a.operands.size() == b.operands.size() &&
-           std::equal(a.operands.begin(), a.operands.end(), b.operands.begin(), sameOperand) &&
+    return a.profileSketch == b.profileSketch && a.parameters == b.parameters && a.tolerance == b.tolerance &&
+           a.feature == b.feature && a.firstOutputBody == b.firstOutputBody && a.version == b.version &&
+           a.extent == b.extent &&
+           std::equal(a.operands.begin(), a.operands.end(), b.operands.begin(), b.operands.end(), sameOperand) &&
            a.furtherSketches == b.furtherSketches;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "document/features/extrusion_parameters.h"
 #include "document/features/feature_record.h"
@@ -21,8 +22,10 @@
 #include "geometry/primitives/vector3.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/bounds/native_body_bounds.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
+#include "topology/brep/face_edge_uses.h"
 
 namespace morvi::document {
 
@@ -93,33 +96,27 @@ TargetBounds legacyTargetBounds(const PlacedTarget& target, const geometry::Axis
     TargetBounds bounds;
     const topology::Body* body = brep.findBody(target.body);
     if (body == nullptr) refuseExtent("cut_target_missing");
-    for (const topology::ShellId& shell : body->shells) {
-        for (const topology::FaceId& faceId : brep.findShell(shell)->faces) {
-            const topology::Face* face = brep.findFace(faceId);
-            const geometry::AnalyticSurface* surface = brep.findSurface(face->surface);
-            if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value())) {
-                const geometry::Direction3 axis = target.placement.applyToDirection(cylinder->placement().axis());
-                if (crossLength(axis, n) > angularTolerance)
-                    refuseExtent("cut_geometry_unsupported: cylinders must share the sweep axis direction");
-            } else if (surface->kind() != geometry::SurfaceKind::planar) {
-                refuseExtent("cut_geometry_unsupported: planar and common-axis cylindrical targets only");
-            }
-            for (const topology::FaceBoundId& boundId : face->bounds) {
-                const topology::Loop* loop = brep.findLoop(brep.findFaceBound(boundId)->loop);
-                for (const topology::EdgeUseId& use : loop->edgeUses) {
-                    const topology::Edge* edge = brep.findEdge(brep.findEdgeUse(use)->edge);
-                    const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
-                    if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve->value())) {
-                        const double t = along(circle->placement().origin());
-                        bounds.include(t - circle->radius());
-                        bounds.include(t + circle->radius());
-                    } else if (curve->kind() == geometry::CurveKind::straightLine) {
-                        bounds.include(along(brep.findVertex(edge->start)->position));
-                        bounds.include(along(brep.findVertex(edge->end)->position));
-                    } else {
-                        refuseExtent("cut_geometry_unsupported: line and circular target boundaries only");
-                    }
-                }
+    for (const topology::Face* face : topology::bodyFaces(brep, *body)) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face->surface);
+        if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value())) {
+            const geometry::Direction3 axis = target.placement.applyToDirection(cylinder->placement().axis());
+            if (crossLength(axis, n) > angularTolerance)
+                refuseExtent("cut_geometry_unsupported: cylinders must share the sweep axis direction");
+        } else if (surface->kind() != geometry::SurfaceKind::planar) {
+            refuseExtent("cut_geometry_unsupported: planar and common-axis cylindrical targets only");
+        }
+        for (const topology::EdgeUse* use : topology::faceEdgeUses(brep, *face)) {
+            const topology::Edge* edge = brep.findEdge(use->edge);
+            const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
+            if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve->value())) {
+                const double t = along(circle->placement().origin());
+                bounds.include(t - circle->radius());
+                bounds.include(t + circle->radius());
+            } else if (curve->kind() == geometry::CurveKind::straightLine) {
+                bounds.include(along(brep.findVertex(edge->start)->position));
+                bounds.include(along(brep.findVertex(edge->end)->position));
+            } else {
+                refuseExtent("cut_geometry_unsupported: line and circular target boundaries only");
             }
         }
     }
@@ -231,10 +228,9 @@ std::pair<double, double> extrusionExtents(const DocumentState& state, const Ske
     ExtentContext c{state, sketch, p, featureIndex, {}, std::max(1e-6, 16.0 * linear), linear};
     if (p.cut) c.bounds = cutTargetBounds(state, sketch, p, featureIndex, native);
 
-    const double base = p.midPlane ? -p.depth / 2.0 : (p.reversed ? -p.depth : 0.0);
     switch (p.extent) {
         case ExtrusionExtent::blind:
-            return {base, base + p.depth};
+            return depthInterval(p);
         case ExtrusionExtent::twoSided: {
             if (p.midPlane) refuseExtent("two_sided_extent_conflicts_with_mid_plane");
             const double s = p.reversed ? -1.0 : 1.0;
@@ -297,15 +293,12 @@ double upToFaceDistance(const DocumentState& state, std::size_t featureIndex, co
 
 namespace {
 
-struct LimitSlots {
-    std::optional<FaceId>* limit;
-    std::optional<FaceId>* kept;
-    FaceKey* roots;
-};
-
-LimitSlots limitSlotsOf(ExtrusionParameters& p, bool opposite) {
-    if (opposite) return {&p.oppositeLimitFace, &p.chosenOppositeLimitFace, &p.oppositeLimitFaceKey};
-    return {&p.limitFace, &p.chosenLimitFace, &p.limitFaceKey};
+// One side's limit, the limit kept for it and that face's roots, as pointers
+// into the parameters (to const members of const parameters).
+template <class Parameters>
+auto limitSlotsOf(Parameters& p, bool opposite) {
+    return opposite ? std::tuple(&p.oppositeLimitFace, &p.chosenOppositeLimitFace, &p.oppositeLimitFaceKey)
+                    : std::tuple(&p.limitFace, &p.chosenLimitFace, &p.limitFaceKey);
 }
 
 FaceKey faceRootsOf(const DocumentState& state, const FaceId& face) {
@@ -321,24 +314,23 @@ FaceKey faceRootsOf(const DocumentState& state, const FaceId& face) {
 void captureLimitRoots(const DocumentState& state, ExtrusionParameters& parameters,
                        const ExtrusionParameters* previous) {
     for (const bool opposite : {false, true}) {
-        const LimitSlots slots = limitSlotsOf(parameters, opposite);
+        const auto [limit, kept, roots] = limitSlotsOf(parameters, opposite);
         const bool used = opposite ? parameters.oppositeUpToFace() : parameters.primaryUpToFace();
-        if (!used || !*slots.limit) {
-            slots.kept->reset();
-            *slots.roots = FaceKey{};
+        if (!used || !*limit) {
+            kept->reset();
+            *roots = FaceKey{};
             continue;
         }
         if (previous != nullptr) {
-            ExtrusionParameters earlier = *previous;
-            const LimitSlots before = limitSlotsOf(earlier, opposite);
-            if (*before.limit == *slots.limit) {
-                *slots.kept = *before.kept;
-                *slots.roots = *before.roots;
+            const auto [earlierLimit, earlierKept, earlierRoots] = limitSlotsOf(*previous, opposite);
+            if (*earlierLimit == *limit) {
+                *kept = *earlierKept;
+                *roots = *earlierRoots;
                 continue;
             }
         }
-        *slots.kept = *slots.limit;
-        *slots.roots = faceRootsOf(state, **slots.limit);
+        *kept = *limit;
+        *roots = faceRootsOf(state, **limit);
     }
 }
 

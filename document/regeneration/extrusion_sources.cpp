@@ -17,12 +17,6 @@ bool isExactIdentity(const geometry::Transform3& placement) {
     return placement.entries() == geometry::Transform3::identity().entries();
 }
 
-const BrepBodyRecord* findBody(const DocumentState& state, const BodyId& body) {
-    for (const BrepBodyRecord& record : state.bodies)
-        if (record.id == body) return &record;
-    return nullptr;
-}
-
 }  // namespace
 
 const FeatureRecord* findSourceSketch(const DocumentState& state, const FeatureId& sketch) {
@@ -49,7 +43,7 @@ std::pair<double, double> combineInterval(const DocumentState& state, const Extr
     const std::pair<double, double> own = depthInterval(parameters);
     if (!parameters.combineBody) return own;
     const BodyId& target = *parameters.combineBody;
-    const BrepBodyRecord* body = findBody(state, target);
+    const BrepBodyRecord* body = findBodyRecord(state, target);
     if (body == nullptr || !isExactIdentity(body->placement))
         throw std::invalid_argument("Combine target is unavailable or transformed");
 

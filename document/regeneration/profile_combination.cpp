@@ -19,6 +19,7 @@
 #include "topology/boolean/finishing/cylindrical_boundary_rebuild.h"
 #include "topology/boolean/finishing/cylindrical_face_consolidation.h"
 #include "topology/boolean/solid_boolean.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -82,20 +83,17 @@ double crossLengthOf(const geometry::Direction3& a, const geometry::Direction3& 
 void checkLegacyRevolveTarget(const DocumentState& state, const topology::SolidUnionOperand& target,
                               const std::optional<geometry::Direction3>& toolAxis) {
     const topology::Brep& brep = *target.brep;
-    for (const topology::ShellId& shell : brep.findBody(target.body)->shells) {
-        for (const topology::FaceId& faceId : brep.findShell(shell)->faces) {
-            const geometry::AnalyticSurface* surface = brep.findSurface(brep.findFace(faceId)->surface);
-            const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value());
-            if (cylinder == nullptr) {
-                if (surface->kind() != geometry::SurfaceKind::planar)
-                    refuseCombination("revolve_target_unsupported: planar/common-axis cylindrical targets only");
-                continue;
-            }
-            const geometry::Direction3 axis = target.placement.applyToDirection(cylinder->placement().axis());
-            if (!toolAxis || crossLengthOf(*toolAxis, axis) > state.properties.tolerance.angular)
-                refuseCombination(
-                    "revolve_target_unsupported: cylindrical targets must share the revolve axis direction");
+    for (const topology::Face* face : topology::bodyFaces(brep, *brep.findBody(target.body))) {
+        const geometry::AnalyticSurface* surface = brep.findSurface(face->surface);
+        const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface->value());
+        if (cylinder == nullptr) {
+            if (surface->kind() != geometry::SurfaceKind::planar)
+                refuseCombination("revolve_target_unsupported: planar/common-axis cylindrical targets only");
+            continue;
         }
+        const geometry::Direction3 axis = target.placement.applyToDirection(cylinder->placement().axis());
+        if (!toolAxis || crossLengthOf(*toolAxis, axis) > state.properties.tolerance.angular)
+            refuseCombination("revolve_target_unsupported: cylindrical targets must share the revolve axis direction");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "document/features/extrusion_parameters.h"
@@ -11,6 +12,7 @@
 #include "document/sketch/sketch_plane_coordinates.h"
 #include "document/state/document_state.h"
 #include "document/state/reference_frame.h"
+#include "geometry/units/length_unit.h"
 
 namespace morvi::document {
 
@@ -30,16 +32,9 @@ double finiteOrThrow(double value) {
 
 // Millimetres in one unit of the document's display length unit.
 double lengthUnitFactor(const DocumentState& state) {
-    switch (state.properties.displayLengthUnit) {
-        case 0:
-            return 1.0;
-        case 1:
-            return 1000.0;
-        case 2:
-            return 25.4;
-        default:
-            throw std::invalid_argument("Unknown length unit");
-    }
+    const std::uint32_t unit = state.properties.displayLengthUnit;
+    if (unit > 2) throw std::invalid_argument("Unknown length unit");
+    return geometry::millimetresPerUnit(static_cast<geometry::LengthUnit>(unit));
 }
 
 SketchAxisLine faceAxisInSketch(const DocumentState& state, const SketchFeature& sketch, const FaceId& face) {

@@ -1,11 +1,14 @@
 #include "document/regeneration/vertex_publication.h"
 
+#include <map>
 #include <stdexcept>
 #include <vector>
 
 #include "document/features/feature_record.h"
 #include "document/state/document_state.h"
+#include "topology/brep/body_faces.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/face_edge_uses.h"
 #include "topology/seams/seam_analysis.h"
 
 namespace morvi::document {
@@ -35,22 +38,12 @@ std::set<VertexId> legacyVertexSet(const DocumentState& state) {
     return legacy;
 }
 
+// Components always; the other kinds that make no bodies never; body kinds
+// from identity revision 2 on.
 bool identityRevisionLeavesSeamsUnmapped(const FeatureRecord& producer) {
     const FeatureKind kind = producer.kind();
-    if (kind == FeatureKind::partComponent || kind == FeatureKind::assemblyComponent) return true;
-    switch (kindNumber(kind)) {
-        case 1:
-        case 3:
-        case 5:
-        case 15:
-        case 30:
-        case 50:
-        case 51:
-        case 52:
-            return false;
-        default:
-            return producer.header().identityRevision >= 2;
-    }
+    if (isComponentKind(kind)) return true;
+    return producesBodies(kind) && producer.header().identityRevision >= 2;
 }
 
 [[noreturn]] void failVertexMapping(const char* text) { throw std::invalid_argument(text); }
@@ -84,16 +77,12 @@ std::set<VertexId> bodyVertexIds(const BrepBodyRecord& body, const topology::Bre
     const topology::Body* kernelBody = brep.findBody(body.brepBody);
     if (kernelBody == nullptr) throw std::invalid_argument("Missing body in vertex publication");
     std::set<VertexId> vertices;
-    for (const topology::ShellId& shellId : kernelBody->shells) {
-        for (const topology::FaceId& faceId : brep.findShell(shellId)->faces) {
-            for (const topology::FaceBoundId& boundId : brep.findFace(faceId)->bounds) {
-                const topology::Loop* loop = brep.findLoop(brep.findFaceBound(boundId)->loop);
-                for (const topology::EdgeUseId& useId : loop->edgeUses) {
-                    const topology::Edge* edge = brep.findEdge(brep.findEdgeUse(useId)->edge);
-                    vertices.insert(edge->start);
-                    vertices.insert(edge->end);
-                }
-            }
+    for (const topology::Face* face : topology::bodyFaces(brep, *kernelBody)) {
+        for (const topology::EdgeUse* use : topology::faceEdgeUses(brep, *face)) {
+            const topology::Edge* edge = brep.findEdge(use->edge);
+            if (edge == nullptr) continue;
+            vertices.insert(edge->start);
+            vertices.insert(edge->end);
         }
     }
     return vertices;
@@ -107,14 +96,17 @@ void publishBodyVertices(const DocumentState& state, BrepBodyRecord& body, const
     if (seamVertices != nullptr)
         for (const VertexId& seam : *seamVertices) vertices.erase(seam);
 
+    // Kernel vertex to its previous identity, the last entry winning.
+    std::map<VertexId, VertexId> kept;
+    if (reusePrevious && previous != nullptr)
+        for (const BrepBodyVertexEntry& entry : previous->vertices)
+            kept.insert_or_assign(entry.brepVertex, entry.documentVertex);
+
     std::vector<BrepBodyVertexEntry> table;
     table.reserve(vertices.size());
     for (const VertexId& vertex : vertices) {
         VertexId identity;
-        if (reusePrevious && previous != nullptr) {
-            for (const BrepBodyVertexEntry& entry : previous->vertices)
-                if (entry.brepVertex == vertex) identity = entry.documentVertex;
-        }
+        if (const auto found = kept.find(vertex); found != kept.end()) identity = found->second;
         if (!identity.isValid()) {
             do {
                 identity = nextVertexId();

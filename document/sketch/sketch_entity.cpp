@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "geometry/primitives/geometry_error.h"
+#include "geometry/primitives/two_pi.h"
 #include "geometry/splines/bspline_basis.h"
 
 namespace morvi::document {
@@ -12,8 +12,6 @@ namespace morvi::document {
 namespace {
 
 using geometry::ParameterPoint2;
-
-constexpr double fullTurn = 2.0 * std::numbers::pi;
 
 std::optional<geometry::ParameterDomain> knotDomain(const SketchSplineEntity& spline) {
     const std::size_t n = spline.controls.size();
@@ -89,7 +87,7 @@ bool isFullEllipse(const SketchEllipseEntity& ellipse) noexcept {
 SketchParameterRange sketchEntityDomain(const SketchEntity& entity) {
     switch (entity.index()) {
         case 1:
-            return {0.0, fullTurn};
+            return {0.0, geometry::twoPi};
         case 3: {
             const auto& arc = std::get<SketchArcEntity>(entity);
             return {arc.startAngle, arc.startAngle + arc.sweep};

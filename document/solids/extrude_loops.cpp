@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "document/sketch/sketch_feature.h"
+#include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/features/extrude/extruded_body.h"
@@ -18,7 +19,6 @@ using geometry::ParameterPoint2;
 using topology::ExtrusionSegment;
 
 constexpr double kExtrusionQuarterTurn = std::numbers::pi / 2.0;
-constexpr double kExtrusionWholeTurn = 2.0 * std::numbers::pi;
 
 const SketchEntity& profileEntityOf(const SketchFeature& sketch, const SketchEntityId& id) {
     const SketchEntity* entity = sketch.findEntity(id);
@@ -34,7 +34,7 @@ void appendCircularSegments(const SketchEntity& entity, const ParameterPoint2& c
                             double b, double angularTolerance, bool circleTopology,
                             std::vector<ExtrusionSegment>& segments) {
     const double sweep = b - a;
-    const bool full = radius > 0.0 && std::fabs(std::fabs(sweep) - kExtrusionWholeTurn) <= angularTolerance;
+    const bool full = radius > 0.0 && std::fabs(std::fabs(sweep) - geometry::twoPi) <= angularTolerance;
     const std::size_t pieces = (radius <= 0.0 || (circleTopology && full)) ? 1 : quarterTurnPieces(sweep);
     for (std::size_t k = 0; k < pieces; ++k) {
         const double t0 = a + sweep * static_cast<double>(k) / static_cast<double>(pieces);

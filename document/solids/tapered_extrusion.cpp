@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "document/sketch/sketch_feature.h"
+#include "geometry/primitives/two_pi.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/features/coded_error.h"
@@ -19,7 +20,6 @@ using geometry::ParameterPoint2;
 using topology::TaperPiece;
 
 constexpr double kTaperAngleLimit = 89.0;
-constexpr double kTaperWholeTurn = 2.0 * std::numbers::pi;
 
 [[noreturn]] void refuseTaperGeometry(const char* message) {
     topology::raiseCodedError("extrusion_taper_unsupported", message);
@@ -112,7 +112,7 @@ TaperLoop taperLoopFromProfile(const SketchFeature& sketch, const std::vector<Sk
     result.fullCircle = result.pieces.size() == 1;
     if (result.fullCircle) {
         const auto* only = std::get_if<SketchArcEntity>(&result.pieces.front());
-        if (only == nullptr || !(std::fabs(std::fabs(only->sweep) - kTaperWholeTurn) <= tolerance.angular))
+        if (only == nullptr || !(std::fabs(std::fabs(only->sweep) - geometry::twoPi) <= tolerance.angular))
             refuseTaperGeometry("a taper needs a profile of lines, arcs and circles");
     }
     return result;

@@ -14,18 +14,18 @@ namespace morvi::document {
 
 namespace {
 
-const BrepBodyRecord* findBodyRecord(const DocumentState& state, const BodyId& body) {
-    for (const BrepBodyRecord& record : state.bodies)
-        if (record.id == body) return &record;
-    return nullptr;
-}
-
 bool takesAsInput(const FeatureRecord& feature, const BodyId& body) {
     const std::vector<BodyId> inputs = featureInputBodies(&feature);
     return std::find(inputs.begin(), inputs.end(), body) != inputs.end();
 }
 
 }  // namespace
+
+const BrepBodyRecord* findBodyRecord(const DocumentState& state, const BodyId& body) {
+    for (const BrepBodyRecord& record : state.bodies)
+        if (record.id == body) return &record;
+    return nullptr;
+}
 
 BodyOrigin bodyOrigin(const DocumentState& state, const BodyId& body, std::size_t featureCount) {
     BodyOrigin origin;

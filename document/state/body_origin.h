@@ -30,6 +30,9 @@ struct BodyOrigin {
     const FeatureRecord* producer = nullptr;  // set when available
 };
 
+// The first body record with the identity, or null.
+[[nodiscard]] const BrepBodyRecord* findBodyRecord(const DocumentState& state, const BodyId& body);
+
 // The body as the feature at `featureCount` sees it: only the first
 // `featureCount` features count. Copy, pattern, mirror, offset surface and
 // fill leave their sources available (featureInputBodies).

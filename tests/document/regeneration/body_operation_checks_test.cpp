@@ -18,6 +18,7 @@
 #include "document/regeneration/move_body_parameters.h"
 #include "geometry/primitives/point3.h"
 #include "geometry/primitives/transform3.h"
+#include "tests/document/fixtures/failure_text.h"
 
 #ifdef MORVI_TEST_WITH_OCCT
 #include <gp_Ax1.hxx>
@@ -31,12 +32,7 @@ using K = FeatureKind;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::string checkText(FeatureKind kind, const BodyOperationParameters& p) {
-    try {
-        checkBodyOperationParameters(kind, p);
-        return "ok";
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
+    return testing::failureText([&] { checkBodyOperationParameters(kind, p); });
 }
 
 BodyOperationParameters withSources(std::size_t count) {

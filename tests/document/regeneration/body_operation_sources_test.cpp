@@ -14,6 +14,7 @@
 #include "document/features/feature_record.h"
 #include "document/state/body_origin.h"
 #include "document/state/state_services.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/regeneration_state.h"
 #include "topology/boolean/solid_union_operand.h"
 
@@ -47,12 +48,12 @@ TEST(BodyOperationSources, ResolvesAvailableBodiesAsPlacedOperands) {
     // The body's own placement first, then the producer's.
     EXPECT_EQ(operand.placement.applyToPoint(geometry::Point3(1, 0, 0)), geometry::Point3(5, 1, 2));
 
-    EXPECT_EQ(testing::refusalText([&] { (void)resolveBodyOperationSource(s.state, BodyId(7, 999), 3, true); }),
+    EXPECT_EQ(testing::failureText([&] { (void)resolveBodyOperationSource(s.state, BodyId(7, 999), 3, true); }),
               "body_operation_source_missing: a chosen body no longer exists");
-    EXPECT_EQ(testing::refusalText([&] { (void)resolveBodyOperationSource(s.state, body, 1, true); }),
+    EXPECT_EQ(testing::failureText([&] { (void)resolveBodyOperationSource(s.state, body, 1, true); }),
               "body_operation_source_unavailable: choose bodies created before this feature");
     s.state.features.emplace_back(deletionOf(s, {body}));
-    EXPECT_EQ(testing::refusalText([&] { (void)resolveBodyOperationSource(s.state, body, 4, true); }),
+    EXPECT_EQ(testing::failureText([&] { (void)resolveBodyOperationSource(s.state, body, 4, true); }),
               "body_operation_source_consumed: choose an active result body");
     EXPECT_EQ(bodyOrigin(s.state, body, 3).status, BodyOriginStatus::available);
     EXPECT_EQ(bodyOrigin(s.state, body, 4).status, BodyOriginStatus::consumed);
@@ -70,13 +71,13 @@ TEST(BodyOperationSources, DeleteAndSaveCheckTheirSourcesThroughTheRefreshSlots)
     DeleteBodiesFeature deletion = deletionOf(s, {body});
     const FeatureId deletionId = deletion.header.id;
     s.state.features.emplace_back(deletion);
-    EXPECT_EQ(testing::refusalText([&] { refreshDelete(s.state, deletionId); }), "ok");
+    EXPECT_EQ(testing::failureText([&] { refreshDelete(s.state, deletionId); }), "ok");
     s.state.findFeature(deletionId)->header().setVersion({1, 2, 0});
-    EXPECT_EQ(testing::refusalText([&] { refreshDelete(s.state, deletionId); }),
+    EXPECT_EQ(testing::failureText([&] { refreshDelete(s.state, deletionId); }),
               "Unsupported feature version combination");
     s.state.findFeature(deletionId)->header().setVersion({1, 1, 0});
     std::get<DeleteBodiesFeature>(s.state.findFeature(deletionId)->value).parameters.sources.push_back(body);
-    EXPECT_EQ(testing::refusalText([&] { refreshDelete(s.state, deletionId); }),
+    EXPECT_EQ(testing::failureText([&] { refreshDelete(s.state, deletionId); }),
               "body_operation_sources_invalid: choose each body once");
     s.state.features.pop_back();
 
@@ -87,10 +88,10 @@ TEST(BodyOperationSources, DeleteAndSaveCheckTheirSourcesThroughTheRefreshSlots)
     save.header.setVersion({1, 0, 0});
     save.parameters.sources = {body};
     s.state.features.emplace_back(save);
-    EXPECT_EQ(testing::refusalText([&] { refreshSave(s.state, save.header.id); }),
+    EXPECT_EQ(testing::failureText([&] { refreshSave(s.state, save.header.id); }),
               "body_save_target_missing: the saved model is unknown");
     std::get<SaveBodiesFeature>(s.state.findFeature(save.header.id)->value).targetDocument = DocumentId(8, 1);
-    EXPECT_EQ(testing::refusalText([&] { refreshSave(s.state, save.header.id); }), "ok");
+    EXPECT_EQ(testing::failureText([&] { refreshSave(s.state, save.header.id); }), "ok");
 }
 
 TEST(BodyOrigin, ReplacedBodiesNameTheirCurrentResult) {

@@ -18,9 +18,10 @@
 #include "document/regeneration/extrusion_sources.h"
 #include "document/regeneration/revolve_axis.h"
 #include "document/solids/revolve_profile.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/profile_sketches.h"
-#include "tests/document/fixtures/revolve_requests.h"
 #include "tests/document/fixtures/regeneration_state.h"
+#include "tests/document/fixtures/revolve_requests.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -189,7 +190,7 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
         ExtrusionParameters p;
         p.depth = 10;
         c.set(p);
-        EXPECT_EQ(testing::refusalText(
+        EXPECT_EQ(testing::failureText(
                       [&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
                   c.expected);
     }
@@ -204,10 +205,10 @@ TEST(ExtrusionExtents, RefusesExtentsThatEncloseNothing) {
     p.extent = ExtrusionExtent::upToFace;
     p.limitFace = top;
     EXPECT_EQ(
-        testing::refusalText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
+        testing::failureText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), true); }),
         "up_to_face_limit_consumed");
     // Before the consumer the limit still stands.
-    EXPECT_EQ(testing::refusalText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, 5, true); }), "ok");
+    EXPECT_EQ(testing::failureText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, 5, true); }), "ok");
 }
 
 TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
@@ -227,15 +228,15 @@ TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
     ExtrusionParameters ovalCut = p;
     ovalCut.profileKey = testing::onlyRegionReference(oval);
     ASSERT_FALSE(ovalCut.profileKey.empty());
-    EXPECT_EQ(testing::refusalText(
+    EXPECT_EQ(testing::failureText(
                   [&] { (void)extrusionExtents(f.s.state, oval, ovalCut, f.s.state.features.size(), false); }),
               "cut_profile_unsupported: line, circle and arc boundaries only");
-    EXPECT_EQ(testing::refusalText(
+    EXPECT_EQ(testing::failureText(
                   [&] { (void)extrusionExtents(f.s.state, oval, ovalCut, f.s.state.features.size(), true); }),
               "ok");
     ExtrusionParameters squareCut = p;
     squareCut.profileKey = testing::onlyRegionReference(f.sketch);
-    EXPECT_EQ(testing::refusalText(
+    EXPECT_EQ(testing::failureText(
                   [&] { (void)extrusionExtents(f.s.state, f.sketch, squareCut, f.s.state.features.size(), false); }),
               "ok");
 
@@ -243,7 +244,7 @@ TEST(ExtrusionExtents, LegacyCutsBoundPlanarTargetsByTheirEdges) {
     const FeatureId revolve = f.s.addCylinder(10, 3);
     p.targets = {f.s.bodyOf(revolve)};
     EXPECT_EQ(
-        testing::refusalText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), false); }),
+        testing::failureText([&] { (void)extrusionExtents(f.s.state, f.sketch, p, f.s.state.features.size(), false); }),
         "cut_geometry_unsupported: cylinders must share the sweep axis direction");
 }
 
@@ -296,11 +297,11 @@ TEST(ExtrusionSources, LegacyCombineWidensTheEarlierInterval) {
     second.header.kind = FeatureKind::extrude;
     second.parameters = p;
     s.state.features.emplace_back(std::move(second));
-    EXPECT_EQ(testing::refusalText([&] { (void)combineInterval(s.state, p, s.state.features.size()); }),
+    EXPECT_EQ(testing::failureText([&] { (void)combineInterval(s.state, p, s.state.features.size()); }),
               "Combine target has already been consumed");
     ExtrusionParameters otherProfile = p;
     otherProfile.profileKey = "profile-v1/other";
-    EXPECT_EQ(testing::refusalText([&] { (void)combineInterval(s.state, otherProfile, s.state.features.size() - 1); }),
+    EXPECT_EQ(testing::failureText([&] { (void)combineInterval(s.state, otherProfile, s.state.features.size() - 1); }),
               "Combine requires an untransformed extrusion of this same sketch profile");
     EXPECT_EQ(findSourceSketch(s.state, first), nullptr);
     EXPECT_EQ(findSourceSketch(s.state, sketch), s.state.findFeature(sketch));
@@ -346,7 +347,7 @@ TEST(RevolveAxis, OutsideAxesBecomeAConstructionLineOfACopy) {
         q.revolve->axisDatum = datum;
         q.revolve->axisFace = face;
         SketchFeature scratch;
-        return testing::refusalText([&] { (void)resolveRevolveAxis(s.state, sketch, q, scratch); });
+        return testing::failureText([&] { (void)resolveRevolveAxis(s.state, sketch, q, scratch); });
     };
     EXPECT_EQ(refusal(4, EntityId(testing::regenerationNamespace, 903), {}),
               "revolve_axis_off_plane: the axis must lie in the sketch plane");

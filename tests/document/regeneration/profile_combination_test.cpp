@@ -14,9 +14,10 @@
 #include "document/features/feature_record.h"
 #include "document/regeneration/construction_cache.h"
 #include "document/solids/revolve_profile.h"
+#include "tests/document/fixtures/failure_text.h"
+#include "tests/document/fixtures/regeneration_state.h"
 #include "tests/document/fixtures/revolve_requests.h"
 #include "tests/document/fixtures/state_builder.h"
-#include "tests/document/fixtures/regeneration_state.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/boolean/solid_union_result.h"
 #include "topology/brep/brep.h"
@@ -220,7 +221,7 @@ TEST(ProfileCombination, RefusesTargetsItCannotUse) {
         SCOPED_TRACE(c.name);
         const double* b = c.box;
         PendingFeature f = pendingBox(s, b[0], b[1], b[2], b[3], b[4], b[5], c.targets, c.cut);
-        EXPECT_EQ(testing::refusalText([&] { (void)combineProfileTool(f.request(s), {}); }), c.expected);
+        EXPECT_EQ(testing::failureText([&] { (void)combineProfileTool(f.request(s), {}); }), c.expected);
         EXPECT_EQ(constructionCacheSize(), 0u);  // nothing cached for a failed construction
     }
 
@@ -232,7 +233,7 @@ TEST(ProfileCombination, RefusesTargetsItCannotUse) {
     consumer.header.setVersion({3, 20, 11});
     consumer.parameters.targets = {plateBody};
     s.state.features.emplace_back(std::move(consumer));
-    EXPECT_EQ(testing::refusalText([&] {
+    EXPECT_EQ(testing::failureText([&] {
                   (void)combineProfileTool(join.request(s), {});
               }).rfind("Combine target has already been consumed", 0),
               0u);
@@ -248,7 +249,7 @@ TEST(ProfileCombination, CountsRegionOperandsAgainstTheLimit) {
         ProfileCombinationRequest r = f.request(s, 32);
         r.regionMode = true;
         r.geometryRevision = 21;
-        return testing::refusalText([&] { (void)combineProfileTool(r, {}); });
+        return testing::failureText([&] { (void)combineProfileTool(r, {}); });
     };
     // 288 operands pass the count and reach the targets.
     EXPECT_EQ(run(280, targets), "Combine target body is missing");

@@ -14,8 +14,9 @@
 #include "document/features/feature_record.h"
 #include "document/regeneration/seam_entities.h"
 #include "document/solids/revolve_profile.h"
-#include "tests/document/fixtures/revolve_requests.h"
+#include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/regeneration_state.h"
+#include "tests/document/fixtures/revolve_requests.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -37,12 +38,7 @@ std::set<VertexId> kernelVerticesOf(const topology::Brep& brep) {
 }
 
 std::string failureOf(const DocumentState& state) {
-    try {
-        checkVertexMappings(state);
-        return "ok";
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
+    return testing::failureText([&] { checkVertexMappings(state); });
 }
 
 struct PublishedBox {
@@ -142,6 +138,7 @@ TEST(VertexPublication, SeamVerticesStayUnpublished) {
     const auto& brep = *asBodyFeature(&record)->brep;
     const SeamEntities seams = featureSeamEntities(record, brep);
     EXPECT_FALSE(seams.seamEdges.empty());
+    ASSERT_FALSE(seams.seamVertices.empty());
     std::uint64_t counter = 1000;
     BrepBodyRecord& body = s.state.bodies.back();
     publishBodyVertices(s.state, body, brep, counterFrom(counter), nullptr, false, &seams.seamVertices);
@@ -151,9 +148,7 @@ TEST(VertexPublication, SeamVerticesStayUnpublished) {
     // Under a legacy identity revision seams are published like any vertex.
     s.state.findFeature(revolve)->header().identityRevision = 1;
     EXPECT_TRUE(featureSeamEntities(*s.state.findFeature(revolve), brep).seamEdges.empty());
-    if (!seams.seamVertices.empty()) {
-        EXPECT_EQ(failureOf(s.state), "Missing document vertex mapping");
-    }
+    EXPECT_EQ(failureOf(s.state), "Missing document vertex mapping");
 }
 
 TEST(VertexPublication, BrokenTablesFailTheInvariant) {
