@@ -3,6 +3,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/transform3.h"
 #include "geometry/units/length_unit.h"
 #include "step/ap242/ap242_semantic_resolver.h"
 #include "step/ap242/ap242_value_readers.h"
@@ -25,18 +27,6 @@ const Part21Value* coordinateList(const Part21EntityRecord& record) {
 const std::vector<Part21Value>* threeElements(const Part21Value* list) {
     if (list == nullptr || !list->isAggregate() || list->asAggregate().elements.size() != 3) return nullptr;
     return &list->asAggregate().elements;
-}
-
-// Columns x, y, axis and origin over 0 0 0 1: local coordinates to model.
-std::array<double, 16> placementMatrix(const geometry::AxisPlacement3& placement) {
-    const geometry::Direction3& x = placement.xDirection();
-    const geometry::Direction3& y = placement.yDirection();
-    const geometry::Direction3& z = placement.axis();
-    const geometry::Point3& o = placement.origin();
-    return {x.x(), y.x(), z.x(), o.x(),  //
-            x.y(), y.y(), z.y(), o.y(),  //
-            x.z(), y.z(), z.z(), o.z(),  //
-            0.0,   0.0,   0.0,   1.0};
 }
 
 }  // namespace
@@ -182,7 +172,7 @@ std::optional<Ap242ResolvedPlacement> Ap242SemanticResolver::resolveAxisPlacemen
     try {
         const geometry::AxisPlacement3 placement(origin->point, axisDirection->direction,
                                                  referenceDirection->direction);
-        (void)geometry::Transform3::fromMatrix(placementMatrix(placement)).inverse();
+        (void)placement.toTransform().inverse();
         placementIndex_.emplace(placementId, placements_.size());
         placements_.push_back(Ap242ResolvedPlacement{placementId, placement});
         return placements_.back();
@@ -224,8 +214,8 @@ std::optional<Ap242ItemDefinedTransformation> Ap242SemanticResolver::resolveItem
     const std::optional<Ap242ResolvedPlacement> placement2 = resolveAxisPlacement(item2, secondContext);
     if (!placement2) return std::nullopt;
     try {
-        const geometry::Transform3 from = geometry::Transform3::fromMatrix(placementMatrix(placement1->placement));
-        const geometry::Transform3 to = geometry::Transform3::fromMatrix(placementMatrix(placement2->placement));
+        const geometry::Transform3 from = placement1->placement.toTransform();
+        const geometry::Transform3 to = placement2->placement.toTransform();
         const geometry::Transform3 transform = to * from.inverse();
         (void)transform.inverse();
         transformationIndex_.emplace(transformationId, transformations_.size());
