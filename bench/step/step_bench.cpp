@@ -154,7 +154,10 @@ void BM_WritePart21(benchmark::State& state) {
     std::size_t written = 0;
     for (auto _ : state) {
         step::Part21WriteResult result = step::writePart21(graph, {});
-        if (!result.text) state.SkipWithError(result.diagnostics.front().message.c_str());
+        if (!result.text) {
+            state.SkipWithError(result.diagnostics.front().message.c_str());
+            break;
+        }
         written = result.text->size();
         benchmark::DoNotOptimize(result);
     }
@@ -208,6 +211,10 @@ void BM_RefuseDeepUnitChain(benchmark::State& state) {
         data + "ENDSEC;\nEND-ISO-10303-21;\n";
     for (auto _ : state) {
         step::Part21ParseResult result = step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
+        if (!result.graph) {
+            state.SkipWithError(result.diagnostics.front().message.c_str());
+            break;
+        }
         application::Ap242SemanticResolver resolver(*result.graph, {});
         if (resolver.resolveContext(3).has_value()) state.SkipWithError("the deep chain was accepted");
         benchmark::DoNotOptimize(resolver.diagnostics());
