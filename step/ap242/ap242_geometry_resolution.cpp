@@ -2,6 +2,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/transform3.h"
@@ -29,6 +30,23 @@ const std::vector<Part21Value>* threeElements(const Part21Value* list) {
     return &list->asAggregate().elements;
 }
 
+// The three numbers of a coordinate or ratio list, or the finding, at the
+// first element that is no finite number.
+std::optional<std::array<double, 3>> finiteTriple(Ap242SemanticResolver& resolver,
+                                                  const std::vector<Part21Value>& elements, Ap242DiagnosticCode code,
+                                                  const char* message, const Part21Instance* instance) {
+    std::array<double, 3> numbers{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<double> number = numericValue(elements[i]);
+        if (!number || !std::isfinite(*number)) {
+            resolver.addDiagnostic(code, message, elements[i].range(), instance);
+            return std::nullopt;
+        }
+        numbers[i] = *number;
+    }
+    return numbers;
+}
+
 }  // namespace
 
 std::optional<Ap242ResolvedPoint> Ap242SemanticResolver::resolvePoint(std::uint64_t pointId,
@@ -43,19 +61,14 @@ std::optional<Ap242ResolvedPoint> Ap242SemanticResolver::resolvePoint(std::uint6
                       instance);
         return std::nullopt;
     }
-    std::array<double, 3> coordinates{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::optional<double> number = numericValue((*elements)[i]);
-        if (!number || !std::isfinite(*number)) {
-            addDiagnostic(Ap242DiagnosticCode::malformedGeometry, "CARTESIAN_POINT coordinate must be finite",
-                          (*elements)[i].range(), instance);
-            return std::nullopt;
-        }
-        coordinates[i] = *number;
-    }
+    const std::optional<std::array<double, 3>> coordinates =
+        finiteTriple(*this, *elements, Ap242DiagnosticCode::malformedGeometry,
+                     "CARTESIAN_POINT coordinate must be finite", instance);
+    if (!coordinates) return std::nullopt;
     try {
         const double factor = geometry::millimetresPerUnit(context.lengthUnit.kind);
-        const geometry::Point3 point(coordinates[0] * factor, coordinates[1] * factor, coordinates[2] * factor);
+        const geometry::Point3 point((*coordinates)[0] * factor, (*coordinates)[1] * factor,
+                                     (*coordinates)[2] * factor);
         pointIndex_.emplace(pointId, points_.size());
         points_.push_back(Ap242ResolvedPoint{pointId, point});
         return points_.back();
@@ -77,18 +90,11 @@ std::optional<Ap242ResolvedDirection> Ap242SemanticResolver::resolveDirection(st
         addDiagnostic(Ap242DiagnosticCode::malformedGeometry, "DIRECTION requires three ratios", range, instance);
         return std::nullopt;
     }
-    std::array<double, 3> ratios{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::optional<double> number = numericValue((*elements)[i]);
-        if (!number || !std::isfinite(*number)) {
-            addDiagnostic(Ap242DiagnosticCode::invalidDirection, "DIRECTION ratio must be finite",
-                          (*elements)[i].range(), instance);
-            return std::nullopt;
-        }
-        ratios[i] = *number;
-    }
+    const std::optional<std::array<double, 3>> ratios = finiteTriple(
+        *this, *elements, Ap242DiagnosticCode::invalidDirection, "DIRECTION ratio must be finite", instance);
+    if (!ratios) return std::nullopt;
     try {
-        const geometry::Direction3 direction(ratios[0], ratios[1], ratios[2]);
+        const geometry::Direction3 direction((*ratios)[0], (*ratios)[1], (*ratios)[2]);
         directionIndex_.emplace(directionId, directions_.size());
         directions_.push_back(Ap242ResolvedDirection{directionId, direction});
         return directions_.back();
