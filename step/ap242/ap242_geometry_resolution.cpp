@@ -212,12 +212,11 @@ std::optional<Ap242ItemDefinedTransformation> Ap242SemanticResolver::resolveItem
     }
     const std::uint64_t item1 = record->parameters[2].asReference();
     const std::uint64_t item2 = record->parameters[3].asReference();
-    // Copies: resolving may grow the contexts table the pointers look into.
-    const Ap242RepresentationContext firstContext = *context1;
-    const Ap242RepresentationContext secondContext = *context2;
-    const std::optional<Ap242ResolvedPlacement> placement1 = resolveAxisPlacement(item1, firstContext);
+    // Resolving placements adds points, directions and placements, never
+    // contexts, so the context pointers stay valid.
+    const std::optional<Ap242ResolvedPlacement> placement1 = resolveAxisPlacement(item1, *context1);
     if (!placement1) return std::nullopt;
-    const std::optional<Ap242ResolvedPlacement> placement2 = resolveAxisPlacement(item2, secondContext);
+    const std::optional<Ap242ResolvedPlacement> placement2 = resolveAxisPlacement(item2, *context2);
     if (!placement2) return std::nullopt;
     try {
         const geometry::Transform3 from = placement1->placement.toTransform();
