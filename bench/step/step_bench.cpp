@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "step/ap242/ap242_semantic_resolver.h"
@@ -22,6 +20,7 @@
 #include "step/part21/part21_limits.h"
 #include "step/part21/part21_parser.h"
 #include "step/part21/part21_writer.h"
+#include "tests/support/text_file.h"
 #if MORVI_BENCH_WITH_OCCT
 #include <STEPControl_Reader.hxx>
 
@@ -70,13 +69,6 @@ std::filesystem::path benchFolder() {
     return folder;
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 #if !MORVI_BENCH_WITH_OCCT
 // Without the reference writer: points, directions and placements in the
 // reference's layout, as many as fill the size.
@@ -121,13 +113,13 @@ const std::filesystem::path& fileOfSize(std::int64_t mebibytes) {
     const int count = static_cast<int>(0.97 * static_cast<double>(mebibytes * kMebibyte) / perSolid);
     (void)step::test::writeReferenceSolids(step::test::ReferenceSolid::torus, count, "MM", path);
 #else
-    std::ofstream(path, std::ios::binary) << syntheticFile(mebibytes * kMebibyte * 97 / 100);
+    test::writeText(path, syntheticFile(mebibytes * kMebibyte * 97 / 100));
 #endif
     return files.emplace(mebibytes, path).first->second;
 }
 
 void BM_ParsePart21(benchmark::State& state) {
-    const std::string text = readWholeFile(fileOfSize(state.range(0)));
+    const std::string text = test::readText(fileOfSize(state.range(0)));
     // One untimed read first, so that the timed ones do not pay for the
     // process's first touch of that much memory.
     (void)step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
@@ -152,7 +144,7 @@ void BM_ParsePart21(benchmark::State& state) {
 BENCHMARK(BM_ParsePart21)->Arg(1)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_WritePart21(benchmark::State& state) {
-    const std::string text = readWholeFile(fileOfSize(state.range(0)));
+    const std::string text = test::readText(fileOfSize(state.range(0)));
     const step::Part21ParseResult parsed = step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
     if (!parsed.graph) {
         state.SkipWithError(parsed.diagnostics.front().message.c_str());
@@ -162,7 +154,10 @@ void BM_WritePart21(benchmark::State& state) {
     std::size_t written = 0;
     for (auto _ : state) {
         step::Part21WriteResult result = step::writePart21(graph, {});
-        if (!result.text) state.SkipWithError(result.diagnostics.front().message.c_str());
+        if (!result.text) {
+            state.SkipWithError(result.diagnostics.front().message.c_str());
+            break;
+        }
         written = result.text->size();
         benchmark::DoNotOptimize(result);
     }
@@ -216,6 +211,10 @@ void BM_RefuseDeepUnitChain(benchmark::State& state) {
         data + "ENDSEC;\nEND-ISO-10303-21;\n";
     for (auto _ : state) {
         step::Part21ParseResult result = step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
+        if (!result.graph) {
+            state.SkipWithError(result.diagnostics.front().message.c_str());
+            break;
+        }
         application::Ap242SemanticResolver resolver(*result.graph, {});
         if (resolver.resolveContext(3).has_value()) state.SkipWithError("the deep chain was accepted");
         benchmark::DoNotOptimize(resolver.diagnostics());

@@ -41,17 +41,14 @@ bool isZeroNumber(const Part21Value& value) {
     return false;
 }
 
-// Enters `unitId` on the conversion path; false for a cycle or a path too deep.
+// Enters `unitId` on the conversion path; false for a cycle or a path too
+// deep. The path is a stack: a unit entered leaves with pop_back once its
+// base is resolved.
 bool enterUnit(Ap242UnitVisitSet& visiting, std::uint64_t unitId) {
     if (std::find(visiting.begin(), visiting.end(), unitId) != visiting.end()) return false;
     if (visiting.size() >= maxUnitConversionDepth) return false;
     visiting.push_back(unitId);
     return true;
-}
-
-void leaveUnit(Ap242UnitVisitSet& visiting, std::uint64_t unitId) {
-    const auto at = std::find(visiting.begin(), visiting.end(), unitId);
-    if (at != visiting.end()) visiting.erase(at);
 }
 
 // A CONVERSION_BASED_UNIT's name and measure, when it has exactly that shape.
@@ -123,7 +120,7 @@ std::optional<Ap242LengthUnit> Ap242SemanticResolver::resolveLengthUnit(std::uin
             }
         }
     }
-    leaveUnit(visiting, unitId);
+    visiting.pop_back();
     if (unit) lengthUnits_.emplace(unitId, *unit);
     return unit;
 }
@@ -163,7 +160,7 @@ std::optional<Ap242PlaneAngleUnit> Ap242SemanticResolver::resolvePlaneAngleUnit(
                                    std::move(operands->name)};
     };
     std::optional<Ap242PlaneAngleUnit> unit = resolveHere();
-    leaveUnit(visiting, unitId);
+    visiting.pop_back();
     if (unit) planeAngleUnits_.emplace(unitId, *unit);
     return unit;
 }

@@ -2,7 +2,10 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/transform3.h"
 #include "geometry/units/length_unit.h"
 #include "step/ap242/ap242_semantic_resolver.h"
 #include "step/ap242/ap242_value_readers.h"
@@ -27,16 +30,21 @@ const std::vector<Part21Value>* threeElements(const Part21Value* list) {
     return &list->asAggregate().elements;
 }
 
-// Columns x, y, axis and origin over 0 0 0 1: local coordinates to model.
-std::array<double, 16> placementMatrix(const geometry::AxisPlacement3& placement) {
-    const geometry::Direction3& x = placement.xDirection();
-    const geometry::Direction3& y = placement.yDirection();
-    const geometry::Direction3& z = placement.axis();
-    const geometry::Point3& o = placement.origin();
-    return {x.x(), y.x(), z.x(), o.x(),  //
-            x.y(), y.y(), z.y(), o.y(),  //
-            x.z(), y.z(), z.z(), o.z(),  //
-            0.0,   0.0,   0.0,   1.0};
+// The three numbers of a coordinate or ratio list, or the finding, at the
+// first element that is no finite number.
+std::optional<std::array<double, 3>> finiteTriple(Ap242SemanticResolver& resolver,
+                                                  const std::vector<Part21Value>& elements, Ap242DiagnosticCode code,
+                                                  const char* message, const Part21Instance* instance) {
+    std::array<double, 3> numbers{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<double> number = numericValue(elements[i]);
+        if (!number || !std::isfinite(*number)) {
+            resolver.addDiagnostic(code, message, elements[i].range(), instance);
+            return std::nullopt;
+        }
+        numbers[i] = *number;
+    }
+    return numbers;
 }
 
 }  // namespace
@@ -53,19 +61,14 @@ std::optional<Ap242ResolvedPoint> Ap242SemanticResolver::resolvePoint(std::uint6
                       instance);
         return std::nullopt;
     }
-    std::array<double, 3> coordinates{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::optional<double> number = numericValue((*elements)[i]);
-        if (!number || !std::isfinite(*number)) {
-            addDiagnostic(Ap242DiagnosticCode::malformedGeometry, "CARTESIAN_POINT coordinate must be finite",
-                          (*elements)[i].range(), instance);
-            return std::nullopt;
-        }
-        coordinates[i] = *number;
-    }
+    const std::optional<std::array<double, 3>> coordinates =
+        finiteTriple(*this, *elements, Ap242DiagnosticCode::malformedGeometry,
+                     "CARTESIAN_POINT coordinate must be finite", instance);
+    if (!coordinates) return std::nullopt;
     try {
         const double factor = geometry::millimetresPerUnit(context.lengthUnit.kind);
-        const geometry::Point3 point(coordinates[0] * factor, coordinates[1] * factor, coordinates[2] * factor);
+        const geometry::Point3 point((*coordinates)[0] * factor, (*coordinates)[1] * factor,
+                                     (*coordinates)[2] * factor);
         pointIndex_.emplace(pointId, points_.size());
         points_.push_back(Ap242ResolvedPoint{pointId, point});
         return points_.back();
@@ -87,18 +90,11 @@ std::optional<Ap242ResolvedDirection> Ap242SemanticResolver::resolveDirection(st
         addDiagnostic(Ap242DiagnosticCode::malformedGeometry, "DIRECTION requires three ratios", range, instance);
         return std::nullopt;
     }
-    std::array<double, 3> ratios{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::optional<double> number = numericValue((*elements)[i]);
-        if (!number || !std::isfinite(*number)) {
-            addDiagnostic(Ap242DiagnosticCode::invalidDirection, "DIRECTION ratio must be finite",
-                          (*elements)[i].range(), instance);
-            return std::nullopt;
-        }
-        ratios[i] = *number;
-    }
+    const std::optional<std::array<double, 3>> ratios = finiteTriple(
+        *this, *elements, Ap242DiagnosticCode::invalidDirection, "DIRECTION ratio must be finite", instance);
+    if (!ratios) return std::nullopt;
     try {
-        const geometry::Direction3 direction(ratios[0], ratios[1], ratios[2]);
+        const geometry::Direction3 direction((*ratios)[0], (*ratios)[1], (*ratios)[2]);
         directionIndex_.emplace(directionId, directions_.size());
         directions_.push_back(Ap242ResolvedDirection{directionId, direction});
         return directions_.back();
@@ -182,7 +178,7 @@ std::optional<Ap242ResolvedPlacement> Ap242SemanticResolver::resolveAxisPlacemen
     try {
         const geometry::AxisPlacement3 placement(origin->point, axisDirection->direction,
                                                  referenceDirection->direction);
-        (void)geometry::Transform3::fromMatrix(placementMatrix(placement)).inverse();
+        (void)placement.toTransform().inverse();
         placementIndex_.emplace(placementId, placements_.size());
         placements_.push_back(Ap242ResolvedPlacement{placementId, placement});
         return placements_.back();
@@ -216,16 +212,15 @@ std::optional<Ap242ItemDefinedTransformation> Ap242SemanticResolver::resolveItem
     }
     const std::uint64_t item1 = record->parameters[2].asReference();
     const std::uint64_t item2 = record->parameters[3].asReference();
-    // Copies: resolving may grow the contexts table the pointers look into.
-    const Ap242RepresentationContext firstContext = *context1;
-    const Ap242RepresentationContext secondContext = *context2;
-    const std::optional<Ap242ResolvedPlacement> placement1 = resolveAxisPlacement(item1, firstContext);
+    // Resolving placements adds points, directions and placements, never
+    // contexts, so the context pointers stay valid.
+    const std::optional<Ap242ResolvedPlacement> placement1 = resolveAxisPlacement(item1, *context1);
     if (!placement1) return std::nullopt;
-    const std::optional<Ap242ResolvedPlacement> placement2 = resolveAxisPlacement(item2, secondContext);
+    const std::optional<Ap242ResolvedPlacement> placement2 = resolveAxisPlacement(item2, *context2);
     if (!placement2) return std::nullopt;
     try {
-        const geometry::Transform3 from = geometry::Transform3::fromMatrix(placementMatrix(placement1->placement));
-        const geometry::Transform3 to = geometry::Transform3::fromMatrix(placementMatrix(placement2->placement));
+        const geometry::Transform3 from = placement1->placement.toTransform();
+        const geometry::Transform3 to = placement2->placement.toTransform();
         const geometry::Transform3 transform = to * from.inverse();
         (void)transform.inverse();
         transformationIndex_.emplace(transformationId, transformations_.size());

@@ -14,6 +14,13 @@
 namespace morvi::step {
 namespace {
 
+template <class Integer>
+void appendDecimal(Integer value, std::string& out) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
 // Writes values and remembers whether a real lay beyond the magnitude that
 // the reader accepts, so the writer can refuse in the reader's words.
 struct Part21ValueWriter {
@@ -39,12 +46,9 @@ struct Part21ValueWriter {
             case Part21ValueKind::derived:
                 out.push_back('*');
                 return true;
-            case Part21ValueKind::integer: {
-                char digits[24];
-                const auto written = std::to_chars(digits, digits + sizeof digits, value.asInteger());
-                out.append(digits, written.ptr);
+            case Part21ValueKind::integer:
+                appendDecimal(value.asInteger(), out);
                 return true;
-            }
             case Part21ValueKind::real:
                 if (std::fabs(value.asReal()) > maxRealMagnitude) {
                     realBeyondLimit = true;
@@ -63,13 +67,10 @@ struct Part21ValueWriter {
                 out.append(value.text());
                 out.push_back('"');
                 return true;
-            case Part21ValueKind::reference: {
+            case Part21ValueKind::reference:
                 out.push_back('#');
-                char digits[24];
-                const auto written = std::to_chars(digits, digits + sizeof digits, value.asReference());
-                out.append(digits, written.ptr);
+                appendDecimal(value.asReference(), out);
                 return true;
-            }
             case Part21ValueKind::typed:
                 out.append(value.asTyped().name);
                 out.push_back('(');
@@ -82,12 +83,6 @@ struct Part21ValueWriter {
         return false;
     }
 };
-
-void appendDecimal(std::uint64_t value, std::string& out) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, written.ptr);
-}
 
 void appendHexGroup(std::uint32_t codePoint, int digits, std::string& out) {
     static constexpr char hex[] = "0123456789ABCDEF";

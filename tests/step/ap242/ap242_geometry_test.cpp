@@ -8,10 +8,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "step/ap242/ap242_semantic_resolver.h"
@@ -19,6 +17,7 @@
 #include "step/part21/part21_graph_builder.h"
 #include "tests/step/support/part21_text.h"
 #include "tests/support/test_data.h"
+#include "tests/support/text_file.h"
 
 namespace morvi::application {
 namespace {
@@ -185,13 +184,6 @@ TEST(Ap242GeometryTest, ResolvesPlacementsOnceWithTheirFirstContext) {
     EXPECT_TRUE(f.resolver.diagnostics().empty());
 }
 
-std::string readFixture(const char* name) {
-    std::ifstream in(morvi::test::testDataFolder() / "step" / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void expectMatrix(const geometry::Transform3& transform, const std::array<double, 16>& expected) {
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column) {
@@ -204,7 +196,8 @@ void expectMatrix(const geometry::Transform3& transform, const std::array<double
 TEST(Ap242GeometryTest, CarriesOnePlacementOntoTheOther) {
     // #32 carries #23 (the identity, millimetres) onto #26: origin (1, 2, 3)
     // inches, axis +y, reference +x, so y becomes axis x reference = -z.
-    const step::Part21Graph graph = step::test::parsedGraph(readFixture("ap242_units_and_placements.stp"));
+    const step::Part21Graph graph = step::test::parsedGraph(
+        morvi::test::readText(morvi::test::testDataFolder() / "step" / "ap242_units_and_placements.stp"));
     Ap242SemanticResolver resolver(graph, {});
     resolver.collectShapeRepresentations();
     ASSERT_TRUE(resolver.resolveRepresentationContexts());

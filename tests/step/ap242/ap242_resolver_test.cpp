@@ -36,7 +36,9 @@ TEST(Ap242SemanticResolverTest, PollsTheCancelPredicateOnEverySixtyFourthStep) {
     EXPECT_THROW(alwaysCancelled.pollCancellation(), std::runtime_error);
 
     Ap242SemanticResolver uncancellable(graph, {});
-    for (int poll = 0; poll < 200; ++poll) uncancellable.pollCancellation();
+    EXPECT_NO_THROW({
+        for (int poll = 0; poll < 200; ++poll) uncancellable.pollCancellation();
+    });
 }
 
 TEST(Ap242SemanticResolverTest, ReportsWithSeverityOneAndTheInstanceNamed) {

@@ -6,14 +6,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include "step/part21/part21_parser.h"
 #include "step/part21/part21_writer.h"
 #include "tests/step/support/part21_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_file.h"
 #if MORVI_TEST_WITH_OCCT
 #include "tests/step/reference/reference_step_files.h"
 #endif
@@ -22,13 +22,6 @@ namespace morvi::step {
 namespace {
 
 #if MORVI_TEST_WITH_OCCT
-
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(Part21ReferenceReaderTest, ReadsReferenceFilesAndWritesWhatTheReferenceReads) {
     const morvi::test::TempDir folder;
@@ -46,7 +39,7 @@ TEST(Part21ReferenceReaderTest, ReadsReferenceFilesAndWritesWhatTheReferenceRead
             const double volume = test::writeReferenceSolids(c.solid, 1, unit, theirs);
             ASSERT_GT(volume, 0.0);
 
-            const std::string text = readWholeFile(theirs);
+            const std::string text = morvi::test::readText(theirs);
             const Part21ParseResult parsed = parsePart21(text.data(), text.size(), part21ExchangeLimits);
             ASSERT_TRUE(parsed.graph.has_value())
                 << parsed.diagnostics.front().message << " at byte " << parsed.diagnostics.front().range.begin.offset;
@@ -59,7 +52,7 @@ TEST(Part21ReferenceReaderTest, ReadsReferenceFilesAndWritesWhatTheReferenceRead
             const Part21WriteResult ours = writePart21(*parsed.graph, {});
             ASSERT_TRUE(ours.text.has_value());
             const std::filesystem::path oursPath = folder / (std::string(c.name) + "_" + unit + "_ours.stp");
-            std::ofstream(oursPath, std::ios::binary) << *ours.text;
+            morvi::test::writeText(oursPath, *ours.text);
             EXPECT_EQ(test::referenceEntityCount(oursPath), instances);
             // Inches cost the reference's own round trip about 1e-12 of the
             // volume, so our text is held to what the reference reads from its

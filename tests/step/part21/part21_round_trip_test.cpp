@@ -7,10 +7,8 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,19 +18,13 @@
 #include "step/part21/part21_writer.h"
 #include "tests/step/support/part21_text.h"
 #include "tests/support/test_data.h"
+#include "tests/support/text_file.h"
 
 namespace morvi::step {
 namespace {
 
 using test::none;
 using test::record;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A value of every writable kind, nested up to `depth`, drawn from `random`.
 Part21Value randomValue(std::mt19937_64& random, int depth, std::uint64_t firstId, std::uint64_t count) {
@@ -117,7 +109,7 @@ TEST(Part21RoundTripTest, EveryFixtureIsAFixedPoint) {
     ASSERT_FALSE(fixtures.empty());
     for (const std::filesystem::path& fixture : fixtures) {
         SCOPED_TRACE(fixture.filename().string());
-        const Part21Graph original = test::parsedGraph(readFile(fixture));
+        const Part21Graph original = test::parsedGraph(morvi::test::readText(fixture));
         const Part21WriteResult first = writePart21(original, {});
         ASSERT_TRUE(first.text.has_value());
         const Part21Graph again = test::parsedGraph(*first.text);
@@ -128,7 +120,7 @@ TEST(Part21RoundTripTest, EveryFixtureIsAFixedPoint) {
 
 TEST(Part21RoundTripTest, FixtureValuesDecodeAsWritten) {
     const Part21Graph graph = test::parsedGraph(
-        readFile(morvi::test::testDataFolder() / "step" / "escapes_sections_and_complex_instances.stp"));
+        morvi::test::readText(morvi::test::testDataFolder() / "step" / "escapes_sections_and_complex_instances.stp"));
     ASSERT_EQ(graph.header.size(), 4u);
     EXPECT_EQ(graph.header[1].parameters[0].text(), "caf\xC3\xA9.stp");
     EXPECT_EQ(graph.header[1].parameters[2].asAggregate().elements[0].text(), "\xC3\x85sa");

@@ -1,4 +1,7 @@
-// Compiled only where the reference library is usable (tests/CMakeLists.txt).
+// The reference library's side of the STEP comparisons (see
+// reference_step_files.h): a fixture of the tests and the benchmark, no tests
+// itself. Compiled only where the reference library is usable
+// (tests/CMakeLists.txt).
 #if MORVI_TEST_WITH_OCCT
 #include "tests/step/reference/reference_step_files.h"
 

@@ -1,3 +1,6 @@
+// Helpers of the STEP tests (see part21_text.h), no tests themselves: they
+// assert only that a text meant to parse does.
+
 #include "tests/step/support/part21_text.h"
 
 #include <gtest/gtest.h>
