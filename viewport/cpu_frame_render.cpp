@@ -134,16 +134,10 @@ std::shared_ptr<CpuRenderer::RenderJob> CpuRenderer::renderFrame(const RenderReq
     job->rayStepX = grid.rayStepX;
     job->rayStepY = grid.rayStepY;
     job->projectionParallel = grid.projectionParallel;
-    Vec3 forward;
-    Vec3 right;
-    Vec3 up;
-    cameraBasis(camera, forward, right, up);
-    job->viewForward = forward;
-    const double t = camera.tanHalfFieldOfView() * (camera.isOrthographic() ? camera.distance : 1.0);
-    const double displayWidth = request.width;
-    const double displayHeight = request.height;
-    job->displayStepX = right * (2.0 * t * (displayWidth / displayHeight) / displayWidth);
-    job->displayStepY = up * (-2.0 * t / displayHeight);
+    job->viewForward = grid.cameraForward;
+    const CameraRayGrid displayGrid(camera, backoff, request.width, request.height);
+    job->displayStepX = displayGrid.rayStepX;
+    job->displayStepY = displayGrid.rayStepY;
 
     job->settings = currentTraceSettings();
     const SectionPlane& section = request.scene->sectionPlane;
