@@ -14,6 +14,9 @@ struct Vec3 {
 
     [[nodiscard]] double length() const noexcept { return std::sqrt(x * x + y * y + z * z); }
 
+    // Component by component: a NaN component never equals itself.
+    [[nodiscard]] bool operator==(const Vec3& other) const noexcept = default;
+
     Vec3& operator+=(const Vec3& other) noexcept {
         x += other.x;
         y += other.y;
