@@ -8,8 +8,6 @@ namespace {
 constexpr double kDefaultElevation = 0.28;
 constexpr double kDefaultAzimuth = 0.65;
 
-bool isUsableDirection(const Vec3& v) noexcept { return v.length() >= 0.5; }
-
 Vec3 reflectDirection(const Vec3& d, const Vec3& n) noexcept { return d - n * (2.0 * dot(d, n)); }
 
 }  // namespace

@@ -45,6 +45,9 @@ struct Vec3 {
     return v / length;
 }
 
+// The test that follows normalisation: the zero vector of an unusable input fails it.
+[[nodiscard]] inline bool isUsableDirection(const Vec3& v) noexcept { return v.length() >= 0.5; }
+
 // A rotation about a unit axis through the origin (Rodrigues' formula).
 struct AxisRotation {
     Vec3 axis;
