@@ -17,9 +17,6 @@ namespace morvi::display {
 
 namespace {
 
-constexpr std::uint64_t kBvhIndexLimit = 4294967295u;
-// Leaves lie at depth index 59 or less; the walkers' stacks of 64 rely on it.
-constexpr std::uint64_t kBvhDepthBound = 60;
 constexpr std::size_t kBvhMaxLeafCount = 4;
 constexpr std::size_t kBvhCancelPollCount = 64;
 
@@ -134,19 +131,28 @@ std::size_t halveBvhRange(DisplayBvhBuildContext& context, std::size_t first, st
     return split;
 }
 
-void boxToNode(const DisplayBvhBox& box, DisplayBvhNode& node) {
-    for (int axis = 0; axis < 3; ++axis) {
-        node.minimum[axis] = box.minimum[axis];
-        node.maximum[axis] = box.maximum[axis];
-    }
-}
-
 }  // namespace
 
 void uniteBvhBox(DisplayBvhBox& into, const DisplayBvhBox& box) {
     for (int axis = 0; axis < 3; ++axis) {
         into.minimum[axis] = std::min(into.minimum[axis], box.minimum[axis]);
         into.maximum[axis] = std::max(into.maximum[axis], box.maximum[axis]);
+    }
+}
+
+DisplayBvhBox bvhNodeBox(const DisplayBvhNode& node) {
+    DisplayBvhBox box;
+    for (int axis = 0; axis < 3; ++axis) {
+        box.minimum[axis] = node.minimum[axis];
+        box.maximum[axis] = node.maximum[axis];
+    }
+    return box;
+}
+
+void setBvhNodeBox(DisplayBvhNode& node, const DisplayBvhBox& box) {
+    for (int axis = 0; axis < 3; ++axis) {
+        node.minimum[axis] = box.minimum[axis];
+        node.maximum[axis] = box.maximum[axis];
     }
 }
 
@@ -230,7 +236,7 @@ std::uint32_t buildNodes(DisplayBvhBuildContext& context, std::vector<DisplayBvh
     }
     const auto index = static_cast<std::uint32_t>(nodes.size());
     nodes.emplace_back();
-    boxToNode(bounds.box, nodes.back());
+    setBvhNodeBox(nodes.back(), bounds.box);
     if (count == 1) {
         nodes[index].firstPrimitive = static_cast<std::uint32_t>(first);
         nodes[index].primitiveCount = 1;
@@ -239,7 +245,7 @@ std::uint32_t buildNodes(DisplayBvhBuildContext& context, std::vector<DisplayBvh
 
     const std::uint64_t depthBound = depth + 1 + std::bit_width(static_cast<std::uint64_t>(count - 1));
     BvhSplitCandidate candidate;
-    if (depthBound < kBvhDepthBound) {
+    if (depthBound < kBvhDepthLimit) {
         bool binnedAxes[3];
         bool anyAxis = false;
         for (int axis = 0; axis < 3; ++axis) {
@@ -253,7 +259,7 @@ std::uint32_t buildNodes(DisplayBvhBuildContext& context, std::vector<DisplayBvh
 
     if (count <= kBvhMaxLeafCount) {
         const double area = bvhBoxArea(bounds.box);
-        if (depthBound >= kBvhDepthBound || candidate.axis < 0 ||
+        if (depthBound >= kBvhDepthLimit || candidate.axis < 0 ||
             0.25 * area + candidate.cost >= static_cast<double>(count) * area) {
             nodes[index].firstPrimitive = static_cast<std::uint32_t>(first);
             nodes[index].primitiveCount = static_cast<std::uint32_t>(count);
@@ -268,7 +274,7 @@ std::uint32_t buildNodes(DisplayBvhBuildContext& context, std::vector<DisplayBvh
         split = partitionBvhRange(context, first, count, candidate.axis, candidate.boundaryBin, bounds.centroids,
                                   leftBounds, rightBounds);
     } else {
-        split = halveBvhRange(context, first, count, depthBound >= kBvhDepthBound, bounds.centroids, leftBounds,
+        split = halveBvhRange(context, first, count, depthBound >= kBvhDepthLimit, bounds.centroids, leftBounds,
                               rightBounds);
     }
 

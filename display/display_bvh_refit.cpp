@@ -14,9 +14,6 @@ namespace morvi::display {
 
 namespace {
 
-constexpr std::uint64_t kComposedIndexLimit = 4294967295u;
-constexpr std::uint64_t kComposedDepthLimit = 60;
-
 struct DisplayBvhGroupEntry {
     DisplayBvhBox box;
     double centre[3] = {0.0, 0.0, 0.0};
@@ -65,7 +62,7 @@ void spliceBvhGroup(BvhComposition& composition, const DisplayBvhGroup& group, s
 
 std::uint32_t buildBvhGroupNodes(BvhComposition& composition, std::size_t start, std::size_t count,
                                  std::uint64_t level) {
-    if (level > kComposedDepthLimit) {
+    if (level > kBvhDepthLimit) {
         composition.tooDeep = true;
         return 0;
     }
@@ -80,11 +77,7 @@ std::uint32_t buildBvhGroupNodes(BvhComposition& composition, std::size_t start,
     for (std::size_t i = start; i < start + count; ++i) {
         uniteBvhBox(box, entries[i].box);
     }
-    DisplayBvhNode& node = composition.tree.nodes.emplace_back();
-    for (int axis = 0; axis < 3; ++axis) {
-        node.minimum[axis] = box.minimum[axis];
-        node.maximum[axis] = box.maximum[axis];
-    }
+    setBvhNodeBox(composition.tree.nodes.emplace_back(), box);
 
     double bestCost = std::numeric_limits<double>::infinity();
     int bestAxis = 0;
@@ -172,13 +165,13 @@ std::optional<DisplayTriangleBvh> DisplayTriangleBvh::refit(std::span<const Disp
         }
     }
 
-    if (totalPrimitives > kComposedIndexLimit || reservedNodes > kComposedIndexLimit) {
+    if (totalPrimitives > kBvhIndexLimit || reservedNodes > kBvhIndexLimit) {
         throw std::length_error("Display BVH exceeds 32-bit contract");
     }
     composition.tree.nodes.reserve(reservedNodes);
     composition.tree.primitiveOrder.reserve(totalPrimitives);
     buildBvhGroupNodes(composition, 0, composition.entries.size(), 1);
-    if (composition.tooDeep || composition.depth > kComposedDepthLimit || totalPrimitives != boxes.size()) {
+    if (composition.tooDeep || composition.depth > kBvhDepthLimit || totalPrimitives != boxes.size()) {
         return std::nullopt;
     }
 
@@ -201,17 +194,10 @@ void refitBvhBounds(DisplayTriangleBvh& tree, std::span<const DisplayBvhBox> box
                 uniteBvhBox(box, boxes[tree.primitiveOrder[node.firstPrimitive + k]]);
             }
         } else {
-            for (const DisplayBvhNode* child : {&tree.nodes[i + 1], &tree.nodes[node.rightChild]}) {
-                for (int axis = 0; axis < 3; ++axis) {
-                    box.minimum[axis] = std::min(box.minimum[axis], child->minimum[axis]);
-                    box.maximum[axis] = std::max(box.maximum[axis], child->maximum[axis]);
-                }
-            }
+            uniteBvhBox(box, bvhNodeBox(tree.nodes[i + 1]));
+            uniteBvhBox(box, bvhNodeBox(tree.nodes[node.rightChild]));
         }
-        for (int axis = 0; axis < 3; ++axis) {
-            node.minimum[axis] = box.minimum[axis];
-            node.maximum[axis] = box.maximum[axis];
-        }
+        setBvhNodeBox(node, box);
     }
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::size_t kBvhParallelMinimum = 16384;
 constexpr std::size_t kBvhThresholdFloor = 8192;
-constexpr std::uint64_t kBvhNodeLimit = 4294967295u;
 
 std::size_t bvhTaskBegin(std::size_t task, std::size_t count, std::size_t taskCount) {
     return task * count / taskCount;
@@ -214,7 +213,7 @@ std::uint32_t buildBvhChildrenWithWorker(DisplayBvhBuildContext& context, std::v
     if (workerFailure) {
         std::rethrow_exception(workerFailure);
     }
-    if (nodes.size() + workerNodes.size() > kBvhNodeLimit) {
+    if (nodes.size() + workerNodes.size() > kBvhIndexLimit) {
         throw std::length_error("Display BVH node count exceeds 32-bit contract");
     }
     const auto offset = static_cast<std::uint32_t>(nodes.size());

@@ -17,6 +17,10 @@
 namespace morvi::display {
 
 inline constexpr double kEmptyBvhMinimum = std::numeric_limits<double>::infinity();
+// Levels of a finished hierarchy at the most; the walkers' stacks of 64 rely on it.
+inline constexpr std::uint64_t kBvhDepthLimit = 60;
+// The 32-bit contract: node and primitive counts and indices stay at or below it.
+inline constexpr std::uint64_t kBvhIndexLimit = 4294967295u;
 
 // The default box is the empty box: its union with any box is that box.
 struct DisplayBvhBox {
@@ -90,6 +94,9 @@ std::uint64_t measureBvhDepth(const DisplayTriangleBvh& tree);
 
 // Box helpers shared by the build, the composition and their callers.
 void uniteBvhBox(DisplayBvhBox& into, const DisplayBvhBox& box);
+// A node's box, and a box written into a node.
+DisplayBvhBox bvhNodeBox(const DisplayBvhNode& node);
+void setBvhNodeBox(DisplayBvhNode& node, const DisplayBvhBox& box);
 // 2 (dx dy + dy dz + dz dx); 0 when minimum x exceeds maximum x.
 double bvhBoxArea(const DisplayBvhBox& box);
 // (maximum − minimum) × 0.5 + minimum on `axis`, in exactly that form.

@@ -8,8 +8,6 @@ namespace {
 constexpr double kDefaultElevation = 0.28;
 constexpr double kDefaultAzimuth = 0.65;
 
-bool isUsableDirection(const Vec3& v) noexcept { return v.length() >= 0.5; }
-
 Vec3 reflectDirection(const Vec3& d, const Vec3& n) noexcept { return d - n * (2.0 * dot(d, n)); }
 
 }  // namespace
@@ -40,7 +38,7 @@ Camera mirrorCamera(const Camera& camera, const Vec3& planePoint, const Vec3& pl
     Vec3 right;
     Vec3 up;
     cameraBasis(camera, forward, right, up);
-    const Vec3 eye = camera.target - camera.forward * camera.distance;
+    const Vec3 eye = camera.perspectiveEye();
     const Vec3 mirroredEye = eye - n * (2.0 * dot(eye - planePoint, n));
     Camera mirrored = camera;
     mirrored.lookFrom(mirroredEye, reflectDirection(forward, n), reflectDirection(up, n));
@@ -55,7 +53,7 @@ Camera orbitCamera(const Camera& camera, const Vec3& pivot, const Vec3& axis, do
     Vec3 right;
     Vec3 up;
     cameraBasis(camera, forward, right, up);
-    const Vec3 eye = camera.target - camera.forward * camera.distance;
+    const Vec3 eye = camera.perspectiveEye();
     Camera orbited = camera;
     orbited.lookFrom(pivot + rotation.apply(eye - pivot), rotation.apply(forward), rotation.apply(up));
     return orbited;

@@ -24,6 +24,9 @@ struct Camera {
     // Not above 0: orthographic.
     double fieldOfViewDegrees = 45.0;
 
+    // Field by field: a camera with a NaN never equals itself.
+    [[nodiscard]] bool operator==(const Camera& other) const noexcept = default;
+
     [[nodiscard]] Vec3 perspectiveEye() const noexcept { return target - forward * distance; }
 
     // Aims from eye along direction; distance and field of view stay, so the

@@ -28,15 +28,6 @@ constexpr std::int32_t kTileSize = 32;
 
 const CurveRendererLimits kCpuCurveLimits{250'000, 2'000'000, 2'000'000, 500'000, 32'000'000, 805'306'368};
 
-// Field by field; a NaN never matches, so such a camera always traces.
-bool sameCacheCamera(const Camera& a, const Camera& b) noexcept {
-    const auto same = [](const Vec3& p, const Vec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
-    return same(a.target, b.target) && same(a.forward, b.forward) && same(a.up, b.up) && a.distance == b.distance &&
-           a.fieldOfViewDegrees == b.fieldOfViewDegrees;
-}
-
-bool sameCacheColour(const Vec3& a, const Vec3& b) noexcept { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 bool cacheServesJob(const CpuRenderer::SurfaceCache& cache, const CpuRenderer::RenderJob& job, std::int32_t width,
                     std::int32_t height) {
     if (!cache.scene || !job.scene) {
@@ -44,13 +35,12 @@ bool cacheServesJob(const CpuRenderer::SurfaceCache& cache, const CpuRenderer::R
     }
     const CpuTraceSettings& a = cache.settings;
     const CpuTraceSettings& b = job.settings;
-    const bool sameKey = sameCacheCamera(cache.camera, job.camera) && cache.renderWidth == width &&
-                         cache.renderHeight == height && cache.displayWidth == job.displayWidth &&
-                         cache.displayHeight == job.displayHeight && cache.strokeScale == job.strokeScale &&
-                         a.ambientLightLevel == b.ambientLightLevel &&
-                         sameCacheColour(a.sectionCapColour, b.sectionCapColour) &&
-                         a.spotlightsVisible == b.spotlightsVisible && a.shadowsEnabled == b.shadowsEnabled &&
-                         sameCacheColour(a.backgroundColour, b.backgroundColour);
+    // A NaN never matches, so a camera or colour with one always traces.
+    const bool sameKey = cache.camera == job.camera && cache.renderWidth == width && cache.renderHeight == height &&
+                         cache.displayWidth == job.displayWidth && cache.displayHeight == job.displayHeight &&
+                         cache.strokeScale == job.strokeScale && a.ambientLightLevel == b.ambientLightLevel &&
+                         a.sectionCapColour == b.sectionCapColour && a.spotlightsVisible == b.spotlightsVisible &&
+                         a.shadowsEnabled == b.shadowsEnabled && a.backgroundColour == b.backgroundColour;
     if (!sameKey) {
         return false;
     }
@@ -134,16 +124,10 @@ std::shared_ptr<CpuRenderer::RenderJob> CpuRenderer::renderFrame(const RenderReq
     job->rayStepX = grid.rayStepX;
     job->rayStepY = grid.rayStepY;
     job->projectionParallel = grid.projectionParallel;
-    Vec3 forward;
-    Vec3 right;
-    Vec3 up;
-    cameraBasis(camera, forward, right, up);
-    job->viewForward = forward;
-    const double t = camera.tanHalfFieldOfView() * (camera.isOrthographic() ? camera.distance : 1.0);
-    const double displayWidth = request.width;
-    const double displayHeight = request.height;
-    job->displayStepX = right * (2.0 * t * (displayWidth / displayHeight) / displayWidth);
-    job->displayStepY = up * (-2.0 * t / displayHeight);
+    job->viewForward = grid.cameraForward;
+    const CameraRayGrid displayGrid(camera, backoff, request.width, request.height);
+    job->displayStepX = displayGrid.rayStepX;
+    job->displayStepY = displayGrid.rayStepY;
 
     job->settings = currentTraceSettings();
     const SectionPlane& section = request.scene->sectionPlane;

@@ -23,12 +23,7 @@ struct Material {
 
     // Plain double comparison: a NaN field never equals itself, so a scene
     // with one always counts as changed.
-    friend bool operator==(const Material& a, const Material& b) noexcept {
-        return a.colour.x == b.colour.x && a.colour.y == b.colour.y && a.colour.z == b.colour.z &&
-               a.reflectivity == b.reflectivity && a.emission.x == b.emission.x && a.emission.y == b.emission.y &&
-               a.emission.z == b.emission.z && a.opacity == b.opacity && a.presentation == b.presentation &&
-               a.themeColourSlot == b.themeColourSlot && a.ambient == b.ambient;
-    }
+    friend bool operator==(const Material& a, const Material& b) noexcept = default;
 };
 
 }  // namespace morvi::viewport

@@ -5,8 +5,6 @@
 namespace morvi::viewport {
 namespace {
 
-bool isUsableAxis(const Vec3& v) noexcept { return v.length() >= 0.5; }
-
 Vec3 orthogonalPart(const Vec3& v, const Vec3& unitAxis) noexcept {
     return normalized(v - unitAxis * dot(v, unitAxis));
 }
@@ -38,9 +36,9 @@ RenderPrimitive makeRenderPrimitive(const ScenePrimitive& primitive) noexcept {
 PrimitiveAxes primitiveFrame(const RenderPrimitive& primitive) noexcept {
     PrimitiveAxes axes;
     axes.x = normalized(primitive.orientation);
-    if (!isUsableAxis(axes.x)) axes.x = {1.0, 0.0, 0.0};
+    if (!isUsableDirection(axes.x)) axes.x = {1.0, 0.0, 0.0};
     axes.z = orthogonalPart(primitive.up, axes.x);
-    if (!isUsableAxis(axes.z)) {
+    if (!isUsableDirection(axes.z)) {
         const Vec3 auxiliary = std::abs(axes.x.z) < 0.9 ? Vec3{0.0, 0.0, 1.0} : Vec3{0.0, 1.0, 0.0};
         axes.z = orthogonalPart(auxiliary, axes.x);
     }

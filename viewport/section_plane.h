@@ -25,11 +25,7 @@ struct SectionPlane {
     // ghosted from behind.
     bool sketchPlane = false;
 
-    friend bool operator==(const SectionPlane& a, const SectionPlane& b) noexcept {
-        return a.mode == b.mode && a.sketchPlane == b.sketchPlane && a.point.x == b.point.x &&
-               a.point.y == b.point.y && a.point.z == b.point.z && a.normal.x == b.normal.x &&
-               a.normal.y == b.normal.y && a.normal.z == b.normal.z && a.ghostTransparency == b.ghostTransparency;
-    }
+    friend bool operator==(const SectionPlane& a, const SectionPlane& b) noexcept = default;
 };
 
 // The opacity cut-away geometry takes: none in a full section, otherwise

@@ -25,7 +25,7 @@ struct Spotlight {
     // Share of the cone that fades, 0..1 (snapshot key "diffusion_percent").
     [[nodiscard]] double diffusion() const noexcept;
 
-    friend bool operator==(const Spotlight& a, const Spotlight& b) noexcept;
+    friend bool operator==(const Spotlight& a, const Spotlight& b) noexcept = default;
 };
 
 }  // namespace morvi::viewport

@@ -14,6 +14,9 @@ struct Vec3 {
 
     [[nodiscard]] double length() const noexcept { return std::sqrt(x * x + y * y + z * z); }
 
+    // Component by component: a NaN component never equals itself.
+    [[nodiscard]] bool operator==(const Vec3& other) const noexcept = default;
+
     Vec3& operator+=(const Vec3& other) noexcept {
         x += other.x;
         y += other.y;
@@ -41,6 +44,9 @@ struct Vec3 {
     if (!(length > 0.0)) return {};
     return v / length;
 }
+
+// The test that follows normalisation: the zero vector of an unusable input fails it.
+[[nodiscard]] inline bool isUsableDirection(const Vec3& v) noexcept { return v.length() >= 0.5; }
 
 // A rotation about a unit axis through the origin (Rodrigues' formula).
 struct AxisRotation {
