@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "document/sketch/sketch_feature.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/primitives/geometry_tolerance.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/document/fixtures/failure_text.h"
 #include "tests/document/fixtures/profile_sketches.h"
+#include "tests/document/sketch/spatial/spatial_sketch_fixture.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
@@ -206,6 +209,67 @@ TEST(SketchFillTest, RunsUnderTheFillsKernelRevisionAndRestoresTheCallers) {
     (void)evaluateSketchFill(sketch, regionParameters(sketch, {4}), kTolerance, kNamespace);
     EXPECT_EQ(topology::kernelContext().revision, 25u);
     EXPECT_TRUE(topology::kernelContext().revisionFlag21);
+}
+
+TEST(SketchFillTest, ClosedChainsOfASpatialSketchFillWithAPlaneOrAPatch) {
+    // A saddle quadrilateral of four lines and a tilted triangle, apart.
+    testing::SpatialSketch spatial;
+    spatial.sketch.identifiers = EntityId(9, 1);
+    const geometry::Point3 p00(0, 0, 0), p10(4, 0, 1), p11(4, 4, 0), p01(0, 4, 1);
+    spatial.line(p00, p10);
+    spatial.line(p10, p11);
+    spatial.line(p11, p01);
+    spatial.line(p01, p00);
+    const geometry::Point3 a(10, 0, 1), b(13, 0, 2), c(10, 4, 5);
+    spatial.line(a, b);
+    spatial.line(b, c);
+    spatial.line(c, a);
+    const SketchFeature& sketch = spatial.sketch;
+    ExtrusionParameters parameters = fillParameters(sketch);
+    for (const SketchRegion& region : sketchRegions(sketch, kTolerance.linear).regions) {
+        parameters.regionKeys.push_back(region.key);
+    }
+    std::sort(parameters.regionKeys.begin(), parameters.regionKeys.end());
+    ASSERT_EQ(parameters.regionKeys.size(), 2u);
+
+    const auto brep = evaluateSketchFill(sketch, parameters, kTolerance, kNamespace);
+    ASSERT_TRUE(brep);
+    expectValidSheets(*brep, 2);
+    int planes = 0;
+    int patches = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const topology::FaceId faceId = brep->findShell(brep->storage.bodies[i].shells.front())->faces.front();
+        const auto& surface = brep->findSurface(brep->findFace(faceId)->surface)->value();
+        if (std::holds_alternative<geometry::PlanarSurface>(surface)) {
+            ++planes;
+            EXPECT_NEAR(bodyArea(*brep, i), 0.5 * geometry::cross(b - a, c - a).length(), 1e-9);
+            continue;
+        }
+        ++patches;
+        // Four straight sides: the Coons patch is the bilinear one of the
+        // corners, whichever corner the loop starts at.
+        const auto& patch = std::get<geometry::BSplineSurface>(surface);
+        const geometry::Point3 c00 = patch.evaluate(0, 0).point, c10 = patch.evaluate(1, 0).point;
+        const geometry::Point3 c01 = patch.evaluate(0, 1).point, c11 = patch.evaluate(1, 1).point;
+        for (const geometry::Point3& corner : {c00, c10, c01, c11}) {
+            const double nearest = std::min({(corner - p00).length(), (corner - p10).length(),
+                                             (corner - p11).length(), (corner - p01).length()});
+            EXPECT_LT(nearest, 1e-12);
+        }
+        const geometry::Point3 o(0, 0, 0);
+        for (int i = 0; i <= 8; ++i) {
+            for (int j = 0; j <= 8; ++j) {
+                const double u = i / 8.0;
+                const double v = j / 8.0;
+                const geometry::Point3 bilinear =
+                    o + ((c00 - o) * ((1 - u) * (1 - v)) + (c10 - o) * (u * (1 - v)) + (c01 - o) * ((1 - u) * v) +
+                         (c11 - o) * (u * v));
+                EXPECT_LT((patch.evaluate(u, v).point - bilinear).length(), 1e-12);
+            }
+        }
+    }
+    EXPECT_EQ(planes, 1);
+    EXPECT_EQ(patches, 1);
 }
 
 TEST(SketchFillTest, ABoundaryPassingOnePointTwiceIsRefusedBeforeAnythingIsAdded) {
