@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -14,6 +15,8 @@
 #include "tests/topology/features/fill/fill_test_curves.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
+#include "tests/topology/support/curved_solid_fixtures.h"
+#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_pcurve.h"
@@ -89,6 +92,51 @@ TEST(FillFaceTest, APlanarLoopOfHalfCirclesFillsTheDisc) {
     EXPECT_TRUE(validateBrep(*brep, BrepValidationPolicy{}).valid);
     EXPECT_EQ(brep->storage.edges.size(), 4u);
     EXPECT_NEAR(testing::faceArea(*brep, onlyFace(*brep)), 9 * pi, 1e-9);
+}
+
+// The edges of one face of a placed body, listed in an order of their own.
+std::vector<FillEdgeRef> faceEdges(const Brep& brep, const FaceId& face, const geometry::Transform3& placement) {
+    std::vector<FillEdgeRef> edges;
+    for (const FaceBoundId& bound : brep.findFace(face)->bounds) {
+        for (const EdgeUseId& use : brep.findLoop(brep.findFaceBound(bound)->loop)->edgeUses) {
+            const Edge* edge = brep.findEdge(brep.findEdgeUse(use)->edge);
+            edges.push_back({brep.findCurve(edge->curve), edge->sameSense, placement});
+        }
+    }
+    std::reverse(edges.begin() + 1, edges.end());
+    return edges;
+}
+
+TEST(FillFaceTest, TheEdgesOfABodysFaceFillItAgain) {
+    const geometry::Transform3 placement = testing::translation(5, -2, 7);
+    const testing::PlanarSolid block = testing::makeBlock(77, 0, 0, 0, 4, 3, 2);
+    const testing::PlanarSolid cylinder = testing::makeCylinderSolid(78, 2.5, 5.0);
+    struct Case {
+        const char* name;
+        const testing::PlanarSolid& solid;
+        double area;
+    };
+    for (const Case& c : {Case{"block", block, 12.0}, Case{"cylinder", cylinder, pi * 6.25}}) {
+        SCOPED_TRACE(c.name);
+        // The face at the top, z = height: the plane whose points all lie highest.
+        const Brep& source = *c.solid.brep;
+        FaceId top;
+        double highest = -1.0;
+        for (const Face& face : source.storage.faces) {
+            const auto* plane = std::get_if<geometry::PlanarSurface>(&source.findSurface(face.surface)->value());
+            if (plane != nullptr && plane->placement().origin().z() > highest) {
+                highest = plane->placement().origin().z();
+                top = face.id;
+            }
+        }
+        const auto loop = fillLoopFromEdges(faceEdges(source, top, placement), kTolerance.linear);
+        const auto brep = buildFillBody(loop, kTolerance, kNamespace);
+        EXPECT_TRUE(validateBrep(*brep, BrepValidationPolicy{}).valid);
+        const Face& face = onlyFace(*brep);
+        EXPECT_NEAR(testing::faceArea(*brep, face), c.area, 1e-9);
+        const auto& plane = std::get<geometry::PlanarSurface>(brep->findSurface(face.surface)->value());
+        EXPECT_NEAR(plane.placement().origin().z(), highest + 7, 1e-12);
+    }
 }
 
 // Four cubic sides whose corners are not flat: the patch is the Coons
