@@ -178,6 +178,29 @@ TEST(EdgeBlendPreparation, CircularEdgesKeepTheirSectionsClearOfTheAxis) {
     }
 }
 
+TEST(EdgeBlendPreparation, TheCircularEdgesRadiusIsAStrictBoundOnTheFillet) {
+    // A cylinder of radius 5 under a 45 degree conical roof: the fillet's
+    // centre reaches the axis while both contacts stay off it.
+    const BlendSolid roofed = makeTurnedSolid({{0, 0}, {0, 5}, {10, 5}, {12, 3}, {12, 0}}, 360);
+    const PreparedEdge eaves = inspected(roofed, circleAt(*roofed.brep, 10, 5));
+    EXPECT_TRUE(eaves.support.convex);
+    EXPECT_EQ(eaves.support.support, "cylinder / cone");
+    try {
+        (void)prepared(eaves, constantBlend(true, 5));
+        ADD_FAILURE() << "accepted";
+    } catch (const edge_blend_detail::BlendFailure& failure) {
+        EXPECT_EQ(failure.code, "edge_finish_radius_exceeds_curvature");
+        EXPECT_EQ(failure.message, "The radius is not smaller than the radius of the circular edge.");
+        EXPECT_EQ(failure.edge, eaves.support.edge);
+        ASSERT_TRUE(failure.suggestedSize);
+        EXPECT_DOUBLE_EQ(*failure.suggestedSize, 5);
+    }
+    // Any size below the bound fits.
+    const Blend below = prepared(eaves, constantBlend(true, 4.99));
+    EXPECT_NEAR(below.centreRadius, 0.01, 1e-12);
+    for (const double radius : below.contactRadii) EXPECT_GT(radius, 0.01);
+}
+
 TEST(EdgeBlendPreparation, AnArcsTorusFacesAwayFromTheArc) {
     const BlendSolid quarter = cylinderOfFive(90);
     const PreparedEdge arc = inspected(quarter, circleAt(*quarter.brep, 10, 5));
