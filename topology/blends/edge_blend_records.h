@@ -19,7 +19,7 @@
 namespace morvi::topology {
 
 namespace edge_blend_detail {
-class FreeformBlend;
+struct FreeformBlend;
 }
 
 // Where a new entity comes from: an operand entity of kind face, edge or

@@ -203,8 +203,15 @@ EdgeSupport inspectBlendEdge(const BodyTopology& topology, const EdgeId& edge,
     const geometry::ParameterDomain domain = support.curve->domain();
     const double t = (domain.lower + domain.upper) * 0.5;
     const Point3 p = support.curve->pointAt(t);
-    const Vector3 n0 = faceNormalAt(brep, support.sides[0].face, p);
-    const Vector3 n1 = faceNormalAt(brep, support.sides[1].face, p);
+    Vector3 n0(0, 0, 0);
+    Vector3 n1(0, 0, 0);
+    try {
+        n0 = faceNormalAt(brep, support.sides[0].face, p);
+        n1 = faceNormalAt(brep, support.sides[1].face, p);
+    } catch (edge_blend_detail::BlendFailure& failure) {
+        failure.edge = edge;
+        throw;
+    }
     const Vector3 curveTangent = edge_blend_detail::curveDirectionAt(*support.curve, t);
     const Vector3 tangent = support.entity->sameSense ? curveTangent : -curveTangent;
     const double k = support.sides[0].alongBound ? 1.0 : -1.0;

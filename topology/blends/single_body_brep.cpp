@@ -64,27 +64,6 @@ void keepReached(const std::vector<Record>& from, std::vector<Record>& into, con
         if (reached.contains(record.id)) into.push_back(record);
 }
 
-bool bodyUsesEdge(const Brep& brep, const Body& body, const EdgeId& edgeId) {
-    for (const ShellId& shellId : body.shells) {
-        const Shell* shell = brep.findShell(shellId);
-        if (shell == nullptr) continue;
-        for (const FaceId& faceId : shell->faces) {
-            const Face* face = brep.findFace(faceId);
-            if (face == nullptr) continue;
-            for (const FaceBoundId& boundId : face->bounds) {
-                const FaceBound* bound = brep.findFaceBound(boundId);
-                const Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
-                if (loop == nullptr) continue;
-                for (const EdgeUseId& useId : loop->edgeUses) {
-                    const EdgeUse* use = brep.findEdgeUse(useId);
-                    if (use != nullptr && use->edge == edgeId) return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::shared_ptr<const Brep> singleBodyBrep(const Brep& brep, const BodyId& bodyId) {
@@ -120,7 +99,7 @@ std::shared_ptr<const Brep> bodyHoldingEdge(const Brep& brep, const EdgeId& edge
     const std::vector<Body>& bodies = brep.storage.bodies;
     if (bodies.size() == 1) return singleBodyBrep(brep, bodies.front().id);
     for (const Body& body : bodies)
-        if (bodyUsesEdge(brep, body, edge)) return singleBodyBrep(brep, body.id);
+        if (recordsReachedFrom(brep, body).edges.contains(edge)) return singleBodyBrep(brep, body.id);
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "geometry/kernel/kernel_context.h"
 #include "tests/topology/blends/edge_blend_fixtures.h"
 #include "tests/topology/support/brep_fixtures.h"
+#include "topology/blends/blend_failure.h"
 #include "topology/blends/body_topology.h"
 #include "topology/blends/edge_blend_evaluator.h"
 #include "topology/blends/evaluate_edge_blend.h"

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/blends/blend_failure_matchers.h"
 #include "tests/topology/blends/edge_blend_fixtures.h"
