@@ -37,6 +37,10 @@ const step::Part21EntityRecord* findRecord(const step::Part21Instance& instance,
     return nullptr;
 }
 
+bool hasRecord(const step::Part21Instance& instance, std::string_view name) {
+    return findRecord(instance, name) != nullptr;
+}
+
 std::optional<std::array<double, 3>> cartesianCoordinates(const step::Part21EntityRecord& record) {
     for (auto parameter = record.parameters.rbegin(); parameter != record.parameters.rend(); ++parameter) {
         if (!parameter->isAggregate()) continue;

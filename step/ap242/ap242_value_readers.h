@@ -30,6 +30,7 @@ namespace morvi::application {
 
 // The first record of that exact name, in a simple or a complex instance.
 [[nodiscard]] const step::Part21EntityRecord* findRecord(const step::Part21Instance& instance, std::string_view name);
+[[nodiscard]] bool hasRecord(const step::Part21Instance& instance, std::string_view name);
 
 // The last aggregate parameter of the record as three finite numbers.
 [[nodiscard]] std::optional<std::array<double, 3>> cartesianCoordinates(const step::Part21EntityRecord& record);
