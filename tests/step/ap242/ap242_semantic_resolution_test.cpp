@@ -93,8 +93,11 @@ TEST(Ap242FileSchemaTest, AcceptsEachSupportedSchemaAndRefusesItsNearMisses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::string text = headerFile(c.line);
-        const step::Part21Graph graph = step::test::parsedGraph(text);
+        // The reader itself insists on a FILE_SCHEMA record; a graph made by
+        // a program may lack it.
+        const std::string text = headerFile(c.line.empty() ? schema("AUTOMOTIVE_DESIGN") : c.line);
+        step::Part21Graph graph = step::test::parsedGraph(text);
+        if (c.line.empty()) std::erase_if(graph.header, [](const auto& r) { return r.name == "FILE_SCHEMA"; });
         Ap242SemanticResolver resolver(graph, {});
         const std::optional<Ap242SchemaDeclaration> declaration = resolver.resolveSchemaDeclaration();
         if (c.kind) {
