@@ -67,7 +67,7 @@ TEST(Ap242GeometryOnlyProfileTest, ChecksEachProfileRow) {
         {"two solids", true, base + ap203Protocol + "#32=MANIFOLD_SOLID_BREP('',#31);\n",
          D::unsupportedRepresentation, 1,
          "AP203 profile requires exactly one advanced representation, one solid, and one closed shell", std::nullopt},
-        {"no solid", false, replacedOnce(base, "#30=MANIFOLD_SOLID_BREP('',#31);\n", "") + ap214Protocol,
+        {"no solid", false, replacedOnce(base, "#30=MANIFOLD_SOLID_BREP('',#31);", "#30=BREP_WITH_VOIDS('',#31,());") + ap214Protocol,
          D::unsupportedRepresentation, 1,
          "AP214 profile requires exactly one advanced representation, one solid, and one closed shell", std::nullopt},
         {"assembly before undeclared", true,
