@@ -1,0 +1,53 @@
+// Helpers of the builder context tests (see ap242_builder_context.h), no
+// tests themselves.
+
+#include "tests/step/support/ap242_builder_context.h"
+
+#include <utility>
+
+#include "tests/step/support/part21_text.h"
+
+namespace morvi::step::test {
+
+topology::BrepLimits ap242ImportLimits() {
+    topology::BrepLimits limits{};
+    limits.maxCurves = 1'000'000;
+    limits.maxSurfaces = 1'000'000;
+    limits.maxVertices = 1'000'000;
+    limits.maxEdges = 2'000'000;
+    limits.maxEdgeUses = 4'000'000;
+    limits.maxPCurves = 4'000'000;
+    limits.maxLoops = 1'000'000;
+    limits.maxFaceBounds = 1'000'000;
+    limits.maxFaces = 1'000'000;
+    limits.maxShells = 100'000;
+    limits.maxBodies = 100'000;
+    limits.maxReferences = 16'000'000;
+    limits.maxKnots = 4'000'000;
+    limits.maxControlPoints = 8'000'000;
+    limits.maxWeights = 4'000'000;
+    return limits;
+}
+
+application::Ap242SemanticModel unitsModel(double millimetresPerUnit, double radiansPerUnit,
+                                           std::optional<geometry::Transform3> placement) {
+    application::Ap242SemanticModel model;
+    application::Ap242RepresentationContext context;
+    context.lengthUnit.millimetresPerUnit = millimetresPerUnit;
+    context.angleUnit.radiansPerUnit = radiansPerUnit;
+    model.contexts.push_back(context);
+    model.placement = placement;
+    return model;
+}
+
+BuilderContext builderContext(std::string_view data, double millimetresPerUnit, double radiansPerUnit,
+                              std::optional<geometry::Transform3> placement, std::function<bool()> cancel) {
+    BuilderContext result;
+    result.graph = std::make_unique<Part21Graph>(parsedGraph(minimalPart21File(data)));
+    result.context = std::make_unique<application::Ap242BrepBuilder>(
+        *result.graph, unitsModel(millimetresPerUnit, radiansPerUnit, placement), 7, topology::BrepValidationPolicy{},
+        ap242ImportLimits(), std::move(cancel));
+    return result;
+}
+
+}  // namespace morvi::step::test
