@@ -46,9 +46,10 @@ std::optional<Ap242BSplineCurveData> Ap242BrepBuilder::readBSplineCurveData(cons
     const step::Part21EntityRecord* base = findRecord(curve, "B_SPLINE_CURVE");
     if (withKnots == nullptr) return std::nullopt;
 
-    // Simple: (name, degree, controls, form, closed, self_intersect,
-    // multiplicities, knots, knot_spec). Complex: the first six after the
-    // name in B_SPLINE_CURVE, the last three in B_SPLINE_CURVE_WITH_KNOTS.
+    // Simple (nine parameters, whatever else the instance carries): (name,
+    // degree, controls, form, closed, self_intersect, multiplicities, knots,
+    // knot_spec). Complex: the five after the name in B_SPLINE_CURVE, the
+    // last three in B_SPLINE_CURVE_WITH_KNOTS.
     const step::Part21Value* degree = nullptr;
     const step::Part21Value* controls = nullptr;
     const step::Part21Value* closed = nullptr;
@@ -56,8 +57,8 @@ std::optional<Ap242BSplineCurveData> Ap242BrepBuilder::readBSplineCurveData(cons
     const step::Part21Value* multiplicities = nullptr;
     const step::Part21Value* knots = nullptr;
     const step::Part21Value* knotSpec = nullptr;
-    const bool simple = curve.records.size() == 1;
-    if (simple && withKnots->parameters.size() == 9) {
+    const bool simple = withKnots->parameters.size() == 9;
+    if (simple) {
         const auto& p = withKnots->parameters;
         degree = &p[1];
         controls = &p[2];
@@ -66,7 +67,7 @@ std::optional<Ap242BSplineCurveData> Ap242BrepBuilder::readBSplineCurveData(cons
         multiplicities = &p[6];
         knots = &p[7];
         knotSpec = &p[8];
-    } else if (!simple && withKnots->parameters.size() == 3 && base != nullptr && base->parameters.size() == 5) {
+    } else if (withKnots->parameters.size() == 3 && base != nullptr && base->parameters.size() == 5) {
         degree = &base->parameters[0];
         controls = &base->parameters[1];
         closed = &base->parameters[3];
