@@ -37,8 +37,16 @@ std::optional<topology::SurfaceId> Ap242BrepBuilder::readRevolutionSurface(const
     if (location == pointIndex.end() || axis == directionIndex.end())
         return refuse("AXIS1_PLACEMENT requires a location and axis direction", axisInstance);
 
+    const std::size_t findingsBefore = diagnostics.size();
     std::optional<Ap242BSplineCurveData> curve = readBSplineCurveData(*swept);
-    if (!curve) return std::nullopt;
+    if (!curve) {
+        // A line or conic is no B-spline and leaves that reader silent; the
+        // surface must still say why it was refused.
+        if (diagnostics.size() == findingsBefore)
+            addDiagnostic(Ap242DiagnosticCode::unsupportedEntity,
+                          "SURFACE_OF_REVOLUTION swept curve must be a B-spline curve", swept);
+        return std::nullopt;
+    }
 
     // The frame's x points at the control point farthest from the axis, so
     // the profile lies in the half-plane of positive radius.

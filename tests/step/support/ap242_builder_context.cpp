@@ -3,6 +3,8 @@
 
 #include "tests/step/support/ap242_builder_context.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "tests/step/support/part21_text.h"
@@ -48,6 +50,12 @@ BuilderContext builderContext(std::string_view data, double millimetresPerUnit, 
         *result.graph, unitsModel(millimetresPerUnit, radiansPerUnit, placement), 7, topology::BrepValidationPolicy{},
         ap242ImportLimits(), std::move(cancel));
     return result;
+}
+
+const Part21Instance& BuilderContext::instance(std::uint64_t id) const {
+    const Part21Instance* found = graph->find(id);
+    if (found == nullptr) throw std::logic_error("the fixture has no instance #" + std::to_string(id));
+    return *found;
 }
 
 }  // namespace morvi::step::test

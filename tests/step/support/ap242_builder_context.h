@@ -24,7 +24,9 @@ struct BuilderContext {
     std::unique_ptr<Part21Graph> graph;
     std::unique_ptr<application::Ap242BrepBuilder> context;
 
-    [[nodiscard]] const Part21Instance& instance(std::uint64_t id) const { return *graph->find(id); }
+    // Throws std::logic_error for an identifier the graph lacks, so that a
+    // fixture that failed to parse fails its test rather than the run.
+    [[nodiscard]] const Part21Instance& instance(std::uint64_t id) const;
 };
 
 // DATA lines in a minimal file; the context is made in the given units.
