@@ -1,12 +1,14 @@
 // Reading, semantic resolution and the builder context's indexes on
-// reference-written files of 1,000 to 30,000 faces (tori side by side; the
-// exchange limits' million entities stop the reference's output near
-// 30,000), against the reference reader's ReadFile on the same files; and
-// the same 1,000 and 10,000 face files renumbered so that every identifier
-// falls into the same few buckets of a power-of-two FNV-1a table.
+// reference-written files of 1,000 to 10,000 faces (tori side by side, 81
+// entities each: the exchange limits' million entities stop the reference's
+// output near 12,000), against the reference reader's ReadFile on the same
+// files; and the same 1,000 and 10,000 face files renumbered so that every
+// identifier falls into the same few buckets of a power-of-two FNV-1a table.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,6 +25,7 @@
 #include <STEPControl_Reader.hxx>
 
 #include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/fnv1a_instance_hash.h"
 #endif
 
 namespace {
@@ -39,17 +42,6 @@ const std::filesystem::path& fileOfFaces(std::int64_t faces) {
     if (!std::filesystem::exists(path))
         (void)step::test::writeReferenceSolids(step::test::ReferenceSolid::torus, static_cast<int>(faces), "MM", path);
     return files.emplace(faces, path).first->second;
-}
-
-// 64-bit FNV-1a over the eight bytes, least significant first: the hashing
-// the context's maps would have with power-of-two buckets.
-std::uint64_t fnv1aOfId(std::uint64_t key) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (int i = 0; i < 8; ++i) {
-        hash ^= (key >> (8 * i)) & 0xffU;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
 }
 
 // The text with every instance identifier replaced by one whose FNV-1a hash
@@ -70,7 +62,7 @@ std::string collidingRenumbering(const std::string& text) {
         auto [entry, fresh] = renamed.try_emplace(id, 0);
         if (fresh) {
             do ++candidate;
-            while ((fnv1aOfId(candidate) & 0xfffU) != 0);
+            while ((step::test::fnv1aOfInstanceId(candidate) & 0xfffU) != 0);
             entry->second = candidate;
         }
         result += '#' + std::to_string(entry->second);
@@ -91,15 +83,22 @@ const std::string& benchText(std::int64_t faces, bool colliding) {
 void readResolveAndIndex(benchmark::State& state, bool colliding) {
     const std::string& text = benchText(state.range(0), colliding);
     std::size_t indexed = 0;
+    using Clock = std::chrono::steady_clock;
+    double parseSeconds = 0.0;
+    double resolveSeconds = 0.0;
+    double indexSeconds = 0.0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const step::Part21ParseResult parsed =
             step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
         if (!parsed.graph) {
             state.SkipWithError(parsed.diagnostics.front().message.c_str());
             break;
         }
+        const auto parsedAt = Clock::now();
         const application::Ap242SemanticResolution resolution = application::resolveAp242Semantics(*parsed.graph, {});
         benchmark::DoNotOptimize(resolution);
+        const auto resolvedAt = Clock::now();
         // The files hold many solids, which the AP214 profile refuses at its
         // envelope; the indexes are built over the whole file in the
         // millimetres it is written in, as an accepted file's would be.
@@ -111,14 +110,22 @@ void readResolveAndIndex(benchmark::State& state, bool colliding) {
                                               limits, {});
         indexed = context.pointIndex.size() + context.directionIndex.size() + context.placementIndex.size();
         benchmark::DoNotOptimize(context);
+        const auto indexedAt = Clock::now();
+        parseSeconds += std::chrono::duration<double>(parsedAt - start).count();
+        resolveSeconds += std::chrono::duration<double>(resolvedAt - parsedAt).count();
+        indexSeconds += std::chrono::duration<double>(indexedAt - resolvedAt).count();
     }
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["parse_ms"] = 1000.0 * parseSeconds / runs;
+    state.counters["resolve_ms"] = 1000.0 * resolveSeconds / runs;
+    state.counters["index_ms"] = 1000.0 * indexSeconds / runs;
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     state.counters["input_MiB"] = static_cast<double>(text.size()) / (1 << 20);
     state.counters["indexed"] = static_cast<double>(indexed);
 }
 
 void BM_ReadResolveAndIndex(benchmark::State& state) { readResolveAndIndex(state, false); }
-BENCHMARK(BM_ReadResolveAndIndex)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadResolveAndIndex)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadResolveAndIndexCollidingIds(benchmark::State& state) { readResolveAndIndex(state, true); }
 BENCHMARK(BM_ReadResolveAndIndexCollidingIds)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -131,7 +138,7 @@ void BM_ReferenceReadFaces(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_ReferenceReadFaces)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceReadFaces)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

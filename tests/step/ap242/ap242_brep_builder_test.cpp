@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "step/ap242/ap242_brep_builder.h"
 #include "step/ap242/ap242_instance_id_hash.h"
 #include "tests/step/support/ap242_builder_context.h"
+#include "tests/step/support/fnv1a_instance_hash.h"
 
 namespace morvi::application {
 namespace {
@@ -74,7 +76,7 @@ TEST(Ap242BrepBuilderTest, ThrowsOnDegenerateDirectionsAndPlacements) {
     }
 }
 
-std::string points(int count) {
+std::string pointFileLines(int count) {
     std::string data;
     for (int i = 1; i <= count; ++i) data += "#" + std::to_string(i) + "=CARTESIAN_POINT('',(0.,0.,0.));\n";
     return data;
@@ -82,20 +84,20 @@ std::string points(int count) {
 
 TEST(Ap242BrepBuilderTest, CountsBothSweepsTowardsTheSixtyFourthPoll) {
     int calls = 0;
-    const auto uncancelled = builderContext(points(31), 1.0, 1.0, {}, [&] {
+    const auto uncancelled = builderContext(pointFileLines(31), 1.0, 1.0, {}, [&] {
         ++calls;
         return true;
     });
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(uncancelled.context->instanceCounter, 62u);
     try {
-        (void)builderContext(points(32), 1.0, 1.0, {}, [] { return true; });
+        (void)builderContext(pointFileLines(32), 1.0, 1.0, {}, [] { return true; });
         ADD_FAILURE() << "not cancelled";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "AP242 topology construction was cancelled");
     }
     // Without a predicate nothing is counted.
-    EXPECT_EQ(builderContext(points(40)).context->instanceCounter, 0u);
+    EXPECT_EQ(builderContext(pointFileLines(40)).context->instanceCounter, 0u);
 }
 
 TEST(Ap242BrepBuilderTest, ReadsReferenceListsAndLastReferences) {
@@ -130,22 +132,12 @@ TEST(Ap242BrepBuilderTest, FailuresCarryEveryDiagnosticCollected) {
     EXPECT_TRUE(context.takeFailure().diagnostics.empty());
 }
 
-// 64-bit FNV-1a over the eight bytes, least significant first.
-std::uint64_t fnv1a(std::uint64_t key) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (int i = 0; i < 8; ++i) {
-        hash ^= (key >> (8 * i)) & 0xffU;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 TEST(Ap242BrepBuilderTest, IdentifiersChosenToCollideDoNotShareABucket) {
     // Identifiers whose FNV-1a hashes agree in their low 12 bits: in a table
     // of power-of-two buckets they would all fall into a few buckets.
     std::vector<std::uint64_t> ids;
     for (std::uint64_t candidate = 1; ids.size() < 3000; ++candidate)
-        if ((fnv1a(candidate) & 0xfffU) == 0) ids.push_back(candidate);
+        if ((step::test::fnv1aOfInstanceId(candidate) & 0xfffU) == 0) ids.push_back(candidate);
     Ap242InstanceMap<std::uint64_t> map;
     for (const std::uint64_t id : ids) map.emplace(id, id);
     std::size_t largest = 0;

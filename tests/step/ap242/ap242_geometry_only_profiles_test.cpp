@@ -26,7 +26,7 @@ constexpr const char* ap203Protocol =
 constexpr const char* ap214Protocol =
     "#9=APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#1);\n";
 
-std::vector<Ap242Diagnostic> check(bool ap203, const std::string& data) {
+std::vector<Ap242Diagnostic> checkProfileOf(bool ap203, const std::string& data) {
     const step::Part21Graph graph = step::test::parsedGraph(
         step::test::fileWithSchema(ap203 ? "CONFIG_CONTROL_DESIGN" : "AUTOMOTIVE_DESIGN", data));
     return ap203 ? checkAp203GeometryOnlyProfile(graph) : checkAp214GeometryOnlyProfile(graph);
@@ -105,7 +105,7 @@ TEST(Ap242GeometryOnlyProfileTest, ChecksEachProfileRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Ap242Diagnostic> found = check(c.ap203, c.data);
+        const std::vector<Ap242Diagnostic> found = checkProfileOf(c.ap203, c.data);
         if (!c.code) {
             EXPECT_TRUE(found.empty()) << found[0].message;
             continue;

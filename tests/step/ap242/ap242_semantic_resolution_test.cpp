@@ -17,6 +17,8 @@
 #include "step/part21/part21_graph.h"
 #include "tests/step/support/ap242_files.h"
 #include "tests/step/support/part21_text.h"
+#include "tests/support/test_data.h"
+#include "tests/support/text_file.h"
 
 namespace morvi::application {
 namespace {
@@ -315,7 +317,7 @@ TEST(Ap242SemanticResolutionTest, CountsSolidItemsAndNamesTheProfile) {
 
 // A placement pair whose transformation is the turn `axis`/`reference` at
 // `origin` (the first placement is the identity frame).
-std::string transformation(int id, const std::string& origin, const std::string& axis, const std::string& reference) {
+std::string placedTransformation(int id, const std::string& origin, const std::string& axis, const std::string& reference) {
     const std::string n = std::to_string(id);
     return "#" + n + "1=CARTESIAN_POINT('',(" + origin + "));\n#" + n + "2=DIRECTION('',(" + axis + "));\n#" + n +
            "3=DIRECTION('',(" + reference + "));\n#" + n + "4=AXIS2_PLACEMENT_3D('',#" + n + "1,#" + n + "2,#" + n +
@@ -341,9 +343,9 @@ TEST(Ap242SemanticResolutionTest, ComposesAThreeLevelPlacementChain) {
     // #41 in #42 (a quarter turn about x, then 5 along z), #42 in #43 (a
     // shift by (1, 2, 3)). Relationships in the file in any order.
     const std::string data = baseProductData() + kIdentityFrame + kParents +
-                             transformation(50, "10.,0.,0.", "0.,0.,1.", "0.,1.,0.") +
-                             transformation(60, "0.,0.,5.", "0.,-1.,0.", "1.,0.,0.") +
-                             transformation(70, "1.,2.,3.", "0.,0.,1.", "1.,0.,0.") +
+                             placedTransformation(50, "10.,0.,0.", "0.,0.,1.", "0.,1.,0.") +
+                             placedTransformation(60, "0.,0.,5.", "0.,-1.,0.", "1.,0.,0.") +
+                             placedTransformation(70, "1.,2.,3.", "0.,0.,1.", "1.,0.,0.") +
                              transformedRelationship(81, 42, 43, 705) + transformedRelationship(82, 20, 41, 505) +
                              transformedRelationship(83, 41, 42, 605);
     const Ap242SemanticResolution resolution = resolveText(fileWithSchema(step::test::ap242SchemaEntry, data));
@@ -369,8 +371,8 @@ TEST(Ap242SemanticResolutionTest, ComposesAThreeLevelPlacementChain) {
 }
 
 TEST(Ap242SemanticResolutionTest, RefusesChainsThatAreAmbiguousOrCyclic) {
-    const std::string shift = transformation(50, "10.,0.,0.", "0.,0.,1.", "1.,0.,0.");
-    const std::string turn = transformation(60, "0.,0.,0.", "0.,0.,1.", "0.,1.,0.");
+    const std::string shift = placedTransformation(50, "10.,0.,0.", "0.,0.,1.", "1.,0.,0.");
+    const std::string turn = placedTransformation(60, "0.,0.,0.", "0.,0.,1.", "0.,1.,0.");
     struct Case {
         const char* name;
         std::string data;
@@ -466,6 +468,47 @@ TEST(Ap242SemanticResolutionTest, CancelsOnTheSixtyFourthPolledStep) {
     });
     EXPECT_TRUE(resolution.model.has_value());
     EXPECT_GT(calls, 0);
+}
+
+TEST(Ap242SemanticResolutionTest, AcceptsOrRefusesEachFixtureFile) {
+    struct Case {
+        const char* file;
+        std::optional<D> code;  // none: accepted
+        std::string message;
+        std::optional<std::uint64_t> instance;
+    };
+    const Case cases[] = {
+        {"ap242_refused_schema_without_identifier.stp", D::malformedSchemaDeclaration,
+         "AP242 schema declaration must include the Edition 4 schema identifier", std::nullopt},
+        {"ap242_refused_placement_link_only.stp", D::missingProductEnvelope,
+         "no supported solid product envelope was found", std::nullopt},
+        {"ap242_refused_two_envelopes.stp", D::ambiguousProductEnvelope,
+         "multiple supported solid product envelopes are ambiguous", 8},
+        {"ap242_refused_placement_cycle.stp", D::inconsistentPlacementChain,
+         "representation placement chain contains a cycle", std::nullopt},
+        {"ap242_refused_negative_vector.stp", D::malformedGeometry, "VECTOR magnitude must be finite and non-negative",
+         61},
+        {"ap242_accepted_planar_vector.stp", std::nullopt, "", std::nullopt},
+        {"ap203_refused_two_solids.stp", D::unsupportedRepresentation,
+         "AP203 profile requires one solid and at most one auxiliary placement item", 20},
+        {"ap214_refused_undeclared_record.stp", D::unsupportedEntity,
+         "AP214 basic-solid profile does not declare entity record APPROVAL_STATUS", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Ap242SemanticResolution resolution =
+            resolveText(morvi::test::readText(morvi::test::testDataFolder() / "step" / c.file));
+        if (!c.code) {
+            EXPECT_TRUE(resolution.model.has_value());
+            EXPECT_TRUE(resolution.diagnostics.empty());
+            continue;
+        }
+        EXPECT_FALSE(resolution.model.has_value());
+        ASSERT_EQ(resolution.diagnostics.size(), 1u);
+        EXPECT_EQ(resolution.diagnostics[0].code, *c.code);
+        EXPECT_EQ(resolution.diagnostics[0].message, c.message);
+        EXPECT_EQ(resolution.diagnostics[0].instance, c.instance);
+    }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::array<double, 3> netPoint(int i, int j) {
 }
 double netWeight(int i, int j) { return 0.5 + 0.25 * ((i * 3 + j) % 5); }
 
-std::string number(double value) {
+std::string realLiteral(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     std::string result = text;
@@ -65,9 +65,9 @@ std::string surfaceData() {
         for (int j = 0; j < kColumns; ++j) {
             const auto p = netPoint(i, j);
             const std::string id = "#" + std::to_string(100 + i * kColumns + j);
-            data += id + "=CARTESIAN_POINT('',(" + number(p[0]) + "," + number(p[1]) + "," + number(p[2]) + "));\n";
+            data += id + "=CARTESIAN_POINT('',(" + realLiteral(p[0]) + "," + realLiteral(p[1]) + "," + realLiteral(p[2]) + "));\n";
             net += (j == 0 ? "" : ",") + id;
-            weights += (j == 0 ? "" : ",") + number(netWeight(i, j));
+            weights += (j == 0 ? "" : ",") + realLiteral(netWeight(i, j));
         }
         net += ")";
         weights += ")";
@@ -180,7 +180,7 @@ RevolutionFile revolutionFile(const std::vector<std::array<double, 2>>& profile,
         for (int k = 0; k < 3; ++k) p[k] = location[k] + profile[i][0] * radial[k] + profile[i][1] * axis[k];
         file.controls.push_back(p);
         const std::string id = "#" + std::to_string(500 + i);
-        file.data += id + "=CARTESIAN_POINT('',(" + number(p[0]) + "," + number(p[1]) + "," + number(p[2]) + "));\n";
+        file.data += id + "=CARTESIAN_POINT('',(" + realLiteral(p[0]) + "," + realLiteral(p[1]) + "," + realLiteral(p[2]) + "));\n";
         controls += (i == 0 ? "" : ",") + id;
     }
     file.data += "#400=CARTESIAN_POINT('',(1.,2.,3.));\n#401=DIRECTION('',(0.,1.,1.));\n"

@@ -12,23 +12,9 @@
 namespace morvi::step::test {
 
 topology::BrepLimits ap242ImportLimits() {
-    topology::BrepLimits limits{};
-    limits.maxCurves = 1'000'000;
-    limits.maxSurfaces = 1'000'000;
-    limits.maxVertices = 1'000'000;
-    limits.maxEdges = 2'000'000;
-    limits.maxEdgeUses = 4'000'000;
-    limits.maxPCurves = 4'000'000;
-    limits.maxLoops = 1'000'000;
-    limits.maxFaceBounds = 1'000'000;
-    limits.maxFaces = 1'000'000;
-    limits.maxShells = 100'000;
-    limits.maxBodies = 100'000;
-    limits.maxReferences = 16'000'000;
-    limits.maxKnots = 4'000'000;
-    limits.maxControlPoints = 8'000'000;
-    limits.maxWeights = 4'000'000;
-    return limits;
+    // The import passes the whole-body limits: 4 million knots, 8 million
+    // control points.
+    return topology::wholeBodyBrepLimits();
 }
 
 application::Ap242SemanticModel unitsModel(double millimetresPerUnit, double radiansPerUnit,
