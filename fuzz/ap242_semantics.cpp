@@ -51,12 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     (void)context.readConicOrTrimmedCurve(instance, end, start, false);
                     (void)context.readBSplineSurface(instance);
                     (void)context.readRevolutionSurface(instance);
-                } catch (const std::invalid_argument&) {
-                }
+                } catch (const std::invalid_argument&) {}
             }
         }
     } catch (const std::invalid_argument&) {
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     return 0;
 }

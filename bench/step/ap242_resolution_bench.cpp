@@ -89,8 +89,7 @@ void readResolveAndIndex(benchmark::State& state, bool colliding) {
     double indexSeconds = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const step::Part21ParseResult parsed =
-            step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
+        const step::Part21ParseResult parsed = step::parsePart21(text.data(), text.size(), step::part21ExchangeLimits);
         if (!parsed.graph) {
             state.SkipWithError(parsed.diagnostics.front().message.c_str());
             break;

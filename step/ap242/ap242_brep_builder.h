@@ -84,8 +84,8 @@ public:
     // Curves of edges: circles and ellipses bounded by the edge's ends,
     // trimmed lines and conics, B-spline curves.
     std::optional<topology::CurveId> readConicOrTrimmedCurve(const step::Part21Instance& curve,
-                                                             const geometry::Point3& start,
-                                                             const geometry::Point3& end, bool sameSense);
+                                                             const geometry::Point3& start, const geometry::Point3& end,
+                                                             bool sameSense);
     std::optional<Ap242BSplineCurveData> readBSplineCurveData(const step::Part21Instance& curve);
     std::optional<topology::CurveId> readBSplineCurve(const step::Part21Instance& curve);
 

@@ -24,8 +24,7 @@ bool closesInTheKernelsSense(const Ap242BSplineCurveData& data) {
     try {
         make(true);
         return true;
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
     try {
         make(false);
     } catch (const std::invalid_argument&) {
@@ -94,9 +93,10 @@ std::optional<Ap242BSplineCurveData> Ap242BrepBuilder::readBSplineCurveData(cons
     data.controlPoints.reserve(controls->asAggregate().elements.size());
     for (const step::Part21Value& control : controls->asAggregate().elements) {
         const step::Part21Instance* point = referencedInstance(graph, control);
-        const auto indexed = point != nullptr && hasRecord(*point, "CARTESIAN_POINT") ? pointIndex.find(point->id)
-                                                                                      : pointIndex.end();
-        if (indexed == pointIndex.end()) return refuse("B-spline controls must be validated CARTESIAN_POINT references");
+        const auto indexed =
+            point != nullptr && hasRecord(*point, "CARTESIAN_POINT") ? pointIndex.find(point->id) : pointIndex.end();
+        if (indexed == pointIndex.end())
+            return refuse("B-spline controls must be validated CARTESIAN_POINT references");
         data.controlPoints.push_back(indexed->second);
     }
     std::optional<std::vector<std::uint32_t>> multiplicityList = readPositiveIntegerList(*multiplicities);
@@ -124,9 +124,8 @@ std::optional<topology::CurveId> Ap242BrepBuilder::readBSplineCurve(const step::
         data->weights.empty()
             ? builder.addBSplineCurve(data->degree, std::move(data->controlPoints), std::move(data->knotValues),
                                       std::move(data->multiplicities), closed, false)
-            : builder.addRationalBSplineCurve(data->degree, std::move(data->controlPoints),
-                                              std::move(data->knotValues), std::move(data->multiplicities),
-                                              std::move(data->weights), closed, false);
+            : builder.addRationalBSplineCurve(data->degree, std::move(data->controlPoints), std::move(data->knotValues),
+                                              std::move(data->multiplicities), std::move(data->weights), closed, false);
     if (!id.isValid()) {
         addDiagnostic(Ap242DiagnosticCode::malformedGeometry, "B-spline construction invariants failed", &curve);
         return std::nullopt;

@@ -52,8 +52,9 @@ std::optional<topology::SurfaceId> Ap242BrepBuilder::readBSplineSurface(const st
     const step::Part21Value& knotsV = (*tail)[t + 3];
     const step::Part21Value& knotSpec = (*tail)[t + 4];
 
-    if (rational != nullptr && (!complex || rational->parameters.size() != 1 || !rational->parameters[0].isAggregate() ||
-                                !hasRecord(surface, "BOUNDED_SURFACE") || !hasRecord(surface, "SURFACE")))
+    if (rational != nullptr &&
+        (!complex || rational->parameters.size() != 1 || !rational->parameters[0].isAggregate() ||
+         !hasRecord(surface, "BOUNDED_SURFACE") || !hasRecord(surface, "SURFACE")))
         return refuse("RATIONAL_B_SPLINE_SURFACE requires the canonical AP242 complex-instance components");
     const auto isDegree = [](const step::Part21Value& v) {
         return v.kind() == step::Part21ValueKind::integer && v.asInteger() >= 1;

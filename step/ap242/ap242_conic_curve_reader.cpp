@@ -86,9 +86,9 @@ std::optional<topology::CurveId> Ap242BrepBuilder::readConicOrTrimmedCurve(const
         const double b = conic.circle ? radii[0] : radii[1];
         const double startAngle = topology::conicPointAngle(*frame, a, b, start);
         const double endAngle = topology::conicPointAngle(*frame, a, b, end);
-        const geometry::ParameterDomain range = sameSense
-                                                    ? geometry::ParameterDomain{startAngle, endAfter(startAngle, endAngle)}
-                                                    : geometry::ParameterDomain{endAngle, endAfter(endAngle, startAngle)};
+        const geometry::ParameterDomain range =
+            sameSense ? geometry::ParameterDomain{startAngle, endAfter(startAngle, endAngle)}
+                      : geometry::ParameterDomain{endAngle, endAfter(endAngle, startAngle)};
         return conic.circle ? builder.addCircle(*frame, a, range) : builder.addEllipse(*frame, a, b, range);
     }
 
@@ -123,8 +123,8 @@ std::optional<topology::CurveId> Ap242BrepBuilder::readConicOrTrimmedCurve(const
         const double p2 = *trim2 * *magnitude * lengthFactor;
         if (*senseAgreement ? !(p2 > p1) : !(p1 > p2))
             return refuse("Trimmed LINE parameters disagree with sense_agreement", &curve);
-        const geometry::ParameterDomain range = *senseAgreement ? geometry::ParameterDomain{p1, p2}
-                                                                : geometry::ParameterDomain{p2, p1};
+        const geometry::ParameterDomain range =
+            *senseAgreement ? geometry::ParameterDomain{p1, p2} : geometry::ParameterDomain{p2, p1};
         return builder.addTrimmedLine(origin->second, direction->second, range, *senseAgreement);
     }
 

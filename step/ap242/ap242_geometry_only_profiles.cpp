@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "step/ap242/ap242_value_readers.h"
 #include "step/part21/part21_graph.h"
 
 namespace morvi::application {
@@ -13,54 +14,136 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array commonDeclaredRecords{
-    "ADVANCED_BREP_SHAPE_REPRESENTATION"sv, "ADVANCED_FACE"sv, "APPLICATION_CONTEXT"sv,
-    "APPLICATION_PROTOCOL_DEFINITION"sv, "AXIS2_PLACEMENT_3D"sv, "B_SPLINE_CURVE"sv, "B_SPLINE_CURVE_WITH_KNOTS"sv,
-    "B_SPLINE_SURFACE"sv, "B_SPLINE_SURFACE_WITH_KNOTS"sv, "BOUNDED_CURVE"sv, "BOUNDED_SURFACE"sv,
-    "CARTESIAN_POINT"sv, "CIRCLE"sv, "CLOSED_SHELL"sv, "CONICAL_SURFACE"sv, "CONVERSION_BASED_UNIT"sv, "CURVE"sv,
-    "CYLINDRICAL_SURFACE"sv, "DEGENERATE_TOROIDAL_SURFACE"sv, "DIRECTION"sv, "EDGE_CURVE"sv, "EDGE_LOOP"sv,
-    "ELLIPSE"sv, "FACE_BOUND"sv, "FACE_OUTER_BOUND"sv, "GEOMETRIC_REPRESENTATION_CONTEXT"sv,
-    "GEOMETRIC_REPRESENTATION_ITEM"sv, "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT"sv, "GLOBAL_UNIT_ASSIGNED_CONTEXT"sv,
-    "ITEM_DEFINED_TRANSFORMATION"sv, "LENGTH_MEASURE_WITH_UNIT"sv, "LENGTH_UNIT"sv, "LINE"sv,
-    "MANIFOLD_SOLID_BREP"sv, "MEASURE_WITH_UNIT"sv, "NAMED_UNIT"sv, "PLACEMENT"sv, "PLANE"sv,
-    "PLANE_ANGLE_MEASURE_WITH_UNIT"sv, "PLANE_ANGLE_UNIT"sv, "ORIENTED_EDGE"sv, "PRODUCT"sv, "PRODUCT_CONTEXT"sv,
-    "PRODUCT_DEFINITION"sv, "PRODUCT_DEFINITION_CONTEXT"sv, "PRODUCT_DEFINITION_FORMATION"sv,
-    "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"sv, "PRODUCT_DEFINITION_SHAPE"sv,
-    "RATIONAL_B_SPLINE_CURVE"sv, "RATIONAL_B_SPLINE_SURFACE"sv, "REPRESENTATION_CONTEXT"sv,
-    "REPRESENTATION_ITEM"sv, "REPRESENTATION_RELATIONSHIP"sv, "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION"sv,
-    "SHAPE_DEFINITION_REPRESENTATION"sv, "SHAPE_REPRESENTATION"sv, "SHAPE_REPRESENTATION_RELATIONSHIP"sv,
-    "SI_UNIT"sv, "SOLID_ANGLE_UNIT"sv, "SPHERICAL_SURFACE"sv, "SURFACE"sv, "TOROIDAL_SURFACE"sv,
-    "TRIMMED_CURVE"sv, "UNCERTAINTY_MEASURE_WITH_UNIT"sv, "VECTOR"sv, "VERTEX_POINT"sv};
+constexpr std::array commonDeclaredRecords{"ADVANCED_BREP_SHAPE_REPRESENTATION"sv,
+                                           "ADVANCED_FACE"sv,
+                                           "APPLICATION_CONTEXT"sv,
+                                           "APPLICATION_PROTOCOL_DEFINITION"sv,
+                                           "AXIS2_PLACEMENT_3D"sv,
+                                           "B_SPLINE_CURVE"sv,
+                                           "B_SPLINE_CURVE_WITH_KNOTS"sv,
+                                           "B_SPLINE_SURFACE"sv,
+                                           "B_SPLINE_SURFACE_WITH_KNOTS"sv,
+                                           "BOUNDED_CURVE"sv,
+                                           "BOUNDED_SURFACE"sv,
+                                           "CARTESIAN_POINT"sv,
+                                           "CIRCLE"sv,
+                                           "CLOSED_SHELL"sv,
+                                           "CONICAL_SURFACE"sv,
+                                           "CONVERSION_BASED_UNIT"sv,
+                                           "CURVE"sv,
+                                           "CYLINDRICAL_SURFACE"sv,
+                                           "DEGENERATE_TOROIDAL_SURFACE"sv,
+                                           "DIRECTION"sv,
+                                           "EDGE_CURVE"sv,
+                                           "EDGE_LOOP"sv,
+                                           "ELLIPSE"sv,
+                                           "FACE_BOUND"sv,
+                                           "FACE_OUTER_BOUND"sv,
+                                           "GEOMETRIC_REPRESENTATION_CONTEXT"sv,
+                                           "GEOMETRIC_REPRESENTATION_ITEM"sv,
+                                           "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT"sv,
+                                           "GLOBAL_UNIT_ASSIGNED_CONTEXT"sv,
+                                           "ITEM_DEFINED_TRANSFORMATION"sv,
+                                           "LENGTH_MEASURE_WITH_UNIT"sv,
+                                           "LENGTH_UNIT"sv,
+                                           "LINE"sv,
+                                           "MANIFOLD_SOLID_BREP"sv,
+                                           "MEASURE_WITH_UNIT"sv,
+                                           "NAMED_UNIT"sv,
+                                           "PLACEMENT"sv,
+                                           "PLANE"sv,
+                                           "PLANE_ANGLE_MEASURE_WITH_UNIT"sv,
+                                           "PLANE_ANGLE_UNIT"sv,
+                                           "ORIENTED_EDGE"sv,
+                                           "PRODUCT"sv,
+                                           "PRODUCT_CONTEXT"sv,
+                                           "PRODUCT_DEFINITION"sv,
+                                           "PRODUCT_DEFINITION_CONTEXT"sv,
+                                           "PRODUCT_DEFINITION_FORMATION"sv,
+                                           "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"sv,
+                                           "PRODUCT_DEFINITION_SHAPE"sv,
+                                           "RATIONAL_B_SPLINE_CURVE"sv,
+                                           "RATIONAL_B_SPLINE_SURFACE"sv,
+                                           "REPRESENTATION_CONTEXT"sv,
+                                           "REPRESENTATION_ITEM"sv,
+                                           "REPRESENTATION_RELATIONSHIP"sv,
+                                           "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION"sv,
+                                           "SHAPE_DEFINITION_REPRESENTATION"sv,
+                                           "SHAPE_REPRESENTATION"sv,
+                                           "SHAPE_REPRESENTATION_RELATIONSHIP"sv,
+                                           "SI_UNIT"sv,
+                                           "SOLID_ANGLE_UNIT"sv,
+                                           "SPHERICAL_SURFACE"sv,
+                                           "SURFACE"sv,
+                                           "TOROIDAL_SURFACE"sv,
+                                           "TRIMMED_CURVE"sv,
+                                           "UNCERTAINTY_MEASURE_WITH_UNIT"sv,
+                                           "VECTOR"sv,
+                                           "VERTEX_POINT"sv};
 static_assert(commonDeclaredRecords.size() == 66);
 
 constexpr std::array ap203DeclaredRecords{"DESIGN_CONTEXT"sv, "MECHANICAL_CONTEXT"sv};
 constexpr std::array ap214DeclaredRecords{"DIMENSIONAL_EXPONENTS"sv, "PRODUCT_RELATED_PRODUCT_CATEGORY"sv};
 
-constexpr std::array configurationControlRecords{
-    "APPROVAL"sv, "APPROVAL_DATE_TIME"sv, "APPROVAL_PERSON_ORGANIZATION"sv, "APPROVAL_ROLE"sv, "APPROVAL_STATUS"sv,
-    "CALENDAR_DATE"sv, "CC_DESIGN_APPROVAL"sv, "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT"sv,
-    "CC_DESIGN_PERSON_AND_ORGANIZATION_ASSIGNMENT"sv, "CC_DESIGN_SECURITY_CLASSIFICATION"sv,
-    "COORDINATED_UNIVERSAL_TIME_OFFSET"sv, "DATE_AND_TIME"sv, "DATE_TIME_ROLE"sv, "LOCAL_TIME"sv, "ORGANIZATION"sv,
-    "PERSON"sv, "PERSON_AND_ORGANIZATION"sv, "PERSON_AND_ORGANIZATION_ROLE"sv, "PRODUCT_CATEGORY"sv,
-    "PRODUCT_CATEGORY_RELATIONSHIP"sv, "PRODUCT_RELATED_PRODUCT_CATEGORY"sv, "SECURITY_CLASSIFICATION"sv,
-    "SECURITY_CLASSIFICATION_LEVEL"sv};
+constexpr std::array configurationControlRecords{"APPROVAL"sv,
+                                                 "APPROVAL_DATE_TIME"sv,
+                                                 "APPROVAL_PERSON_ORGANIZATION"sv,
+                                                 "APPROVAL_ROLE"sv,
+                                                 "APPROVAL_STATUS"sv,
+                                                 "CALENDAR_DATE"sv,
+                                                 "CC_DESIGN_APPROVAL"sv,
+                                                 "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT"sv,
+                                                 "CC_DESIGN_PERSON_AND_ORGANIZATION_ASSIGNMENT"sv,
+                                                 "CC_DESIGN_SECURITY_CLASSIFICATION"sv,
+                                                 "COORDINATED_UNIVERSAL_TIME_OFFSET"sv,
+                                                 "DATE_AND_TIME"sv,
+                                                 "DATE_TIME_ROLE"sv,
+                                                 "LOCAL_TIME"sv,
+                                                 "ORGANIZATION"sv,
+                                                 "PERSON"sv,
+                                                 "PERSON_AND_ORGANIZATION"sv,
+                                                 "PERSON_AND_ORGANIZATION_ROLE"sv,
+                                                 "PRODUCT_CATEGORY"sv,
+                                                 "PRODUCT_CATEGORY_RELATIONSHIP"sv,
+                                                 "PRODUCT_RELATED_PRODUCT_CATEGORY"sv,
+                                                 "SECURITY_CLASSIFICATION"sv,
+                                                 "SECURITY_CLASSIFICATION_LEVEL"sv};
 static_assert(configurationControlRecords.size() == 23);
 
-constexpr std::array ap203PresentationRecords{
-    "COLOUR_RGB"sv, "DRAUGHTING_PRE_DEFINED_COLOUR"sv, "FILL_AREA_STYLE"sv, "FILL_AREA_STYLE_COLOUR"sv,
-    "PRESENTATION_LAYER_ASSIGNMENT"sv, "PRESENTATION_STYLE_ASSIGNMENT"sv, "STYLED_ITEM"sv, "SURFACE_SIDE_STYLE"sv,
-    "SURFACE_STYLE_FILL_AREA"sv, "SURFACE_STYLE_USAGE"sv};
-constexpr std::array ap214PresentationRecords{
-    "COLOUR_RGB"sv, "DRAUGHTING_PRE_DEFINED_COLOUR"sv, "FILL_AREA_STYLE"sv, "FILL_AREA_STYLE_COLOUR"sv,
-    "PRESENTATION_LAYER_ASSIGNMENT"sv, "PRESENTATION_STYLE_ASSIGNMENT"sv, "STYLED_ITEM"sv, "SURFACE_SIDE_STYLE"sv,
-    "SURFACE_STYLE_FILL_AREA"sv, "SURFACE_STYLE_USAGE"sv, "MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION"sv};
+constexpr std::array ap203PresentationRecords{"COLOUR_RGB"sv,
+                                              "DRAUGHTING_PRE_DEFINED_COLOUR"sv,
+                                              "FILL_AREA_STYLE"sv,
+                                              "FILL_AREA_STYLE_COLOUR"sv,
+                                              "PRESENTATION_LAYER_ASSIGNMENT"sv,
+                                              "PRESENTATION_STYLE_ASSIGNMENT"sv,
+                                              "STYLED_ITEM"sv,
+                                              "SURFACE_SIDE_STYLE"sv,
+                                              "SURFACE_STYLE_FILL_AREA"sv,
+                                              "SURFACE_STYLE_USAGE"sv};
+constexpr std::array ap214PresentationRecords{"COLOUR_RGB"sv,
+                                              "DRAUGHTING_PRE_DEFINED_COLOUR"sv,
+                                              "FILL_AREA_STYLE"sv,
+                                              "FILL_AREA_STYLE_COLOUR"sv,
+                                              "PRESENTATION_LAYER_ASSIGNMENT"sv,
+                                              "PRESENTATION_STYLE_ASSIGNMENT"sv,
+                                              "STYLED_ITEM"sv,
+                                              "SURFACE_SIDE_STYLE"sv,
+                                              "SURFACE_STYLE_FILL_AREA"sv,
+                                              "SURFACE_STYLE_USAGE"sv,
+                                              "MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION"sv};
 
 constexpr std::array materialRecords{"MATERIAL_DESIGNATION"sv, "MATERIAL_PROPERTY"sv, "PROPERTY_DEFINITION"sv,
                                      "PROPERTY_DEFINITION_REPRESENTATION"sv, "DESCRIPTIVE_REPRESENTATION_ITEM"sv};
-constexpr std::array pmiRecords{"ANNOTATION_OCCURRENCE"sv, "ANGULAR_SIZE"sv,         "DATUM"sv,
-                                "DATUM_FEATURE"sv,         "DIMENSIONAL_LOCATION"sv, "DIMENSIONAL_SIZE"sv,
-                                "GEOMETRIC_TOLERANCE"sv,   "MEASURE_REPRESENTATION_ITEM"sv,
-                                "SHAPE_ASPECT"sv,          "SHAPE_ASPECT_RELATIONSHIP"sv};
+constexpr std::array pmiRecords{"ANNOTATION_OCCURRENCE"sv,
+                                "ANGULAR_SIZE"sv,
+                                "DATUM"sv,
+                                "DATUM_FEATURE"sv,
+                                "DIMENSIONAL_LOCATION"sv,
+                                "DIMENSIONAL_SIZE"sv,
+                                "GEOMETRIC_TOLERANCE"sv,
+                                "MEASURE_REPRESENTATION_ITEM"sv,
+                                "SHAPE_ASPECT"sv,
+                                "SHAPE_ASPECT_RELATIONSHIP"sv};
 constexpr std::array assemblyRecords{"CONTEXT_DEPENDENT_SHAPE_REPRESENTATION"sv, "NEXT_ASSEMBLY_USAGE_OCCURRENCE"sv,
                                      "PRODUCT_DEFINITION_RELATIONSHIP"sv, "PROMISSORY_USAGE_OCCURRENCE"sv,
                                      "SPECIFIED_HIGHER_USAGE_OCCURRENCE"sv};
@@ -80,22 +163,12 @@ const GeometryOnlyProfile ap203GeometryOnly{"AP203",
                                             configurationControlRecords,
                                             ap203PresentationRecords,
                                             Ap242DiagnosticCode::ap203GeometryOnlyContentOmitted};
-const GeometryOnlyProfile ap214GeometryOnly{"AP214",
-                                            "AUTOMOTIVE_DESIGN",
-                                            ap214DeclaredRecords,
-                                            {},
-                                            ap214PresentationRecords,
-                                            Ap242DiagnosticCode::ap214GeometryOnlyContentOmitted};
+const GeometryOnlyProfile ap214GeometryOnly{
+    "AP214", "AUTOMOTIVE_DESIGN",      ap214DeclaredRecords,
+    {},      ap214PresentationRecords, Ap242DiagnosticCode::ap214GeometryOnlyContentOmitted};
 
 bool listHolds(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
 }
 
 bool isAp203(const GeometryOnlyProfile& profile) { return &profile == &ap203GeometryOnly; }
@@ -103,7 +176,8 @@ bool isAp203(const GeometryOnlyProfile& profile) { return &profile == &ap203Geom
 bool wellFormedProtocolDefinition(const GeometryOnlyProfile& profile, const step::Part21EntityRecord& record) {
     const auto& parameters = record.parameters;
     if (parameters.size() != 4) return false;
-    if (parameters[1].kind() != step::Part21ValueKind::string || upperAscii(parameters[1].text()) != profile.protocolName)
+    if (parameters[1].kind() != step::Part21ValueKind::string ||
+        upperCaseAscii(parameters[1].text()) != profile.protocolName)
         return false;
     if (parameters[2].kind() != step::Part21ValueKind::integer) return false;
     if (isAp203(profile) && parameters[2].asInteger() != 1994) return false;
@@ -165,11 +239,11 @@ std::vector<Ap242Diagnostic> checkGeometryOnlyProfile(const GeometryOnlyProfile&
             malformedProtocol)};
     }
     if (!isAp203(profile) && (protocolDefinitions == 0 || malformedProtocol != nullptr)) {
-        return {makeProfileDiagnostic(Ap242DiagnosticCode::malformedProductEnvelope, 1,
-                                      protocolDefinitions == 0
-                                          ? "AP214 profile requires APPLICATION_PROTOCOL_DEFINITION for automotive_design"
-                                          : "AP214 APPLICATION_PROTOCOL_DEFINITION layout or protocol name is malformed",
-                                      malformedProtocol)};
+        return {makeProfileDiagnostic(
+            Ap242DiagnosticCode::malformedProductEnvelope, 1,
+            protocolDefinitions == 0 ? "AP214 profile requires APPLICATION_PROTOCOL_DEFINITION for automotive_design"
+                                     : "AP214 APPLICATION_PROTOCOL_DEFINITION layout or protocol name is malformed",
+            malformedProtocol)};
     }
     if (solids != 1 || closedShells != 1 || advancedRepresentations != 1)
         return {makeProfileDiagnostic(
@@ -177,15 +251,14 @@ std::vector<Ap242Diagnostic> checkGeometryOnlyProfile(const GeometryOnlyProfile&
             prefix + " profile requires exactly one advanced representation, one solid, and one closed shell",
             nullptr)};
     if (assembly.instance != nullptr)
-        return {makeProfileDiagnostic(Ap242DiagnosticCode::unsupportedEntity, 1,
-                                      prefix + " single-part profile rejects assembly record " +
-                                          std::string(assembly.name),
-                                      assembly.instance)};
+        return {makeProfileDiagnostic(
+            Ap242DiagnosticCode::unsupportedEntity, 1,
+            prefix + " single-part profile rejects assembly record " + std::string(assembly.name), assembly.instance)};
     if (undeclared.instance != nullptr)
-        return {makeProfileDiagnostic(Ap242DiagnosticCode::unsupportedEntity, 1,
-                                      prefix + " basic-solid profile does not declare entity record " +
-                                          std::string(undeclared.name),
-                                      undeclared.instance)};
+        return {makeProfileDiagnostic(
+            Ap242DiagnosticCode::unsupportedEntity, 1,
+            prefix + " basic-solid profile does not declare entity record " + std::string(undeclared.name),
+            undeclared.instance)};
     if (omitted.empty()) return {};
     std::string message = prefix + " geometry-only import omitted recognized non-geometric content: ";
     bool first = true;

@@ -149,9 +149,10 @@ std::optional<Ap242ProductEnvelope> Ap242SemanticResolver::findProductEnvelope()
 
     // The product chain: each link is a record of a fixed arity whose third
     // parameter names the next one.
-    const auto follow = [&](const Part21Value& reference, std::initializer_list<std::string_view> names,
-                            std::initializer_list<std::size_t> arities, const char* message)
-        -> std::optional<std::pair<const Part21Instance*, const Part21EntityRecord*>> {
+    const auto follow =
+        [&](const Part21Value& reference, std::initializer_list<std::string_view> names,
+            std::initializer_list<std::size_t> arities,
+            const char* message) -> std::optional<std::pair<const Part21Instance*, const Part21EntityRecord*>> {
         const Part21Instance* target = referencedInstance(graph_, reference);
         if (target != nullptr) {
             auto arity = arities.begin();
@@ -175,11 +176,11 @@ std::optional<Ap242ProductEnvelope> Ap242SemanticResolver::findProductEnvelope()
     if (!definition) return std::nullopt;
     const char* formationMessage = "PRODUCT_DEFINITION must reference PRODUCT_DEFINITION_FORMATION";
     const auto formation =
-        geometryOnly ? follow(definition->second->parameters[2],
-                              {"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"},
-                              {3, 4}, formationMessage)
-                     : follow(definition->second->parameters[2], {"PRODUCT_DEFINITION_FORMATION"}, {3},
-                              formationMessage);
+        geometryOnly
+            ? follow(definition->second->parameters[2],
+                     {"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"}, {3, 4},
+                     formationMessage)
+            : follow(definition->second->parameters[2], {"PRODUCT_DEFINITION_FORMATION"}, {3}, formationMessage);
     if (!formation) return std::nullopt;
     const Part21Value& productReference = formation->second->parameters[2];
     const Part21Instance* product = referencedInstance(graph_, productReference);
@@ -187,8 +188,8 @@ std::optional<Ap242ProductEnvelope> Ap242SemanticResolver::findProductEnvelope()
     if (productRecord == nullptr || productRecord->parameters.size() != 4 ||
         productRecord->parameters[0].kind() != Part21ValueKind::string ||
         productRecord->parameters[1].kind() != Part21ValueKind::string) {
-        addDiagnostic(Ap242DiagnosticCode::wrongEntityType, "PRODUCT_DEFINITION_FORMATION must reference a valid PRODUCT",
-                      productReference.range(), product);
+        addDiagnostic(Ap242DiagnosticCode::wrongEntityType,
+                      "PRODUCT_DEFINITION_FORMATION must reference a valid PRODUCT", productReference.range(), product);
         return std::nullopt;
     }
 

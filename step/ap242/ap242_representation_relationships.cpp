@@ -26,8 +26,8 @@ bool Ap242SemanticResolver::resolveRepresentationRelationships() {
             const auto& parameters = relationship.parameters;
             if (parameters.size() < 4 || !parameters[2].isReference() || !parameters[3].isReference()) {
                 addDiagnostic(Ap242DiagnosticCode::malformedRelationship,
-                              "representation relationship requires two representation references",
-                              relationship.range, &instance);
+                              "representation relationship requires two representation references", relationship.range,
+                              &instance);
                 continue;
             }
             const std::uint64_t representation1 = parameters[2].asReference();
@@ -53,8 +53,7 @@ bool Ap242SemanticResolver::resolveRepresentationRelationships() {
                 }
                 entry.transformation = operatorValue->asReference();
                 entry.transformed = true;
-                if (!resolveItemDefinedTransformation(entry.transformation, representation1, representation2))
-                    continue;
+                if (!resolveItemDefinedTransformation(entry.transformation, representation1, representation2)) continue;
             }
             relationships_.push_back(entry);
         }

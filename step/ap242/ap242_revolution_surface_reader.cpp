@@ -90,8 +90,8 @@ std::optional<topology::SurfaceId> Ap242BrepBuilder::readRevolutionSurface(const
                                                             std::move(curve->multiplicities), curve->closed, false));
         else
             profile.emplace(geometry::ParameterRationalBSplineCurve(
-                curve->degree, std::move(profilePoints), std::move(curve->knotValues),
-                std::move(curve->multiplicities), std::move(curve->weights), curve->closed, false));
+                curve->degree, std::move(profilePoints), std::move(curve->knotValues), std::move(curve->multiplicities),
+                std::move(curve->weights), curve->closed, false));
     } catch (const std::exception& error) {
         return refuse(error.what(), &surface);
     }

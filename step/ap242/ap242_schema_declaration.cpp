@@ -4,18 +4,13 @@
 
 #include "step/ap242/ap242_schema_registry.h"
 #include "step/ap242/ap242_semantic_resolver.h"
+#include "step/ap242/ap242_value_readers.h"
 #include "step/part21/part21_graph.h"
 
 namespace morvi::application {
 namespace {
 
 constexpr std::uint32_t headerSection = 1;
-
-std::string upperCaseAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 }  // namespace
 
@@ -60,7 +55,8 @@ std::optional<Ap242SchemaDeclaration> Ap242SemanticResolver::resolveSchemaDeclar
         return refuse(Ap242DiagnosticCode::unsupportedSchema,
                       "schema is not the exact bounded AP203 CONFIG_CONTROL_DESIGN profile", element.range());
     if (entry == ap214Name) return Ap242SchemaDeclaration{std::string(ap214Name), "", 2, Ap242SchemaKind::ap214};
-    const std::string ap214Edition2Entry = std::string(ap214Name) + " " + std::string(ap214Edition2Schema.objectIdentifier);
+    const std::string ap214Edition2Entry =
+        std::string(ap214Name) + " " + std::string(ap214Edition2Schema.objectIdentifier);
     if (entry == ap214Edition2Entry)
         return Ap242SchemaDeclaration{std::string(ap214Name), std::string(ap214Edition2Schema.objectIdentifier), 2,
                                       Ap242SchemaKind::ap214};

@@ -2,6 +2,8 @@
 // cancellation count, the reference helpers, and identifier hashing that a
 // file cannot steer.
 
+#include "step/ap242/ap242_brep_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "geometry/primitives/transform3.h"
-#include "step/ap242/ap242_brep_builder.h"
 #include "step/ap242/ap242_instance_id_hash.h"
 #include "tests/step/support/ap242_builder_context.h"
 #include "tests/step/support/fnv1a_instance_hash.h"
@@ -39,7 +40,7 @@ TEST(Ap242BrepBuilderTest, IndexesPointsInMillimetresAndDirectionsUnscaled) {
     ASSERT_EQ(context.pointIndex.size(), 2u);
     expectPoint(context.pointIndex.at(1), 1000.0, 2000.0, 3000.0);
     expectPoint(context.pointIndex.at(7), 4000.0, 5000.0, 6000.0);  // a complex instance is a point too
-    EXPECT_FALSE(context.pointIndex.contains(3));                     // two coordinates
+    EXPECT_FALSE(context.pointIndex.contains(3));                   // two coordinates
     EXPECT_EQ(context.directionIndex.at(2), geometry::Direction3(0.0, 0.0, 1.0));
     // Only the placement whose three parts are indexed.
     ASSERT_EQ(context.placementIndex.size(), 1u);
@@ -51,9 +52,10 @@ TEST(Ap242BrepBuilderTest, PlacesPointsAndTurnsDirections) {
     // A quarter turn about z, then 10 along x.
     const geometry::Transform3 placement =
         geometry::Transform3::fromMatrix({0, -1, 0, 10, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    const auto built = builderContext("#1=CARTESIAN_POINT('',(1.,0.,0.));\n#2=DIRECTION('',(1.,0.,0.));\n"
-                                      "#3=DIRECTION('',(0.,0.,1.));\n#4=AXIS2_PLACEMENT_3D('',#1,#3,#2);\n",
-                                      25.4, 1.0, placement);
+    const auto built = builderContext(
+        "#1=CARTESIAN_POINT('',(1.,0.,0.));\n#2=DIRECTION('',(1.,0.,0.));\n"
+        "#3=DIRECTION('',(0.,0.,1.));\n#4=AXIS2_PLACEMENT_3D('',#1,#3,#2);\n",
+        25.4, 1.0, placement);
     expectPoint(built.context->pointIndex.at(1), 10.0, 25.4, 0.0);
     const geometry::Direction3& turned = built.context->directionIndex.at(2);
     EXPECT_NEAR(turned.x(), 0.0, 1e-15);
@@ -101,9 +103,10 @@ TEST(Ap242BrepBuilderTest, CountsBothSweepsTowardsTheSixtyFourthPoll) {
 }
 
 TEST(Ap242BrepBuilderTest, ReadsReferenceListsAndLastReferences) {
-    const auto built = builderContext("#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=EDGE_LOOP('',(#1,#1));\n"
-                                      "#3=EDGE_LOOP('',(#1,'x'));\n#4=EDGE_LOOP('',());\n#5=VERTEX_POINT('',#1);\n"
-                                      "#6=VERTEX_POINT('');\n");
+    const auto built = builderContext(
+        "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=EDGE_LOOP('',(#1,#1));\n"
+        "#3=EDGE_LOOP('',(#1,'x'));\n#4=EDGE_LOOP('',());\n#5=VERTEX_POINT('',#1);\n"
+        "#6=VERTEX_POINT('');\n");
     const Ap242BrepBuilder& context = *built.context;
     const auto list = context.referenceList(built.instance(2).records[0]);
     ASSERT_TRUE(list.has_value());

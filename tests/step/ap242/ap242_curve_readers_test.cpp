@@ -125,8 +125,8 @@ TEST(Ap242CurveReadersTest, TrimsInTheFilesUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto built = builderContext(kCurves, c.millimetresPerUnit, c.radiansPerUnit);
-        const auto id = built.context->readConicOrTrimmedCurve(built.instance(c.curve), onCircle(1, 0),
-                                                               onCircle(1, 0), true);
+        const auto id =
+            built.context->readConicOrTrimmedCurve(built.instance(c.curve), onCircle(1, 0), onCircle(1, 0), true);
         ASSERT_TRUE(id.has_value()) << built.context->diagnostics[0].message;
         const geometry::ParameterDomain domain = domainOf(*built.context, *id);
         EXPECT_NEAR(domain.lower, c.lower, 1e-12 * std::max(1.0, c.upper));
@@ -153,12 +153,12 @@ TEST(Ap242CurveReadersTest, ConicsAreTheSameCurveInEveryUnit) {
     std::optional<std::vector<geometry::Point3>> reference;
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
-        auto built = builderContext("#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=DIRECTION('',(0.,0.,1.));\n"
-                                    "#3=DIRECTION('',(1.,0.,0.));\n#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);\n"
-                                    "#5=CIRCLE('',#4," +
-                                        f.radius + ");\n#6=TRIMMED_CURVE('',#5,(0.),(" + f.trim +
-                                        "),.T.,.PARAMETER.);\n",
-                                    f.millimetresPerUnit, f.radiansPerUnit);
+        auto built = builderContext(
+            "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=DIRECTION('',(0.,0.,1.));\n"
+            "#3=DIRECTION('',(1.,0.,0.));\n#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);\n"
+            "#5=CIRCLE('',#4," +
+                f.radius + ");\n#6=TRIMMED_CURVE('',#5,(0.),(" + f.trim + "),.T.,.PARAMETER.);\n",
+            f.millimetresPerUnit, f.radiansPerUnit);
         std::vector<geometry::Point3> samples;
         for (const std::uint64_t curveId : {5u, 6u}) {
             const auto id = built.context->readConicOrTrimmedCurve(built.instance(curveId), onCircle(5.0, 0.2),
@@ -166,7 +166,8 @@ TEST(Ap242CurveReadersTest, ConicsAreTheSameCurveInEveryUnit) {
             ASSERT_TRUE(id.has_value());
             const geometry::AnalyticCurve& curve = *built.context->builder.findCurve(*id);
             const geometry::ParameterDomain domain = curve.domain();
-            for (int i = 0; i <= 16; ++i) samples.push_back(curve.pointAt(domain.lower + (domain.upper - domain.lower) * i / 16));
+            for (int i = 0; i <= 16; ++i)
+                samples.push_back(curve.pointAt(domain.lower + (domain.upper - domain.lower) * i / 16));
         }
         if (!reference) {
             reference = samples;
@@ -244,9 +245,9 @@ TEST(Ap242CurveReadersTest, RefusesMalformedCurvesNamingTheRightInstance) {
         SCOPED_TRACE(c.message + " #" + std::to_string(c.curve));
         auto built = builderContext(kCurves + kSplines, 1.0, degree);
         Ap242BrepBuilder& context = *built.context;
-        const auto id = c.spline ? context.readBSplineCurve(built.instance(c.curve))
-                                 : context.readConicOrTrimmedCurve(built.instance(c.curve), onCircle(5, 0),
-                                                                   onCircle(5, 1), true);
+        const auto id =
+            c.spline ? context.readBSplineCurve(built.instance(c.curve))
+                     : context.readConicOrTrimmedCurve(built.instance(c.curve), onCircle(5, 0), onCircle(5, 1), true);
         EXPECT_FALSE(id.has_value());
         ASSERT_EQ(context.diagnostics.size(), 1u);
         EXPECT_EQ(context.diagnostics[0].message, c.message);
@@ -296,9 +297,9 @@ TEST(Ap242CurveReadersTest, BuildsNearlyClosedSplinesOpen) {
 
 #if MORVI_TEST_WITH_OCCT
 // The reference library's curve made from the same numbers, in millimetres.
-Handle(Geom_BSplineCurve) referenceCurve(const std::vector<std::array<double, 3>>& poles,
-                                         const std::vector<double>& weights, const std::vector<double>& knots,
-                                         const std::vector<int>& multiplicities, int degree, double scale) {
+Handle(Geom_BSplineCurve)
+    referenceCurve(const std::vector<std::array<double, 3>>& poles, const std::vector<double>& weights,
+                   const std::vector<double>& knots, const std::vector<int>& multiplicities, int degree, double scale) {
     TColgp_Array1OfPnt p(1, static_cast<int>(poles.size()));
     for (std::size_t i = 0; i < poles.size(); ++i)
         p.SetValue(static_cast<int>(i) + 1, gp_Pnt(poles[i][0] * scale, poles[i][1] * scale, poles[i][2] * scale));
@@ -315,7 +316,7 @@ Handle(Geom_BSplineCurve) referenceCurve(const std::vector<std::array<double, 3>
 }
 
 TEST(Ap242CurveReadersTest, SplinesAgreeWithTheReferenceLibrary) {
-    const std::vector<std::array<double, 3>> poles{{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 0, -1},
+    const std::vector<std::array<double, 3>> poles{{0, 0, 0},  {1, 2, 0.5}, {3, 2.5, 1}, {4, 0, -1},
                                                    {5, -1, 0}, {6.5, 1, 2}, {8, 0, 0}};
     const std::vector<double> weights{1.0, 2.0, 0.5, 1.5, 0.75, 3.0, 1.0};
     const std::vector<double> knots{0.0, 0.25, 0.5, 0.75, 1.0};

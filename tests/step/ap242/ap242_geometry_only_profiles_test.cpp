@@ -3,13 +3,14 @@
 // content with its families in their order; then the driver keeping the
 // notice with an accepted model.
 
+#include "step/ap242/ap242_geometry_only_profiles.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "step/ap242/ap242_geometry_only_profiles.h"
 #include "step/ap242/ap242_semantic_resolution.h"
 #include "step/part21/part21_graph.h"
 #include "tests/step/support/ap242_files.h"
@@ -53,8 +54,8 @@ TEST(Ap242GeometryOnlyProfileTest, ChecksEachProfileRow) {
         {"AP203 two protocols", true, base + ap203Protocol + replacedOnce(ap203Protocol, "#9=", "#19="),
          D::malformedProductEnvelope, 1,
          "AP203 profile requires exactly one APPLICATION_PROTOCOL_DEFINITION for config_control_design", std::nullopt},
-        {"AP214 two protocols", false, base + ap214Protocol + replacedOnce(ap214Protocol, "#9=", "#19="),
-         std::nullopt, 0, "", std::nullopt},
+        {"AP214 two protocols", false, base + ap214Protocol + replacedOnce(ap214Protocol, "#9=", "#19="), std::nullopt,
+         0, "", std::nullopt},
         {"AP214 no protocol", false, base, D::malformedProductEnvelope, 1,
          "AP214 profile requires APPLICATION_PROTOCOL_DEFINITION for automotive_design", std::nullopt},
         {"AP214 protocol of three parameters", false,
@@ -62,12 +63,13 @@ TEST(Ap242GeometryOnlyProfileTest, ChecksEachProfileRow) {
          "AP214 APPLICATION_PROTOCOL_DEFINITION layout or protocol name is malformed", 9},
         {"AP214 protocol of another schema", false,
          base + "#9=APPLICATION_PROTOCOL_DEFINITION('','config_control_design',2000,#1);\n",
-         D::malformedProductEnvelope, 1,
-         "AP214 APPLICATION_PROTOCOL_DEFINITION layout or protocol name is malformed", 9},
-        {"two solids", true, base + ap203Protocol + "#32=MANIFOLD_SOLID_BREP('',#31);\n",
-         D::unsupportedRepresentation, 1,
-         "AP203 profile requires exactly one advanced representation, one solid, and one closed shell", std::nullopt},
-        {"no solid", false, replacedOnce(base, "#30=MANIFOLD_SOLID_BREP('',#31);", "#30=BREP_WITH_VOIDS('',#31,());") + ap214Protocol,
+         D::malformedProductEnvelope, 1, "AP214 APPLICATION_PROTOCOL_DEFINITION layout or protocol name is malformed",
+         9},
+        {"two solids", true, base + ap203Protocol + "#32=MANIFOLD_SOLID_BREP('',#31);\n", D::unsupportedRepresentation,
+         1, "AP203 profile requires exactly one advanced representation, one solid, and one closed shell",
+         std::nullopt},
+        {"no solid", false,
+         replacedOnce(base, "#30=MANIFOLD_SOLID_BREP('',#31);", "#30=BREP_WITH_VOIDS('',#31,());") + ap214Protocol,
          D::unsupportedRepresentation, 1,
          "AP214 profile requires exactly one advanced representation, one solid, and one closed shell", std::nullopt},
         {"assembly before undeclared", true,
@@ -76,13 +78,12 @@ TEST(Ap242GeometryOnlyProfileTest, ChecksEachProfileRow) {
          41},
         {"AP214 approval", false, base + ap214Protocol + "#40=APPROVAL(#1,'');\n", D::unsupportedEntity, 1,
          "AP214 basic-solid profile does not declare entity record APPROVAL", 40},
-        {"AP203 approval", true, base + ap203Protocol + "#40=APPROVAL(#1,'');\n",
-         D::ap203GeometryOnlyContentOmitted, 0,
+        {"AP203 approval", true, base + ap203Protocol + "#40=APPROVAL(#1,'');\n", D::ap203GeometryOnlyContentOmitted, 0,
          "AP203 geometry-only import omitted recognized non-geometric content: configuration control (1)",
          std::nullopt},
-        {"AP203 dimensional exponents", true, base + ap203Protocol + "#40=DIMENSIONAL_EXPONENTS(0.,0.,0.,0.,0.,0.,0.);\n",
-         D::unsupportedEntity, 1, "AP203 basic-solid profile does not declare entity record DIMENSIONAL_EXPONENTS",
-         40},
+        {"AP203 dimensional exponents", true,
+         base + ap203Protocol + "#40=DIMENSIONAL_EXPONENTS(0.,0.,0.,0.,0.,0.,0.);\n", D::unsupportedEntity, 1,
+         "AP203 basic-solid profile does not declare entity record DIMENSIONAL_EXPONENTS", 40},
         {"AP214 dimensional exponents", false,
          base + ap214Protocol + "#40=DIMENSIONAL_EXPONENTS(0.,0.,0.,0.,0.,0.,0.);\n", std::nullopt, 0, "",
          std::nullopt},
@@ -132,8 +133,8 @@ TEST(Ap242GeometryOnlyProfileTest, TheDriverKeepsNoticesAndRefusesOnErrors) {
     EXPECT_EQ(accepted.diagnostics[0].severity, 0u);
     EXPECT_EQ(static_cast<std::uint32_t>(accepted.diagnostics[0].code), 31u);
 
-    const step::Part21Graph refused = step::test::parsedGraph(
-        step::test::fileWithSchema("CONFIG_CONTROL_DESIGN", base + "#40=UNKNOWN_THING();\n"));
+    const step::Part21Graph refused =
+        step::test::parsedGraph(step::test::fileWithSchema("CONFIG_CONTROL_DESIGN", base + "#40=UNKNOWN_THING();\n"));
     const Ap242SemanticResolution refusal = resolveAp242Semantics(refused, {});
     EXPECT_FALSE(refusal.model.has_value());
     ASSERT_EQ(refusal.diagnostics.size(), 1u);

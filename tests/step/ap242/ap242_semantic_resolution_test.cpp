@@ -3,6 +3,8 @@
 // placement chain (against closed-form matrices), and the driver's stage
 // order and refusals.
 
+#include "step/ap242/ap242_semantic_resolution.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 
 #include "geometry/primitives/point3.h"
 #include "geometry/primitives/transform3.h"
-#include "step/ap242/ap242_semantic_resolution.h"
 #include "step/ap242/ap242_semantic_resolver.h"
 #include "step/part21/part21_graph.h"
 #include "tests/step/support/ap242_files.h"
@@ -60,24 +61,59 @@ TEST(Ap242FileSchemaTest, AcceptsEachSupportedSchemaAndRefusesItsNearMisses) {
         {schema("CONFIG_CONTROL_DESIGN { 1 0 10303 203 1 1 4 }"), std::nullopt, 0, "", D::unsupportedSchema,
          "schema is not the exact bounded AP203 CONFIG_CONTROL_DESIGN profile", "'CONFIG"},
         {schema("AUTOMOTIVE_DESIGN"), Ap242SchemaKind::ap214, 2, "", {}, "", ""},
-        {schema("AUTOMOTIVE_DESIGN { 1 0 10303 214 2 1 1 }"), Ap242SchemaKind::ap214, 2, "{ 1 0 10303 214 2 1 1 }",
-         {}, "", ""},
+        {schema("AUTOMOTIVE_DESIGN { 1 0 10303 214 2 1 1 }"),
+         Ap242SchemaKind::ap214,
+         2,
+         "{ 1 0 10303 214 2 1 1 }",
+         {},
+         "",
+         ""},
         {schema("AUTOMOTIVE_DESIGN{ 1 0 10303 214 2 1 1 }"), std::nullopt, 0, "", D::unsupportedSchema,
          unsupportedAp242, "'AUTO"},
-        {schema("automotive_design { 1 0 10303 214 1 1 1 1 }"), Ap242SchemaKind::ap214, 1,
-         "{ 1 0 10303 214 1 1 1 1 }", {}, "", ""},
+        {schema("automotive_design { 1 0 10303 214 1 1 1 1 }"),
+         Ap242SchemaKind::ap214,
+         1,
+         "{ 1 0 10303 214 1 1 1 1 }",
+         {},
+         "",
+         ""},
         {schema(ap242), std::nullopt, 0, "", D::malformedSchemaDeclaration,
          "AP242 schema declaration must include the Edition 4 schema identifier", "'AP242"},
-        {schema(ap242 + " { 1 0 10303 442 7 1 4 }"), Ap242SchemaKind::ap242Edition4, 4, "{ 1 0 10303 442 7 1 4 }", {},
-         "", ""},
-        {schema(ap242 + "{ 1 0 10303 442 7 1 4 }"), Ap242SchemaKind::ap242Edition4, 4, "{ 1 0 10303 442 7 1 4 }", {},
-         "", ""},
-        {schema(ap242 + " { 1 0 10303 442 4 1 4 }"), Ap242SchemaKind::ap242Edition3, 3, "{ 1 0 10303 442 4 1 4 }", {},
-         "", ""},
-        {schema(ap242 + "   { 1 0 10303 442 3 1 4 } "), Ap242SchemaKind::ap242Edition2, 2, "{ 1 0 10303 442 3 1 4 }",
-         {}, "", ""},
-        {schema(ap242 + " { 1 0 10303 442 1 1 4 }"), Ap242SchemaKind::ap242Edition1, 1, "{ 1 0 10303 442 1 1 4 }", {},
-         "", ""},
+        {schema(ap242 + " { 1 0 10303 442 7 1 4 }"),
+         Ap242SchemaKind::ap242Edition4,
+         4,
+         "{ 1 0 10303 442 7 1 4 }",
+         {},
+         "",
+         ""},
+        {schema(ap242 + "{ 1 0 10303 442 7 1 4 }"),
+         Ap242SchemaKind::ap242Edition4,
+         4,
+         "{ 1 0 10303 442 7 1 4 }",
+         {},
+         "",
+         ""},
+        {schema(ap242 + " { 1 0 10303 442 4 1 4 }"),
+         Ap242SchemaKind::ap242Edition3,
+         3,
+         "{ 1 0 10303 442 4 1 4 }",
+         {},
+         "",
+         ""},
+        {schema(ap242 + "   { 1 0 10303 442 3 1 4 } "),
+         Ap242SchemaKind::ap242Edition2,
+         2,
+         "{ 1 0 10303 442 3 1 4 }",
+         {},
+         "",
+         ""},
+        {schema(ap242 + " { 1 0 10303 442 1 1 4 }"),
+         Ap242SchemaKind::ap242Edition1,
+         1,
+         "{ 1 0 10303 442 1 1 4 }",
+         {},
+         "",
+         ""},
         {schema(ap242 + " {1 0 10303 442 7 1 4}"), std::nullopt, 0, "", D::unsupportedSchema, unsupportedAp242,
          "'AP242"},
         {schema("OTHER_SCHEMA"), std::nullopt, 0, "", D::unsupportedSchema, unsupportedAp242, "'OTHER"},
@@ -178,9 +214,10 @@ TEST(Ap242SemanticResolutionTest, AcceptsTheDirectEnvelopeAndBuildsTheModel) {
 std::string ap214LinkedData() {
     std::string data = replacedOnce(baseAp214ProductData(), "#8=SHAPE_DEFINITION_REPRESENTATION(#7,#20);",
                                     "#8=SHAPE_DEFINITION_REPRESENTATION(#7,#21);");
-    return data + "#50=CARTESIAN_POINT('',(0.,0.,0.));\n#51=DIRECTION('',(0.,0.,1.));\n"
-                  "#52=DIRECTION('',(1.,0.,0.));\n#53=AXIS2_PLACEMENT_3D('',#50,#51,#52);\n"
-                  "#21=SHAPE_REPRESENTATION('',(#53),#14);\n#22=SHAPE_REPRESENTATION_RELATIONSHIP('','',#21,#20);\n";
+    return data +
+           "#50=CARTESIAN_POINT('',(0.,0.,0.));\n#51=DIRECTION('',(0.,0.,1.));\n"
+           "#52=DIRECTION('',(1.,0.,0.));\n#53=AXIS2_PLACEMENT_3D('',#50,#51,#52);\n"
+           "#21=SHAPE_REPRESENTATION('',(#53),#14);\n#22=SHAPE_REPRESENTATION_RELATIONSHIP('','',#21,#20);\n";
 }
 
 std::string itemsOf(int solids, int firstId) {
@@ -215,8 +252,8 @@ TEST(Ap242SemanticResolutionTest, FindsOneEnvelopeOrRefusesTheFile) {
     const std::string specifiedSource =
         replacedOnce(baseProductData(), "#4=PRODUCT_DEFINITION_FORMATION('','',#3);",
                      "#4=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('','',#3,.NOT_KNOWN.);");
-    const std::string twoSolidsAp203 = replacedOnce(baseAp203ProductData(), "(#30),#14", "(#30,#32),#14") +
-                                       "#32=MANIFOLD_SOLID_BREP('',#31);\n";
+    const std::string twoSolidsAp203 =
+        replacedOnce(baseAp203ProductData(), "(#30),#14", "(#30,#32),#14") + "#32=MANIFOLD_SOLID_BREP('',#31);\n";
     const Case cases[] = {
         {"direct", fileWithSchema(ap242, baseProductData()), std::nullopt, "", std::nullopt},
         {"through an AP214 link", fileWithSchema("AUTOMOTIVE_DESIGN", ap214LinkedData()), std::nullopt, "",
@@ -244,9 +281,8 @@ TEST(Ap242SemanticResolutionTest, FindsOneEnvelopeOrRefusesTheFile) {
          "AP203 profile requires one solid and at most one auxiliary placement item", 20},
         {"no solid", fileWithSchema(ap242, replacedOnce(baseProductData(), "(#30),#14", "(),#14")),
          D::unsupportedRepresentation, "the profile requires between one and 1024 solid items", 20},
-        {"definition is no shape",
-         fileWithSchema(ap242, replacedOnce(baseProductData(), "(#7,#20)", "(#6,#20)")), D::wrongEntityType,
-         "shape definition must reference PRODUCT_DEFINITION_SHAPE", 6},
+        {"definition is no shape", fileWithSchema(ap242, replacedOnce(baseProductData(), "(#7,#20)", "(#6,#20)")),
+         D::wrongEntityType, "shape definition must reference PRODUCT_DEFINITION_SHAPE", 6},
         {"shape names no definition",
          fileWithSchema(ap242, replacedOnce(baseProductData(), "SHAPE('','',#6)", "SHAPE('','',#5)")),
          D::wrongEntityType, "PRODUCT_DEFINITION_SHAPE must reference PRODUCT_DEFINITION", 5},
@@ -305,8 +341,8 @@ TEST(Ap242SemanticResolutionTest, CountsSolidItemsAndNamesTheProfile) {
     EXPECT_EQ(ap214.model->profile.identifier, "MORVICAD_AP214_ED2_M12_F07A_BASIC_SOLID_GEOMETRY_ONLY_V1");
     EXPECT_EQ(ap214.model->shapeDefinitionRepresentation, 8u);
 
-    const Ap242SemanticResolution ap214First = resolveText(
-        fileWithSchema("AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }", baseAp214ProductData()));
+    const Ap242SemanticResolution ap214First =
+        resolveText(fileWithSchema("AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }", baseAp214ProductData()));
     ASSERT_TRUE(ap214First.model.has_value());
     EXPECT_EQ(ap214First.model->profile.identifier, "MORVICAD_AP214_ED1_BASIC_SOLID_GEOMETRY_ONLY_V1");
 
@@ -317,7 +353,8 @@ TEST(Ap242SemanticResolutionTest, CountsSolidItemsAndNamesTheProfile) {
 
 // A placement pair whose transformation is the turn `axis`/`reference` at
 // `origin` (the first placement is the identity frame).
-std::string placedTransformation(int id, const std::string& origin, const std::string& axis, const std::string& reference) {
+std::string placedTransformation(int id, const std::string& origin, const std::string& axis,
+                                 const std::string& reference) {
     const std::string n = std::to_string(id);
     return "#" + n + "1=CARTESIAN_POINT('',(" + origin + "));\n#" + n + "2=DIRECTION('',(" + axis + "));\n#" + n +
            "3=DIRECTION('',(" + reference + "));\n#" + n + "4=AXIS2_PLACEMENT_3D('',#" + n + "1,#" + n + "2,#" + n +
@@ -342,12 +379,11 @@ TEST(Ap242SemanticResolutionTest, ComposesAThreeLevelPlacementChain) {
     // Part #20 in sub-assembly #41 (a quarter turn about z, then 10 along x),
     // #41 in #42 (a quarter turn about x, then 5 along z), #42 in #43 (a
     // shift by (1, 2, 3)). Relationships in the file in any order.
-    const std::string data = baseProductData() + kIdentityFrame + kParents +
-                             placedTransformation(50, "10.,0.,0.", "0.,0.,1.", "0.,1.,0.") +
-                             placedTransformation(60, "0.,0.,5.", "0.,-1.,0.", "1.,0.,0.") +
-                             placedTransformation(70, "1.,2.,3.", "0.,0.,1.", "1.,0.,0.") +
-                             transformedRelationship(81, 42, 43, 705) + transformedRelationship(82, 20, 41, 505) +
-                             transformedRelationship(83, 41, 42, 605);
+    const std::string data =
+        baseProductData() + kIdentityFrame + kParents + placedTransformation(50, "10.,0.,0.", "0.,0.,1.", "0.,1.,0.") +
+        placedTransformation(60, "0.,0.,5.", "0.,-1.,0.", "1.,0.,0.") +
+        placedTransformation(70, "1.,2.,3.", "0.,0.,1.", "1.,0.,0.") + transformedRelationship(81, 42, 43, 705) +
+        transformedRelationship(82, 20, 41, 505) + transformedRelationship(83, 41, 42, 605);
     const Ap242SemanticResolution resolution = resolveText(fileWithSchema(step::test::ap242SchemaEntry, data));
     ASSERT_TRUE(resolution.model.has_value()) << resolution.diagnostics[0].message;
     ASSERT_TRUE(resolution.model->placement.has_value());
@@ -387,9 +423,8 @@ TEST(Ap242SemanticResolutionTest, RefusesChainsThatAreAmbiguousOrCyclic) {
         {"each placed in the other",
          kParents + shift + turn + transformedRelationship(81, 20, 41, 505) + transformedRelationship(82, 41, 20, 605),
          D::inconsistentPlacementChain, "representation placement chain contains a cycle", std::nullopt},
-        {"endpoint is no shape representation",
-         kParents + shift + transformedRelationship(81, 20, 30, 505), D::wrongEntityType,
-         "representation relationship endpoint is not a supported shape representation", 81},
+        {"endpoint is no shape representation", kParents + shift + transformedRelationship(81, 20, 30, 505),
+         D::wrongEntityType, "representation relationship endpoint is not a supported shape representation", 81},
         {"transformation is no reference",
          kParents + "#81=(REPRESENTATION_RELATIONSHIP('','',#20,#41)"
                     "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION('x')SHAPE_REPRESENTATION_RELATIONSHIP());\n",
@@ -409,10 +444,10 @@ TEST(Ap242SemanticResolutionTest, RefusesChainsThatAreAmbiguousOrCyclic) {
     }
 
     // A simple instance of the transformed kind carries all five parameters.
-    const Ap242SemanticResolution alone = resolveText(fileWithSchema(
-        step::test::ap242SchemaEntry,
-        baseProductData() + kIdentityFrame + kParents + shift +
-            "#81=REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION('','',#20,#41,#505);\n"));
+    const Ap242SemanticResolution alone =
+        resolveText(fileWithSchema(step::test::ap242SchemaEntry,
+                                   baseProductData() + kIdentityFrame + kParents + shift +
+                                       "#81=REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION('','',#20,#41,#505);\n"));
     ASSERT_TRUE(alone.model.has_value());
     ASSERT_TRUE(alone.model->placement.has_value());
     EXPECT_NEAR(alone.model->placement->applyToPoint(geometry::Point3(1, 2, 3)).x(), 11.0, 1e-12);

@@ -65,7 +65,8 @@ std::string surfaceData() {
         for (int j = 0; j < kColumns; ++j) {
             const auto p = netPoint(i, j);
             const std::string id = "#" + std::to_string(100 + i * kColumns + j);
-            data += id + "=CARTESIAN_POINT('',(" + realLiteral(p[0]) + "," + realLiteral(p[1]) + "," + realLiteral(p[2]) + "));\n";
+            data += id + "=CARTESIAN_POINT('',(" + realLiteral(p[0]) + "," + realLiteral(p[1]) + "," +
+                    realLiteral(p[2]) + "));\n";
             net += (j == 0 ? "" : ",") + id;
             weights += (j == 0 ? "" : ",") + realLiteral(netWeight(i, j));
         }
@@ -98,7 +99,7 @@ TEST(Ap242SurfaceReadersTest, RefusesMalformedBSplineSurfaces) {
     };
     struct Case {
         const char* name;
-        std::string line;  // defines #300
+        std::string line;                    // defines #300
         std::optional<std::string> message;  // none: accepted
     };
     const Case cases[] = {
@@ -125,21 +126,24 @@ TEST(Ap242SurfaceReadersTest, RefusesMalformedBSplineSurfaces) {
          "B-spline surface control net rows must be aggregates"},
         {"two-coordinate control", variant(simple, "(#100,", "(#99,"),
          "B-spline surface controls must be validated CARTESIAN_POINT references"},
-        {"multiplicity zero", variant(simple, "(3,3)", "(3,0)"), "B-spline surface knots and multiplicities are malformed"},
+        {"multiplicity zero", variant(simple, "(3,3)", "(3,0)"),
+         "B-spline surface knots and multiplicities are malformed"},
         {"negative multiplicity", variant(simple, "(3,3)", "(3,-3)"),
          "B-spline surface knots and multiplicities are malformed"},
         {"multiplicity past 32 bits", variant(simple, "(3,3)", "(3,4294967296)"),
          "B-spline surface knots and multiplicities are malformed"},
-        {"real multiplicity", variant(simple, "(3,3)", "(3,3.)"), "B-spline surface knots and multiplicities are malformed"},
+        {"real multiplicity", variant(simple, "(3,3)", "(3,3.)"),
+         "B-spline surface knots and multiplicities are malformed"},
         {"zero weight", variant(rational, "((0.5,", "((0.,"),
          "Rational B-spline surface weights must be finite and strictly positive"},
-        {"weight row not an aggregate", variant(rational, "RATIONAL_B_SPLINE_SURFACE((", "RATIONAL_B_SPLINE_SURFACE((1.,"),
+        {"weight row not an aggregate",
+         variant(rational, "RATIONAL_B_SPLINE_SURFACE((", "RATIONAL_B_SPLINE_SURFACE((1.,"),
          "Rational B-spline surface weight rows must be aggregates"},
-        {"net not rectangular", variant(simple, "(#100,", "(#100,#100,"), "B-spline surface construction invariants failed"},
+        {"net not rectangular", variant(simple, "(#100,", "(#100,#100,"),
+         "B-spline surface construction invariants failed"},
         {"self_intersect unknown", variant(simple, ".F.,.F.,.F.,", ".F.,.F.,.U.,"), std::nullopt},
-        {"Bezier knot_spec, typed knots", variant(variant(simple, "#300=", "#300="), ",.UNSPECIFIED.);",
-                                                  ",.PIECEWISE_BEZIER_KNOTS.);"),
-         std::nullopt},
+        {"Bezier knot_spec, typed knots",
+         variant(variant(simple, "#300=", "#300="), ",.UNSPECIFIED.);", ",.PIECEWISE_BEZIER_KNOTS.);"), std::nullopt},
         {"typed knot", variant(simple, "(0.,1.)", "(PARAMETER_VALUE(0.),1)"), std::nullopt},
         {"complex without rational", variant(rational, "RATIONAL_B_SPLINE_SURFACE", "X_RATIONAL"), std::nullopt},
     };
@@ -180,11 +184,13 @@ RevolutionFile revolutionFile(const std::vector<std::array<double, 2>>& profile,
         for (int k = 0; k < 3; ++k) p[k] = location[k] + profile[i][0] * radial[k] + profile[i][1] * axis[k];
         file.controls.push_back(p);
         const std::string id = "#" + std::to_string(500 + i);
-        file.data += id + "=CARTESIAN_POINT('',(" + realLiteral(p[0]) + "," + realLiteral(p[1]) + "," + realLiteral(p[2]) + "));\n";
+        file.data += id + "=CARTESIAN_POINT('',(" + realLiteral(p[0]) + "," + realLiteral(p[1]) + "," +
+                     realLiteral(p[2]) + "));\n";
         controls += (i == 0 ? "" : ",") + id;
     }
-    file.data += "#400=CARTESIAN_POINT('',(1.,2.,3.));\n#401=DIRECTION('',(0.,1.,1.));\n"
-                 "#402=AXIS1_PLACEMENT('',#400,#401);\n";
+    file.data +=
+        "#400=CARTESIAN_POINT('',(1.,2.,3.));\n#401=DIRECTION('',(0.,1.,1.));\n"
+        "#402=AXIS1_PLACEMENT('',#400,#401);\n";
     if (!rational)
         file.data += "#403=B_SPLINE_CURVE_WITH_KNOTS('',3,(" + controls +
                      "),.UNSPECIFIED.,.F.,.F.,(4,1,4),(0.,0.5,1.),.UNSPECIFIED.);\n";
@@ -215,11 +221,11 @@ TEST(Ap242SurfaceReadersTest, RefusesMalformedSurfacesOfRevolution) {
          "SURFACE_OF_REVOLUTION requires an explicit AXIS1_PLACEMENT", 404},
         {"axis omitted", replacedOnce(good, "('',#400,#401)", "('',#400,$)"),
          "SURFACE_OF_REVOLUTION requires an explicit AXIS1_PLACEMENT", 404},
-        {"location not indexed", replacedOnce(good, "('',#400,#401)", "('',#405,#401)") +
-                                     "#405=CARTESIAN_POINT('',(1.,2.));\n",
+        {"location not indexed",
+         replacedOnce(good, "('',#400,#401)", "('',#405,#401)") + "#405=CARTESIAN_POINT('',(1.,2.));\n",
          "AXIS1_PLACEMENT requires a location and axis direction", 402},
-        {"swept line", replacedOnce(good, "#403,#402);", "#407,#402);") +
-                           "#406=VECTOR('',#401,1.);\n#407=LINE('',#400,#406);\n",
+        {"swept line",
+         replacedOnce(good, "#403,#402);", "#407,#402);") + "#406=VECTOR('',#401,1.);\n#407=LINE('',#400,#406);\n",
          "SURFACE_OF_REVOLUTION swept curve must be a B-spline curve", 407, Ap242DiagnosticCode::unsupportedEntity},
         {"swept curve refused", replacedOnce(good, ".F.,.F.,(4,1,4)", ".F.,.T.,(4,1,4)"),
          "B-spline closure must be explicit and self_intersect must be false or unknown", 403},
@@ -227,8 +233,8 @@ TEST(Ap242SurfaceReadersTest, RefusesMalformedSurfacesOfRevolution) {
          "SURFACE_OF_REVOLUTION swept curve lies on its axis", 404},
         {"on both sides", revolutionFile({{2, 0}, {1, 1}, {-1, 2}, {1, 3}, {2, 4}}, false).data,
          "SURFACE_OF_REVOLUTION swept curve must lie in one axial half-plane", 404},
-        {"just beyond the axis", revolutionFile({{2, 0}, {1, 1}, {-5e-6, 2}, {1, 3}, {2, 4}}, false).data,
-         std::nullopt, 0},
+        {"just beyond the axis", revolutionFile({{2, 0}, {1, 1}, {-5e-6, 2}, {1, 3}, {2, 4}}, false).data, std::nullopt,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,8 +316,9 @@ TEST(Ap242SurfaceReadersTest, SurfacesOfRevolutionAgreeWithTheReferenceLibrary) 
         TColStd_Array1OfInteger mults(1, 3);
         knots.SetValue(1, 0.0), knots.SetValue(2, 0.5), knots.SetValue(3, 1.0);
         mults.SetValue(1, 4), mults.SetValue(2, 1), mults.SetValue(3, 4);
-        const Handle(Geom_BSplineCurve) meridian = rational ? new Geom_BSplineCurve(poles, curveWeights, knots, mults, 3)
-                                                            : new Geom_BSplineCurve(poles, knots, mults, 3);
+        const Handle(Geom_BSplineCurve) meridian = rational
+                                                       ? new Geom_BSplineCurve(poles, curveWeights, knots, mults, 3)
+                                                       : new Geom_BSplineCurve(poles, knots, mults, 3);
         const Handle(Geom_SurfaceOfRevolution) reference =
             new Geom_SurfaceOfRevolution(meridian, gp_Ax1(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 1)));
         // Ours runs (angle, profile parameter), from the half-plane of the

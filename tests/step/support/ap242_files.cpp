@@ -34,7 +34,8 @@ std::string baseProductData() {
 }
 
 std::string baseAp214ProductData() {
-    return baseProductData() + "#9=APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#1);\n";
+    return baseProductData() +
+           "#9=APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#1);\n";
 }
 
 std::string baseAp203ProductData() {
