@@ -79,8 +79,18 @@ constexpr std::array commonDeclaredRecords{"ADVANCED_BREP_SHAPE_REPRESENTATION"s
                                            "TRIMMED_CURVE"sv,
                                            "UNCERTAINTY_MEASURE_WITH_UNIT"sv,
                                            "VECTOR"sv,
-                                           "VERTEX_POINT"sv};
-static_assert(commonDeclaredRecords.size() == 66);
+                                           "VERTEX_POINT"sv,
+                                           // The parameter-space curves of edges and the loop of a
+                                           // single vertex: geometry every writer of these protocols
+                                           // puts in its files, read like the same records of AP242.
+                                           "AXIS2_PLACEMENT_2D"sv,
+                                           "DEFINITIONAL_REPRESENTATION"sv,
+                                           "PARAMETRIC_REPRESENTATION_CONTEXT"sv,
+                                           "PCURVE"sv,
+                                           "SEAM_CURVE"sv,
+                                           "SURFACE_CURVE"sv,
+                                           "VERTEX_LOOP"sv};
+static_assert(commonDeclaredRecords.size() == 73);
 
 constexpr std::array ap203DeclaredRecords{"DESIGN_CONTEXT"sv, "MECHANICAL_CONTEXT"sv};
 constexpr std::array ap214DeclaredRecords{"DIMENSIONAL_EXPONENTS"sv, "PRODUCT_RELATED_PRODUCT_CATEGORY"sv};

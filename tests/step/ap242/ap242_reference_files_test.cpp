@@ -69,15 +69,11 @@ TEST(Ap242ReferenceFilesTest, FindsTheProductUnitsAndSolidOfReferenceFiles) {
             EXPECT_FALSE(resolver.resolvePlacementChain(envelope->representation).has_value());
             EXPECT_TRUE(resolver.diagnostics().empty());
 
-            // The whole resolution then applies the AP214 basic-solid check,
-            // whose declared records leave out the p-curves every such file
-            // carries (see the closing note): it refuses at the first one.
+            // The whole resolution then applies the AP214 basic-solid check over
+            // everything the writer put in the file, p-curves included.
             const Ap242SemanticResolution resolution = resolveAp242Semantics(graph, {});
-            EXPECT_FALSE(resolution.model.has_value());
-            ASSERT_EQ(resolution.diagnostics.size(), 1u);
-            EXPECT_EQ(resolution.diagnostics[0].code, Ap242DiagnosticCode::unsupportedEntity);
-            EXPECT_TRUE(resolution.diagnostics[0].message.starts_with(
-                "AP214 basic-solid profile does not declare entity record "));
+            ASSERT_TRUE(resolution.model.has_value())
+                << (resolution.diagnostics.empty() ? std::string() : resolution.diagnostics[0].message);
         }
     }
 }
