@@ -7,7 +7,9 @@
 // fields and reference counts.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,9 @@ struct DisplayTriangleBvh;
 
 namespace morvi::viewport {
 
+struct RayHit;
+struct SceneRay;
+
 // Each list sorted by the first, then the second identity word, unique.
 struct EntityHighlights {
     std::vector<FaceId> faces;
@@ -41,6 +46,19 @@ struct RenderScene {
     // Every shared list present and empty, the defaults of every record,
     // revision 0.
     RenderScene();
+    // A scene over the given content with the default section, view mode
+    // and highlights, fresh revisions, triangle references and hierarchies,
+    // one edge curve per edge, the primitive and lamp records and the floor.
+    // The lists are consumed. The reuse source lends its references and
+    // hierarchies when its source meshes have the same triangle positions;
+    // the refit source lends its per-body hierarchies when the triangle
+    // counts match, so only their bounds are recomputed. Either may be null.
+    // Throws std::runtime_error when cancel answers true (asked at the first
+    // triangle of every mesh and every 4,096 triangles) and std::length_error
+    // past the 32-bit triangle references.
+    RenderScene(std::vector<ScenePrimitive> primitives, std::vector<Spotlight> spotlights, FloorSettings settings,
+                std::vector<RenderDocumentMesh> meshes, const std::function<bool()>& cancel,
+                const RenderScene* reuseSource, const RenderScene* refitSource);
     // Copies the vectors and values, shares the shared lists; the revision
     // stays (a publisher sets the fresh one).
     RenderScene(const RenderScene& other);
@@ -48,6 +66,30 @@ struct RenderScene {
     ~RenderScene();
 
     [[nodiscard]] bool isBodyHidden(const BodyId& body) const noexcept;
+
+    // Recomputes `floor` from the settings and the content; only on a scene
+    // nobody holds yet. With no content the rectangle is laid around the
+    // spotlights when asked, else around the origin.
+    void updateFloor(bool layoutFromSpotlights);
+
+    // Ray queries. Each writes `hit` only for a hit nearer than both
+    // maxDistance and hit.distance, and says whether it wrote one.
+    // Document triangles, then the model primitives; no caps, floor or
+    // section.
+    bool intersectRay(const SceneRay& ray, double maxDistance, RayHit& hit) const noexcept;
+    // intersectRay, then the lamp fixtures.
+    bool intersectRayWithFixtures(const SceneRay& ray, double maxDistance, RayHit& hit) const noexcept;
+    // One model primitive; false for an index past the model primitives.
+    bool intersectPrimitive(std::size_t index, const SceneRay& ray, double maxDistance, RayHit& hit) const noexcept;
+    // Document triangles, caps when asked, the model primitives (or every
+    // record), the floor.
+    bool intersectScene(const SceneRay& ray, double maxDistance, RayHit& hit, bool allPrimitives,
+                        bool caps) const noexcept;
+    // intersectScene with the section presentation: what the section cuts
+    // away comes back with the ghost opacity. `side` overrides the side of
+    // the plane the ray starts on (+1 or -1).
+    bool intersectRayClipped(const SceneRay& ray, double maxDistance, RayHit& hit, bool allPrimitives,
+                             std::optional<double> side, bool caps) const noexcept;
 
     std::vector<ScenePrimitive> primitives;
     std::vector<RenderPrimitive> primitiveRecords;
@@ -96,9 +138,16 @@ struct RenderScene {
     std::shared_ptr<const std::vector<BodyId>> hiddenBodies;
 };
 
-// A scene showing the given meshes with a fresh revision and the floor of a
-// document scene. The full construction (triangle references, hierarchies,
-// edge curves, the floor disc) replaces it.
+// The three lights of a new document scene.
+[[nodiscard]] std::vector<Spotlight> defaultSpotlights();
+
+// A scene over the meshes with no primitives, the default lights and the
+// document floor; the caller's list is left empty.
 [[nodiscard]] std::shared_ptr<const RenderScene> makeDocumentScene(std::vector<RenderDocumentMesh> meshes);
+
+// Same mesh and triangle counts and bit-equal vertex positions (a NaN never
+// matches); normals, materials, edges and identities are not compared.
+[[nodiscard]] bool sameTrianglePositions(const std::vector<RenderDocumentMesh>& a,
+                                         const std::vector<RenderDocumentMesh>& b) noexcept;
 
 }  // namespace morvi::viewport

@@ -23,7 +23,7 @@ struct StandInHit {
     const RenderTriangle* triangle = nullptr;
 };
 
-void intersectStandInTriangle(const Ray& ray, const RenderTriangle& triangle, StandInHit& hit) {
+void intersectStandInTriangle(const SceneRay& ray, const RenderTriangle& triangle, StandInHit& hit) {
     const Vec3 e1 = triangle.positions[1] - triangle.positions[0];
     const Vec3 e2 = triangle.positions[2] - triangle.positions[0];
     const Vec3 p = cross(ray.direction, e2);
@@ -48,7 +48,7 @@ void intersectStandInTriangle(const Ray& ray, const RenderTriangle& triangle, St
     }
 }
 
-bool standInRayEntersNode(const Ray& ray, const display::DisplayBvhNode& node, double limit) {
+bool standInRayEntersNode(const SceneRay& ray, const display::DisplayBvhNode& node, double limit) {
     double near = 0.0;
     double far = limit;
     const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
@@ -69,7 +69,7 @@ bool standInRayEntersNode(const Ray& ray, const display::DisplayBvhNode& node, d
     return near <= far;
 }
 
-StandInHit nearestDocumentTriangle(const RenderScene& scene, const Ray& ray) {
+StandInHit nearestDocumentTriangle(const RenderScene& scene, const SceneRay& ray) {
     StandInHit hit;
     if (!scene.documentMeshes) {
         return hit;
@@ -113,7 +113,7 @@ StandInHit nearestDocumentTriangle(const RenderScene& scene, const Ray& ray) {
 
 }  // namespace
 
-Vec3 traceScenePixel(const RenderScene& scene, const Ray& ray, int /*bounces*/, double ambient,
+Vec3 traceScenePixel(const RenderScene& scene, const SceneRay& ray, int /*bounces*/, double ambient,
                      bool /*includeFixtures*/, double& hitDistance, const Vec3& /*capColour*/, bool /*shadows*/,
                      const Vec3& background, std::optional<double> /*sectionSide*/) {
     const StandInHit hit = nearestDocumentTriangle(scene, ray);

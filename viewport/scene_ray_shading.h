@@ -13,11 +13,11 @@
 namespace morvi::viewport {
 
 struct RenderScene;
-struct Ray;
+struct SceneRay;
 
 // Linear radiance seen along the ray; hitDistance is set to the distance of
 // the primary surface, +inf on a miss (which returns the background).
-[[nodiscard]] Vec3 traceScenePixel(const RenderScene& scene, const Ray& ray, int bounces, double ambient,
+[[nodiscard]] Vec3 traceScenePixel(const RenderScene& scene, const SceneRay& ray, int bounces, double ambient,
                                    bool includeFixtures, double& hitDistance, const Vec3& capColour, bool shadows,
                                    const Vec3& background, std::optional<double> sectionSide);
 
