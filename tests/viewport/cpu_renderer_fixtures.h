@@ -42,7 +42,7 @@ private:
 constexpr std::int64_t kMillisecond = 1'000'000;
 
 // A colour from the ray alone, so that any order of tiles gives one picture.
-inline Vec3 rayColour(const Ray& ray) {
+inline Vec3 rayColour(const SceneRay& ray) {
     return {0.5 + 0.5 * ray.direction.x, 0.5 + 0.5 * ray.direction.y, 0.5 + 0.5 * ray.direction.z};
 }
 

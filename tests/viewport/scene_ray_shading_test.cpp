@@ -57,7 +57,7 @@ RenderScene sceneOf(const std::vector<TestTriangle>& triangles, bool withHierarc
 }
 
 double tracedDistance(const RenderScene& scene, const TestRay& testRay, const Vec3& background, Vec3& colour) {
-    Ray ray;
+    SceneRay ray;
     ray.origin = toVec3(testRay.origin);
     ray.direction = toVec3(testRay.direction);
     double distance = 0.0;
