@@ -62,7 +62,8 @@ inline RenderDocumentMesh tubeMesh(double outer, double inner, double z0, double
     std::uint64_t face = 1;
     for (int i = 0; i < sides; ++i) {
         const double a0 = 2 * std::numbers::pi * i / sides;
-        const double a1 = 2 * std::numbers::pi * (i + 1) / sides;
+        // The last quad closes on the first angle exactly: no crack at 2 pi.
+        const double a1 = 2 * std::numbers::pi * ((i + 1) % sides) / sides;
         const auto at = [](double r, double a, double z) { return Vec3{r * std::cos(a), r * std::sin(a), z}; };
         const Vec3 o00 = at(outer, a0, z0), o10 = at(outer, a1, z0), o01 = at(outer, a0, z1), o11 = at(outer, a1, z1);
         const Vec3 i00 = at(inner, a0, z0), i10 = at(inner, a1, z0), i01 = at(inner, a0, z1), i11 = at(inner, a1, z1);
