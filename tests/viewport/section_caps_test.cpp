@@ -163,8 +163,8 @@ TEST(SectionCaps, InsideGridStaysWithinMemoryOnALeaningTubeBundle) {
     EXPECT_LE(test.gridEntries(), 16u * bundle.triangles.size() + 512u * 513u);
     EXPECT_TRUE(test.gridDeclined());
 
-    // An upright tube keeps its grid and gives the same answers through it.
-    const RenderDocumentMesh upright = tubeMesh(0.4, 0.2, -5, 5, 250, 2);
+    // A short upright tube keeps its grid and gives the same answers through it.
+    const RenderDocumentMesh upright = tubeMesh(0.4, 0.2, -0.2, 0.2, 250, 2);
     SectionCapInsideTest gridded(upright, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, direction, 1e-6, {});
     EXPECT_TRUE(gridded.inside(0.0, -0.3));
     EXPECT_FALSE(gridded.inside(0.0, 0.0));
