@@ -164,7 +164,7 @@ TEST(SectionCaps, InsideGridStaysWithinMemoryOnALeaningTubeBundle) {
     EXPECT_TRUE(test.gridDeclined());
 
     // A short upright tube keeps its grid and gives the same answers through it.
-    const RenderDocumentMesh upright = tubeMesh(0.4, 0.2, -0.2, 0.2, 250, 2);
+    const RenderDocumentMesh upright = tubeMesh(0.4, 0.2, -0.2, 0.2, 24, 2);
     SectionCapInsideTest gridded(upright, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, direction, 1e-6, {});
     EXPECT_TRUE(gridded.inside(0.0, -0.3));
     EXPECT_FALSE(gridded.inside(0.0, 0.0));
