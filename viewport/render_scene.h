@@ -28,7 +28,9 @@ struct DisplayTriangleBvh;
 
 namespace morvi::viewport {
 
+struct AutomaticSpotlightSettings;
 struct RayHit;
+struct SceneEntityTarget;
 struct SceneRay;
 
 // Each list sorted by the first, then the second identity word, unique.
@@ -71,6 +73,40 @@ struct RenderScene {
     // nobody holds yet. With no content the rectangle is laid around the
     // spotlights when asked, else around the origin.
     void updateFloor(bool layoutFromSpotlights);
+
+    // Publishers: each returns a copy of this scene with one part replaced
+    // and what depends on it recomputed; this scene is never changed. The
+    // visual ones draw a fresh revision, the mesh ones a fresh revision and
+    // geometry revision, and the highlight and hidden-body ones keep the
+    // revision. Arguments by value are consumed.
+    [[nodiscard]] std::shared_ptr<RenderScene> withEntityHighlights(EntityHighlights highlights) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withAutomaticSpotlights(const AutomaticSpotlightSettings& settings) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withCurveMarkers(std::vector<RenderCurveMarker> markers) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withCurves(std::vector<RenderCurve> list) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withDiagnosticPrototypes(bool on) const;
+    // Selected, hovered and secondary entities drawn over the model: tinted
+    // faces, document edge curves and highlight curves.
+    [[nodiscard]] std::shared_ptr<RenderScene> withCurveHighlights(
+        const std::vector<SceneEntityTarget>& targets, const SceneEntityTarget& hover, bool drawAllEdges,
+        const std::vector<SceneEntityTarget>& secondaryTargets) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withCurveHighlight(const SceneEntityTarget& target,
+                                                                  const SceneEntityTarget& hover,
+                                                                  bool drawAllEdges) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withFloor(FloorSettings settings) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withHiddenBodies(std::vector<BodyId> bodies) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withPrimitiveOpacities(const std::vector<double>& opacities) const;
+    // Null for an index past the primitives.
+    [[nodiscard]] std::shared_ptr<RenderScene> withPrimitive(std::size_t index, ScenePrimitive primitive) const;
+    // The source meshes followed by the given ones, with new references,
+    // hierarchies and geometry revision; highlight tinting is dropped.
+    [[nodiscard]] std::shared_ptr<RenderScene> withDocumentMeshes(std::vector<RenderDocumentMesh> meshes) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withDocumentMesh(RenderDocumentMesh mesh) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withThemeColours(const Vec3& first, const Vec3& second) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withFloorSuppressed(bool suppressed, double length) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withSectionPlane(SectionPlane plane) const;
+    // Null for an index past the spotlights.
+    [[nodiscard]] std::shared_ptr<RenderScene> withSpotlight(std::size_t index, const Spotlight& light) const;
+    [[nodiscard]] std::shared_ptr<RenderScene> withViewMode(ViewMode mode) const;
 
     // Ray queries. Each writes `hit` only for a hit nearer than both
     // maxDistance and hit.distance, and says whether it wrote one.

@@ -15,6 +15,7 @@
 #include "viewport/render_curve.h"
 #include "viewport/render_document_mesh.h"
 #include "viewport/render_scene.h"
+#include "viewport/render_triangle_box.h"
 #include "viewport/scene_primitive.h"
 #include "viewport/spotlight.h"
 #include "viewport/spotlight_fixture.h"
@@ -28,18 +29,6 @@ using TriangleRefList = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 constexpr std::size_t kCancelPollTriangles = 4096;
 constexpr std::uint64_t kRendererIndexLimit = 0xFFFFFFFFu;
 constexpr double kDocumentEdgeWidth = 1.15;
-
-display::DisplayBvhBox renderTriangleBox(const RenderTriangle& triangle) noexcept {
-    display::DisplayBvhBox box;
-    for (const Vec3& p : triangle.positions) {
-        const double coordinates[3] = {p.x, p.y, p.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            box.minimum[axis] = std::min(box.minimum[axis], coordinates[axis]);
-            box.maximum[axis] = std::max(box.maximum[axis], coordinates[axis]);
-        }
-    }
-    return box;
-}
 
 struct DocumentIndex {
     TriangleRefList refs;
