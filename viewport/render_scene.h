@@ -32,6 +32,8 @@ struct AutomaticSpotlightSettings;
 struct RayHit;
 struct SceneEntityTarget;
 struct SceneRay;
+struct SurfaceHit;
+struct EdgeHit;
 
 // Each list sorted by the first, then the second identity word, unique.
 struct EntityHighlights {
@@ -107,6 +109,14 @@ struct RenderScene {
     // Null for an index past the spotlights.
     [[nodiscard]] std::shared_ptr<RenderScene> withSpotlight(std::size_t index, const Spotlight& light) const;
     [[nodiscard]] std::shared_ptr<RenderScene> withViewMode(ViewMode mode) const;
+
+    // Picking. The face first met, not counting what a full section cuts
+    // away nor (unless allowed) surfaces below opacity 0.05; a section cap
+    // in front hides what lies behind it.
+    [[nodiscard]] SurfaceHit surfaceHit(const SceneRay& ray, bool allowTransparent) const noexcept;
+    // The edge piece nearest along the ray among those passing within
+    // `radius` of it; edges a full section cuts away do not count.
+    [[nodiscard]] EdgeHit nearestEdgeAlongRay(const SceneRay& ray, double radius) const noexcept;
 
     // Ray queries. Each writes `hit` only for a hit nearer than both
     // maxDistance and hit.distance, and says whether it wrote one.

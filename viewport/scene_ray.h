@@ -24,6 +24,10 @@ struct SceneRay {
     // Origins of the adjacent rays, relative to `origin`.
     Vec3 adjacentOffsetX;
     Vec3 adjacentOffsetY;
+
+    // Distance along the ray to where it enters a sphere (or leaves it, from
+    // inside); +inf when it misses or the sphere lies behind.
+    [[nodiscard]] double sphereEntry(const Vec3& centre, double radius) const noexcept;
 };
 
 // Every intersection routine accepts only hits nearer than `distance` and

@@ -177,25 +177,6 @@ bool intersectDocumentTriangles(const RenderScene& scene, const SceneRay& ray, d
         false, hit);
 }
 
-bool intersectSectionCaps(const RenderScene& scene, const SceneRay& ray, double bound, RayHit& hit) noexcept {
-    if (!scene.sectionCaps || scene.sectionCaps->empty()) return false;
-    const auto& caps = *scene.sectionCaps;
-    if (scene.sectionCapBvh && caps.size() > kLinearTriangleLimit) {
-        return nearestInHierarchy(
-            *scene.sectionCapBvh, ray, bound, [&](std::uint32_t i) -> const RenderTriangle& { return caps[i]; },
-            true, hit);
-    }
-    const ShearedRay frame(ray.direction);
-    bool found = false;
-    for (const RenderTriangle& cap : caps) {
-        const auto candidate = shearedTriangleHit(frame, ray.origin, cap, std::min(bound, hit.distance));
-        if (!candidate) continue;
-        fillTriangleHit(cap, ray, *candidate, true, hit);
-        found = true;
-    }
-    return found;
-}
-
 void applySphereBand(const RenderPrimitive& record, RayHit& hit) noexcept {
     if (record.kind != 0 || !(record.orientation.length() > 0.5)) return;
     const double band = 1.0 - std::clamp((std::abs(dot(record.orientation, hit.normal)) - 0.045) / 0.075, 0.0, 1.0);
@@ -340,6 +321,25 @@ Material floorMaterialAt(const WorkspaceFloor& floor, const Vec3& point, double 
 double sectionPlaneBand(const Vec3& position, double distance) noexcept {
     return std::max(1e-7, 1e-5 * std::max({std::abs(position.x), std::abs(position.y), std::abs(position.z),
                                            std::abs(distance)}));
+}
+
+bool intersectSectionCaps(const RenderScene& scene, const SceneRay& ray, double bound, RayHit& hit) noexcept {
+    if (!scene.sectionCaps || scene.sectionCaps->empty()) return false;
+    const auto& caps = *scene.sectionCaps;
+    if (scene.sectionCapBvh && caps.size() > kLinearTriangleLimit) {
+        return nearestInHierarchy(
+            *scene.sectionCapBvh, ray, bound, [&](std::uint32_t i) -> const RenderTriangle& { return caps[i]; },
+            true, hit);
+    }
+    const ShearedRay frame(ray.direction);
+    bool found = false;
+    for (const RenderTriangle& cap : caps) {
+        const auto candidate = shearedTriangleHit(frame, ray.origin, cap, std::min(bound, hit.distance));
+        if (!candidate) continue;
+        fillTriangleHit(cap, ray, *candidate, true, hit);
+        found = true;
+    }
+    return found;
 }
 
 bool RenderScene::intersectRay(const SceneRay& ray, double maxDistance, RayHit& hit) const noexcept {

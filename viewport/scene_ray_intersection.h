@@ -17,6 +17,7 @@ namespace morvi::viewport {
 struct RayHit;
 struct RenderDocumentMesh;
 struct RenderPrimitive;
+struct RenderScene;
 struct RenderTriangle;
 struct SceneRay;
 struct WorkspaceFloor;
@@ -56,6 +57,10 @@ bool intersectMeshesLinear(const std::vector<RenderDocumentMesh>& meshes, const 
                                        const Vec3& footprint, double strokeScale) noexcept;
 // How far from the section plane a hit still counts as on it.
 [[nodiscard]] double sectionPlaneBand(const Vec3& position, double distance) noexcept;
+
+// The section caps alone: through their hierarchy from 17 caps on; a cap
+// never displaces an earlier hit at the same distance.
+bool intersectSectionCaps(const RenderScene& scene, const SceneRay& ray, double bound, RayHit& hit) noexcept;
 
 // Fills a hit on a document triangle or section cap.
 void fillTriangleHit(const RenderTriangle& triangle, const SceneRay& ray, const TriangleIntersection& found,
