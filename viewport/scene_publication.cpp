@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "viewport/render_scene.h"
+#include "viewport/scene_comparison.h"
 #include "viewport/scene_publication_copy.h"
 
 namespace morvi::viewport {
@@ -20,11 +21,6 @@ namespace {
 template <class Id>
 void sortSceneIds(std::vector<Id>& ids) {
     std::sort(ids.begin(), ids.end());
-}
-
-bool isThemedCurve(const RenderCurve& curve) noexcept {
-    const int kind = curve.identity.kind;
-    return kind == 8 || kind == 9 || kind == 10 || (kind == 1 && (curve.depthPolicy == 4 || curve.depthPolicy == 5));
 }
 
 const Vec3& themeColourOf(const Material& material, const Vec3& first, const Vec3& second) noexcept {
@@ -158,7 +154,7 @@ std::shared_ptr<RenderScene> RenderScene::withThemeColours(const Vec3& first, co
     bool curvesChange = false;
     if (curves) {
         for (const RenderCurve& curve : *curves) {
-            curvesChange = curvesChange || (isThemedCurve(curve) && !(curve.colour == second));
+            curvesChange = curvesChange || (isThemedPresentationCurve(curve) && !(curve.colour == second));
         }
     }
     auto scene = publishedSceneCopy(*this, PublishedRevision::fresh);
@@ -179,7 +175,7 @@ std::shared_ptr<RenderScene> RenderScene::withThemeColours(const Vec3& first, co
     if (curvesChange) {
         auto list = std::make_shared<std::vector<RenderCurve>>(*curves);
         for (RenderCurve& curve : *list) {
-            if (isThemedCurve(curve)) curve.colour = second;
+            if (isThemedPresentationCurve(curve)) curve.colour = second;
         }
         scene->curves = list;
     }

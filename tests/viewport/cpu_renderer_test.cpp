@@ -100,6 +100,11 @@ TEST(CpuRenderer, SurfaceCacheIsReusedOnlyForTheSameTracingInputs) {
     completeFrame(counted, 3);
     EXPECT_EQ(counted.renderer->statistics().reusedFrames, 2u);
 
+    // Republished with new curves: a new revision, the same surfaces.
+    counted.submitPaced(makeTestRequest(scene->withCurves({RenderCurve{}}), 40, 30));
+    completeFrame(counted, 4);
+    EXPECT_EQ(counted.renderer->statistics().reusedFrames, 3u);
+
     struct Change {
         const char* what;
         std::function<void(RenderRequest&, settings::DisplaySettings&)> apply;
@@ -112,9 +117,9 @@ TEST(CpuRenderer, SurfaceCacheIsReusedOnlyForTheSameTracingInputs) {
         {"shadows", [](RenderRequest&, settings::DisplaySettings& s) { s.shadowsEnabled = false; }},
         {"spotlights", [](RenderRequest&, settings::DisplaySettings& s) { s.spotlightsVisible = true; }},
         {"render size", [](RenderRequest& r, settings::DisplaySettings&) { r.width = 41; }},
-        {"scene", [](RenderRequest& r, settings::DisplaySettings&) { r.scene = makeTestScene(); }},
+        {"scene", [](RenderRequest& r, settings::DisplaySettings&) { r.scene = r.scene->withViewMode(3); }},
     };
-    std::uint64_t frames = 3;
+    std::uint64_t frames = 4;
     for (const Change& change : changes) {
         RenderRequest changed = request;
         settings::DisplaySettings settings = CountedRenderer::plainSettings();
