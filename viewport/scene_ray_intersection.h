@@ -23,6 +23,9 @@ struct SceneRay;
 struct WorkspaceFloor;
 
 inline constexpr double kSceneRayEpsilon = 1e-7;
+// Picking and shading look through the layers a full section removes; this
+// only bounds a degenerate pile of them.
+inline constexpr int kCutAwayLayerLimit = 4096;
 
 struct TriangleIntersection {
     double distance = 0.0;

@@ -19,8 +19,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 constexpr double kPickableOpacity = 0.05;
 constexpr double kHoverTolerancePixels = 7.0;
 constexpr double kVertexPickPixels = 10.0;
-// How many cut-away surfaces a pick may look through before it gives up.
-constexpr int kCutAwayLayerLimit = 4096;
 
 bool idPresent(const auto& id) noexcept { return id.namespaceWord() != 0 && id.value() != 0; }
 
