@@ -26,13 +26,18 @@ constexpr std::size_t kLinearTriangleLimit = 16;
 constexpr std::size_t kTraversalStackSize = 64;
 constexpr std::uint32_t kNoTriangle = 0xFFFFFFFFu;
 
-double axisOf(const Vec3& v, int axis) noexcept { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+constexpr double Vec3::*kVec3Axes[3] = {&Vec3::x, &Vec3::y, &Vec3::z};
+
+double axisOf(const Vec3& v, int axis) noexcept { return v.*kVec3Axes[axis]; }
 
 // The ray's own frame, computed once per ray: its dominant axis and shear.
 struct ShearedRay {
     int kx = 0;
     int ky = 1;
     int kz = 2;
+    double Vec3::*px = &Vec3::x;
+    double Vec3::*py = &Vec3::y;
+    double Vec3::*pz = &Vec3::z;
     double sx = 0.0;
     double sy = 0.0;
     double dz = 0.0;
@@ -47,6 +52,9 @@ struct ShearedRay {
         dz = axisOf(d, kz);
         if (dz < 0.0) std::swap(kx, ky);
         usable = std::abs(dz) > 1e-18;
+        px = kVec3Axes[kx];
+        py = kVec3Axes[ky];
+        pz = kVec3Axes[kz];
         if (!usable) return;
         sx = axisOf(d, kx) / dz;
         sy = axisOf(d, ky) / dz;
@@ -59,15 +67,15 @@ std::optional<TriangleIntersection> shearedTriangleHit(const ShearedRay& frame, 
     const Vec3 a = triangle.positions[0] - origin;
     const Vec3 b = triangle.positions[1] - origin;
     const Vec3 c = triangle.positions[2] - origin;
-    const double az = axisOf(a, frame.kz);
-    const double bz = axisOf(b, frame.kz);
-    const double cz = axisOf(c, frame.kz);
-    const double ax = axisOf(a, frame.kx) - frame.sx * az;
-    const double ay = axisOf(a, frame.ky) - frame.sy * az;
-    const double bx = axisOf(b, frame.kx) - frame.sx * bz;
-    const double by = axisOf(b, frame.ky) - frame.sy * bz;
-    const double cx = axisOf(c, frame.kx) - frame.sx * cz;
-    const double cy = axisOf(c, frame.ky) - frame.sy * cz;
+    const double az = a.*frame.pz;
+    const double bz = b.*frame.pz;
+    const double cz = c.*frame.pz;
+    const double ax = a.*frame.px - frame.sx * az;
+    const double ay = a.*frame.py - frame.sy * az;
+    const double bx = b.*frame.px - frame.sx * bz;
+    const double by = b.*frame.py - frame.sy * bz;
+    const double cx = c.*frame.px - frame.sx * cz;
+    const double cy = c.*frame.py - frame.sy * cz;
     const double u = bx * cy - by * cx;
     const double v = cx * ay - cy * ax;
     const double w = ax * by - ay * bx;
@@ -79,30 +87,41 @@ std::optional<TriangleIntersection> shearedTriangleHit(const ShearedRay& frame, 
     return TriangleIntersection{distance, v / determinant, w / determinant};
 }
 
-std::optional<double> boxEntry(const double* minimum, const double* maximum, const SceneRay& ray,
-                               double limit) noexcept {
+// Where the ray's line enters and leaves a box, independent of any limit,
+// so a box measured once can be tested again as the best distance shrinks.
+struct SlabSpan {
     double entry = 0.0;
-    double exit = limit;
+    double exit = std::numeric_limits<double>::infinity();
+    bool missed = false;
+
+    // The same answer as testing the box afresh with this limit.
+    [[nodiscard]] bool hitWithin(double limit) const noexcept {
+        const double end = std::min(exit, limit);
+        return !missed && entry <= end && end > kSceneRayEpsilon && entry < limit;
+    }
+};
+
+SlabSpan slabSpan(const double* minimum, const double* maximum, const SceneRay& ray) noexcept {
+    SlabSpan span;
     const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
     for (int axis = 0; axis < 3; ++axis) {
         if (std::abs(direction[axis]) <= 1e-15) {
-            if (origin[axis] < minimum[axis] || origin[axis] > maximum[axis]) return std::nullopt;
+            if (origin[axis] < minimum[axis] || origin[axis] > maximum[axis]) span.missed = true;
             continue;
         }
         const double t0 = (minimum[axis] - origin[axis]) / direction[axis];
         const double t1 = (maximum[axis] - origin[axis]) / direction[axis];
-        entry = std::max(entry, std::min(t0, t1));
-        exit = std::min(exit, std::max(t0, t1));
-        if (entry > exit) return std::nullopt;
+        span.entry = std::max(span.entry, std::min(t0, t1));
+        span.exit = std::min(span.exit, std::max(t0, t1));
     }
-    if (exit > kSceneRayEpsilon && entry < limit) return entry;
-    return std::nullopt;
+    return span;
 }
 
-std::optional<double> nodeEntry(const display::DisplayBvhNode& node, const SceneRay& ray, double limit) noexcept {
-    return boxEntry(node.minimum, node.maximum, ray, limit);
-}
+struct StackedNode {
+    std::uint32_t index;
+    SlabSpan span;
+};
 
 // The nearest triangle of a hierarchy over `count` triangles, found by a
 // nearer-child-first walk. Among equal distances the lowest primitive index
@@ -115,14 +134,20 @@ bool nearestInHierarchy(const display::DisplayTriangleBvh& tree, const SceneRay&
     const ShearedRay frame(ray.direction);
     double best = std::min(hit.distance, bound);
     std::uint32_t bestIndex = kNoTriangle;
-    std::uint32_t stack[kTraversalStackSize];
+    const RenderTriangle* bestTriangle = nullptr;
+    TriangleIntersection bestFound;
+    StackedNode stack[kTraversalStackSize];
     std::size_t size = 0;
-    stack[size++] = 0;
     const std::size_t nodeCount = tree.nodes.size();
-    while (size > 0) {
-        const std::uint32_t index = stack[--size];
+    const auto measure = [&](std::uint32_t index) {
         const display::DisplayBvhNode& node = tree.nodes[index];
-        if (!nodeEntry(node, ray, best)) continue;
+        return StackedNode{index, slabSpan(node.minimum, node.maximum, ray)};
+    };
+    stack[size++] = measure(0);
+    while (size > 0) {
+        const StackedNode top = stack[--size];
+        if (!top.span.hitWithin(best)) continue;
+        const display::DisplayBvhNode& node = tree.nodes[top.index];
         if (node.isLeaf()) {
             const double limit = std::nextafter(best, std::numeric_limits<double>::infinity());
             for (std::uint32_t k = 0; k < node.primitiveCount; ++k) {
@@ -135,33 +160,40 @@ bool nearestInHierarchy(const display::DisplayTriangleBvh& tree, const SceneRay&
                 if (!nearer && !earlierTie) continue;
                 best = found->distance;
                 bestIndex = primitive;
-                fillTriangleHit(triangle, ray, *found, sectionCap, hit);
+                bestTriangle = &triangle;
+                bestFound = *found;
             }
             continue;
         }
-        const std::uint32_t first = index + 1;
+        const std::uint32_t first = top.index + 1;
         const std::uint32_t second = node.rightChild;
-        const auto firstEntry = first < nodeCount ? nodeEntry(tree.nodes[first], ray, best) : std::nullopt;
-        const auto secondEntry = second < nodeCount ? nodeEntry(tree.nodes[second], ray, best) : std::nullopt;
+        const bool firstValid = first < nodeCount;
+        const bool secondValid = second < nodeCount;
+        const StackedNode firstNode = firstValid ? measure(first) : StackedNode{};
+        const StackedNode secondNode = secondValid ? measure(second) : StackedNode{};
+        const bool firstHit = firstValid && firstNode.span.hitWithin(best);
+        const bool secondHit = secondValid && secondNode.span.hitWithin(best);
         // Room for both children; a deeper hierarchy than the stack allows
         // is refused by its builder.
-        if (size + 2 > kTraversalStackSize) return bestIndex != kNoTriangle;
-        if (firstEntry && secondEntry) {
+        if (size + 2 > kTraversalStackSize) break;
+        if (firstHit && secondHit) {
             // Pushed last, popped first: the nearer child, the lower index on ties.
-            if (*secondEntry < *firstEntry) {
-                stack[size++] = first;
-                stack[size++] = second;
+            if (secondNode.span.entry < firstNode.span.entry) {
+                stack[size++] = firstNode;
+                stack[size++] = secondNode;
             } else {
-                stack[size++] = second;
-                stack[size++] = first;
+                stack[size++] = secondNode;
+                stack[size++] = firstNode;
             }
-        } else if (firstEntry) {
-            stack[size++] = first;
-        } else if (secondEntry) {
-            stack[size++] = second;
+        } else if (firstHit) {
+            stack[size++] = firstNode;
+        } else if (secondHit) {
+            stack[size++] = secondNode;
         }
     }
-    return bestIndex != kNoTriangle;
+    if (bestTriangle == nullptr) return false;
+    fillTriangleHit(*bestTriangle, ray, bestFound, sectionCap, hit);
+    return true;
 }
 
 bool intersectDocumentTriangles(const RenderScene& scene, const SceneRay& ray, double bound, RayHit& hit) noexcept {
@@ -257,7 +289,9 @@ std::optional<TriangleIntersection> intersectTriangle(const RenderTriangle& tria
 }
 
 std::optional<double> rayBoxEntry(const display::DisplayBvhBox& box, const SceneRay& ray, double limit) noexcept {
-    return boxEntry(box.minimum, box.maximum, ray, limit);
+    const SlabSpan span = slabSpan(box.minimum, box.maximum, ray);
+    if (!span.hitWithin(limit)) return std::nullopt;
+    return span.entry;
 }
 
 void fillTriangleHit(const RenderTriangle& triangle, const SceneRay& ray, const TriangleIntersection& found,

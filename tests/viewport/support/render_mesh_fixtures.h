@@ -80,4 +80,24 @@ inline RenderDocumentMesh tubeMesh(double outer, double inner, double z0, double
     return mesh;
 }
 
+// Long tubes leaning across the cut: every wall triangle's shadow along the
+// inside ray spans the whole bundle, so a plain grid would list each one in
+// almost every cell (about 1.6e9 entries for 40,000 triangles).
+inline RenderDocumentMesh leaningTubeBundle(int tubes, int sides) {
+    RenderDocumentMesh bundle;
+    bundle.body = BodyId(3, 1);
+    const double lean = 1.0;  // x grows by this much per unit of z
+    for (int i = 0; i < tubes; ++i) {
+        RenderDocumentMesh tube = tubeMesh(0.4, 0.2, -500, 500, sides, 1);
+        const double cx = (i % 8) * 1.0;
+        const double cy = (i / 8) * 1.0;
+        for (RenderTriangle& t : tube.triangles) {
+            for (Vec3& p : t.positions) p = {p.x + cx + lean * p.z, p.y + cy, p.z};
+            bundle.triangles.push_back(t);
+        }
+    }
+    closeMeshBounds(bundle);
+    return bundle;
+}
+
 }  // namespace morvi::viewport::test
