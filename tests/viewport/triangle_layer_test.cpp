@@ -14,6 +14,7 @@
 #include "viewport/display_colour.h"
 #include "viewport/render_scene.h"
 #include "viewport/scene_comparison.h"
+#include "viewport/scene_entity_target.h"
 #include "viewport/triangle_layer.h"
 
 namespace morvi::viewport {
