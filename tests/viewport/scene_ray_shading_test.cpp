@@ -8,15 +8,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
 
-#include "core/codec/png.h"
-#include "core/codec/rgb_image.h"
+#include "tests/viewport/support/frame_png.h"
 #include "tests/viewport/support/render_mesh_fixtures.h"
 #include "viewport/camera.h"
 #include "viewport/display_colour.h"
@@ -75,20 +72,6 @@ Vec3 shade(const RenderScene& scene, const SceneRay& ray, double& depth, double 
                            std::nullopt);
 }
 
-void writeShadedPng(const std::vector<std::uint32_t>& pixels, int width, int height, const std::string& name) {
-    codec::RgbImage image;
-    image.width = width;
-    image.height = height;
-    for (const std::uint32_t value : pixels) {
-        image.pixels.push_back(static_cast<std::uint8_t>(value >> 16));
-        image.pixels.push_back(static_cast<std::uint8_t>(value >> 8));
-        image.pixels.push_back(static_cast<std::uint8_t>(value));
-    }
-    const std::vector<std::uint8_t> png = codec::encodePng(image);
-    std::filesystem::create_directories("renderer_frames");
-    std::ofstream("renderer_frames/" + name + ".png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-}
 
 // The irradiance of a point light with a smooth cone on a plane below it:
 // I / (4 pi H^2) cos(theta) times the cone's ramp.
@@ -125,7 +108,7 @@ TEST(SceneRayShading, SpotlightOnAPlaneMatchesItsIrradiance) {
     }
     EXPECT_GT(lit, size * size / 4);
     EXPECT_LT(lit, size * size) << "the cone ends on the plate";
-    writeShadedPng(frame, size, size, "spotlight_on_plane");
+    test::writePackedPixelsPng(frame, size, size, "spotlight_on_plane");
 }
 
 TEST(SceneRayShading, ShadowsAndTheirBlockers) {
