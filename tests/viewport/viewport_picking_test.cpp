@@ -156,6 +156,16 @@ TEST(ViewportPicking, EdgesWithinSevenPixelsWinOverTheirFace) {
     const ScenePick farFromEdge = pickSurfaceAtPixel(*scene, camera, pixelOf(camera, {0.5, 0.9, 1}, width, height),
                                                      width, height, 7, false);
     EXPECT_EQ(farFromEdge.target.kind, 2);
+    // An edge under the face counts while it lies within two pick radii
+    // (2 x 7 x 0.0104) behind it.
+    for (const auto& [depthBelow, expectedKind] : {std::pair{0.1, 3}, std::pair{0.3, 2}}) {
+        RenderDocumentMesh box = boxWithTopEdges();
+        box.edges.push_back({{0.2, 0.5, 1 - depthBelow}, {0.8, 0.5, 1 - depthBelow}, box.body, EdgeId(5, 9),
+                             geometry::CurveId(9, 2), std::nullopt, std::nullopt, 0.0, 1.0});
+        const ScenePick pick = pickSurfaceAtPixel(*sceneOf({box}), camera, pixelOf(camera, {0.5, 0.5, 1}, width, height),
+                                                  width, height, 7, false);
+        EXPECT_EQ(pick.target.kind, expectedKind) << depthBelow;
+    }
     for (const double bad : {0.0, -1.0, std::nan("")}) {
         EXPECT_EQ(pickSurfaceAtPixel(*scene, camera, {200, 200}, width, height, bad, false).target.kind, 0);
     }
