@@ -8,7 +8,7 @@ namespace {
 constexpr double kDefaultElevation = 0.28;
 constexpr double kDefaultAzimuth = 0.65;
 
-Vec3 reflectDirection(const Vec3& d, const Vec3& n) noexcept { return d - n * (2.0 * dot(d, n)); }
+Vec3 mirrorAcrossPlane(const Vec3& d, const Vec3& n) noexcept { return d - n * (2.0 * dot(d, n)); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ Camera mirrorCamera(const Camera& camera, const Vec3& planePoint, const Vec3& pl
     const Vec3 eye = camera.perspectiveEye();
     const Vec3 mirroredEye = eye - n * (2.0 * dot(eye - planePoint, n));
     Camera mirrored = camera;
-    mirrored.lookFrom(mirroredEye, reflectDirection(forward, n), reflectDirection(up, n));
+    mirrored.lookFrom(mirroredEye, mirrorAcrossPlane(forward, n), mirrorAcrossPlane(up, n));
     return mirrored;
 }
 

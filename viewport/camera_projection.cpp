@@ -131,14 +131,14 @@ CameraRayGrid::CameraRayGrid(const Camera& camera, double backoff, int width, in
     rayStepY = u * (-2.0 * t / h);
 }
 
-Ray pickRay(const Camera& camera, double x, double y, double aspect, double backoff) noexcept {
+SceneRay pickRay(const Camera& camera, double x, double y, double aspect, double backoff) noexcept {
     Vec3 f;
     Vec3 r;
     Vec3 u;
     cameraBasis(camera, f, r, u);
     const double t = camera.tanHalfFieldOfView();
     const double a = x * aspect * t;
-    Ray ray;
+    SceneRay ray;
     if (camera.isOrthographic()) {
         ray.origin = camera.target - normalized(camera.forward) * backoff + r * (a * camera.distance) +
                      u * (t * y * camera.distance);

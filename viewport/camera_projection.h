@@ -6,24 +6,12 @@
 // state or throws.
 
 #include "viewport/camera.h"
+#include "viewport/scene_ray.h"
 #include "viewport/vec3.h"
 
 namespace morvi::viewport {
 
 struct RenderScene;
-
-// A primary ray. The adjacent fields describe the rays one display pixel to
-// the right and one down, which the tracer uses with strokeScale (display
-// pixels per point) to size edge lines; zero (and a scale of 1) when absent.
-struct Ray {
-    Vec3 origin;
-    Vec3 direction;
-    Vec3 adjacentDirectionX;
-    Vec3 adjacentDirectionY;
-    double strokeScale = 1.0;
-    Vec3 adjacentOriginOffsetX;
-    Vec3 adjacentOriginOffsetY;
-};
 
 struct ProjectedPoint {
     double x = 0.0;
@@ -49,7 +37,7 @@ struct CameraRayGrid {
 };
 
 // The ray through normalised view coordinates (x, y).
-[[nodiscard]] Ray pickRay(const Camera& camera, double x, double y, double aspect, double backoff) noexcept;
+[[nodiscard]] SceneRay pickRay(const Camera& camera, double x, double y, double aspect, double backoff) noexcept;
 
 // How far behind the target an orthographic eye must sit to see everything in
 // the scene, with a 5 % margin; the camera distance when perspective or when

@@ -174,14 +174,14 @@ bool CpuRenderer::renderTile(RenderJob& job, const Tile& tile) {
             if (job.reusedCache) {
                 std::copy_n(job.reusedCache->samples.data() + 4 * index, 4, sample);
             } else {
-                Ray ray;
+                SceneRay ray;
                 if (job.projectionParallel) {
                     ray.origin = job.cameraPosition + v;
                     ray.direction = job.viewForward;
                     ray.adjacentDirectionX = job.viewForward;
                     ray.adjacentDirectionY = job.viewForward;
-                    ray.adjacentOriginOffsetX = job.displayStepX;
-                    ray.adjacentOriginOffsetY = job.displayStepY;
+                    ray.adjacentOffsetX = job.displayStepX;
+                    ray.adjacentOffsetY = job.displayStepY;
                 } else {
                     ray.origin = job.cameraPosition;
                     ray.direction = normalized(v);

@@ -49,7 +49,7 @@ public:
     std::int64_t realWaitNanoseconds(std::int64_t nanoseconds) override { return nanoseconds; }
 };
 
-Vec3 traceWithSceneShading(const RenderScene& scene, const Ray& ray, const CpuTraceSettings& settings,
+Vec3 traceWithSceneShading(const RenderScene& scene, const SceneRay& ray, const CpuTraceSettings& settings,
                            double& hitDistance) {
     return traceScenePixel(scene, ray, 1, settings.ambientLightLevel, settings.spotlightsVisible, hitDistance,
                            settings.sectionCapColour, settings.shadowsEnabled, settings.backgroundColour,

@@ -19,7 +19,7 @@ namespace morvi::viewport {
 
 class IRenderer;
 struct RenderScene;
-struct Ray;
+struct SceneRay;
 
 struct CpuRendererCallbacks {
     // After every publication (complete or partial frame).
@@ -42,7 +42,7 @@ struct CpuTraceSettings {
 
 // Linear radiance along the ray; sets hitDistance (+inf on a miss).
 using CpuSurfaceTracer =
-    std::function<Vec3(const RenderScene& scene, const Ray& ray, const CpuTraceSettings& settings, double& hitDistance)>;
+    std::function<Vec3(const RenderScene& scene, const SceneRay& ray, const CpuTraceSettings& settings, double& hitDistance)>;
 
 // The time the renderer paces and measures by, and how it waits for it.
 class CpuRendererClock {

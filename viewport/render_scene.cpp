@@ -28,14 +28,4 @@ bool RenderScene::isBodyHidden(const BodyId& body) const noexcept {
     return std::binary_search(hiddenBodies->begin(), hiddenBodies->end(), body);
 }
 
-std::shared_ptr<const RenderScene> makeDocumentScene(std::vector<RenderDocumentMesh> meshes) {
-    auto scene = std::make_shared<RenderScene>();
-    scene->sourceMeshes = std::make_shared<const std::vector<RenderDocumentMesh>>(std::move(meshes));
-    scene->documentMeshes = scene->sourceMeshes;
-    scene->floorSettings = FloorSettings{true, 1.5, 1.0};
-    scene->geometryRevision = nextSceneRevision();
-    scene->revision = nextSceneRevision();
-    return scene;
-}
-
 }  // namespace morvi::viewport

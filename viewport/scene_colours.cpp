@@ -1,6 +1,8 @@
 #include "viewport/scene_colours.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "viewport/vec3.h"
@@ -31,13 +33,28 @@ double linearBackgroundChannel(double srgb) noexcept { return std::pow(srgb / 25
 
 }  // namespace
 
+std::array<Vec3, 3> spotlightColourByName(std::string_view name, std::uint64_t seed) noexcept {
+    for (const NamedSceneColour& entry : kSpotlightColours) {
+        if (entry.name == name) {
+            return {entry.colour, entry.colour, entry.colour};
+        }
+    }
+    // One SplitMix64 step: a fixed, well-spread choice for each seed.
+    std::uint64_t x = seed + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    const std::uint64_t first = (x ^ (x >> 31)) & 7u;
+    return {kSpotlightColours[first].colour, kSpotlightColours[(first + 3) & 7u].colour,
+            kSpotlightColours[(first + 6) & 7u].colour};
+}
+
 Vec3 spotlightColour(std::string_view name) noexcept {
     for (const NamedSceneColour& entry : kSpotlightColours) {
         if (entry.name == name) {
             return entry.colour;
         }
     }
-    return kSpotlightColours[0].colour;
+    return spotlightColourByName(kSpotlightColours[0].name, 0)[0];
 }
 
 Vec3 backgroundColour(std::string_view name) noexcept {

@@ -17,4 +17,13 @@ double Spotlight::diffusion() const noexcept {
     return std::clamp((innerCosine - outerCosine) / span, 0.0, 1.0);
 }
 
+Spotlight Spotlight::withConeAngle(double degrees) const noexcept {
+    const double half = std::clamp(degrees, 10.0, 360.0) / 2.0 * std::numbers::pi / 180.0;
+    const double keptDiffusion = diffusion();
+    Spotlight changed = *this;
+    changed.outerCosine = half >= std::numbers::pi ? -1.0 : std::cos(half);
+    changed.innerCosine = (1.0 - changed.outerCosine) * keptDiffusion + changed.outerCosine;
+    return changed;
+}
+
 }  // namespace morvi::viewport

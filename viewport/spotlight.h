@@ -24,6 +24,9 @@ struct Spotlight {
     [[nodiscard]] double coneAngleDegrees() const noexcept;
     // Share of the cone that fades, 0..1 (snapshot key "diffusion_percent").
     [[nodiscard]] double diffusion() const noexcept;
+    // The same light with a cone of the given full angle (clamped to 10..360
+    // degrees) and its diffusion kept.
+    [[nodiscard]] Spotlight withConeAngle(double degrees) const noexcept;
 
     friend bool operator==(const Spotlight& a, const Spotlight& b) noexcept = default;
 };

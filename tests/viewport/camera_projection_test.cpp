@@ -62,7 +62,7 @@ TEST(CameraProjection, ProjectionInvertsPickRays) {
         const double backoff = 12.0;
         for (const double x : {-1.0, -0.3, 0.0, 0.7, 1.0}) {
             for (const double y : {-1.0, 0.2, 1.0}) {
-                const Ray ray = pickRay(camera, x, y, aspect, backoff);
+                const SceneRay ray = pickRay(camera, x, y, aspect, backoff);
                 for (const double along : {0.5, 9.0}) {
                     const ProjectedPoint point =
                         camera.project(ray.origin + ray.direction * along, aspect, backoff, 1e-3);
@@ -93,7 +93,7 @@ TEST(CameraProjection, TargetProjectsToCentreAndPointsBehindAreInvalid) {
 TEST(CameraProjection, OrthographicCentreRayStartsOnTheBackoffPlane) {
     Camera camera = orthographic();
     camera.forward = camera.forward * 3.0;  // a stored forward of any length
-    const Ray ray = pickRay(camera, 0.0, 0.0, 1.3, 25.0);
+    const SceneRay ray = pickRay(camera, 0.0, 0.0, 1.3, 25.0);
     expectNear(ray.origin, camera.target - normalized(camera.forward) * 25.0, 1e-12);
     expectNear(ray.direction, normalized(camera.forward), 1e-15);
     expectNear(camera.eye(25.0), ray.origin, 1e-12);
@@ -109,7 +109,7 @@ TEST(CameraProjection, RayGridMatchesPickRaysAtPixelCentres) {
         EXPECT_EQ(grid.projectionParallel, camera.isOrthographic());
         for (int j = 0; j < height; ++j) {
             for (int i = 0; i < width; ++i) {
-                const Ray expected = pickRay(camera, (2.0 * i + 1) / width - 1, 1 - (2.0 * j + 1) / height,
+                const SceneRay expected = pickRay(camera, (2.0 * i + 1) / width - 1, 1 - (2.0 * j + 1) / height,
                                              double(width) / height, backoff);
                 const Vec3 v = grid.topLeftRay + grid.rayStepX * i + grid.rayStepY * j;
                 if (grid.projectionParallel) {

@@ -4,8 +4,7 @@
 // with counted callbacks. Frame timing is always fake time; real time only
 // bounds how long a test waits before it gives up.
 
-#include "core/codec/png.h"
-#include "core/codec/rgb_image.h"
+#include "tests/viewport/support/frame_png.h"
 #include "runtime/settings/display_settings.h"
 #include "viewport/camera.h"
 #include "viewport/camera_projection.h"
@@ -42,7 +41,7 @@ private:
 constexpr std::int64_t kMillisecond = 1'000'000;
 
 // A colour from the ray alone, so that any order of tiles gives one picture.
-inline Vec3 rayColour(const Ray& ray) {
+inline Vec3 rayColour(const SceneRay& ray) {
     return {0.5 + 0.5 * ray.direction.x, 0.5 + 0.5 * ray.direction.y, 0.5 + 0.5 * ray.direction.z};
 }
 
@@ -65,22 +64,9 @@ inline RenderRequest makeTestRequest(const std::shared_ptr<const RenderScene>& s
     return request;
 }
 
-// Writes a frame as PNG under the test's working folder in the build tree
-// (renderer_frames/<name>.png), so that what a test checked can be seen.
+// Writes a frame as PNG under renderer_frames/ in the build tree.
 inline void writeFramePng(const Frame& frame, const std::string& name) {
-    codec::RgbImage image;
-    image.width = frame.width;
-    image.height = frame.height;
-    image.pixels.reserve(frame.pixels.size() * 3);
-    for (const std::uint32_t value : frame.pixels) {
-        image.pixels.push_back(static_cast<std::uint8_t>(value >> 16));
-        image.pixels.push_back(static_cast<std::uint8_t>(value >> 8));
-        image.pixels.push_back(static_cast<std::uint8_t>(value));
-    }
-    const std::vector<std::uint8_t> png = codec::encodePng(image);
-    std::filesystem::create_directories("renderer_frames");
-    std::ofstream("renderer_frames/" + name + ".png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    writePackedPixelsPng(frame.pixels, frame.width, frame.height, name);
 }
 
 struct CountedRenderer {

@@ -31,7 +31,7 @@ using test::kMillisecond;
 using test::makeTestRequest;
 using test::makeTestScene;
 
-Vec3 colourTracer(const RenderScene&, const Ray& ray, const CpuTraceSettings&, double& hitDistance) {
+Vec3 colourTracer(const RenderScene&, const SceneRay& ray, const CpuTraceSettings&, double& hitDistance) {
     hitDistance = 5.0;
     return test::rayColour(ray);
 }
@@ -63,7 +63,7 @@ TEST(CpuRenderer, FramesAreTheTracedPictureWhateverTheWorkerCount) {
     int differing = 0;
     for (int j = 0; j < 70; ++j) {
         for (int i = 0; i < 150; ++i) {
-            const Ray ray = pickRay(request.camera, (2.0 * i + 1) / 150 - 1, 1 - (2.0 * j + 1) / 70, 150.0 / 70,
+            const SceneRay ray = pickRay(request.camera, (2.0 * i + 1) / 150 - 1, 1 - (2.0 * j + 1) / 70, 150.0 / 70,
                                     request.camera.distance);
             const std::uint32_t expected = packedDisplayColour(test::rayColour(ray));
             const std::uint32_t actual = a->pixels[std::size_t(j) * 150 + i];
@@ -77,7 +77,7 @@ TEST(CpuRenderer, FramesAreTheTracedPictureWhateverTheWorkerCount) {
 
 TEST(CpuRenderer, SurfaceCacheIsReusedOnlyForTheSameTracingInputs) {
     std::atomic<int> traced{0};
-    CountedRenderer counted([&](const RenderScene& s, const Ray& r, const CpuTraceSettings& t, double& d) {
+    CountedRenderer counted([&](const RenderScene& s, const SceneRay& r, const CpuTraceSettings& t, double& d) {
         ++traced;
         return colourTracer(s, r, t, d);
     });
@@ -100,6 +100,11 @@ TEST(CpuRenderer, SurfaceCacheIsReusedOnlyForTheSameTracingInputs) {
     completeFrame(counted, 3);
     EXPECT_EQ(counted.renderer->statistics().reusedFrames, 2u);
 
+    // Republished with new curves: a new revision, the same surfaces.
+    counted.submitPaced(makeTestRequest(scene->withCurves({RenderCurve{}}), 40, 30));
+    completeFrame(counted, 4);
+    EXPECT_EQ(counted.renderer->statistics().reusedFrames, 3u);
+
     struct Change {
         const char* what;
         std::function<void(RenderRequest&, settings::DisplaySettings&)> apply;
@@ -112,9 +117,9 @@ TEST(CpuRenderer, SurfaceCacheIsReusedOnlyForTheSameTracingInputs) {
         {"shadows", [](RenderRequest&, settings::DisplaySettings& s) { s.shadowsEnabled = false; }},
         {"spotlights", [](RenderRequest&, settings::DisplaySettings& s) { s.spotlightsVisible = true; }},
         {"render size", [](RenderRequest& r, settings::DisplaySettings&) { r.width = 41; }},
-        {"scene", [](RenderRequest& r, settings::DisplaySettings&) { r.scene = makeTestScene(); }},
+        {"scene", [](RenderRequest& r, settings::DisplaySettings&) { r.scene = r.scene->withViewMode(3); }},
     };
-    std::uint64_t frames = 3;
+    std::uint64_t frames = 4;
     for (const Change& change : changes) {
         RenderRequest changed = request;
         settings::DisplaySettings settings = CountedRenderer::plainSettings();
@@ -255,7 +260,7 @@ TEST(CpuRenderer, StatusLineAndWorkerCounts) {
 TEST(CpuRenderer, PacingRendersTheLatestRequestOncePerSixteenMilliseconds) {
     std::mutex mutex;
     std::vector<double> tags;
-    CountedRenderer counted([&](const RenderScene& s, const Ray& r, const CpuTraceSettings& t, double& d) {
+    CountedRenderer counted([&](const RenderScene& s, const SceneRay& r, const CpuTraceSettings& t, double& d) {
         const std::lock_guard<std::mutex> lock(mutex);
         if (tags.empty() || tags.back() != r.origin.x) {
             tags.push_back(r.origin.x);
@@ -291,7 +296,7 @@ TEST(CpuRenderer, AdaptiveDivisorStepsWithTheSmoothedFrameTime) {
     settings::DisplaySettings adaptive = CountedRenderer::plainSettings();
     adaptive.adaptiveInteractionResolution = true;
     CountedRenderer counted(
-        [&](const RenderScene& s, const Ray& r, const CpuTraceSettings& t, double& d) {
+        [&](const RenderScene& s, const SceneRay& r, const CpuTraceSettings& t, double& d) {
             clock->advance(2000);
             return colourTracer(s, r, t, d);
         },
@@ -336,7 +341,7 @@ TEST(CpuRenderer, RequestsCannotStarveInteractiveFrames) {
     std::mutex mutex;
     double jobTag = -1.0;
     std::int64_t jobStart = 0;
-    CountedRenderer counted([&](const RenderScene& s, const Ray& r, const CpuTraceSettings& t, double& d) {
+    CountedRenderer counted([&](const RenderScene& s, const SceneRay& r, const CpuTraceSettings& t, double& d) {
         // A job takes 40 ms of fake time from its first pixel on.
         std::int64_t until = 0;
         {
@@ -368,7 +373,7 @@ TEST(CpuRenderer, RequestsCannotStarveInteractiveFrames) {
 TEST(CpuRenderer, DestructionMidFrameReturnsAndPublishesNothingAfter) {
     std::atomic<int> traced{0};
     auto counted = std::make_unique<CountedRenderer>(
-        [&](const RenderScene& s, const Ray& r, const CpuTraceSettings& t, double& d) {
+        [&](const RenderScene& s, const SceneRay& r, const CpuTraceSettings& t, double& d) {
             ++traced;
             std::this_thread::sleep_for(std::chrono::microseconds(20));
             return colourTracer(s, r, t, d);
@@ -386,7 +391,7 @@ TEST(CpuRenderer, DestructionMidFrameReturnsAndPublishesNothingAfter) {
 
 TEST(CpuRenderer, FailingTileDropsItsFrameAndTheNextRequestRenders) {
     std::atomic<int> failures{0};
-    CountedRenderer counted([&](const RenderScene& s, const Ray& r, const CpuTraceSettings& t, double& d) {
+    CountedRenderer counted([&](const RenderScene& s, const SceneRay& r, const CpuTraceSettings& t, double& d) {
         if (r.origin.x > 10.0) {  // only the request tagged 7.5 reaches past 10
             ++failures;
             throw std::runtime_error("tracer failed");
