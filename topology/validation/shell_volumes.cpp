@@ -105,7 +105,9 @@ FaceVolumeTerm curvedAnalyticFaceVolume(const Brep& brep, const Face& face, cons
         loops.push_back(std::move(sampled.points));
         segments.push_back(std::move(sampled.segments));
     }
-    return analyticFaceVolume(surface, face.sameSense, loops, reference, kernelContext().revisionFlag21, &segments);
+    // Always curve-aware: without the pole run a whole sphere (one face through
+    // both poles) has no term, and the fan that would stand in is far off.
+    return analyticFaceVolume(surface, face.sameSense, loops, reference, true, &segments);
 }
 
 // From the trim pieces; a B-rep without p-curves may instead be lifted into
