@@ -89,7 +89,7 @@ ReferenceRun runReference(SolidBooleanOperation operation, const RandomPrimitive
     const TopoDS_Shape result = referenceBoolean(operation, {referencePrimitive(a), referencePrimitive(b)});
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.valid = referenceShapeValid(result);
-    if (run.valid) run.volume = volumeOf(result);
+    if (run.valid) run.volume = preciseReferenceVolume(result);
     return run;
 }
 
@@ -157,7 +157,7 @@ TEST_P(RandomDifferential, SettledAnswersAgreeWithTheReferenceAndTheExactVolumes
             EXPECT_TRUE(run.valid);
             ours[k] = run.volume;
             if (reference.valid) {
-                EXPECT_NEAR(run.volume, reference.volume, 1e-5 * scale);
+                EXPECT_NEAR(run.volume, reference.volume, 1e-6 * scale);
             }
         }
         if (ours[0] && ours[2]) {

@@ -1,9 +1,11 @@
 #include "tests/topology/boolean/random_pair_cases.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "geometry/primitives/direction3.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
@@ -43,6 +45,29 @@ std::vector<XY> starOutline(std::size_t points, double outer, double inner) {
         outline.push_back({r * std::cos(angle), r * std::sin(angle)});
     }
     return outline;
+}
+
+// The part of `subject` inside the counter-clockwise convex `clip`
+// (Sutherland-Hodgman: exact for a convex clip whatever the subject).
+std::vector<XY> clipByConvex(std::vector<XY> subject, const std::vector<XY>& clip) {
+    for (std::size_t e = 0; e < clip.size() && !subject.empty(); ++e) {
+        const XY a = clip[e];
+        const XY b = clip[(e + 1) % clip.size()];
+        const auto side = [&](const XY& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+        std::vector<XY> kept;
+        for (std::size_t i = 0; i < subject.size(); ++i) {
+            const XY p = subject[i];
+            const XY q = subject[(i + 1) % subject.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0) kept.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) {
+                const double f = sp / (sp - sq);
+                kept.push_back({p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)});
+            }
+        }
+        subject = std::move(kept);
+    }
+    return subject;
 }
 
 RandomPrimitive randomPrimitive(std::mt19937_64& random) {
@@ -220,6 +245,15 @@ std::vector<SpecialPosition> specialPositions() {
              primitive(Kind::cylinder, {1, 3}, placedAlong(1, 0, 0, -1.5, 0, 1)), 3 * randomPi);
     addThree(rows, "sphere inside a box touching its bottom", boxAt(-2, -2, 0, 2, 2, 3),
              sphereAt(1, translation(0, 0, 1)), ball);
+    // A convex heptagon and a seven-point star, both prisms: the common
+    // outline is the star clipped by the convex heptagon.
+    RandomPrimitive heptagon = primitive(Kind::convexPrism, {1.0}, Transform3::identity());
+    heptagon.outline = regularPolygon(7, 0.9);
+    RandomPrimitive star = primitive(Kind::starPrism, {1.4}, translation(0.3, 0.1, 0));
+    star.outline = starOutline(7, 1.0, 0.45);
+    std::vector<XY> shiftedStar;
+    for (const XY& p : star.outline) shiftedStar.push_back({p.x + 0.3, p.y + 0.1});
+    addThree(rows, "heptagon prism and star prism", heptagon, star, polygonArea(clipByConvex(shiftedStar, heptagon.outline)));
     addThree(rows, "boxes sharing only an edge", boxAt(0, 0, 0, 1, 1, 1), boxAt(1, 1, 0, 2, 2, 1), 0.0,
              {false, true, true});
     return rows;

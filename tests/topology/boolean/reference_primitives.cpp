@@ -4,6 +4,8 @@
 
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
@@ -47,6 +49,12 @@ TopoDS_Shape referencePrimitive(const RandomPrimitive& primitive) {
     placement.SetValues(t.at(0, 0), t.at(0, 1), t.at(0, 2), t.at(0, 3), t.at(1, 0), t.at(1, 1), t.at(1, 2), t.at(1, 3),
                         t.at(2, 0), t.at(2, 1), t.at(2, 2), t.at(2, 3));
     return BRepBuilderAPI_Transform(shape, placement, true).Shape();
+}
+
+double preciseReferenceVolume(const TopoDS_Shape& shape) {
+    GProp_GProps properties;
+    BRepGProp::VolumeProperties(shape, properties, 1e-9);
+    return properties.Mass();
 }
 
 bool referenceShapeValid(const TopoDS_Shape& shape) {

@@ -12,6 +12,9 @@
 namespace morvi::topology::testing {
 
 [[nodiscard]] TopoDS_Shape referencePrimitive(const RandomPrimitive& primitive);
+// The volume by the library's adaptive integration to a relative error of
+// 1e-9 (its fixed rule is off by up to 2e-5 on cylinder-cylinder cuts).
+[[nodiscard]] double preciseReferenceVolume(const TopoDS_Shape& shape);
 // BRepCheck's verdict.
 [[nodiscard]] bool referenceShapeValid(const TopoDS_Shape& shape);
 
