@@ -10,11 +10,21 @@ namespace morvi::topology {
 
 namespace {
 
-const std::vector<double>* splineKnotValues(const geometry::AnalyticCurve& curve) {
-    if (const auto* spline = std::get_if<geometry::BSplineCurve>(&curve.value())) return &spline->knotValues();
+// The spline's knots in the curve's own parameter: a trimmed spline runs
+// its basis forward or mirrored within the trim.
+std::vector<double> splineKnotValues(const geometry::AnalyticCurve& curve) {
+    if (const auto* spline = std::get_if<geometry::BSplineCurve>(&curve.value())) return spline->knotValues();
     if (const auto* rational = std::get_if<geometry::RationalBSplineCurve>(&curve.value()))
-        return &rational->base().knotValues();
-    return nullptr;
+        return rational->base().knotValues();
+    if (const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&curve.value())) {
+        const auto* basis = std::get_if<geometry::BSplineCurve>(&trimmed->basis());
+        if (basis == nullptr) return {};
+        std::vector<double> knots = basis->knotValues();
+        if (!trimmed->sameSense())
+            for (double& knot : knots) knot = trimmed->trim().lower + trimmed->trim().upper - knot;
+        return knots;
+    }
+    return {};
 }
 
 }  // namespace
@@ -23,12 +33,12 @@ std::vector<double> curveQuadratureBreaks(const geometry::AnalyticCurve& curve, 
     std::vector<double> breaks;
     const int count = std::max(parts, 1);
     for (int i = 0; i <= count; ++i) breaks.push_back(std::lerp(start, end, static_cast<double>(i) / count));
-    const std::vector<double>* knots = splineKnotValues(curve);
-    if (knots == nullptr) return breaks;
+    const std::vector<double> knots = splineKnotValues(curve);
+    if (knots.empty()) return breaks;
     const double lo = std::min(start, end);
     const double hi = std::max(start, end);
     const double margin = (hi - lo) * 1e-12;
-    for (const double knot : *knots)
+    for (const double knot : knots)
         if (knot > lo + margin && knot < hi - margin) breaks.push_back(knot);
     if (start <= end)
         std::sort(breaks.begin(), breaks.end());
