@@ -59,12 +59,12 @@ SampledBound sampleBoundPieces(const std::vector<BoundCurvePiece>& pieces) {
     for (const BoundCurvePiece& piece : pieces) {
         if (isStraight(*piece.curve)) {
             for (int i = 0; i < 16; ++i) {
-                sampled.points.push_back(piece.curve->evaluate(std::lerp(piece.from, piece.to, i / 16.0)).point);
+                sampled.points.push_back(piece.curve->evaluate(std::lerp(piece.start, piece.end, i / 16.0)).point);
                 sampled.segments.push_back({});
             }
             continue;
         }
-        const std::vector<double> breaks = curveQuadratureBreaks(*piece.curve, piece.from, piece.to, 16);
+        const std::vector<double> breaks = curveQuadratureBreaks(*piece.curve, piece.start, piece.end, 16);
         for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
             sampled.points.push_back(piece.curve->evaluate(breaks[i]).point);
             sampled.segments.push_back({piece.curve, breaks[i], breaks[i + 1]});
@@ -81,10 +81,8 @@ FaceVolumeTerm planarFaceVolume(const Brep& brep, const Face& face, const Point3
         bool ok = false;
         const std::vector<BoundCurvePiece> pieces = faceBoundCurvePieces(brep, *bound, ok);
         if (!ok || pieces.empty()) return {};
-        std::vector<CurvePiece> chain;
-        for (const BoundCurvePiece& piece : pieces) chain.push_back({piece.curve, piece.from, piece.to});
-        const Point3 first = pieces.front().curve->evaluate(pieces.front().from).point;
-        const LoopAreaVector area = planarBoundVectorArea(chain, first);
+        const Point3 first = pieces.front().curve->evaluate(pieces.front().start).point;
+        const LoopAreaVector area = planarBoundVectorArea(pieces, first);
         if (!area.ok) return {};
         sum += dot(first - reference, area.area) / 3.0;
     }
@@ -125,8 +123,7 @@ FaceVolumeTerm splineFaceVolumeOf(const Brep& brep, const Face& face, const geom
             piecesOk = false;
             break;
         }
-        std::vector<TrimPiece>& trim = bounds.emplace_back();
-        for (const BoundParameterPiece& piece : pieces) trim.push_back({piece.pcurve, piece.from, piece.to, piece.curve});
+        bounds.push_back(pieces);
     }
     if (piecesOk) {
         const FaceVolumeTerm term = splineFaceVolume(surface, bounds, reference);
@@ -318,7 +315,7 @@ std::vector<BoundParameterPiece> faceBoundParameterPieces(const Brep& brep, cons
             group != nullptr && occurrence[index] < group->size())
             pcurve = &(*group)[occurrence[index]]->curve;
         pieces.push_back(
-            {pcurve, curve, lowerFirst ? domain.lower : domain.upper, lowerFirst ? domain.upper : domain.lower});
+            {pcurve, lowerFirst ? domain.lower : domain.upper, lowerFirst ? domain.upper : domain.lower, curve});
     }
     ok = true;
     return pieces;

@@ -58,6 +58,22 @@ TopoDS_Face faceOf(const TopoDS_Edge& closedEdge) {
     return BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(closedEdge).Wire(), true).Face();
 }
 
+// The cubic through the poles on clamped uniform knots, as the sketch's
+// splines are.
+Handle(Geom_BSplineCurve) clampedUniformCubic(const std::vector<ParameterPoint2>& controls) {
+    const auto count = static_cast<Standard_Integer>(controls.size());
+    TColgp_Array1OfPnt poles(1, count);
+    for (Standard_Integer i = 0; i < count; ++i) poles.SetValue(i + 1, gp_Pnt(controls[i].u, controls[i].v, 0));
+    const Standard_Integer spans = count - 3;
+    TColStd_Array1OfReal knots(1, spans + 1);
+    TColStd_Array1OfInteger multiplicities(1, spans + 1);
+    for (Standard_Integer i = 0; i <= spans; ++i) {
+        knots.SetValue(i + 1, static_cast<double>(i) / spans);
+        multiplicities.SetValue(i + 1, (i == 0 || i == spans) ? 4 : 1);
+    }
+    return new Geom_BSplineCurve(poles, knots, multiplicities, 3);
+}
+
 struct Case {
     const char* name;
     SketchFeature sketch;
@@ -93,19 +109,8 @@ std::vector<Case> comparisonCases() {
     }
     {
         const std::vector<ParameterPoint2> controls{{0, 0}, {4, -1}, {8, 1}, {9, 5}, {5, 8}, {1, 7}, {-2, 4}, {0, 0}};
-        TColgp_Array1OfPnt poles(1, static_cast<Standard_Integer>(controls.size()));
-        for (std::size_t i = 0; i < controls.size(); ++i)
-            poles.SetValue(static_cast<Standard_Integer>(i + 1), gp_Pnt(controls[i].u, controls[i].v, 0));
-        // Clamped uniform knots of a cubic through eight poles.
-        TColStd_Array1OfReal knots(1, 6);
-        TColStd_Array1OfInteger multiplicities(1, 6);
-        for (int i = 0; i < 6; ++i) {
-            knots.SetValue(i + 1, i / 5.0);
-            multiplicities.SetValue(i + 1, (i == 0 || i == 5) ? 4 : 1);
-        }
-        Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, knots, multiplicities, 3);
         cases.push_back({"closed spline", testing::planarSketch({testing::splineCurve(1, controls)}),
-                         faceOf(BRepBuilderAPI_MakeEdge(curve).Edge()), false, 1e-3, 1e-3});
+                         faceOf(BRepBuilderAPI_MakeEdge(clampedUniformCubic(controls)).Edge()), false, 1e-3, 1e-3});
     }
     return cases;
 }
@@ -132,19 +137,9 @@ TEST(ExtrudeReference, VolumesAndAreasMatchTheReferencePrisms) {
 TEST(ExtrudeReference, ValidatedVolumeOfAClosedSplineExtrusionIsExact) {
     const std::vector<ParameterPoint2> controls{{0, 0},  {6, -2}, {12, 1}, {15, 7}, {11, 13},
                                                 {5, 15}, {-1, 12}, {-4, 7}, {-3, 2}, {0, 0}};
-    TColgp_Array1OfPnt poles(1, static_cast<Standard_Integer>(controls.size()));
-    for (std::size_t i = 0; i < controls.size(); ++i)
-        poles.SetValue(static_cast<Standard_Integer>(i + 1), gp_Pnt(controls[i].u, controls[i].v, 0));
-    // Clamped uniform knots of a cubic through ten poles.
-    TColStd_Array1OfReal knots(1, 8);
-    TColStd_Array1OfInteger multiplicities(1, 8);
-    for (int i = 0; i < 8; ++i) {
-        knots.SetValue(i + 1, i / 7.0);
-        multiplicities.SetValue(i + 1, (i == 0 || i == 7) ? 4 : 1);
-    }
-    Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, knots, multiplicities, 3);
     GProp_GProps area;
-    BRepGProp::SurfaceProperties(faceOf(BRepBuilderAPI_MakeEdge(curve).Edge()), area, 1e-12);
+    BRepGProp::SurfaceProperties(faceOf(BRepBuilderAPI_MakeEdge(clampedUniformCubic(controls)).Edge()), area,
+                                 1e-12);
     const double height = 5.0;
     const SketchFeature sketch = testing::planarSketch({testing::splineCurve(1, controls)});
     const SketchProfileResult profile = sketchProfile(sketch, {});
