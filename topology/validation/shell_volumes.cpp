@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <numbers>
 #include <string_view>
 #include <variant>
@@ -16,10 +19,14 @@
 #include "geometry/surfaces/face_parameters.h"
 #include "geometry/surfaces/surface_axis_functions.h"
 #include "topology/brep/brep_pcurve.h"
+#include "topology/trims/face_volume_quadrature.h"
+#include "topology/trims/face_volume_terms.h"
+#include "topology/trims/periodic_face_loops.h"
 #include "topology/validation/bound_polygons.h"
 #include "topology/validation/brep_validation.h"
 #include "topology/validation/kernel_stages.h"
 #include "topology/validation/surface_near.h"
+#include "topology/validation/validation_support.h"
 
 namespace morvi::topology {
 
@@ -30,31 +37,6 @@ using geometry::Vector3;
 
 using geometry::twoPi;
 
-// Eight-point Gauss-Legendre rule on [-1, 1].
-constexpr std::array<double, 8> gaussNodes{-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
-                                           -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
-                                           0.7966664774136267,  0.9602898564975363};
-constexpr std::array<double, 8> gaussWeights{0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
-                                             0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                                             0.2223810344533745, 0.1012285362903763};
-
-// Calls visit(t, weight) for a composite rule over [a, b] in the direction
-// from a to b (the weights carry the sign of b - a).
-template <class Visit>
-void forEachGaussNode(double a, double b, std::size_t pieces, Visit visit) {
-    for (std::size_t k = 0; k < pieces; ++k) {
-        const double lo = std::lerp(a, b, static_cast<double>(k) / static_cast<double>(pieces));
-        const double hi = std::lerp(a, b, static_cast<double>(k + 1) / static_cast<double>(pieces));
-        const double half = 0.5 * (hi - lo);
-        const double mid = 0.5 * (hi + lo);
-        for (std::size_t i = 0; i < gaussNodes.size(); ++i) visit(mid + half * gaussNodes[i], half * gaussWeights[i]);
-    }
-}
-
-std::size_t piecesFor(const geometry::AnalyticCurve& curve) {
-    return curve.kind() == geometry::CurveKind::straightLine ? 1 : 16;
-}
-
 bool isStraight(const geometry::AnalyticCurve& curve) {
     if (curve.kind() == geometry::CurveKind::straightLine) return true;
     if (const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&curve.value()))
@@ -62,269 +44,104 @@ bool isStraight(const geometry::AnalyticCurve& curve) {
     return false;
 }
 
-// The flux of (P - R) through a planar face: per bound, (P1 - R) dotted with
-// the bound's vector area, the area followed along the exact curves.
-ShellVolume planarFaceFlux(const Brep& brep, const Face& face, const Point3& reference) {
-    double flux = 0.0;
+// The bound's curve pieces cut for the face volume terms: the samples where
+// each part starts and, beside each, the part of the curve up to the next
+// sample. Straight parts carry no curve (the averaged rule is
+// exact along a ruling), every piece cut into 16 parts, spline curves also
+// at their knots.
+struct SampledBound {
+    std::vector<Point3> points;
+    std::vector<CurvePiece> segments;
+};
+
+SampledBound sampleBoundPieces(const std::vector<BoundCurvePiece>& pieces) {
+    SampledBound sampled;
+    for (const BoundCurvePiece& piece : pieces) {
+        if (isStraight(*piece.curve)) {
+            for (int i = 0; i < 16; ++i) {
+                sampled.points.push_back(piece.curve->evaluate(std::lerp(piece.start, piece.end, i / 16.0)).point);
+                sampled.segments.push_back({});
+            }
+            continue;
+        }
+        const std::vector<double> breaks = curveQuadratureBreaks(*piece.curve, piece.start, piece.end, 16);
+        for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+            sampled.points.push_back(piece.curve->evaluate(breaks[i]).point);
+            sampled.segments.push_back({piece.curve, breaks[i], breaks[i + 1]});
+        }
+    }
+    return sampled;
+}
+
+FaceVolumeTerm planarFaceVolume(const Brep& brep, const Face& face, const Point3& reference) {
+    double sum = 0.0;
     for (const FaceBoundId& boundId : face.bounds) {
         const FaceBound* bound = brep.findFaceBound(boundId);
         if (bound == nullptr) return {};
         bool ok = false;
         const std::vector<BoundCurvePiece> pieces = faceBoundCurvePieces(brep, *bound, ok);
         if (!ok || pieces.empty()) return {};
-        const Point3 first = pieces.front().curve->evaluate(pieces.front().from).point;
-        double ax = 0.0;
-        double ay = 0.0;
-        double az = 0.0;
-        for (const BoundCurvePiece& piece : pieces) {
-            forEachGaussNode(piece.from, piece.to, piecesFor(*piece.curve), [&](double t, double w) {
-                const geometry::CurveEvaluation e = piece.curve->evaluate(t);
-                const Vector3 c = cross(e.point - first, e.derivative);
-                ax += 0.5 * w * c.x();
-                ay += 0.5 * w * c.y();
-                az += 0.5 * w * c.z();
-            });
-        }
-        flux += dot(first - reference, Vector3(ax, ay, az));
+        const Point3 first = pieces.front().curve->evaluate(pieces.front().start).point;
+        const LoopAreaVector area = planarBoundVectorArea(pieces, first);
+        if (!area.ok) return {};
+        sum += dot(first - reference, area.area) / 3.0;
     }
-    return {flux, true};
+    return {sum, true};
 }
 
-// One quadrature node of a bound walked in the surface's parameters.
-struct ParameterNode {
-    double u = 0.0;
-    double v = 0.0;
-    double du = 0.0;  // derivative times the node's weight
-    double dv = 0.0;
-};
-
-struct ParameterLoop {
-    std::vector<ParameterNode> nodes;
-    std::vector<std::pair<PlanePoint, PlanePoint>> pieceEnds;  // (start, end) per piece
-    double windingU = 0.0;
-    double windingV = 0.0;
-};
-
-bool surfaceDegenerateAt(const geometry::AnalyticSurface& surface, double u, double v) {
-    const geometry::SurfaceDerivatives d = evaluateSurfaceUnbounded(surface, u, v);
-    const double scale = dot(d.derivativeU, d.derivativeU) + dot(d.derivativeV, d.derivativeV);
-    return cross(d.derivativeU, d.derivativeV).length() <= 1e-9 * scale || scale <= 1e-24;
-}
-
-bool isPeriodicInV(const geometry::AnalyticSurface& surface) {
-    return surface.kind() == geometry::SurfaceKind::toroidal;
-}
-
-// Sub-intervals of the eight-point rule along one piece: on analytic
-// surfaces the density is a low-degree trigonometric polynomial in the
-// angles, which the rule integrates to rounding over an eighth of a turn;
-// spline surfaces and curves get the full count.
-std::size_t piecesAlong(const geometry::AnalyticSurface& surface, double angleSpan, bool curved) {
-    const geometry::SurfaceKind kind = surface.kind();
-    if (kind == geometry::SurfaceKind::bspline || kind == geometry::SurfaceKind::rationalBSpline ||
-        kind == geometry::SurfaceKind::revolution || curved)
-        return 16;
-    const double eighthOfATurn = std::numbers::pi / 4;
-    return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(angleSpan / eighthOfATurn)), 2, 16);
-}
-
-// The angular extent a straight parameter piece sweeps on the surface.
-double angularSpan(const geometry::AnalyticSurface& surface, const PlanePoint& a, const PlanePoint& b) {
-    const double du = std::abs(b.u - a.u);
-    const geometry::SurfaceKind kind = surface.kind();
-    const bool angularV = kind == geometry::SurfaceKind::spherical || kind == geometry::SurfaceKind::toroidal;
-    return angularV ? std::max(du, std::abs(b.v - a.v)) : du;
-}
-
-// The bound's nodes through its p-curves.
-bool walkPCurves(const geometry::AnalyticSurface& surface, const std::vector<BoundParameterPiece>& pieces,
-                 ParameterLoop& loop) {
-    for (const BoundParameterPiece& piece : pieces) {
-        const geometry::ParametricCurve& pcurve = *piece.pcurve;
-        const geometry::ParameterDomain domain = pcurve.domain();
-        auto at = [&](double t) { return pcurve.evaluate(std::clamp(t, domain.lower, domain.upper)); };
-        const geometry::ParameterCurveEvaluation start = at(piece.from);
-        const geometry::ParameterCurveEvaluation end = at(piece.to);
-        loop.pieceEnds.push_back({{start.point.u, start.point.v}, {end.point.u, end.point.v}});
-        const PlanePoint from{start.point.u, start.point.v};
-        const PlanePoint to{end.point.u, end.point.v};
-        const std::size_t count = piecesAlong(surface, angularSpan(surface, from, to), pcurve.kind() != 0);
-        forEachGaussNode(piece.from, piece.to, count, [&](double t, double w) {
-            const geometry::ParameterCurveEvaluation e = at(t);
-            loop.nodes.push_back({e.point.u, e.point.v, e.derivative.u * w, e.derivative.v * w});
-        });
-    }
-    return true;
-}
-
-// The bound's nodes through its 3-D curves, each point inverted onto the
-// surface with the angles kept continuous along the whole bound.
-bool walkCurves(const geometry::AnalyticSurface& surface, const std::vector<BoundParameterPiece>& pieces,
-                ParameterLoop& loop) {
-    struct Sample {
-        Point3 point;
-        Vector3 derivative;
-        double weight;
-        int role;  // 0 node, 1 piece start, 2 piece end
-    };
-    std::vector<Sample> samples;
-    for (const BoundParameterPiece& piece : pieces) {
-        const geometry::AnalyticCurve& curve = *piece.curve;
-        const geometry::CurveEvaluation start = curve.evaluate(piece.from);
-        samples.push_back({start.point, start.derivative, 0.0, 1});
-        // A conic's parameter is its angle; other curves get the full count.
-        const geometry::CurveKind kind = curve.kind();
-        const bool conic = kind == geometry::CurveKind::circular || kind == geometry::CurveKind::elliptical;
-        const std::size_t count = piecesAlong(surface, conic ? std::abs(piece.to - piece.from) : 0.0,
-                                              !conic && kind != geometry::CurveKind::straightLine);
-        forEachGaussNode(piece.from, piece.to, count, [&](double t, double w) {
-            const geometry::CurveEvaluation e = curve.evaluate(t);
-            samples.push_back({e.point, e.derivative, w, 0});
-        });
-        const geometry::CurveEvaluation end = curve.evaluate(piece.to);
-        samples.push_back({end.point, end.derivative, 0.0, 2});
-    }
-    std::vector<Point3> points;
-    points.reserve(samples.size());
-    for (const Sample& s : samples) points.push_back(s.point);
-    const geometry::FaceParameterCoordinates raw = geometry::faceParameterCoordinates(points, surface);
-    PlanePoint start;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const PlanePoint& p = raw.parameters[i];
-        if (samples[i].role == 1) {
-            start = p;
-            continue;
-        }
-        if (samples[i].role == 2) {
-            loop.pieceEnds.push_back({start, p});
-            continue;
-        }
-        const geometry::SurfaceDerivatives d = evaluateSurfaceUnbounded(surface, p.u, p.v);
-        const double a = dot(d.derivativeU, d.derivativeU);
-        const double b = dot(d.derivativeU, d.derivativeV);
-        const double c = dot(d.derivativeV, d.derivativeV);
-        const double ru = dot(d.derivativeU, samples[i].derivative);
-        const double rv = dot(d.derivativeV, samples[i].derivative);
-        const double det = a * c - b * b;
-        double du = 0.0;
-        double dv = 0.0;
-        if (std::abs(det) > 1e-24 * (a * c + 1e-300)) {
-            du = (c * ru - b * rv) / det;
-            dv = (a * rv - b * ru) / det;
-        } else if (c > 0.0) {
-            dv = rv / c;
-        }
-        loop.nodes.push_back({p.u, p.v, du * samples[i].weight, dv * samples[i].weight});
-    }
-    return true;
-}
-
-// Adds the parameter jumps between consecutive pieces that run along a
-// degenerate line of the surface (a pole): they bound the face too.
-void addPoleJumps(const geometry::AnalyticSurface& surface, ParameterLoop& loop) {
-    const std::size_t n = loop.pieceEnds.size();
-    double windingU = 0.0;
-    double windingV = 0.0;
-    for (const auto& [start, end] : loop.pieceEnds) {
-        windingU += end.u - start.u;
-        windingV += end.v - start.v;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        const PlanePoint from = loop.pieceEnds[k].second;
-        const PlanePoint to = loop.pieceEnds[(k + 1) % n].first;
-        if (std::hypot(to.u - from.u, to.v - from.v) <= 1e-9) continue;
-        if (!surfaceDegenerateAt(surface, from.u, from.v) || !surfaceDegenerateAt(surface, to.u, to.v)) continue;
-        forEachGaussNode(0.0, 1.0, 4, [&](double s, double w) {
-            loop.nodes.push_back(
-                {std::lerp(from.u, to.u, s), std::lerp(from.v, to.v, s), (to.u - from.u) * w, (to.v - from.v) * w});
-        });
-        windingU += to.u - from.u;
-        windingV += to.v - from.v;
-    }
-    loop.windingU = std::round(windingU / twoPi);
-    loop.windingV = isPeriodicInV(surface) ? std::round(windingV / twoPi) : 0.0;
-}
-
-double fluxDensity(const geometry::AnalyticSurface& surface, double u, double v, const Point3& reference) {
-    const geometry::SurfaceDerivatives d = evaluateSurfaceUnbounded(surface, u, v);
-    return dot(d.point - reference, cross(d.derivativeU, d.derivativeV));
-}
-
-std::size_t innerPieces(double a, double b) {
-    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::abs(b - a) / (std::numbers::pi / 2))));
-}
-
-// The flux of (P - R) through a curved face, by Green's theorem in the
-// surface's parameters: the area integral becomes a line integral along the
-// bounds of the density integrated across u (or across v when a bound winds
-// around the u period and so has no seam to close it).
-ShellVolume curvedFaceFlux(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
-                           const PCurveGroups& groups, const Point3& reference) {
-    std::vector<std::vector<BoundParameterPiece>> boundPieces;
-    bool everyPieceHasPCurve = true;
+FaceVolumeTerm curvedAnalyticFaceVolume(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
+                                        const Point3& reference) {
+    std::vector<std::vector<Point3>> loops;
+    std::vector<std::vector<CurvePiece>> segments;
     for (const FaceBoundId& boundId : face.bounds) {
         const FaceBound* bound = brep.findFaceBound(boundId);
         if (bound == nullptr) return {};
         bool ok = false;
-        boundPieces.push_back(faceBoundParameterPieces(brep, face, *bound, groups, ok));
-        if (!ok || boundPieces.back().empty()) return {};
-        for (const BoundParameterPiece& piece : boundPieces.back())
-            if (piece.pcurve == nullptr) everyPieceHasPCurve = false;
+        const std::vector<BoundCurvePiece> pieces = faceBoundCurvePieces(brep, *bound, ok);
+        if (!ok || pieces.empty()) return {};
+        SampledBound sampled = sampleBoundPieces(pieces);
+        loops.push_back(std::move(sampled.points));
+        segments.push_back(std::move(sampled.segments));
     }
-    std::vector<ParameterLoop> loops(boundPieces.size());
-    double totalWindingU = 0.0;
-    bool windsU = false;
-    bool windsV = false;
-    for (std::size_t i = 0; i < boundPieces.size(); ++i) {
-        if (everyPieceHasPCurve)
-            walkPCurves(surface, boundPieces[i], loops[i]);
-        else
-            walkCurves(surface, boundPieces[i], loops[i]);
-        addPoleJumps(surface, loops[i]);
-        totalWindingU += loops[i].windingU;
-        windsU = windsU || loops[i].windingU != 0.0;
-        windsV = windsV || loops[i].windingV != 0.0;
-    }
-    const geometry::SurfaceParameterDomain domain = std::visit(
-        [](const auto& s) -> geometry::SurfaceParameterDomain {
-            if constexpr (requires { s.domain(); }) {
-                return s.domain();
-            } else {
-                return {{0.0, 1.0}, {0.0, 1.0}};
-            }
-        },
-        surface.value());
+    // Always curve-aware: without the pole run a whole sphere (one face through
+    // both poles) has no term, and the fan that would stand in is far off.
+    return analyticFaceVolume(surface, face.sameSense, loops, reference, true, &segments);
+}
 
-    double flux = 0.0;
-    if (!windsU) {
-        const double start = domain.u.lower;
-        for (const ParameterLoop& loop : loops) {
-            for (const ParameterNode& node : loop.nodes) {
-                if (node.dv == 0.0) continue;
-                double across = 0.0;
-                forEachGaussNode(start, node.u, innerPieces(start, node.u),
-                                 [&](double s, double w) { across += w * fluxDensity(surface, s, node.v, reference); });
-                flux += across * node.dv;
-            }
+// From the trim pieces; a B-rep without p-curves may instead be lifted into
+// the surface's parameters through the face's sampled bounds.
+FaceVolumeTerm splineFaceVolumeOf(const Brep& brep, const Face& face, const geometry::AnalyticSurface& surface,
+                                  const PCurveGroups& groups, const Point3& reference) {
+    std::vector<std::vector<TrimPiece>> bounds;
+    bool piecesOk = true;
+    for (const FaceBoundId& boundId : face.bounds) {
+        const FaceBound* bound = brep.findFaceBound(boundId);
+        if (bound == nullptr) return {};
+        bool ok = false;
+        const std::vector<BoundParameterPiece> pieces = faceBoundParameterPieces(brep, face, *bound, groups, ok);
+        if (!ok || pieces.empty()) {
+            piecesOk = false;
+            break;
         }
-        return {flux, true};
+        bounds.push_back(pieces);
     }
-    if (windsV) return {};
-    // A bound that winds around the axis leaves the region open toward one
-    // end of the v domain; integrating from that end keeps the unbounded side
-    // out of the sum.
-    const double sense = face.sameSense ? 1.0 : -1.0;
-    const double start = totalWindingU * sense > 0.0 ? domain.v.upper : domain.v.lower;
-    for (const ParameterLoop& loop : loops) {
-        for (const ParameterNode& node : loop.nodes) {
-            if (node.du == 0.0) continue;
-            double across = 0.0;
-            forEachGaussNode(start, node.v, innerPieces(start, node.v),
-                             [&](double s, double w) { across += w * fluxDensity(surface, node.u, s, reference); });
-            flux -= across * node.du;
-        }
+    if (piecesOk) {
+        const FaceVolumeTerm term = splineFaceVolume(surface, bounds, reference);
+        if (term.ok || !brep.storage.pCurves.empty()) return term;
+    } else if (!brep.storage.pCurves.empty()) {
+        return {};
     }
-    return {flux, true};
+    const FaceBound* outer = outerBoundOf(brep, face);
+    if (outer == nullptr) return {};
+    FaceBoundaryPolylines polylines{sampleFaceBound(brep, *outer, nullptr)};
+    for (const FaceBoundId& boundId : face.bounds) {
+        const FaceBound* bound = brep.findFaceBound(boundId);
+        if (bound == nullptr || bound == outer) continue;
+        polylines.push_back(sampleFaceBound(brep, *bound, nullptr));
+    }
+    const std::optional<PeriodicFaceLoops> lifted = periodicFaceLoops(surface, polylines, face.sameSense);
+    if (!lifted) return {};
+    return splineFaceVolume(surface, {}, reference, &*lifted);
 }
 
 std::optional<Point3> referencePointOf(const Brep& brep, const Shell& shell) {
@@ -498,7 +315,7 @@ std::vector<BoundParameterPiece> faceBoundParameterPieces(const Brep& brep, cons
             group != nullptr && occurrence[index] < group->size())
             pcurve = &(*group)[occurrence[index]]->curve;
         pieces.push_back(
-            {pcurve, curve, lowerFirst ? domain.lower : domain.upper, lowerFirst ? domain.upper : domain.lower});
+            {pcurve, lowerFirst ? domain.lower : domain.upper, lowerFirst ? domain.upper : domain.lower, curve});
     }
     ok = true;
     return pieces;
@@ -507,28 +324,30 @@ std::vector<BoundParameterPiece> faceBoundParameterPieces(const Brep& brep, cons
 ShellVolume refinedShellVolume(const Brep& brep, const Shell& shell) {
     const std::optional<Point3> reference = referencePointOf(brep, shell);
     if (!reference) return {};
-    const PCurveGroups groups = groupPCurvesByEdgeAndSurface(brep);
-    double flux = 0.0;
+    std::optional<PCurveGroups> groups;
+    double sum = 0.0;
     for (const FaceId& faceId : shell.faces) {
         const Face* face = brep.findFace(faceId);
         const geometry::AnalyticSurface* surface = face == nullptr ? nullptr : brep.findSurface(face->surface);
         if (surface == nullptr) return {};
-        ShellVolume part;
-        try {
-            part = surface->kind() == geometry::SurfaceKind::planar
-                       ? planarFaceFlux(brep, *face, *reference)
-                       : curvedFaceFlux(brep, *face, *surface, groups, *reference);
-        } catch (const std::exception& error) {
-            // A bound that cannot be followed in its surface's parameters (a
-            // defect the final stage reports) leaves the caller to sample it;
-            // coordinates that left the finite range end the validation.
-            if (std::string_view(error.what()) == "Geometry coordinates must be finite") throw;
-            return {};
+        FaceVolumeTerm term;
+        switch (surface->kind()) {
+            case geometry::SurfaceKind::planar:
+                term = planarFaceVolume(brep, *face, *reference);
+                break;
+            case geometry::SurfaceKind::bspline:
+            case geometry::SurfaceKind::rationalBSpline:
+                if (!groups) groups = groupPCurvesByEdgeAndSurface(brep);
+                term = splineFaceVolumeOf(brep, *face, *surface, *groups, *reference);
+                break;
+            default:
+                term = curvedAnalyticFaceVolume(brep, *face, *surface, *reference);
+                break;
         }
-        if (!part.ok) return {};
-        flux += part.volume;
+        if (!term.ok) return {};
+        sum += term.value;
     }
-    return {geometry::checkedValue(flux / 3.0), true};
+    return {geometry::checkedValue(sum), true};
 }
 
 double shellSignedVolume(const Brep& brep, const Shell& shell) {

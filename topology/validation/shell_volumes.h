@@ -3,13 +3,9 @@
 #include <vector>
 
 #include "topology/brep/brep.h"
+#include "topology/trims/face_volume_terms.h"
 #include "topology/validation/brep_validation_report.h"
 #include "topology/validation/validation_support.h"
-
-namespace morvi::geometry {
-class AnalyticCurve;
-class ParametricCurve;
-}  // namespace morvi::geometry
 
 namespace morvi::topology {
 
@@ -20,20 +16,10 @@ struct ShellVolume {
 
 // One piece of a bound in traversal order: its curve and the curve
 // parameters where the walk enters and leaves it.
-struct BoundCurvePiece {
-    const geometry::AnalyticCurve* curve = nullptr;
-    double from = 0.0;
-    double to = 0.0;
-};
-
+using BoundCurvePiece = CurvePiece;
 // The same piece in the face's parameter space: the p-curve of this use when
 // the face's surface has one, else only the 3-D curve.
-struct BoundParameterPiece {
-    const geometry::ParametricCurve* pcurve = nullptr;
-    const geometry::AnalyticCurve* curve = nullptr;
-    double from = 0.0;
-    double to = 0.0;
-};
+using BoundParameterPiece = TrimPiece;
 
 [[nodiscard]] std::vector<BoundCurvePiece> faceBoundCurvePieces(const Brep& brep, const FaceBound& bound, bool& ok);
 [[nodiscard]] std::vector<BoundParameterPiece> faceBoundParameterPieces(const Brep& brep, const Face& face,

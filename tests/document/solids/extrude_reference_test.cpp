@@ -30,6 +30,7 @@
 #include "tests/document/fixtures/profile_sketches.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
+#include "topology/validation/brep_validation.h"
 
 namespace morvi::document {
 namespace extrude_reference_test {
@@ -55,6 +56,22 @@ ReferenceMeasures measuresOf(const TopoDS_Face& profile, double height) {
 
 TopoDS_Face faceOf(const TopoDS_Edge& closedEdge) {
     return BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(closedEdge).Wire(), true).Face();
+}
+
+// The cubic through the poles on clamped uniform knots, as the sketch's
+// splines are.
+Handle(Geom_BSplineCurve) clampedUniformCubic(const std::vector<ParameterPoint2>& controls) {
+    const auto count = static_cast<Standard_Integer>(controls.size());
+    TColgp_Array1OfPnt poles(1, count);
+    for (Standard_Integer i = 0; i < count; ++i) poles.SetValue(i + 1, gp_Pnt(controls[i].u, controls[i].v, 0));
+    const Standard_Integer spans = count - 3;
+    TColStd_Array1OfReal knots(1, spans + 1);
+    TColStd_Array1OfInteger multiplicities(1, spans + 1);
+    for (Standard_Integer i = 0; i <= spans; ++i) {
+        knots.SetValue(i + 1, static_cast<double>(i) / spans);
+        multiplicities.SetValue(i + 1, (i == 0 || i == spans) ? 4 : 1);
+    }
+    return new Geom_BSplineCurve(poles, knots, multiplicities, 3);
 }
 
 struct Case {
@@ -92,19 +109,8 @@ std::vector<Case> comparisonCases() {
     }
     {
         const std::vector<ParameterPoint2> controls{{0, 0}, {4, -1}, {8, 1}, {9, 5}, {5, 8}, {1, 7}, {-2, 4}, {0, 0}};
-        TColgp_Array1OfPnt poles(1, static_cast<Standard_Integer>(controls.size()));
-        for (std::size_t i = 0; i < controls.size(); ++i)
-            poles.SetValue(static_cast<Standard_Integer>(i + 1), gp_Pnt(controls[i].u, controls[i].v, 0));
-        // Clamped uniform knots of a cubic through eight poles.
-        TColStd_Array1OfReal knots(1, 6);
-        TColStd_Array1OfInteger multiplicities(1, 6);
-        for (int i = 0; i < 6; ++i) {
-            knots.SetValue(i + 1, i / 5.0);
-            multiplicities.SetValue(i + 1, (i == 0 || i == 5) ? 4 : 1);
-        }
-        Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, knots, multiplicities, 3);
         cases.push_back({"closed spline", testing::planarSketch({testing::splineCurve(1, controls)}),
-                         faceOf(BRepBuilderAPI_MakeEdge(curve).Edge()), false, 1e-3, 1e-3});
+                         faceOf(BRepBuilderAPI_MakeEdge(clampedUniformCubic(controls)).Edge()), false, 1e-3, 1e-3});
     }
     return cases;
 }
@@ -123,6 +129,30 @@ TEST(ExtrudeReference, VolumesAndAreasMatchTheReferencePrisms) {
         EXPECT_NEAR(topology::testing::enclosedVolume(*brep), reference.volume, reference.volume * c.volumeRelative);
         EXPECT_NEAR(topology::testing::surfaceArea(*brep), reference.area, reference.area * c.areaRelative);
     }
+}
+
+// A closed cubic spline of ten controls extruded: validation's body volume
+// is the profile's area (the reference's adaptive integration, to 1e-12)
+// times the height, to 1e-9.
+TEST(ExtrudeReference, ValidatedVolumeOfAClosedSplineExtrusionIsExact) {
+    const std::vector<ParameterPoint2> controls{{0, 0},  {6, -2}, {12, 1}, {15, 7}, {11, 13},
+                                                {5, 15}, {-1, 12}, {-4, 7}, {-3, 2}, {0, 0}};
+    GProp_GProps area;
+    BRepGProp::SurfaceProperties(faceOf(BRepBuilderAPI_MakeEdge(clampedUniformCubic(controls)).Edge()), area,
+                                 1e-12);
+    const double height = 5.0;
+    const SketchFeature sketch = testing::planarSketch({testing::splineCurve(1, controls)});
+    const SketchProfileResult profile = sketchProfile(sketch, {});
+    ASSERT_EQ(profile.regions.size(), 1u);
+    const auto brep =
+        extrudeLoops(sketch, {{profile.regions[0].outer.members, true}}, 0.0, height, {}, 31, false, false);
+    ASSERT_TRUE(brep);
+    const topology::BrepValidationReport report = topology::validateBrep(*brep, {});
+    ASSERT_TRUE(report.valid);
+    ASSERT_EQ(report.bodyVolumes.size(), 1u);
+    const double exact = std::abs(area.Mass()) * height;
+    EXPECT_NEAR(report.bodyVolumes[0].volume, exact, 1e-9 * exact);
+    EXPECT_NEAR(topology::testing::enclosedVolume(*brep), exact, 1e-9 * exact);
 }
 
 }  // namespace extrude_reference_test

@@ -46,8 +46,16 @@ TEST_P(CurvedBooleanQuality, ResultIsTheExactSolid) {
         const SolidUnionResult result =
             evaluateSolidBoolean(c.operation, operands, 900, {}, {}, {}, newestSolidUnionCanonicalization());
         ASSERT_NE(result.brep, nullptr) << result.code << ": " << result.message;
-        EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
-        EXPECT_NEAR(trimmedRegionVolume(*result.brep), c.volume, 1e-6 * c.volume);
+        const BrepValidationReport report = validateBrep(*result.brep, {});
+        EXPECT_TRUE(report.valid);
+        const double measured = trimmedRegionVolume(*result.brep);
+        EXPECT_NEAR(measured, c.volume, 1e-6 * c.volume);
+        // Validation's own body volume: the same B-rep, its own integrator
+        // (the measure's quadrature is good to about 2e-8 on the fitted
+        // intersection curves).
+        double reported = 0.0;
+        for (const BrepBodyVolume& body : report.bodyVolumes) reported += body.volume;
+        EXPECT_NEAR(reported, measured, 1e-7 * c.volume);
         EXPECT_NEAR(trimmedSurfaceArea(*result.brep), c.area, 1e-6 * c.area);
         EXPECT_EQ(result.brep->storage.faces.size(), c.faces);
     }

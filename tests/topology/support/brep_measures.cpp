@@ -384,8 +384,8 @@ bool trimmedBoundNodes(const std::vector<BoundParameterPiece>& pieces, std::vect
         const geometry::ParametricCurve& pcurve = *piece.pcurve;
         const geometry::ParameterDomain domain = pcurve.domain();
         auto at = [&](double t) { return pcurve.evaluate(std::clamp(t, domain.lower, domain.upper)); };
-        addStretch(piece.from, piece.to, parameterCurveKnots(pcurve), at);
-        ends.emplace_back(at(piece.from).point, at(piece.to).point);
+        addStretch(piece.start, piece.end, parameterCurveKnots(pcurve), at);
+        ends.emplace_back(at(piece.start).point, at(piece.end).point);
         du += ends.back().second.u - ends.back().first.u;
     }
     for (std::size_t k = 0; k < ends.size(); ++k) {

@@ -130,14 +130,14 @@ TEST(ValidationVolumes, BoundPiecesFollowTheTraversal) {
     const std::vector<BoundCurvePiece> forward = faceBoundCurvePieces(*brep, reversed, ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(forward.size(), 4u);
-    EXPECT_EQ(forward[0].from, 0.0);     // bottom rim along its parameter
-    EXPECT_EQ(forward[2].from, 2 * pi);  // top rim against it
+    EXPECT_EQ(forward[0].start, 0.0);     // bottom rim along its parameter
+    EXPECT_EQ(forward[2].start, 2 * pi);  // top rim against it
     reversed.orientation = false;
     const std::vector<BoundCurvePiece> backward = faceBoundCurvePieces(*brep, reversed, ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(backward[0].curve, forward[3].curve);  // the seam coming down, walked up
-    EXPECT_EQ(backward[0].from, forward[3].to);
-    EXPECT_EQ(backward[0].to, forward[3].from);
+    EXPECT_EQ(backward[0].start, forward[3].end);
+    EXPECT_EQ(backward[0].end, forward[3].start);
 
     const PCurveGroups groups = groupPCurvesByEdgeAndSurface(*brep);
     const std::vector<BoundParameterPiece> pieces =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -84,8 +85,10 @@ std::vector<std::uint64_t> byX(const std::vector<Point3>& vertices) {
     return order;
 }
 
-// Every vertex is charged for every edge, as a scan of the whole list does;
-// only those whose x lies within the edge's span can lie on it.
+// Only the vertices whose x lies within the edge's span can lie on it; each
+// edge is charged for its search and for those it tests (charging every
+// vertex for every edge, the scan this replaces, made the count quadratic
+// and refused many-edged faces long before any real work limit).
 VertexCycle withTJunctions(const VertexCycle& loop, const std::vector<Point3>& vertices,
                            const std::vector<std::uint64_t>& order, PlanarUnionContext& context) {
     const double tol = context.tolerance();
@@ -94,7 +97,7 @@ VertexCycle withTJunctions(const VertexCycle& loop, const std::vector<Point3>& v
     for (std::size_t l = 0; l < n; ++l) {
         const std::uint64_t a = loop[l];
         const std::uint64_t b = loop[(l + 1) % n];
-        if (!vertices.empty()) context.charge(vertices.size());
+        std::uint64_t tested = 1 + static_cast<std::uint64_t>(std::bit_width(vertices.size()));
         const Vector3 e = vertices[b] - vertices[a];
         const double length2 = dot(e, e);
         const double low = std::min(vertices[a].x(), vertices[b].x()) - tol;
@@ -104,11 +107,13 @@ VertexCycle withTJunctions(const VertexCycle& loop, const std::vector<Point3>& v
         std::vector<std::pair<double, std::uint64_t>> along{{0.0, a}};
         for (auto it = first; it != order.end() && vertices[*it].x() <= high; ++it) {
             const std::uint64_t m = *it;
+            ++tested;
             if (m == a || m == b) continue;
             const Vector3 fromA = vertices[m] - vertices[a];
             const double t = dot(fromA, e) / length2;
             if (t > 0.0 && t < 1.0 && (fromA - e * t).length() < tol) along.emplace_back(t, m);
         }
+        context.charge(tested);
         std::sort(along.begin(), along.end());
         for (const auto& [t, index] : along) result.push_back(index);
     }
@@ -168,23 +173,20 @@ std::optional<VertexCycle> mergedCycle(const VertexCycle& x, const VertexCycle& 
     return walk;
 }
 
-// The 1-based position of the pair (x, y), x < y, in the order in which a
-// pass over c cells visits pairs.
-std::uint64_t pairRank(std::uint64_t c, std::uint64_t x, std::uint64_t y) {
-    return x * (c - 1) - x * (x - 1) / 2 + (y - x);
-}
-
 // The first mergeable pair in pass order over the cells still alive
 // (positions in `alive`), given that every pair before `cursor` that does not
-// involve `dirty` is known not to merge.
+// involve `dirty` is known not to merge. `visited` counts the rows skipped
+// and the pairs tested: the work done.
 std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(const std::vector<BoundaryCell>& cells,
                                                                       const std::vector<VertexCycle>& loops,
                                                                       const std::vector<std::size_t>& alive,
                                                                       std::optional<std::size_t> dirty,
                                                                       std::pair<std::size_t, std::size_t> cursor,
-                                                                      double tol, std::optional<VertexCycle>& walk) {
+                                                                      double tol, std::optional<VertexCycle>& walk,
+                                                                      std::uint64_t& visited) {
     const std::size_t c = alive.size();
     auto mergeable = [&](std::size_t x, std::size_t y) {
+        ++visited;
         const std::size_t a = alive[x];
         const std::size_t b = alive[y];
         if (!samePlane(cells[a], cells[b], tol)) return false;
@@ -192,6 +194,7 @@ std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(const std:
         return walk.has_value();
     };
     for (std::size_t x = 0; x < c; ++x) {
+        ++visited;
         const bool isDirty = dirty && *dirty == x;
         if (x < cursor.first && !isDirty) {
             if (dirty && *dirty > x && mergeable(x, *dirty)) return std::pair{x, *dirty};
@@ -206,8 +209,11 @@ std::optional<std::pair<std::size_t, std::size_t>> firstMergeablePair(const std:
 }
 
 // Repeated passes over all pairs, each restarting after its first merge. A
-// pass re-tests only the pairs a merge can have changed, but is charged for
-// every pair it visits. Merged-away cells leave the list at the end.
+// pass re-tests only the pairs a merge can have changed, and is charged for
+// what it tests: charging every pair a naive restart would visit made the
+// count grow with the cube of the cells, and many-celled faces (a star prism
+// through a polygon prism) ran out of budget in milliseconds. Merged-away
+// cells leave the list at the end.
 void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<VertexCycle>& loops,
                         const std::vector<Point3>& vertices, PlanarUnionContext& context) {
     std::vector<std::size_t> alive(cells.size());
@@ -215,14 +221,11 @@ void mergeCoplanarCells(std::vector<BoundaryCell>& cells, std::vector<VertexCycl
     std::optional<std::size_t> dirty;
     std::pair<std::size_t, std::size_t> cursor{0, 1};
     for (;;) {
-        const std::uint64_t c = alive.size();
         std::optional<VertexCycle> walk;
-        const auto found = firstMergeablePair(cells, loops, alive, dirty, cursor, context.tolerance(), walk);
-        if (!found) {
-            if (c > 1) context.charge(c * (c - 1) / 2);
-            break;
-        }
-        context.charge(pairRank(c, found->first, found->second));
+        std::uint64_t visited = 0;
+        const auto found = firstMergeablePair(cells, loops, alive, dirty, cursor, context.tolerance(), walk, visited);
+        context.charge(visited);
+        if (!found) break;
         const std::size_t x = alive[found->first];
         const std::size_t y = alive[found->second];
         loops[x] = std::move(*walk);
@@ -280,11 +283,15 @@ WeldedBoundary weldBoundaryCells(std::vector<BoundaryCell>& cells, PlanarUnionCo
     for (const BoundaryCell& cell : cells) {
         VertexCycle loop;
         for (const Point3& p : cell.points) {
-            // Charged as findWeldVertex's scan up to the first match.
-            const std::optional<std::uint64_t> found =
-                grid.firstNear(p, [&](std::uint64_t i) { return (vertices[i] - p).length() < tol; });
-            if (const std::uint64_t scanned = found ? *found + 1 : vertices.size(); scanned != 0)
-                context.charge(scanned);
+            // Charged for the lookup and the candidates the grid offers, the
+            // work done; charging the linear scan the grid replaces made the
+            // count quadratic in the vertices.
+            std::uint64_t tested = 1;
+            const std::optional<std::uint64_t> found = grid.firstNear(p, [&](std::uint64_t i) {
+                ++tested;
+                return (vertices[i] - p).length() < tol;
+            });
+            context.charge(tested);
             if (!found) {
                 grid.insert(p, vertices.size());
                 vertices.push_back(p);
