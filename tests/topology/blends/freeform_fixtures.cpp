@@ -57,7 +57,7 @@ BlendedEdge discRim(bool round, double size) {
     blend.face0 = std::make_unique<geometry::AnalyticSurface>(planeThrough({0, 0, 0}, {0, 0, 1}));
     blend.face1 = std::make_unique<geometry::AnalyticSurface>(cylinderOf(10));
     blend.edge = std::make_unique<geometry::AnalyticCurve>(circleOf(worldFrame(), 10, 0, std::numbers::pi / 2));
-    blend.guide = edge_blend_detail::guideAlongCurve(*blend.edge, evenParameters(0, std::numbers::pi / 2, 9));
+    blend.guide = edge_blend_detail::guideAlongCurve(*blend.edge, evenParameters(0, std::numbers::pi / 2, 33));
     blend.spec.round = round;
     blend.spec.size = size;
     fillSides(blend, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 0, -1});

@@ -36,7 +36,7 @@ edge_blend_detail::BlendSide blendSideOf(const geometry::AnalyticSurface* surfac
 BlendedEdge blockEdge(bool round, double size, double length = 10);
 
 // The convex rim of a disc of radius 10 below z = 0 (face 0 the top plane,
-// face 1 the cylinder), a quarter turn from angle 0, the guide through 9
+// face 1 the cylinder), a quarter turn from angle 0, the guide through 33
 // points of the rim circle.
 BlendedEdge discRim(bool round, double size);
 
