@@ -47,14 +47,16 @@ bool sameSurface(const geometry::AnalyticSurface& a, const geometry::AnalyticSur
 TEST(ContinuedSurface, CylindersAndConesGrowAlongTheirAxisShortOfTheApex) {
     const geometry::AnalyticSurface cylinder =
         geometry::CylindricalSurface(geometry::SurfaceId(7, 91), worldFrame(), 4, {{0, pi}, {0, 10}});
-    const auto& longer = std::get<geometry::CylindricalSurface>(continuedSurface(cylinder, false).value());
+    const geometry::AnalyticSurface continuedCylinder = continuedSurface(cylinder, false);
+    const auto& longer = std::get<geometry::CylindricalSurface>(continuedCylinder.value());
     EXPECT_EQ(longer.domain().v, (geometry::ParameterDomain{-1000, 1010}));
     EXPECT_EQ(longer.domain().u, (geometry::ParameterDomain{0, pi}));
     EXPECT_EQ(longer.id(), geometry::SurfaceId(7, 91));
 
     const geometry::AnalyticSurface cone =
         geometry::ConicalSurface(geometry::SurfaceId(7, 92), worldFrame(), 10, pi / 6, {{0, 2 * pi}, {0, 20}});
-    const auto& grown = std::get<geometry::ConicalSurface>(continuedSurface(cone, true).value());
+    const geometry::AnalyticSurface continuedCone = continuedSurface(cone, true);
+    const auto& grown = std::get<geometry::ConicalSurface>(continuedCone.value());
     EXPECT_NEAR(grown.domain().v.lower, -19.98, 1e-12);
     EXPECT_EQ(grown.domain().v.upper, 1020);
 }
