@@ -65,12 +65,13 @@ BlendedEdge discRim(bool round, double size) {
 }
 
 BlendedEdge sweptSplineEdge(bool round, double size, int spans) {
-    // The edge: a cubic B-spline with gently wandering x and y.
+    // The edge: a cubic B-spline with gently wandering x and y, the same
+    // shape whatever the span count.
     std::vector<Point3> poles;
     const int poleCount = spans + 3;
     for (int j = 0; j < poleCount; ++j) {
         const double z = -1.0 + 12.0 * j / (poleCount - 1);
-        poles.emplace_back(0.3 * std::sin(0.9 * j), 0.25 * std::cos(0.6 * j), z);
+        poles.emplace_back(0.3 * std::sin(0.5 * z), 0.25 * std::cos(0.4 * z), z);
     }
     std::vector<double> knots = evenParameters(0, 1, spans + 1);
     std::vector<std::uint32_t> multiplicities(knots.size(), 1);
