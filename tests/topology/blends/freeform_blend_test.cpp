@@ -212,12 +212,14 @@ TEST(SectionRows, EndDerivativeIsExactOnCubicRows) {
 }
 
 TEST(SectionRows, FoldBackNamesTheGuidePointInSixDigits) {
+    const CommaLocale comma;
     // A guide bent with radius 10 towards the fillet centre side.
     BlendedEdge rim = discRim(true, 9.995);
     rim.spec.foldCheck = true;
     const double span = rim.guide.parameters.back();
     const edge_blend_detail::SectionSampler sampler{&rim.guide, &rim.spec, &span};
     const double x = 1.234567;
+    // The point has fractions, and the message keeps its decimal points.
     const Point3 p = rim.guide.evaluate(x).point;
     char expected[256];
     std::snprintf(expected, sizeof expected,

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <locale>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -155,22 +154,6 @@ private:
     mutable double focus_ = 0;
 };
 
-struct CommaDecimals : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-// Messages with numbers are written the same whatever the global locale.
-class CommaLocale {
-public:
-    CommaLocale() : saved_(std::locale::global(std::locale(std::locale::classic(), new CommaDecimals))) {}
-    ~CommaLocale() { std::locale::global(saved_); }
-
-private:
-    std::locale saved_;
-};
-
 TEST(FreeformFit, ARollOverACreaseIsNamedWithItsPlaceAndTurn) {
     const CommaLocale comma;
     BlendedEdge block = blockEdge(true, 2);
@@ -192,6 +175,26 @@ TEST(FreeformFit, ARollOverACreaseIsNamedWithItsPlaceAndTurn) {
     // No jump, or a jump while the centre moves comparably: no crease.
     EXPECT_FALSE(edge_blend_detail::creaseBetween(block.spec, block.guide, 1, 2, 1e-6).has_value());
     EXPECT_FALSE(edge_blend_detail::creaseBetween(block.spec, block.guide, 4.5, 5.5, 1e-6).has_value());
+}
+
+TEST(FreeformFit, StopsAfterThePatchLimitAtTheNextInterval) {
+    // Each interval of the straight fillet passes at once: one patch each.
+    for (const std::size_t intervals : {4097U, 4098U}) {
+        BlendedEdge block = blockEdge(true, 2);
+        std::vector<double> breakpoints;
+        for (std::size_t i = 0; i <= intervals; ++i) breakpoints.push_back(10.0 * double(i) / double(intervals));
+        if (intervals == 4097) {
+            EXPECT_EQ(fitFreeformBlend(block.spec, block.guide, breakpoints).patches.size(), 4097U);
+            continue;
+        }
+        try {
+            (void)fitFreeformBlend(block.spec, block.guide, breakpoints);
+            ADD_FAILURE() << "fitted";
+        } catch (const BlendFailure& failure) {
+            EXPECT_EQ(failure.message, "The blend could not be fitted within the tolerance along this edge.");
+            EXPECT_EQ(failure.failedParameter, std::optional<double>(breakpoints[4097]));
+        }
+    }
 }
 
 TEST(FreeformFit, GivesUpAtTheIntervalLimitWithItsParameter) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "geometry/curves/bspline_curve.h"
 #include "geometry/primitives/direction3.h"
@@ -14,6 +15,12 @@ namespace {
 
 using geometry::Point3;
 using geometry::Vector3;
+
+struct CommaDecimals : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
 
 double signOf(double x) { return x < 0 ? -1.0 : 1.0; }
 
@@ -31,6 +38,10 @@ void fillSides(BlendedEdge& blend, const Vector3& outward0, const Vector3& inwar
 }
 
 }  // namespace
+
+CommaLocale::CommaLocale() : saved_(std::locale::global(std::locale(std::locale::classic(), new CommaDecimals))) {}
+
+CommaLocale::~CommaLocale() { std::locale::global(saved_); }
 
 edge_blend_detail::BlendSide blendSideOf(const geometry::AnalyticSurface* surface, const Point3& edgePoint,
                                          const Vector3& outward, const Vector3& inward, const Vector3& tangent) {

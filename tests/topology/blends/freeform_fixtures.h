@@ -4,6 +4,7 @@
 // with its two faces, a blend specification and a guide along the edge.
 // Shared by the blend tests and bench_blends.
 
+#include <locale>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,19 @@ struct BlendedEdge {
     std::unique_ptr<geometry::AnalyticCurve> edge;
     edge_blend_detail::BlendSpec spec;
     edge_blend_detail::EdgeGuide guide;
+};
+
+// Sets a global locale with decimal commas and thousands groups for its
+// lifetime: messages with numbers must not follow it.
+class CommaLocale {
+public:
+    CommaLocale();
+    ~CommaLocale();
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+private:
+    std::locale saved_;
 };
 
 // sense and side of a face from its outward normal and the direction into
