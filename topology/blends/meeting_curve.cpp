@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "geometry/curves/bspline_curve.h"
@@ -75,16 +76,10 @@ public:
             const double dB = second_.signedDistance(x);
             const Vector3 nA = first_.normalNear(x);
             const Vector3 nB = second_.normalNear(x);
-            const double a1 = geometry::dot(nA, e1_), a2 = geometry::dot(nA, e2_);
-            const double b1 = geometry::dot(nB, e1_), b2 = geometry::dot(nB, e2_);
-            const double det = b2 * a1 - b1 * a2;
-            if (!(std::abs(det) > 1e-10)) throwCannotMeet();
-            const double alpha = (a2 * dB - b2 * dA) / det;
-            const double beta = (b1 * dA - a1 * dB) / det;
-            const Vector3 delta = e1_ * alpha + e2_ * beta;
-            if (delta.length() > length_) throwCannotMeet();
-            x = x + delta;
-            if (delta.length() <= stepTolerance) break;
+            const std::optional<Vector3> delta = planeNewtonStep(nA, dA, nB, dB, e1_, e2_, 1e-10);
+            if (!delta || delta->length() > length_) throwCannotMeet();
+            x = x + *delta;
+            if (delta->length() <= stepTolerance) break;
         }
         const double limit = 0.01 * sampleTolerance_;
         if (!(std::abs(first_.signedDistance(x)) <= limit && std::abs(second_.signedDistance(x)) <= limit))

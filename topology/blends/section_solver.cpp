@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "topology/blends/analytic_section.h"
@@ -38,18 +39,10 @@ Point3 edgePointInPlane(const BlendSpec& spec, Point3 x, const Vector3& e1, cons
         const double g1 = sideDistance(spec.sides[1], x);
         const Vector3 n0 = sideNormal(spec.sides[0], x);
         const Vector3 n1 = sideNormal(spec.sides[1], x);
-        const double a = geometry::dot(n0, e1);
-        const double b = geometry::dot(n0, e2);
-        const double c = geometry::dot(n1, e1);
-        const double d = geometry::dot(n1, e2);
-        const double det = a * d - c * b;
-        if (std::abs(det) <= 1e-14)
-            throwBlendFailure(unsupportedEdgeCode, "The faces meet tangentially along the edge.");
-        const double alpha = (b * g1 - d * g0) / det;
-        const double beta = (c * g0 - a * g1) / det;
-        const Vector3 delta = e1 * alpha + e2 * beta;
-        x = x + delta;
-        if (delta.length() <= stepTolerance) return x;
+        const std::optional<Vector3> delta = planeNewtonStep(n0, g0, n1, g1, e1, e2, 1e-14);
+        if (!delta) throwBlendFailure(unsupportedEdgeCode, "The faces meet tangentially along the edge.");
+        x = x + *delta;
+        if (delta->length() <= stepTolerance) return x;
     }
     throwBlendFailure(blendValidationCode, "The faces do not meet in a section plane of the edge.");
 }

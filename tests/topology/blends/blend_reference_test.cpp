@@ -124,6 +124,15 @@ void expectSectionsAgree(const FreeformBlend& blend, const TopoDS_Face& face, do
     EXPECT_GT(samples, 0);
 }
 
+// The one face of a filleted box or disc that is not on a plane.
+TopoDS_Face curvedFaceOf(const TopoDS_Shape& shape) {
+    TopoDS_Face face;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next())
+        if (BRep_Tool::Surface(TopoDS::Face(it.Current()))->DynamicType() != STANDARD_TYPE(Geom_Plane))
+            face = TopoDS::Face(it.Current());
+    return face;
+}
+
 TopoDS_Face generatedFace(BRepFilletAPI_LocalOperation& maker, const TopoDS_Edge& edge) {
     const TopTools_ListOfShape& faces = maker.Generated(edge);
     if (faces.IsEmpty()) return {};
@@ -141,10 +150,7 @@ TEST(BlendReference, BoxFilletsAndChamfersAgreeWithTheReferences) {
     filleted.Add(2, edge);
     filleted.Build();
     ASSERT_TRUE(filleted.IsDone());
-    TopoDS_Face face;
-    for (TopExp_Explorer it(filleted.Shape(), TopAbs_FACE); it.More(); it.Next())
-        if (BRep_Tool::Surface(TopoDS::Face(it.Current()))->DynamicType() != STANDARD_TYPE(Geom_Plane))
-            face = TopoDS::Face(it.Current());
+    const TopoDS_Face face = curvedFaceOf(filleted.Shape());
     ASSERT_FALSE(face.IsNull());
     expectOnReferenceFace(ours, face, fillet.spec.tolerance);
     for (const double level : {1.0, 5.0, 9.0}) expectSectionsAgree(ours, face, level, fillet.spec.tolerance);
@@ -206,10 +212,7 @@ TEST(BlendReference, VariableFilletsAgreeWithTheReferenceLaw) {
     BlendedEdge fillet = blockEdge(true, 2);
     fillet.spec.sizeLaw = [&](double z) { return radius->Value(first + (fromBottom ? z : 10 - z)); };
     const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(fillet.spec, fillet.guide, {0, 10});
-    TopoDS_Face face;
-    for (TopExp_Explorer it(filleted.Shape(), TopAbs_FACE); it.More(); it.Next())
-        if (BRep_Tool::Surface(TopoDS::Face(it.Current()))->DynamicType() != STANDARD_TYPE(Geom_Plane))
-            face = TopoDS::Face(it.Current());
+    const TopoDS_Face face = curvedFaceOf(filleted.Shape());
     ASSERT_FALSE(face.IsNull());
     for (const double level : {1.0, 3.0, 5.0, 8.0})
         expectSectionsAgree(ours, face, level, fillet.spec.tolerance);
@@ -228,11 +231,9 @@ TEST(BlendReference, DiscRimFilletsLieOnTheReferenceTorus) {
     filleted.Add(2, rim);
     filleted.Build();
     ASSERT_TRUE(filleted.IsDone());
-    TopoDS_Face face;
-    for (TopExp_Explorer it(filleted.Shape(), TopAbs_FACE); it.More(); it.Next())
-        if (BRep_Tool::Surface(TopoDS::Face(it.Current()))->DynamicType() == STANDARD_TYPE(Geom_ToroidalSurface))
-            face = TopoDS::Face(it.Current());
+    const TopoDS_Face face = curvedFaceOf(filleted.Shape());
     ASSERT_FALSE(face.IsNull());
+    ASSERT_EQ(BRep_Tool::Surface(face)->DynamicType(), STANDARD_TYPE(Geom_ToroidalSurface));
     BlendedEdge rimEdge = discRim(true, 2);
     const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(rimEdge.spec, rimEdge.guide, rimEdge.guide.parameters);
     expectOnReferenceFace(ours, face, rimEdge.spec.tolerance);
