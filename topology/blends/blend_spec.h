@@ -28,9 +28,10 @@ struct BlendSpec {
     std::optional<double> chamferAngle{};
     double tolerance = 1e-5;
     double angularTolerance = 1e-8;
-    // Filled by the edge blend evaluator from its policy; not read here.
-    double policyTolerance0 = 1e-10;
-    double policyTolerance1 = 1e-4;
+    // The rest of the policy's GeometryTolerance, copied by the edge blend
+    // evaluator; not read here.
+    double fineTolerance = 1e-10;
+    double sewingTolerance = 1e-4;
     // Relaxed Newton convergence of the sections; also how a freeform
     // blend traces its end curves (across the surface when set).
     bool relaxed = true;
