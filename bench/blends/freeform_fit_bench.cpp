@@ -5,7 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -40,6 +45,31 @@ namespace fixtures = topology::testing;
 
 constexpr double filletSize = 1.5;
 
+// How far the peak resident size grows while `work` runs once, in KiB,
+// measured in a forked child so that earlier runs leave no freed memory to
+// reuse. Coarse (pages), but alike for both sides.
+double peakGrowthKiB(const std::function<void()>& work) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        work();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const long growth = after.ru_maxrss - before.ru_maxrss;
+        (void)!write(channel[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(channel[1]);
+    long growth = -1;
+    if (child < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return static_cast<double>(growth);
+}
+
 // Sections computed through a side's evaluator, counted by its focus calls.
 class CountingSide final : public SurfaceEvaluator {
 public:
@@ -63,6 +93,8 @@ void BM_FreeformFilletSplineFaces(benchmark::State& state) {
         benchmark::DoNotOptimize(blend.patches.data());
     }
     state.counters["patches"] = static_cast<double>(patches);
+    state.counters["peak_growth_kib"] =
+        peakGrowthKiB([&] { benchmark::DoNotOptimize(fitFreeformBlend(edge.spec, edge.guide, edge.guide.parameters)); });
     state.SetComplexityN(spans);
 }
 BENCHMARK(BM_FreeformFilletSplineFaces)->Arg(10)->Arg(30)->Arg(100)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
@@ -156,6 +188,12 @@ void BM_ReferenceFilletSplineFaces(benchmark::State& state) {
         state.SkipWithError("the reference fillet failed");
         return;
     }
+    state.counters["peak_growth_kib"] = peakGrowthKiB([&] {
+        BRepFilletAPI_MakeFillet fillet(shell.shell);
+        fillet.Add(filletSize, shell.shared);
+        fillet.Build();
+        benchmark::DoNotOptimize(fillet.IsDone());
+    });
     // Our fitted blend measured against the reference's fillet face: the
     // largest distance of our points from the nearest face of its result.
     const FreeformBlend ours = fitFreeformBlend(edge.spec, edge.guide, edge.guide.parameters);
