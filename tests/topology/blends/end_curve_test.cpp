@@ -133,6 +133,17 @@ TEST(EndCurve, RefusesEqualEndsAndFacesItDoesNotCross) {
     EXPECT_TRUE(raisesBlendFailure(across(meeting.second, farAway), "edge_finish_unsupported_vertex",
                                    "The blend does not cross the face where it ends."));
 
+    // A face meeting the sheet along a line with a corner at y = 0.3 (not a
+    // split point): the spans around it halve until too narrow.
+    const auto cornered = [](const Point3& p) { return p.x() - 0.5 - 0.1 * std::abs(p.y() - 0.3) + 0.03; };
+    const auto corneredNormal = [](const Point3& p) { return Vector3(1, p.y() < 0.3 ? 0.1 : -0.1, 0); };
+    EXPECT_TRUE(raisesBlendFailure(
+        [&] {
+            (void)edge_blend_detail::curveAcross(meeting.sheet, 0, 1, 1e-5, 1e-8, cornered, corneredNormal,
+                                                 meeting.first, BlendPoint{{0.54, 1, 0}, 0.54, 1}, 0.3, endId);
+        },
+        "edge_finish_validation", "The blend's end curve could not be fitted."));
+
     const FreeformBlend along = blockFillet(false);
     const PlaneFace beyond{{0, 0, 50}, {0, 0, 1}};
     EXPECT_TRUE(raisesBlendFailure(

@@ -80,6 +80,12 @@ TEST(MeetingCurve, TwoPlanesNeedOnlyTheFirstTwoPieces) {
         EXPECT_NEAR(p.z(), 0, 1e-12);
         EXPECT_NEAR(p.x() + p.y(), 0, 1e-12);
     }
+    // A chord along x needs an auxiliary axis other than x for its planes.
+    const geometry::AnalyticSurface side = planeThrough({0, 0, 0}, {0, 1, 0});
+    const NearbySurface third(&side, false);
+    const geometry::AnalyticCurve alongX =
+        edge_blend_detail::meetingCurve(first, third, {-2, 0, 0}, {5, 0, 0}, 1e-5, 1e-8, meetingId);
+    EXPECT_LT(separation(alongX.evaluate(0.5).point, Point3(1.5, 0, 0)), 1e-12);
 }
 
 TEST(MeetingCurve, RefusesShortChordsAndTangentSurfaces) {
