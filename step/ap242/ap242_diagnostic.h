@@ -41,6 +41,9 @@ enum class Ap242DiagnosticCode : std::uint32_t {
     malformedTransformation = 27,
     nonReversibleTransformation = 28,
     inconsistentPlacementChain = 29,
+    // Notices (severity 0) of the geometry-only profiles.
+    ap214GeometryOnlyContentOmitted = 30,
+    ap203GeometryOnlyContentOmitted = 31,
 };
 
 // Laid out like step::StepDiagnostic. Severity 1 refuses the import; 0 is a

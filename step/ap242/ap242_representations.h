@@ -25,4 +25,19 @@ struct Ap242RepresentationRelationship {
     bool transformed = false;
 };
 
+// The single product whose shape the file carries, and the representation
+// holding its solids.
+struct Ap242ProductEnvelope {
+    std::uint64_t product = 0;
+    std::uint64_t formation = 0;
+    std::uint64_t definition = 0;
+    std::uint64_t definitionShape = 0;
+    std::uint64_t shapeDefinitionRepresentation = 0;
+    std::uint64_t representation = 0;
+    std::uint64_t primarySolid = 0;
+    std::vector<std::uint64_t> solids;  // in item order
+    std::string productIdentifier;
+    std::string productName;
+};
+
 }  // namespace morvi::application

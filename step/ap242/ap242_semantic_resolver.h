@@ -12,6 +12,7 @@
 #include "step/ap242/ap242_representations.h"
 #include "step/ap242/ap242_resolved_geometry.h"
 #include "step/ap242/ap242_schema_registry.h"
+#include "step/ap242/ap242_semantic_model.h"
 
 namespace morvi::step {
 struct Part21Graph;
@@ -31,6 +32,12 @@ class Ap242SemanticResolver {
 public:
     Ap242SemanticResolver(const step::Part21Graph& graph, std::function<bool()> cancel);
 
+    // All stages in order; the model when the file is accepted. Call once:
+    // the tables move into the model.
+    Ap242SemanticResolution resolve();
+    // The FILE_SCHEMA stage: the one declared schema, or none after a finding.
+    std::optional<Ap242SchemaDeclaration> resolveSchemaDeclaration();
+
     void addDiagnostic(Ap242DiagnosticCode code, std::string message, const step::Part21Range& range,
                        const step::Part21Instance* instance, std::uint32_t section = 2);
     // Calls the cancel predicate on every 64th poll of the run and throws
@@ -44,6 +51,13 @@ public:
 
     // Shape representations of the whole graph, in file order.
     void collectShapeRepresentations();
+    // The one product shape of the file, found directly or through AP214 links.
+    std::optional<Ap242ProductEnvelope> findProductEnvelope();
+    // True when no diagnostic was recorded so far.
+    bool resolveRepresentationRelationships();
+    // Carries the representation's coordinates into those of the topmost
+    // representation it is placed in; none when no transformed parent moves it.
+    std::optional<geometry::Transform3> resolvePlacementChain(std::uint64_t representationId);
 
     // Representation contexts and their units.
     bool resolveRepresentationContexts();

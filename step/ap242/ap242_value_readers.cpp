@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "step/part21/part21_graph.h"
 #include "step/part21/part21_value.h"
@@ -35,6 +36,10 @@ const step::Part21EntityRecord* findRecord(const step::Part21Instance& instance,
     for (const step::Part21EntityRecord& record : instance.records)
         if (record.name == name) return &record;
     return nullptr;
+}
+
+bool hasRecord(const step::Part21Instance& instance, std::string_view name) {
+    return findRecord(instance, name) != nullptr;
 }
 
 std::optional<std::array<double, 3>> cartesianCoordinates(const step::Part21EntityRecord& record) {
@@ -98,6 +103,13 @@ std::array<double, 2> readParameterPoint(const step::Part21Graph& graph, const P
     if (!u || !v || !std::isfinite(*u) || !std::isfinite(*v))
         throw std::invalid_argument("Invalid parameter-space coordinates");
     return {*u, *v};
+}
+
+std::string upperCaseAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return result;
 }
 
 const step::Part21Instance* referencedInstance(const step::Part21Graph& graph, const Part21Value& value) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,7 @@ namespace morvi::application {
 
 // The first record of that exact name, in a simple or a complex instance.
 [[nodiscard]] const step::Part21EntityRecord* findRecord(const step::Part21Instance& instance, std::string_view name);
+[[nodiscard]] bool hasRecord(const step::Part21Instance& instance, std::string_view name);
 
 // The last aggregate parameter of the record as three finite numbers.
 [[nodiscard]] std::optional<std::array<double, 3>> cartesianCoordinates(const step::Part21EntityRecord& record);
@@ -47,6 +49,10 @@ namespace morvi::application {
 // coordinates" for a coordinate that is no finite number.
 [[nodiscard]] std::array<double, 2> readParameterPoint(const step::Part21Graph& graph, const step::Part21Value& value,
                                                        std::string_view recordName);
+
+// ASCII lower-case letters turned upper case, every other byte unchanged:
+// how schema and protocol names in strings are compared.
+[[nodiscard]] std::string upperCaseAscii(std::string_view text);
 
 // The instance a reference names, or null.
 [[nodiscard]] const step::Part21Instance* referencedInstance(const step::Part21Graph& graph,

@@ -5,10 +5,13 @@
 #if MORVI_TEST_WITH_OCCT
 #include "tests/step/reference/reference_step_files.h"
 
+#include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
@@ -17,7 +20,9 @@
 #include <STEPControl_Controller.hxx>
 #include <STEPControl_Reader.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepBasic_Product.hxx>
 #include <StepData_StepModel.hxx>
+#include <TCollection_HAsciiString.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
@@ -34,6 +39,12 @@ TopoDS_Shape makeReferenceSolid(ReferenceSolid solid) {
             return BRepPrimAPI_MakeCylinder(5.0, 12.0).Shape();
         case ReferenceSolid::torus:
             return BRepPrimAPI_MakeTorus(20.0, 4.0).Shape();
+        case ReferenceSolid::sphere:
+            return BRepPrimAPI_MakeSphere(7.0).Shape();
+        case ReferenceSolid::cone:
+            return BRepPrimAPI_MakeCone(5.0, 2.0, 10.0).Shape();
+        case ReferenceSolid::bsplineCylinder:
+            return BRepBuilderAPI_NurbsConvert(BRepPrimAPI_MakeCylinder(5.0, 12.0).Shape()).Shape();
     }
     return TopoDS_Shape();
 }
@@ -80,6 +91,17 @@ double referenceVolume(const std::filesystem::path& path) {
     if (reader.ReadFile(path.string().c_str()) != IFSelect_RetDone) return std::numeric_limits<double>::quiet_NaN();
     if (reader.TransferRoots() == 0) return std::numeric_limits<double>::quiet_NaN();
     return shapeVolume(reader.OneShape());
+}
+
+std::string referenceProductName(const std::filesystem::path& path) {
+    STEPControl_Reader reader;
+    if (reader.ReadFile(path.string().c_str()) != IFSelect_RetDone) return "";
+    const Handle(StepData_StepModel) model = reader.StepModel();
+    for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+        const Handle(StepBasic_Product) product = Handle(StepBasic_Product)::DownCast(model->Value(i));
+        if (!product.IsNull()) return product->Name()->ToCString();
+    }
+    return "";
 }
 
 }  // namespace morvi::step::test

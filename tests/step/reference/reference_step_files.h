@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace morvi::step::test {
 
-enum class ReferenceSolid { box, cylinder, torus };
+// `bsplineCylinder` is the cylinder with every face converted to B-splines.
+enum class ReferenceSolid { box, cylinder, torus, sphere, cone, bsplineCylinder };
 
 // Writes `count` copies of the solid, side by side, as one AP214 file in the
 // length unit named ("MM", "M" or "INCH"); returns the volume of one copy in
@@ -21,5 +23,9 @@ std::int64_t referenceEntityCount(const std::filesystem::path& path);
 // The volume, in cubic millimetres, of what the reference reader transfers
 // from a file; NaN when it transfers nothing.
 double referenceVolume(const std::filesystem::path& path);
+
+// The name of the first PRODUCT the reference reader finds in a file; empty
+// when it refuses the file or finds none.
+std::string referenceProductName(const std::filesystem::path& path);
 
 }  // namespace morvi::step::test

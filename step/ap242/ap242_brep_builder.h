@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/direction3.h"
+#include "geometry/primitives/point3.h"
+#include "geometry/primitives/transform3.h"
+#include "step/ap242/ap242_diagnostic.h"
+#include "step/ap242/ap242_import_result.h"
+#include "step/ap242/ap242_instance_id_hash.h"
+#include "step/ap242/ap242_semantic_model.h"
+#include "topology/brep/brep_builder.h"
+
+namespace morvi::step {
+struct Part21Graph;
+struct Part21Instance;
+struct Part21EntityRecord;
+}  // namespace morvi::step
+
+namespace morvi::application {
+
+// The checked parameters of one B-spline curve of the file: control points
+// in millimetres and placed, knots as written.
+struct Ap242BSplineCurveData {
+    std::uint32_t degree = 1;
+    std::vector<geometry::Point3> controlPoints;
+    std::vector<double> knotValues;
+    std::vector<std::uint32_t> multiplicities;
+    std::vector<double> weights;  // empty for a non-rational curve
+    bool closed = false;
+};
+
+// What the loops of one face leave for the face reader.
+struct Ap242FaceScratch {
+    bool collectLoopPolylines = false;
+    std::vector<std::vector<geometry::Point3>> loopPolylines;
+    std::array<double, 3> circleLoopAxis{};
+    bool hasCircleLoopAxis = false;
+    std::vector<geometry::Point3> boundarySamples;
+    bool sawSplineEdge = false;
+    struct EdgeUse {
+        geometry::Point3 midpoint;
+        geometry::Point3 domainStart;
+        std::uint32_t count = 0;
+    };
+    std::map<topology::EdgeId, EdgeUse> edgeUseCounts;
+};
+
+// The working context of one AP242 B-rep construction. Its constructor
+// indexes every point (millimetres, placed), direction (rotated) and axis
+// placement of the file once; the readers take geometry only from these
+// indexes, so every value passes the unit conversion and the placement
+// exactly once. Readers report by appending a diagnostic and returning none.
+class Ap242BrepBuilder {
+public:
+    // Throws std::runtime_error "AP242 topology construction was cancelled"
+    // when the predicate asks to stop during the sweeps, and the geometry
+    // errors of a non-finite point or a degenerate direction or placement.
+    Ap242BrepBuilder(const step::Part21Graph& graph, Ap242SemanticModel semantic, std::uint64_t idNamespace,
+                     const topology::BrepValidationPolicy& policy, const topology::BrepLimits& limits,
+                     std::function<bool()> cancel);
+
+    void addDiagnostic(Ap242DiagnosticCode code, std::string message, const step::Part21Instance* instance);
+    // Ends the import: one more diagnostic, then every one collected so far.
+    Ap242ImportResult fail(Ap242DiagnosticCode code, std::string message, const step::Part21Instance* instance);
+    Ap242ImportResult takeFailure();
+
+    // The instances of the record's last aggregate parameter; none when it
+    // has no aggregate or an element is no resolvable reference.
+    [[nodiscard]] std::optional<std::vector<const step::Part21Instance*>> referenceList(
+        const step::Part21EntityRecord& record) const;
+    [[nodiscard]] const step::Part21Instance* lastReference(const step::Part21EntityRecord& record) const;
+    [[nodiscard]] std::optional<geometry::Point3> findVertexPoint(const topology::VertexId& vertex) const;
+
+    // Curves of edges: circles and ellipses bounded by the edge's ends,
+    // trimmed lines and conics, B-spline curves.
+    std::optional<topology::CurveId> readConicOrTrimmedCurve(const step::Part21Instance& curve,
+                                                             const geometry::Point3& start, const geometry::Point3& end,
+                                                             bool sameSense);
+    std::optional<Ap242BSplineCurveData> readBSplineCurveData(const step::Part21Instance& curve);
+    std::optional<topology::CurveId> readBSplineCurve(const step::Part21Instance& curve);
+
+    // Surfaces of faces.
+    std::optional<topology::SurfaceId> readBSplineSurface(const step::Part21Instance& surface);
+    std::optional<topology::SurfaceId> readRevolutionSurface(const step::Part21Instance& surface);
+
+    const step::Part21Graph& graph;
+    Ap242SemanticModel semantic;
+    topology::BrepBuilder builder;
+    topology::BrepValidationPolicy policy;
+    std::function<bool()> cancel;
+    std::uint64_t instanceCounter = 0;
+    geometry::Transform3 placement = geometry::Transform3::identity();
+    double lengthFactor = 1.0;  // millimetres per file length unit
+    double angleFactor = 1.0;   // radians per file plane-angle unit
+
+    Ap242InstanceMap<geometry::Point3> pointIndex;
+    Ap242InstanceMap<geometry::Direction3> directionIndex;
+    Ap242InstanceMap<geometry::AxisPlacement3> placementIndex;
+
+    // Filled by the topology readers.
+    Ap242InstanceMap<topology::VertexId> vertexCache;
+    std::map<topology::VertexId, geometry::Point3> vertexPoints;
+    Ap242InstanceMap<const step::Part21Instance*> faceInstances;  // keyed by the face identity's value word
+    Ap242FaceScratch faceScratch;
+    Ap242InstanceMap<topology::EdgeId> edgeCache;
+    Ap242InstanceMap<topology::SurfaceId> surfaceCache;
+    std::set<topology::SurfaceId> revolutionSet;  // surfaces whose p-curves swap their coordinates
+    bool deferredPhase = false;
+    struct DeferredPCurve {
+        const step::Part21Instance* surfaceCurve;
+        topology::EdgeId edge;
+    };
+    std::vector<DeferredPCurve> deferredPCurves;
+    struct PolyEdge {
+        topology::EdgeId edge;
+        std::uint64_t startCorner;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, PolyEdge> polyEdges;
+    std::map<topology::EdgeId, geometry::Point3> edgeMidpoints;
+
+    std::vector<Ap242Diagnostic> diagnostics;
+
+private:
+    void pollSweepCancellation();
+    void indexPointsAndDirections();
+    void indexPlacements();
+};
+
+}  // namespace morvi::application
