@@ -45,7 +45,7 @@ Point3 ourPoint(const gp_Pnt& p) { return {p.X(), p.Y(), p.Z()}; }
 // axis is the block edge of the fixtures.
 TopoDS_Shape blockBox() { return BRepPrimAPI_MakeBox(gp_Pnt(-10, -10, 0), gp_Pnt(0, 0, 10)).Shape(); }
 
-TopoDS_Edge edgeThrough(const TopoDS_Shape& shape, const gp_Pnt& a, const gp_Pnt& b) {
+TopoDS_Edge boxEdgeThrough(const TopoDS_Shape& shape, const gp_Pnt& a, const gp_Pnt& b) {
     for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
         const TopoDS_Edge edge = TopoDS::Edge(it.Current());
         const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(edge));
@@ -141,7 +141,7 @@ TopoDS_Face generatedFace(BRepFilletAPI_LocalOperation& maker, const TopoDS_Edge
 
 TEST(BlendReference, BoxFilletsAndChamfersAgreeWithTheReferences) {
     const TopoDS_Shape box = blockBox();
-    const TopoDS_Edge edge = edgeThrough(box, gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10));
+    const TopoDS_Edge edge = boxEdgeThrough(box, gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10));
     ASSERT_FALSE(edge.IsNull());
 
     BlendedEdge fillet = blockEdge(true, 2);
@@ -169,7 +169,7 @@ TEST(BlendReference, BoxFilletsAndChamfersAgreeWithTheReferences) {
 
 TEST(BlendReference, DistanceAngleChamfersAgreeWithTheReference) {
     const TopoDS_Shape box = blockBox();
-    const TopoDS_Edge edge = edgeThrough(box, gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10));
+    const TopoDS_Edge edge = boxEdgeThrough(box, gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10));
     const TopoDS_Face top = faceWithNormal(box, gp_Pnt(-5, 0, 5), gp_Dir(0, 1, 0));
     ASSERT_FALSE(top.IsNull());
     const double angle = 0.6;
@@ -191,7 +191,7 @@ TEST(BlendReference, DistanceAngleChamfersAgreeWithTheReference) {
 
 TEST(BlendReference, VariableFilletsAgreeWithTheReferenceLaw) {
     const TopoDS_Shape box = blockBox();
-    const TopoDS_Edge edge = edgeThrough(box, gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10));
+    const TopoDS_Edge edge = boxEdgeThrough(box, gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10));
     BRepFilletAPI_MakeFillet filleted(box);
     TColgp_Array1OfPnt2d law(1, 3);
     law.SetValue(1, gp_Pnt2d(0, 1.5));
