@@ -84,6 +84,19 @@ Vector3 chamferLineDirection(const Point3& p, const Point3& x0, const Vector3& o
     return u * std::cos(angle) + blendDirection(q) * std::sin(angle);
 }
 
+std::optional<Vector3> planeNewtonStep(const Vector3& n0, double g0, const Vector3& n1, double g1, const Vector3& e1,
+                                       const Vector3& e2, double determinantLimit) {
+    const double a = geometry::dot(n0, e1);
+    const double b = geometry::dot(n0, e2);
+    const double c = geometry::dot(n1, e1);
+    const double d = geometry::dot(n1, e2);
+    const double det = d * a - c * b;
+    if (!(std::abs(det) > determinantLimit)) return std::nullopt;
+    const double alpha = (b * g1 - d * g0) / det;
+    const double beta = (c * g0 - a * g1) / det;
+    return e2 * beta + e1 * alpha;
+}
+
 std::optional<geometry::Direction3> surfaceNormalNear(const geometry::AnalyticSurface* surface, const Point3& p) {
     if (surface == nullptr) return std::nullopt;
     return std::visit(

@@ -39,6 +39,14 @@ namespace morvi::topology::edge_blend_detail {
 [[nodiscard]] geometry::Vector3 chamferLineDirection(const geometry::Point3& p, const geometry::Point3& x0,
                                                      const geometry::Vector3& otherInward, double angle);
 
+// The step in the plane spanned by e1 and e2 that brings two linearised
+// distances g0, g1 (with normals n0, n1) to zero; none when the normals are
+// dependent in that plane (|determinant| <= determinantLimit).
+[[nodiscard]] std::optional<geometry::Vector3> planeNewtonStep(const geometry::Vector3& n0, double g0,
+                                                               const geometry::Vector3& n1, double g1,
+                                                               const geometry::Vector3& e1,
+                                                               const geometry::Vector3& e2, double determinantLimit);
+
 // The turn of angle x inside the domain, or the one nearest it.
 [[nodiscard]] double angleIntoDomain(double x, const geometry::ParameterDomain& domain);
 

@@ -171,18 +171,10 @@ private:
             const double e = outsideDistance(1, x) - s;
             const Vector3 n0 = sectionNormal(0, x);
             const Vector3 n1 = sectionNormal(1, x);
-            const double n0a = geometry::dot(n0, ea);
-            const double n0b = geometry::dot(n0, eb);
-            const double n1a = geometry::dot(n1, ea);
-            const double n1b = geometry::dot(n1, eb);
-            const double det = n1b * n0a - n1a * n0b;
-            if (std::abs(det) <= 1e-14)
-                throwBlendFailure(unsupportedEdgeCode, "The faces meet tangentially; the edge is smooth.");
-            const double alpha = (n1a * f - n0a * e) / det;
-            const double beta = (n0b * e - n1b * f) / det;
-            const Vector3 delta = eb * alpha + ea * beta;
-            x = x + delta;
-            converged = delta.length() <= stepTolerance ||
+            const std::optional<Vector3> delta = planeNewtonStep(n0, f, n1, e, ea, eb, 1e-14);
+            if (!delta) throwBlendFailure(unsupportedEdgeCode, "The faces meet tangentially; the edge is smooth.");
+            x = x + *delta;
+            converged = delta->length() <= stepTolerance ||
                         (options_.relaxedConvergence && iteration >= 9 && std::abs(f) <= 1e-6 * query_.tolerance &&
                          std::abs(e) <= 1e-6 * query_.tolerance);
         }
