@@ -122,7 +122,7 @@ private:
                 state_.retainedSuppressions.erase(held);
             }
             refreshOrKeepSuppressed(feature, heldByRebuild);
-            requireService(s_.pruneStaleReferences, "Stale reference pruning")(state_, feature);
+            requireService(s_.pruneSeamEntities, "Seam pruning")(state_, feature);
         }
     }
 
@@ -151,7 +151,7 @@ private:
             requireService(s_.refreshSketchExternalReferences, "Sketch reference refresh")(state_, feature, *baseline_);
             requireService(s_.pruneSketchExternalRelations, "Sketch relation pruning")(state_, feature, *baseline_);
         }
-        requireService(s_.pruneStaleReferences, "Stale reference pruning")(state_, feature);
+        requireService(s_.pruneSeamEntities, "Seam pruning")(state_, feature);
         requireService(s_.recoverReferenceRoots, "Reference root recovery")(state_, feature, baseline_);
         requireService(s_.checkFeatureInputs, "Feature input check")(state_, record(feature));
 
