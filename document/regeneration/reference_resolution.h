@@ -86,4 +86,9 @@ struct ReferenceResolution {
 [[nodiscard]] bool hasFailedResolution(const ReferenceResolution& record, const FeatureRecord* feature);
 [[nodiscard]] bool hasFailedResolution(const DocumentState& state, const FeatureId& feature);
 
+// The inputs an output body of the feature descends through: a one-to-one
+// body operation's source at the output's position, a Subtract's base, else
+// the feature's input bodies (none without a feature).
+[[nodiscard]] std::vector<BodyId> bodyChainInputs(const FeatureRecord* feature, const BodyId& output);
+
 }  // namespace morvi::document
