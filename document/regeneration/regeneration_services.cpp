@@ -6,6 +6,7 @@
 #include "document/regeneration/boolean_lineage_gates.h"
 #include "document/regeneration/body_operation_sources.h"
 #include "document/regeneration/feature_version_table.h"
+#include "document/regeneration/reference_roots.h"
 #include "document/regeneration/seam_pruning.h"
 #include "document/regeneration/vertex_publication.h"
 #include "document/state/state_services.h"
@@ -29,6 +30,7 @@ void addRegenerationServices(StateServices& services) {
         checkDeleteBodyFeature(state, feature);
     };
     services.pruneSeamEntities = pruneSeamEntities;
+    services.recordReferenceRoots = recordReferenceRoots;
     services.checkLineageNamingVersions = checkLineageNamingVersions;
     services.recordsBooleanLineage = [](const FeatureRecord& feature) { return recordsBooleanLineage(feature); };
     services.refreshSaveBodies = [](DocumentState& state, const FeatureId& feature) {

@@ -580,7 +580,9 @@ TEST(BooleanLineage, MatchesTheReferenceHistory) {
         for (const FaceFate& fate : ours) {
             if (fate.own) continue;
             for (const FaceFate& candidate : reference) {
-                if (!candidate.own) EXPECT_EQ(fate.deleted, candidate.deleted);
+                if (!candidate.own) {
+                    EXPECT_EQ(fate.deleted, candidate.deleted);
+                }
             }
         }
     }
