@@ -18,16 +18,12 @@
 
 #include "document/features/feature_record.h"
 #include "document/regeneration/boolean_lineage_gates.h"
-#include "document/regeneration/feature_version_table.h"
 #include "document/regeneration/lineage_validation.h"
 #include "document/regeneration/seam_entities.h"
-#include "document/solids/revolve_profile.h"
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/surfaces/planar_surface.h"
+#include "tests/document/fixtures/boolean_of_two.h"
 #include "tests/document/fixtures/failure_text.h"
-#include "tests/document/fixtures/regeneration_state.h"
-#include "tests/document/fixtures/revolve_requests.h"
-#include "topology/boolean/solid_boolean.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -52,105 +48,12 @@
 namespace morvi::document {
 namespace {
 
+using testing::BooleanOfTwo;
+using testing::box;
+using testing::cylinderAlongX;
 using testing::regenerationNamespace;
-using testing::RegenerationState;
+using testing::Solid;
 using topology::SolidBooleanOperation;
-
-struct Solid {
-    bool cylinder = false;
-    std::array<double, 6> box{};  // x0 y0 z0 x1 y1 z1; a cylinder: x0, x1, radius
-};
-
-Solid box(double x0, double y0, double z0, double x1, double y1, double z1) { return {false, {x0, y0, z0, x1, y1, z1}}; }
-Solid cylinderAlongX(double x0, double x1, double radius) { return {true, {x0, x1, radius, 0, 0, 0}}; }
-
-FeatureId addSolid(RegenerationState& s, const Solid& solid) {
-    const auto& b = solid.box;
-    if (!solid.cylinder) return s.addBox(b[0], b[1], b[3], b[4], b[2], b[5]);
-    const SketchFeature axial = testing::axialProfileSketch({{b[0], 0}, {b[1], 0}, {b[1], b[2]}, {b[0], b[2]}});
-    const FeatureId sketch = s.addSketch(axial);
-    const FeatureId id = s.nextFeatureId();
-    return s.addBodyFeature(
-        id, sketch,
-        revolveSketchProfile(axial, testing::revolveParameters(axial), {}, id.value(), allRevolveSwitches()));
-}
-
-// Publishes every non-seam vertex of the body's producer B-rep.
-void publishVertices(RegenerationState& s, BrepBodyRecord& body) {
-    const FeatureRecord& producer = *s.state.findFeature(body.producer);
-    const topology::Brep& brep = *asBodyFeature(&producer)->brep;
-    const SeamEntities seams = featureSeamEntities(producer, brep);
-    for (const topology::Vertex& vertex : brep.storage.vertices) {
-        if (!seams.seamVertices.contains(vertex.id))
-            body.vertices.push_back({VertexId(regenerationNamespace, s.next()), body.id, vertex.id});
-    }
-}
-
-// Two operand bodies and a body Boolean of them, evaluated and published.
-struct BooleanOfTwo {
-    RegenerationState s;
-    FeatureId first;
-    FeatureId second;
-    FeatureId boolean;
-    SolidBooleanOperation operation;
-
-    BooleanOfTwo(const Solid& a, const Solid& b, SolidBooleanOperation op) : operation(op) {
-        first = addSolid(s, a);
-        second = addSolid(s, b);
-        for (BrepBodyRecord& body : s.state.bodies) publishVertices(s, body);
-        boolean = s.nextFeatureId();
-        BodyBooleanFeature feature;
-        feature.header.id = boolean;
-        feature.header.kind = FeatureKind::bodyBoolean;
-        feature.header.name = "Body Boolean";
-        feature.header.setVersion(currentFeatureVersion(FeatureKind::bodyBoolean).version);
-        feature.parameters = {op == SolidBooleanOperation::subtract ? 1u : 0u, s.bodyOf(first), {s.bodyOf(second)}};
-        s.state.features.emplace_back(std::move(feature));
-    }
-
-    topology::SolidUnionResult evaluate() const {
-        std::vector<topology::SolidUnionOperand> operands;
-        for (const FeatureId& f : {first, second}) {
-            const BrepBodyRecord& body = s.body(s.bodyOf(f));
-            operands.push_back({topology::IdentityWords::of(body.id), asBodyFeature(s.state.findFeature(f))->brep,
-                                body.brepBody, geometry::Transform3::identity()});
-        }
-        return topology::evaluateSolidBoolean(operation, operands, boolean.value(), {}, {}, {},
-                                              topology::newestSolidUnionCanonicalization());
-    }
-
-    // Gives the feature the result and a body record with fresh identities
-    // for every face and every non-seam edge and vertex.
-    BrepBodyRecord& publish(const topology::SolidUnionResult& result, const BodyId& id) {
-        FeatureRecord& record = *s.state.findFeature(boolean);
-        auto& feature = std::get<BodyBooleanFeature>(record.value);
-        feature.brep = result.brep;
-        feature.bodies = {id};
-        std::erase_if(s.state.bodies, [&](const BrepBodyRecord& body) { return body.producer == boolean; });
-        const SeamEntities seams = featureSeamEntities(record, *result.brep);
-        BrepBodyRecord body;
-        body.id = id;
-        body.producer = boolean;
-        body.name = "Body";
-        body.brepBody = result.brep->storage.bodies.front().id;
-        for (const topology::Face& face : result.brep->storage.faces)
-            body.faces.push_back({FaceId(regenerationNamespace, s.next()), id, face.id, {}});
-        for (const topology::Edge& edge : result.brep->storage.edges) {
-            if (!seams.seamEdges.contains(edge.id))
-                body.edges.push_back({EdgeId(regenerationNamespace, s.next()), id, edge.id});
-        }
-        for (const topology::Vertex& vertex : result.brep->storage.vertices) {
-            if (!seams.seamVertices.contains(vertex.id))
-                body.vertices.push_back({VertexId(regenerationNamespace, s.next()), id, vertex.id});
-        }
-        s.state.bodies.push_back(std::move(body));
-        return s.state.bodies.back();
-    }
-
-    SeamEntities seamsOf(const topology::SolidUnionResult& result) const {
-        return featureSeamEntities(*s.state.findFeature(boolean), *result.brep);
-    }
-};
 
 TEST(BooleanLineage, GatesByKindAndNamingVersion) {
     struct Case {
