@@ -40,7 +40,7 @@ TEST(ReferenceRoots, BodiesAndFacesFromThePreviousStateOrThemselves) {
     EXPECT_EQ(carried.faces[0].key, (FaceKey{FaceId(regenerationNamespace, 778), BodyId(regenerationNamespace, 779)}));
     // A root body missing in the previous state falls back to the body's.
     EXPECT_EQ(carried.faces[1].key, (FaceKey{FaceId(regenerationNamespace, 780), carried.rootBody}));
-    EXPECT_EQ(carried.faces[2].key, (FaceKey{carried.faces[2].documentFace, carried.rootBody}));
+    EXPECT_EQ(carried.faces[2].key, previous.bodies.back().faces[2].key);
     const BrepBodyRecord& fresh = s.body(s.bodyOf(added));
     EXPECT_EQ(fresh.rootBody, fresh.id);
 
@@ -80,8 +80,9 @@ TEST(ReferenceRoots, RootsFromAncestry) {
     recordReferenceRoots(s.state, nullptr);
     const BrepBodyRecord& rooted = s.state.bodies.back();
     EXPECT_EQ(rooted.rootBody, sourceBody.rootBody);
-    // Two different pairs: the face keeps the roots of the first step.
-    EXPECT_EQ(rooted.faces[0].key, (FaceKey{rooted.faces[0].documentFace, sourceBody.rootBody}));
+    // Two different pairs: the face keeps the roots it had before the
+    // ancestry was read, when its body was still its own root.
+    EXPECT_EQ(rooted.faces[0].key, (FaceKey{rooted.faces[0].documentFace, rooted.id}));
     for (std::size_t i = 1; i < rooted.faces.size(); ++i) EXPECT_EQ(rooted.faces[i].key, sourceBody.faces[i].key);
 }
 
