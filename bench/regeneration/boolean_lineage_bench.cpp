@@ -51,9 +51,10 @@ std::shared_ptr<const topology::Brep> perforatedPlate(int faces, double left, do
     return extrudeLoops(sketch, loops, z0, z1, {}, idNamespace, false, false);
 }
 
-// Publishes every face, edge and vertex of the B-rep's first body.
+// Publishes every face and every edge and vertex that is not a seam of the
+// B-rep's first body.
 BrepBodyRecord publishedBody(const BodyId& id, const FeatureId& producer, const topology::Brep& brep,
-                             std::uint64_t& next) {
+                             const SeamEntities& seams, std::uint64_t& next) {
     BrepBodyRecord body;
     body.id = id;
     body.producer = producer;
@@ -63,10 +64,13 @@ BrepBodyRecord publishedBody(const BodyId& id, const FeatureId& producer, const 
         const FaceId documentFace(kLineageNamespace, next++);
         body.faces.push_back({documentFace, id, face.id, {documentFace, id}});
     }
-    for (const topology::Edge& edge : brep.storage.edges)
-        body.edges.push_back({EdgeId(kLineageNamespace, next++), id, edge.id});
-    for (const topology::Vertex& vertex : brep.storage.vertices)
-        body.vertices.push_back({VertexId(kLineageNamespace, next++), id, vertex.id});
+    for (const topology::Edge& edge : brep.storage.edges) {
+        if (!seams.seamEdges.contains(edge.id)) body.edges.push_back({EdgeId(kLineageNamespace, next++), id, edge.id});
+    }
+    for (const topology::Vertex& vertex : brep.storage.vertices) {
+        if (!seams.seamVertices.contains(vertex.id))
+            body.vertices.push_back({VertexId(kLineageNamespace, next++), id, vertex.id});
+    }
     return body;
 }
 
@@ -87,8 +91,8 @@ struct PlateUnion {
             plate.header.kind = FeatureKind::extrude;
             plate.header.identityRevision = 1;  // every edge published, as an older plate would be
             plate.brep = perforatedPlate(faces, lefts[i], 2.0 * i, 5.0 + 2.0 * i, plate.header.id.value());
-            const BrepBodyRecord body =
-                publishedBody(BodyId(kLineageNamespace, 20 + std::uint64_t(i)), plate.header.id, *plate.brep, next);
+            const BrepBodyRecord body = publishedBody(BodyId(kLineageNamespace, 20 + std::uint64_t(i)),
+                                                      plate.header.id, *plate.brep, {}, next);
             plate.bodies = {body.id};
             operands.push_back({topology::IdentityWords::of(body.id), plate.brep, body.brepBody,
                                 geometry::Transform3::identity()});
@@ -110,9 +114,10 @@ struct PlateUnion {
         if (!result.brep) throw std::runtime_error(result.code + ": " + result.message);
         boolean.brep = result.brep;
         boolean.bodies = {BodyId(kLineageNamespace, 31)};
-        state.bodies.push_back(publishedBody(boolean.bodies.front(), boolean.header.id, *result.brep, next));
+        const BodyId resultBody = boolean.bodies.front();
         state.features.emplace_back(std::move(boolean));
         seams = featureSeamEntities(state.features.back(), *result.brep);
+        state.bodies.push_back(publishedBody(resultBody, state.features.back().id(), *result.brep, seams, next));
     }
 };
 
@@ -131,9 +136,14 @@ void BM_BuildBooleanLineage(benchmark::State& state) {
     const BrepBodyRecord& body = plates->state.bodies.back();
     std::size_t outputs = 0;
     for (auto _ : state) {
-        const BooleanLineage lineage =
-            buildBooleanLineage(plates->state, body, plates->result, plates->result.operandSources, plates->seams);
-        outputs = lineage.outputs.size();
+        try {
+            const BooleanLineage lineage =
+                buildBooleanLineage(plates->state, body, plates->result, plates->result.operandSources, plates->seams);
+            outputs = lineage.outputs.size();
+        } catch (const std::invalid_argument& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
         benchmark::DoNotOptimize(outputs);
     }
     state.counters["faces"] = static_cast<double>(plates->operandFaces);
@@ -144,7 +154,12 @@ void BM_RecordConstructionEvidence(benchmark::State& state) {
     const std::unique_ptr<PlateUnion> plates = plateUnionOf(state);
     if (!plates) return;
     BrepBodyRecord& body = plates->state.bodies.back();
-    recordConstructionEvidence(plates->state, body, plates->result, nullptr, false, true, plates->seams);
+    try {
+        recordConstructionEvidence(plates->state, body, plates->result, nullptr, false, true, plates->seams);
+    } catch (const std::invalid_argument& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     const BrepBodyRecord previous = body;
     for (auto _ : state) {
         recordConstructionEvidence(plates->state, body, plates->result, &previous, false, true, plates->seams);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/assembly/component_identity.h"
+#include "document/features/feature_kind.h"
 #include "document/features/feature_record.h"
 #include "document/state/document_state.h"
 #include "geometry/primitives/finite.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr std::uint8_t componentHoleKind = 5;
 constexpr std::uint8_t componentHolePlacementKind = 6;
-
-bool isComponentKind(FeatureKind kind) noexcept {
-    return kind == FeatureKind::partComponent || kind == FeatureKind::assemblyComponent;
-}
 
 std::array<double, 3> placedDirection(const geometry::Transform3& placement, const std::array<double, 3>& direction) {
     for (const double c : direction) {

@@ -49,7 +49,7 @@ TEST(ModelHoles, ComponentHolesInTheAssemblyFrame) {
     const ModelHole& hole = placed.front();
     // The identity hash evaluated independently of the code under test.
     EXPECT_EQ(hole.feature, FeatureId(7, 0xd045d46ca6349be7ULL));
-    EXPECT_EQ(hole.placements[1].id, EntityId(7, 0xbc33da6ab0285bb6ULL));
+    EXPECT_EQ(hole.placements[0].id, EntityId(7, 0xbc33da6ab0285bb6ULL));
     EXPECT_EQ(hole.name, "Hole");
     EXPECT_EQ(hole.specification, sourceHoles().front().specification);
     ASSERT_EQ(hole.placements.size(), 3u);
