@@ -29,6 +29,9 @@ using namespace morvi::document;
 
 constexpr std::uint64_t kLineageNamespace = 7;
 
+// The profile analysis stops short of thousands of holes, so the loops come
+// from the analysis of the plate with its first hole, that hole's member
+// repeated for every circle.
 std::shared_ptr<const topology::Brep> perforatedPlate(int faces, double left, double z0, double z1,
                                                       std::uint64_t idNamespace) {
     std::vector<SketchEntity> curves = testing::polygonCurves(
@@ -38,17 +41,20 @@ std::shared_ptr<const topology::Brep> perforatedPlate(int faces, double left, do
         const LineageHole at = lineageHole(k, left);
         curves.push_back(testing::circleCurve(10 + std::uint64_t(k), at.x, at.y, 1.0));
     }
-    const SketchFeature sketch = testing::planarSketch(std::move(curves));
-    SketchProfileOptions options;
-    options.segmentLimit = 65536;
-    options.workLimit = 16000000;
-    const SketchProfileResult profile = sketchProfile(sketch, options);
+    const SketchFeature firstHole =
+        testing::planarSketch(std::vector<SketchEntity>(curves.begin(), curves.begin() + 5));
+    const SketchProfileResult profile = sketchProfile(firstHole, {});
     const ProfileRegion* region = &profile.regions.at(0);
     for (const ProfileRegion& candidate : profile.regions)
         if (candidate.holes.size() > region->holes.size()) region = &candidate;
+    const SketchChainMember hole = region->holes.at(0).members.at(0);
     std::vector<ExtrusionLoop> loops{{region->outer.members, true}};
-    for (const ProfileLoop& hole : region->holes) loops.push_back({hole.members, true});
-    return extrudeLoops(sketch, loops, z0, z1, {}, idNamespace, false, false);
+    for (int k = 0; k < holes; ++k) {
+        SketchChainMember member = hole;
+        member.entity = testing::curveId(10 + std::uint64_t(k));
+        loops.push_back({{member}, true});
+    }
+    return extrudeLoops(testing::planarSketch(std::move(curves)), loops, z0, z1, {}, idNamespace, false, false);
 }
 
 // Publishes every face and every edge and vertex that is not a seam of the

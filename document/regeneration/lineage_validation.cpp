@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "document/bodies/brep_body_record.h"
 
@@ -11,8 +12,8 @@ namespace {
 
 [[noreturn]] void refuseLineage(const char* text) { throw std::invalid_argument(text); }
 
-template <class Id>
-TopologyRef mappedOrRefused(const std::map<Id, Id>& table, const Id& kernel) {
+template <class Table, class Id>
+TopologyRef mappedOrRefused(const Table& table, const Id& kernel) {
     const auto found = table.find(kernel);
     if (found == table.end()) refuseLineage("Boolean construction has no document topology mapping");
     return found->second;
@@ -76,10 +77,22 @@ void validateLineage(const BrepBodyRecord& body, const BooleanLineage& lineage) 
         if (!validQualifiedInput(input, body.id)) refuseLineage("Invalid qualified Boolean input topology");
     }
 
-    std::set<TopologyRef> inventory = topologyInventory(body);
+    // The body's entities sorted, each marked once an output names it.
+    std::vector<TopologyRef> inventory;
+    inventory.reserve(body.faces.size() + body.edges.size() + body.vertices.size());
+    for (const BrepBodyFaceEntry& entry : body.faces) inventory.emplace_back(entry.documentFace);
+    for (const BrepBodyEdgeEntry& entry : body.edges) inventory.emplace_back(entry.documentEdge);
+    for (const BrepBodyVertexEntry& entry : body.vertices) inventory.emplace_back(entry.documentVertex);
+    std::sort(inventory.begin(), inventory.end());
+    inventory.erase(std::unique(inventory.begin(), inventory.end()), inventory.end());
+    std::vector<bool> named(inventory.size(), false);
     const TopologyRef* previous = nullptr;
     for (const BooleanLineageOutput& output : lineage.outputs) {
-        if (inventory.erase(output.entity) == 0) refuseLineage("Invalid Boolean output construction");
+        const auto at = std::lower_bound(inventory.begin(), inventory.end(), output.entity);
+        const auto index = static_cast<std::size_t>(at - inventory.begin());
+        if (at == inventory.end() || !(*at == output.entity) || named[index])
+            refuseLineage("Invalid Boolean output construction");
+        named[index] = true;
         if (previous != nullptr && !(*previous < output.entity)) refuseLineage("Invalid Boolean output construction");
         previous = &output.entity;
         if (output.sources.empty() || !strictlyIncreasing(output.sources))
@@ -92,7 +105,8 @@ void validateLineage(const BrepBodyRecord& body, const BooleanLineage& lineage) 
                                 topologyKind(output.sources.front().entity) != topologyKind(output.entity)))
             refuseLineage("Boolean retention is not one complete input entity");
     }
-    if (!inventory.empty()) refuseLineage("Boolean lineage omits output topology");
+    if (std::find(named.begin(), named.end(), false) != named.end())
+        refuseLineage("Boolean lineage omits output topology");
 }
 
 }  // namespace morvi::document

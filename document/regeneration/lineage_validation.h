@@ -3,8 +3,9 @@
 // How a body's Boolean lineage maps onto its document topology, and the
 // rules every stored or fresh lineage must satisfy.
 
-#include <map>
+#include <cstddef>
 #include <set>
+#include <unordered_map>
 #include <variant>
 
 #include "document/bodies/boolean_lineage.h"
@@ -32,10 +33,17 @@ public:
     [[nodiscard]] TopologyRef documentTopology(const KernelTopology& kernel, bool allowUnmappedVertex) const;
     [[nodiscard]] bool hasVertexTable() const noexcept { return hasVertexTable_; }
 
+    struct WordsHash {
+        template <class Tag>
+        std::size_t operator()(const geometry::StableId<Tag>& id) const noexcept {
+            return static_cast<std::size_t>(id.value() * 0x9E3779B97F4A7C15ULL ^ id.namespaceWord());
+        }
+    };
+
 private:
-    std::map<FaceId, FaceId> faces_;
-    std::map<EdgeId, EdgeId> edges_;
-    std::map<VertexId, VertexId> vertices_;
+    std::unordered_map<FaceId, FaceId, WordsHash> faces_;
+    std::unordered_map<EdgeId, EdgeId, WordsHash> edges_;
+    std::unordered_map<VertexId, VertexId, WordsHash> vertices_;
     bool hasVertexTable_ = false;
 };
 
