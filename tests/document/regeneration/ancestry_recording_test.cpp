@@ -35,7 +35,7 @@ using testing::regenerationNamespace;
 using topology::SolidBooleanOperation;
 using Outcome = ResolutionOutcome;
 
-const BodyId resultId(regenerationNamespace, 9001);
+const BodyId ancestryResult(regenerationNamespace, 9001);
 
 // The planar faces of a body whose outward normal is +-axis and which lie at
 // the position along it.
@@ -86,7 +86,7 @@ struct RecordedBoolean : BooleanOfTwo {
         : BooleanOfTwo(a, b, op) {
         const topology::SolidUnionResult result = evaluate();
         if (!result.brep) throw std::runtime_error("the Boolean failed");
-        publish(result, resultId);
+        publish(result, ancestryResult);
         recordFeatureAncestry(s.state, boolean, faceEvidenceOf(result.faceSources));
     }
     const FeatureAncestry& ancestry() const { return s.state.ancestryRecords.at(boolean); }
@@ -98,15 +98,15 @@ TEST(AncestryRecording, UnchangedAndChangedFacesOfAUnion) {
     RecordedBoolean r(box(0, 0, 0, 10, 10, 10), box(5, 4, 3, 15, 14, 13), SolidBooleanOperation::unite);
     const FeatureAncestry& ancestry = r.ancestry();
     EXPECT_EQ(ancestry.inputs, (std::vector<BodyId>{r.a(), r.b()}));
-    EXPECT_EQ(ancestry.outputs, std::vector<BodyId>{resultId});
+    EXPECT_EQ(ancestry.outputs, std::vector<BodyId>{ancestryResult});
     EXPECT_EQ(ancestry.revision, r.s.state.revisionId);
     EXPECT_EQ(ancestry.tolerance, r.s.state.properties.tolerance.linear);
 
     // A's far side x = 0 is untouched; its side x = 10 lost a corner to B.
     const FaceId aBack = faceOn(r.s.state, r.a(), 0, -1, 0);
     const FaceId aFront = faceOn(r.s.state, r.a(), 0, 1, 10);
-    const FaceId kept = faceOn(r.s.state, resultId, 0, -1, 0);
-    const FaceId cornered = faceOn(r.s.state, resultId, 0, 1, 10);
+    const FaceId kept = faceOn(r.s.state, ancestryResult, 0, -1, 0);
+    const FaceId cornered = faceOn(r.s.state, ancestryResult, 0, 1, 10);
     const FaceAncestry* keptEntry = entryOf(ancestry, kept);
     const FaceAncestry* corneredEntry = entryOf(ancestry, cornered);
     ASSERT_NE(keptEntry, nullptr);
@@ -120,13 +120,13 @@ TEST(AncestryRecording, UnchangedAndChangedFacesOfAUnion) {
         EXPECT_EQ(entry.outputs.size(), 1u);
         EXPECT_EQ(entry.inputs.size(), 1u);
     }
-    EXPECT_EQ(ancestry.faces.size(), r.s.body(resultId).faces.size());
+    EXPECT_EQ(ancestry.faces.size(), r.s.body(ancestryResult).faces.size());
 
     // Each result face takes its one source's roots; the body descends from
     // two bodies of different roots, so it is its own root.
     EXPECT_EQ(rootsOf(r.s.state, kept), rootsOf(r.s.state, aBack));
     EXPECT_EQ(rootsOf(r.s.state, cornered), rootsOf(r.s.state, aFront));
-    EXPECT_EQ(r.s.body(resultId).rootBody, resultId);
+    EXPECT_EQ(r.s.body(ancestryResult).rootBody, ancestryResult);
 }
 
 TEST(AncestryRecording, SplitMergedAndConsumedFaces) {
@@ -134,7 +134,7 @@ TEST(AncestryRecording, SplitMergedAndConsumedFaces) {
         // A bar across A's top splits it in two.
         RecordedBoolean r(box(0, 0, 0, 10, 10, 10), box(-1, 4, 8, 11, 6, 12), SolidBooleanOperation::unite);
         const FaceId top = faceOn(r.s.state, r.a(), 2, 1, 10);
-        const std::vector<FaceId> pieces = facesOn(r.s.state, resultId, 2, 1, 10);
+        const std::vector<FaceId> pieces = facesOn(r.s.state, ancestryResult, 2, 1, 10);
         ASSERT_EQ(pieces.size(), 2u);
         for (const FaceId& piece : pieces) {
             const FaceAncestry* entry = entryOf(r.ancestry(), piece);
@@ -147,7 +147,7 @@ TEST(AncestryRecording, SplitMergedAndConsumedFaces) {
     {
         // Two boxes side by side: their coplanar tops become one face.
         RecordedBoolean r(box(0, 0, 0, 10, 10, 10), box(10, 0, 0, 20, 10, 10), SolidBooleanOperation::unite);
-        const FaceId merged = faceOn(r.s.state, resultId, 2, 1, 10);
+        const FaceId merged = faceOn(r.s.state, ancestryResult, 2, 1, 10);
         const FaceAncestry* entry = entryOf(r.ancestry(), merged);
         ASSERT_NE(entry, nullptr);
         std::vector<FaceId> tops = {faceOn(r.s.state, r.a(), 2, 1, 10), faceOn(r.s.state, r.b(), 2, 1, 10)};
@@ -155,7 +155,7 @@ TEST(AncestryRecording, SplitMergedAndConsumedFaces) {
         EXPECT_EQ(entry->inputs, tops);
         EXPECT_EQ(entry->evolution, Outcome::invalidResult);
         EXPECT_NE(rootsOf(r.s.state, tops[0]), rootsOf(r.s.state, tops[1]));
-        EXPECT_EQ(rootsOf(r.s.state, merged), (FaceKey{merged, resultId}));
+        EXPECT_EQ(rootsOf(r.s.state, merged), (FaceKey{merged, ancestryResult}));
         // The touching sides vanish inside: consumed.
         const FaceId inner = faceOn(r.s.state, r.a(), 0, 1, 10);
         const auto consumed = std::find_if(r.ancestry().faces.begin(), r.ancestry().faces.end(),
@@ -169,7 +169,7 @@ TEST(AncestryRecording, SplitMergedAndConsumedFaces) {
         // after all the result's entries.
         RecordedBoolean r(box(0, 0, 0, 10, 10, 10), box(5, 4, 3, 15, 14, 13), SolidBooleanOperation::subtract);
         const FeatureAncestry& ancestry = r.ancestry();
-        const std::size_t resultFaces = r.s.body(resultId).faces.size();
+        const std::size_t resultFaces = r.s.body(ancestryResult).faces.size();
         ASSERT_GT(ancestry.faces.size(), resultFaces);
         std::vector<FaceId> consumed;
         for (std::size_t i = resultFaces; i < ancestry.faces.size(); ++i) {
@@ -183,7 +183,7 @@ TEST(AncestryRecording, SplitMergedAndConsumedFaces) {
         std::sort(consumed.begin(), consumed.end());
         EXPECT_EQ(consumed, outside);
         // A Subtract descends through its base alone.
-        EXPECT_EQ(r.s.body(resultId).rootBody, r.s.body(r.a()).rootBody);
+        EXPECT_EQ(r.s.body(ancestryResult).rootBody, r.s.body(r.a()).rootBody);
     }
 }
 

@@ -291,7 +291,7 @@ std::optional<FaceMeasure> planarMeasure(const topology::Brep& brep, const topol
     return FaceMeasure{std::fabs(area), {c.x(), c.y(), c.z()}};
 }
 
-double edgeLength(const topology::Brep& brep, const topology::Edge& edge) {
+double lineageEdgeLength(const topology::Brep& brep, const topology::Edge& edge) {
     const geometry::AnalyticCurve& curve = *brep.findCurve(edge.curve);
     const geometry::ParameterDomain domain = curve.domain();
     const double half = domain.width() / 2.0, middle = domain.lower + half;
@@ -315,7 +315,7 @@ bool sameMeasure(const FaceMeasure& a, const FaceMeasure& b) {
 }
 
 // The area and area-weighted centroid of several faces.
-FaceMeasure combined(const std::vector<FaceMeasure>& parts) {
+FaceMeasure combinedMeasure(const std::vector<FaceMeasure>& parts) {
     FaceMeasure total;
     for (const FaceMeasure& part : parts) {
         total.area += part.area;
@@ -394,7 +394,7 @@ TEST(BooleanLineage, MatchesTheReferenceHistory) {
                 operands.insert(source.operand);
             }
             if (const auto* edge = std::get_if<EdgeId>(&output.entity); edge != nullptr && operands.size() == 2)
-                generatedLength += edgeLength(*result.brep, *resultEdges.at(*edge));
+                generatedLength += lineageEdgeLength(*result.brep, *resultEdges.at(*edge));
         }
         std::vector<FaceFate> ours;
         for (const FeatureId& f : {b.first, b.second}) {
@@ -413,7 +413,7 @@ TEST(BooleanLineage, MatchesTheReferenceHistory) {
                         if (part) parts.push_back(*part);
                     }
                 }
-                fate.descendants = combined(parts);
+                fate.descendants = combinedMeasure(parts);
                 ours.push_back(fate);
             }
         }
@@ -446,7 +446,7 @@ TEST(BooleanLineage, MatchesTheReferenceHistory) {
                 if (!fate.deleted && modified.IsEmpty()) parts.push_back(referenceMeasure(face));
                 for (TopTools_ListIteratorOfListOfShape piece(modified); piece.More(); piece.Next())
                     parts.push_back(referenceMeasure(piece.Value()));
-                fate.descendants = combined(parts);
+                fate.descendants = combinedMeasure(parts);
                 for (TopTools_ListIteratorOfListOfShape edge(algorithm->Generated(face)); edge.More(); edge.Next())
                     generated.Add(edge.Value());
                 reference.push_back(fate);

@@ -62,16 +62,16 @@ struct SupportFixture {
     }
 };
 
-std::vector<SketchEntity> rectangle(double x0, double y0, double x1, double y1) {
+std::vector<SketchEntity> supportRectangle(double x0, double y0, double x1, double y1) {
     return testing::polygonCurves(1, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
-std::vector<SketchEntity> halfDisc(double radius) {
+std::vector<SketchEntity> supportHalfDisc(double radius) {
     return {testing::lineCurve(1, -radius, 0, radius, 0), testing::arcCurve(2, 0, 0, radius, 0, std::numbers::pi)};
 }
 
-std::vector<SketchEntity> plateWithSquareHole(double holeX) {
-    std::vector<SketchEntity> curves = rectangle(0, 0, 20, 10);
+std::vector<SketchEntity> supportPlateWithHole(double holeX) {
+    std::vector<SketchEntity> curves = supportRectangle(0, 0, 20, 10);
     for (SketchEntity& hole : testing::polygonCurves(11, {{holeX, 4}, {holeX + 2, 4}, {holeX + 2, 6}, {holeX, 6}}))
         curves.push_back(std::move(hole));
     return curves;
@@ -79,16 +79,16 @@ std::vector<SketchEntity> plateWithSquareHole(double holeX) {
 
 TEST(FaceSupport, PlanarFacesByTheirLoops) {
     SupportFixture f;
-    const FeatureId box = f.prism(rectangle(0, 0, 10, 6), 0, 5);
+    const FeatureId box = f.prism(supportRectangle(0, 0, 10, 6), 0, 5);
     // The same rectangle drawn from another corner: its loops start elsewhere.
     const FeatureId turned = f.prism(testing::polygonCurves(1, {{10, 6}, {0, 6}, {0, 0}, {10, 0}}), 0, 5);
-    const FeatureId lower = f.prism(rectangle(0, 0, 10, 6), -3, 0);
+    const FeatureId lower = f.prism(supportRectangle(0, 0, 10, 6), -3, 0);
     const FeatureId triangle = f.prism(testing::polygonCurves(1, {{0, 0}, {4, 0}, {0, 3}}), 0, 2);
-    const FeatureId disc = f.prism(halfDisc(5), 0, 1);
-    const FeatureId widerDisc = f.prism(halfDisc(5.001), 0, 1);
-    const FeatureId plate = f.prism(plateWithSquareHole(5), 0, 1);
-    const FeatureId shiftedHole = f.prism(plateWithSquareHole(5.001), 0, 1);
-    const FeatureId samePlate = f.prism(plateWithSquareHole(5), 0, 1);
+    const FeatureId disc = f.prism(supportHalfDisc(5), 0, 1);
+    const FeatureId widerDisc = f.prism(supportHalfDisc(5.001), 0, 1);
+    const FeatureId plate = f.prism(supportPlateWithHole(5), 0, 1);
+    const FeatureId shiftedHole = f.prism(supportPlateWithHole(5.001), 0, 1);
+    const FeatureId samePlate = f.prism(supportPlateWithHole(5), 0, 1);
 
     const FaceId top = f.planarFace(box, true, 5);
     const FaceId turnedTop = f.planarFace(turned, true, 5);
@@ -131,7 +131,7 @@ TEST(FaceSupport, PlanarFacesByTheirLoops) {
 
 TEST(FaceSupport, MovedOrMissingGeometryNeverCompares) {
     SupportFixture f;
-    const FeatureId box = f.prism(rectangle(0, 0, 10, 6), 0, 5);
+    const FeatureId box = f.prism(supportRectangle(0, 0, 10, 6), 0, 5);
     const FaceId top = f.planarFace(box, true, 5);
     ASSERT_TRUE(f.same(top, top, false));
 

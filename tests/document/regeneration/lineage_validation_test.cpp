@@ -19,12 +19,12 @@
 namespace morvi::document {
 namespace {
 
-constexpr std::uint64_t ns = 7;
-const BodyId body(ns, 100);
-const BodyId operand(ns, 50);
+constexpr std::uint64_t lineageNs = 7;
+const BodyId lineageBody(lineageNs, 100);
+const BodyId lineageOperand(lineageNs, 50);
 
 BooleanLineageSource operandFace(std::uint64_t value) {
-    return {operand, FaceId(ns, value), LineageQualifier::documentTopology};
+    return {lineageOperand, FaceId(lineageNs, value), LineageQualifier::documentTopology};
 }
 
 // A body of two faces and one edge; each face kept from one operand face, the
@@ -34,15 +34,15 @@ struct LineageFixture {
     BooleanLineage lineage;
 
     LineageFixture() {
-        record.id = body;
-        record.producer = FeatureId(ns, 9);
-        record.faces = {{FaceId(ns, 201), body, FaceId(9, 1), {}}, {FaceId(ns, 202), body, FaceId(9, 2), {}}};
-        record.edges = {{EdgeId(ns, 301), body, EdgeId(9, 3)}};
-        lineage.inputs = {operandFace(11), operandFace(12), {body, VertexId(9, 5), LineageQualifier::ownTopology}};
+        record.id = lineageBody;
+        record.producer = FeatureId(lineageNs, 9);
+        record.faces = {{FaceId(lineageNs, 201), lineageBody, FaceId(9, 1), {}}, {FaceId(lineageNs, 202), lineageBody, FaceId(9, 2), {}}};
+        record.edges = {{EdgeId(lineageNs, 301), lineageBody, EdgeId(9, 3)}};
+        lineage.inputs = {operandFace(11), operandFace(12), {lineageBody, VertexId(9, 5), LineageQualifier::ownTopology}};
         std::sort(lineage.inputs.begin(), lineage.inputs.end());
-        lineage.outputs = {{FaceId(ns, 201), {operandFace(11)}, true},
-                           {FaceId(ns, 202), {operandFace(12)}, true},
-                           {EdgeId(ns, 301), {operandFace(11), operandFace(12)}, false}};
+        lineage.outputs = {{FaceId(lineageNs, 201), {operandFace(11)}, true},
+                           {FaceId(lineageNs, 202), {operandFace(12)}, true},
+                           {EdgeId(lineageNs, 301), {operandFace(11), operandFace(12)}, false}};
     }
 };
 
@@ -65,22 +65,22 @@ TEST(LineageValidation, RefusesEveryBrokenRule) {
         {"version 2", [](auto& f) { f.lineage.version = 2; }, inventory},
         {"no inputs", [](auto& f) { f.lineage.inputs.clear(); }, inventory},
         {"repeated input", [](auto& f) { f.lineage.inputs.push_back(f.lineage.inputs.back()); }, inventory},
-        {"operand of another namespace",
-         [](auto& f) { f.lineage.inputs = {{BodyId(8, 50), FaceId(ns, 11), LineageQualifier::documentTopology}}; },
+        {"lineageOperand of another namespace",
+         [](auto& f) { f.lineage.inputs = {{BodyId(8, 50), FaceId(lineageNs, 11), LineageQualifier::documentTopology}}; },
          qualified},
-        {"empty entity", [](auto& f) { f.lineage.inputs = {{operand, {}, LineageQualifier::documentTopology}}; },
+        {"empty entity", [](auto& f) { f.lineage.inputs = {{lineageOperand, {}, LineageQualifier::documentTopology}}; },
          qualified},
         {"document entity of another namespace",
-         [](auto& f) { f.lineage.inputs = {{operand, FaceId(9, 11), LineageQualifier::documentTopology}}; }, qualified},
+         [](auto& f) { f.lineage.inputs = {{lineageOperand, FaceId(9, 11), LineageQualifier::documentTopology}}; }, qualified},
         {"qualifier 4",
-         [](auto& f) { f.lineage.inputs = {{operand, FaceId(9, 11), static_cast<LineageQualifier>(4)}}; }, qualified},
+         [](auto& f) { f.lineage.inputs = {{lineageOperand, FaceId(9, 11), static_cast<LineageQualifier>(4)}}; }, qualified},
         {"unmapped edge",
-         [](auto& f) { f.lineage.inputs = {{operand, EdgeId(9, 11), LineageQualifier::unmappedVertex}}; }, qualified},
-        {"own topology of another operand",
-         [](auto& f) { f.lineage.inputs = {{operand, FaceId(9, 11), LineageQualifier::ownTopology}}; }, qualified},
-        {"the body's own entity named as a document entity",
-         [](auto& f) { f.lineage.inputs = {{body, FaceId(ns, 11), LineageQualifier::documentTopology}}; }, qualified},
-        {"output not of the body", [](auto& f) { f.lineage.outputs[0].entity = FaceId(ns, 999); }, output},
+         [](auto& f) { f.lineage.inputs = {{lineageOperand, EdgeId(9, 11), LineageQualifier::unmappedVertex}}; }, qualified},
+        {"own topology of another lineageOperand",
+         [](auto& f) { f.lineage.inputs = {{lineageOperand, FaceId(9, 11), LineageQualifier::ownTopology}}; }, qualified},
+        {"the lineageBody's own entity named as a document entity",
+         [](auto& f) { f.lineage.inputs = {{lineageBody, FaceId(lineageNs, 11), LineageQualifier::documentTopology}}; }, qualified},
+        {"output not of the lineageBody", [](auto& f) { f.lineage.outputs[0].entity = FaceId(lineageNs, 999); }, output},
         {"output twice", [](auto& f) { f.lineage.outputs[1].entity = f.lineage.outputs[0].entity; }, output},
         {"outputs out of order", [](auto& f) { std::swap(f.lineage.outputs[0], f.lineage.outputs[1]); }, output},
         {"output without sources", [](auto& f) { f.lineage.outputs[2].sources.clear(); }, output},
@@ -92,7 +92,7 @@ TEST(LineageValidation, RefusesEveryBrokenRule) {
          "Boolean retention is not one complete input entity"},
         {"retained face from a vertex",
          [](auto& f) {
-             f.lineage.outputs[0].sources = {{body, VertexId(9, 5), LineageQualifier::ownTopology}};
+             f.lineage.outputs[0].sources = {{lineageBody, VertexId(9, 5), LineageQualifier::ownTopology}};
          },
          "Boolean retention is not one complete input entity"},
         {"an edge left out", [](auto& f) { f.lineage.outputs.pop_back(); }, "Boolean lineage omits output topology"},
@@ -107,23 +107,23 @@ TEST(LineageValidation, RefusesEveryBrokenRule) {
 TEST(LineageValidation, MapsKernelTopologyThroughTheFirstEntry) {
     LineageFixture f;
     // A second entry of the same kernel face: the scan finds the first.
-    f.record.faces.push_back({FaceId(ns, 203), body, FaceId(9, 1), {}});
-    EXPECT_EQ(documentTopology(f.record, FaceId(9, 1), false), TopologyRef(FaceId(ns, 201)));
-    EXPECT_EQ(documentTopology(f.record, EdgeId(9, 3), false), TopologyRef(EdgeId(ns, 301)));
+    f.record.faces.push_back({FaceId(lineageNs, 203), lineageBody, FaceId(9, 1), {}});
+    EXPECT_EQ(documentTopology(f.record, FaceId(9, 1), false), TopologyRef(FaceId(lineageNs, 201)));
+    EXPECT_EQ(documentTopology(f.record, EdgeId(9, 3), false), TopologyRef(EdgeId(lineageNs, 301)));
     EXPECT_EQ(testing::failureText([&] { (void)documentTopology(f.record, EdgeId(9, 4), true); }),
               "Boolean construction has no document topology mapping");
     // A body without a vertex table names its kernel vertices when allowed.
     EXPECT_EQ(documentTopology(f.record, VertexId(9, 5), true), TopologyRef(VertexId(9, 5)));
     EXPECT_EQ(testing::failureText([&] { (void)documentTopology(f.record, VertexId(9, 5), false); }),
               "Boolean construction has no document topology mapping");
-    f.record.vertices = {{VertexId(ns, 401), body, VertexId(9, 6)}};
+    f.record.vertices = {{VertexId(lineageNs, 401), lineageBody, VertexId(9, 6)}};
     EXPECT_EQ(testing::failureText([&] { (void)documentTopology(f.record, VertexId(9, 5), true); }),
               "Boolean construction has no document topology mapping");
 
     const std::set<TopologyRef> inventory = topologyInventory(f.record);
     EXPECT_EQ(std::vector<TopologyRef>(inventory.begin(), inventory.end()),
-              (std::vector<TopologyRef>{FaceId(ns, 201), FaceId(ns, 202), FaceId(ns, 203), EdgeId(ns, 301),
-                                        VertexId(ns, 401)}));
+              (std::vector<TopologyRef>{FaceId(lineageNs, 201), FaceId(lineageNs, 202), FaceId(lineageNs, 203), EdgeId(lineageNs, 301),
+                                        VertexId(lineageNs, 401)}));
 }
 
 // The previous result: faces 201 (from operand face 11) and 202 (from 12).
@@ -134,17 +134,17 @@ struct CarryOver {
     LineageFixture fresh;
 
     explicit CarryOver(std::uint64_t secondFresh) {
-        previous.record.faces[0].key = {FaceId(ns, 21), BodyId(ns, 22)};
-        fresh.record.faces[0].documentFace = FaceId(ns, 501);
-        fresh.record.faces[1].documentFace = FaceId(ns, secondFresh);
-        fresh.record.edges[0].documentEdge = EdgeId(ns, 601);
-        fresh.lineage.outputs[0].entity = FaceId(ns, 501);
-        fresh.lineage.outputs[1].entity = FaceId(ns, secondFresh);
+        previous.record.faces[0].key = {FaceId(lineageNs, 21), BodyId(lineageNs, 22)};
+        fresh.record.faces[0].documentFace = FaceId(lineageNs, 501);
+        fresh.record.faces[1].documentFace = FaceId(lineageNs, secondFresh);
+        fresh.record.edges[0].documentEdge = EdgeId(lineageNs, 601);
+        fresh.lineage.outputs[0].entity = FaceId(lineageNs, 501);
+        fresh.lineage.outputs[1].entity = FaceId(lineageNs, secondFresh);
         // The second face now comes from another operand face.
         fresh.lineage.inputs.push_back(operandFace(14));
         std::sort(fresh.lineage.inputs.begin(), fresh.lineage.inputs.end());
         fresh.lineage.outputs[1].sources = {operandFace(14)};
-        fresh.lineage.outputs[2].entity = EdgeId(ns, 601);
+        fresh.lineage.outputs[2].entity = EdgeId(lineageNs, 601);
         std::sort(fresh.lineage.outputs.begin(), fresh.lineage.outputs.end(),
                   [](const auto& a, const auto& b) { return a.entity < b.entity; });
     }
@@ -158,25 +158,25 @@ TEST(LineageValidation, CarriesIdentitiesOverByConstructionKey) {
         CarryOver c(502);
         inheritIdentities(c.fresh.record, c.fresh.lineage, c.previous.record, c.previous.lineage, true);
         // 501 was built as 201 was and the edge as 301; 502 has a new key.
-        EXPECT_EQ(c.faces(), (std::vector<FaceId>{FaceId(ns, 201), FaceId(ns, 502)}));
-        EXPECT_EQ(c.fresh.record.faces[0].key, (FaceKey{FaceId(ns, 21), BodyId(ns, 22)}));
-        EXPECT_EQ(c.fresh.record.edges[0].documentEdge, EdgeId(ns, 301));
+        EXPECT_EQ(c.faces(), (std::vector<FaceId>{FaceId(lineageNs, 201), FaceId(lineageNs, 502)}));
+        EXPECT_EQ(c.fresh.record.faces[0].key, (FaceKey{FaceId(lineageNs, 21), BodyId(lineageNs, 22)}));
+        EXPECT_EQ(c.fresh.record.edges[0].documentEdge, EdgeId(lineageNs, 301));
         EXPECT_EQ(testing::failureText([&] { validateLineage(c.fresh.record, c.fresh.lineage); }), "ok");
     }
     {
         // Retained keys: the generated edge takes no part, the kept faces do.
         CarryOver c(502);
         inheritIdentities(c.fresh.record, c.fresh.lineage, c.previous.record, c.previous.lineage, false);
-        EXPECT_EQ(c.faces()[0], FaceId(ns, 201));
-        EXPECT_EQ(c.fresh.record.edges[0].documentEdge, EdgeId(ns, 601));
+        EXPECT_EQ(c.faces()[0], FaceId(lineageNs, 201));
+        EXPECT_EQ(c.fresh.record.edges[0].documentEdge, EdgeId(lineageNs, 601));
     }
     {
         // The second face already bears 201: that rename is skipped, the
         // edge's goes on.
         CarryOver c(201);
         inheritIdentities(c.fresh.record, c.fresh.lineage, c.previous.record, c.previous.lineage, true);
-        EXPECT_EQ(c.faces(), (std::vector<FaceId>{FaceId(ns, 501), FaceId(ns, 201)}));
-        EXPECT_EQ(c.fresh.record.edges[0].documentEdge, EdgeId(ns, 301));
+        EXPECT_EQ(c.faces(), (std::vector<FaceId>{FaceId(lineageNs, 501), FaceId(lineageNs, 201)}));
+        EXPECT_EQ(c.fresh.record.edges[0].documentEdge, EdgeId(lineageNs, 301));
     }
     {
         // All or nothing: the same clash abandons the whole carry-over, the
@@ -191,14 +191,14 @@ TEST(LineageValidation, CarriesIdentitiesOverByConstructionKey) {
     {
         CarryOver c(502);
         inheritIdentitiesAllOrNothing(c.fresh.record, c.fresh.lineage, c.previous.record, c.previous.lineage);
-        EXPECT_EQ(c.faces(), (std::vector<FaceId>{FaceId(ns, 201), FaceId(ns, 502)}));
+        EXPECT_EQ(c.faces(), (std::vector<FaceId>{FaceId(lineageNs, 201), FaceId(lineageNs, 502)}));
     }
     {
         // Another body, or the same body of another producer: nothing.
         CarryOver c(502);
-        c.previous.record.producer = FeatureId(ns, 10);
+        c.previous.record.producer = FeatureId(lineageNs, 10);
         inheritIdentities(c.fresh.record, c.fresh.lineage, c.previous.record, c.previous.lineage, true);
-        EXPECT_EQ(c.faces()[0], FaceId(ns, 501));
+        EXPECT_EQ(c.faces()[0], FaceId(lineageNs, 501));
     }
 }
 

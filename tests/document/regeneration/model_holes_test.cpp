@@ -23,7 +23,7 @@
 namespace morvi::document {
 namespace {
 
-const FeatureId component(7, 20);
+const FeatureId holeComponent(7, 20);
 
 // Three placements along x drilled down -z, as a source part lists them.
 std::vector<ModelHole> sourceHoles() {
@@ -44,7 +44,7 @@ geometry::Transform3 quarterTurn() {
 }
 
 TEST(ModelHoles, ComponentHolesInTheAssemblyFrame) {
-    const std::vector<ModelHole> placed = componentHoles(sourceHoles(), quarterTurn(), component);
+    const std::vector<ModelHole> placed = componentHoles(sourceHoles(), quarterTurn(), holeComponent);
     ASSERT_EQ(placed.size(), 1u);
     const ModelHole& hole = placed.front();
     // The identity hash evaluated independently of the code under test.
@@ -66,12 +66,12 @@ TEST(ModelHoles, ComponentHolesInTheAssemblyFrame) {
     // one is refused.
     std::vector<ModelHole> tiny = sourceHoles();
     tiny.front().placements[0].direction = {1e-13, 0, 0};
-    const std::array<double, 3> kept = componentHoles(tiny, quarterTurn(), component).front().placements[0].direction;
+    const std::array<double, 3> kept = componentHoles(tiny, quarterTurn(), holeComponent).front().placements[0].direction;
     EXPECT_EQ(kept[0], 0.0);
     EXPECT_EQ(kept[1], 1e-13);
     std::vector<ModelHole> broken = sourceHoles();
     broken.front().placements[1].direction[2] = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(testing::failureText([&] { (void)componentHoles(broken, quarterTurn(), component); }),
+    EXPECT_EQ(testing::failureText([&] { (void)componentHoles(broken, quarterTurn(), holeComponent); }),
               "Geometry coordinates must be finite");
 }
 
@@ -93,7 +93,7 @@ ImportedBrepFeature componentFeature(const FeatureId& id, std::uint8_t visibilit
 TEST(ModelHoles, WhichComponentsContribute) {
     DocumentState state;
     EXPECT_EQ(modelHoles(state), nullptr);
-    EXPECT_EQ(findModelHole(nullptr, component), nullptr);
+    EXPECT_EQ(findModelHole(nullptr, holeComponent), nullptr);
 
     state.features.emplace_back(componentFeature(FeatureId(7, 20), 0));
     state.features.emplace_back(componentFeature(FeatureId(7, 21), 2));  // hidden
