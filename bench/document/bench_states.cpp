@@ -188,7 +188,7 @@ void installBenchGateServices() {
     services->validateDrawingViews = [](const DocumentState&) {};
     services->validatePartsLists = [](const DocumentState&) {};
     services->validateVertexMapping = [](const DocumentState&) {};
-    services->validateBooleanLineage = [](const DocumentState&) {};
+    services->checkLineageNamingVersions = [](const DocumentState&) {};
     services->resolvesReference = [](const DocumentState&, const EntityReference&) { return true; };
     services->validateSpatialPlacements = [](const SketchFeature&, double) {};
     services->validateSketchDimensions = [](const SketchFeature&, double) {};

@@ -15,6 +15,7 @@
 namespace morvi::document {
 
 class BomSource;
+struct ModelHole;
 
 // The placement of one part inside the component, named by the path of
 // occurrence identities that leads to it.
@@ -39,6 +40,9 @@ struct ComponentSource {
     // shared, compared by the object).
     std::string sourceName;
     std::shared_ptr<const BomSource> billOfMaterials;
+    // The placed holes the source model lists (null when it has none or has
+    // not been read; shared, compared by the object).
+    std::shared_ptr<const std::vector<ModelHole>> holes;
 
     friend bool operator==(const ComponentSource&, const ComponentSource&) = default;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/bodies/boolean_lineage.h"
 #include "document/bodies/face_key.h"
 #include "document/records/document_ids.h"
 #include "geometry/primitives/transform3.h"
@@ -39,32 +40,6 @@ struct BrepBodyVertexEntry {
     topology::VertexId brepVertex;
 
     friend bool operator==(const BrepBodyVertexEntry&, const BrepBodyVertexEntry&) = default;
-};
-
-struct BooleanLineageEntry {
-    EntityId entity;
-    std::optional<EntityId> source;
-    std::uint8_t flags = 0;
-
-    friend bool operator==(const BooleanLineageEntry&, const BooleanLineageEntry&) = default;
-};
-
-struct BooleanLineageGroup {
-    std::optional<EntityId> group;
-    std::vector<BooleanLineageEntry> entries;
-    std::uint8_t flags = 0;
-
-    friend bool operator==(const BooleanLineageGroup&, const BooleanLineageGroup&) = default;
-};
-
-// Written by the model file's Boolean lineage section and checked against the
-// producing feature's naming version by regeneration.
-struct BooleanLineage {
-    std::uint16_t version = 0;
-    std::vector<BooleanLineageEntry> entries;
-    std::vector<BooleanLineageGroup> groups;
-
-    friend bool operator==(const BooleanLineage&, const BooleanLineage&) = default;
 };
 
 struct BrepBodyRecord {

@@ -53,14 +53,8 @@ geometry::AxisPlacement3 fallbackPlaneOf(const DocumentState& state, const Sketc
 void dropVanishedBookkeeping(DocumentState& state) {
     std::set<FeatureId> features;
     for (const FeatureRecord& record : state.features) features.insert(record.id());
-    std::set<BodyId> bodies;
-    for (const BrepBodyRecord& body : state.bodies) bodies.insert(body.id);
-    std::erase_if(state.evaluationRecords, [&](const auto& entry) { return !features.contains(entry.first); });
-    std::erase_if(state.referenceResolutions, [&](const auto& entry) {
-        const std::vector<BodyId>& roots = entry.second.rootBodies;
-        return !features.contains(entry.first) ||
-               std::any_of(roots.begin(), roots.end(), [&](const BodyId& body) { return !bodies.contains(body); });
-    });
+    std::erase_if(state.resolutionRecords, [&](const auto& entry) { return !features.contains(entry.first); });
+    std::erase_if(state.ancestryRecords, [&](const auto& entry) { return !features.contains(entry.first); });
 }
 
 class EditReconcile {
@@ -128,7 +122,7 @@ private:
                 state_.retainedSuppressions.erase(held);
             }
             refreshOrKeepSuppressed(feature, heldByRebuild);
-            requireService(s_.pruneStaleReferences, "Stale reference pruning")(state_, feature);
+            requireService(s_.pruneSeamEntities, "Seam pruning")(state_, feature);
         }
     }
 
@@ -157,7 +151,7 @@ private:
             requireService(s_.refreshSketchExternalReferences, "Sketch reference refresh")(state_, feature, *baseline_);
             requireService(s_.pruneSketchExternalRelations, "Sketch relation pruning")(state_, feature, *baseline_);
         }
-        requireService(s_.pruneStaleReferences, "Stale reference pruning")(state_, feature);
+        requireService(s_.pruneSeamEntities, "Seam pruning")(state_, feature);
         requireService(s_.recoverReferenceRoots, "Reference root recovery")(state_, feature, baseline_);
         requireService(s_.checkFeatureInputs, "Feature input check")(state_, record(feature));
 

@@ -103,7 +103,7 @@ private:
     }
 
     std::set<FeatureId> collectModifiers() const {
-        const auto& tracksLineage = requireService(s_.tracksTopologyLineage, "Topology lineage rule");
+        const auto& tracksLineage = requireService(s_.recordsBooleanLineage, "Topology lineage rule");
         std::set<FeatureId> modifiers;
         for (const BrepBodyRecord& body : state_.bodies) {
             const FeatureRecord* producer = state_.findFeature(body.producer);

@@ -3,8 +3,11 @@
 #include "document/features/body_boolean_feature.h"
 #include "document/refresh/world_points.h"
 #include "document/regeneration/body_operation_checks.h"
+#include "document/regeneration/boolean_lineage_gates.h"
 #include "document/regeneration/body_operation_sources.h"
 #include "document/regeneration/feature_version_table.h"
+#include "document/regeneration/reference_roots.h"
+#include "document/regeneration/seam_pruning.h"
 #include "document/regeneration/vertex_publication.h"
 #include "document/state/state_services.h"
 
@@ -26,6 +29,10 @@ void addRegenerationServices(StateServices& services) {
     services.refreshDeleteBody = [](DocumentState& state, const FeatureId& feature) {
         checkDeleteBodyFeature(state, feature);
     };
+    services.pruneSeamEntities = pruneSeamEntities;
+    services.recordReferenceRoots = recordReferenceRoots;
+    services.checkLineageNamingVersions = checkLineageNamingVersions;
+    services.recordsBooleanLineage = [](const FeatureRecord& feature) { return recordsBooleanLineage(feature); };
     services.refreshSaveBodies = [](DocumentState& state, const FeatureId& feature) {
         checkSaveBodiesFeature(state, feature);
     };

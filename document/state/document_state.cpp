@@ -15,8 +15,8 @@ auto comparedMembers(const DocumentState& s) {
                     s.rollbackMarker, s.collapsedClusters, s.closedFolders, s.bodies, s.bodyDisplay, s.materials,
                     s.bodyMaterials, s.variables, s.valueLinks, s.assemblyConstraints, s.explodes, s.motionStudies,
                     s.drawingTemplates, s.annotations, s.annotationSettings, s.hatches, s.partProperties,
-                    s.selectedAnnotations, s.featureDisplay, s.retainedSuppressions, s.referenceResolutions,
-                    s.evaluationRecords, s.selection, s.candidateReport, s.secondCandidateReport);
+                    s.selectedAnnotations, s.featureDisplay, s.retainedSuppressions, s.ancestryRecords,
+                    s.resolutionRecords, s.selection, s.candidateReport, s.secondCandidateReport);
 }
 
 bool sameGraph(const std::shared_ptr<const FeatureDependencyGraph>& a,

@@ -27,7 +27,7 @@
 #include "document/properties/part_properties.h"
 #include "document/records/document_ids.h"
 #include "document/records/state_records.h"
-#include "document/regeneration/feature_evaluation_record.h"
+#include "document/regeneration/feature_ancestry.h"
 #include "document/regeneration/reference_resolution.h"
 #include "document/state/restored_results.h"
 #include "geometry/primitives/axis_placement3.h"
@@ -78,8 +78,10 @@ public:
     std::vector<AnnotationId> selectedAnnotations;
     std::map<FeatureId, FeatureDisplayRecord> featureDisplay;
     std::map<FeatureId, FeatureSuppressionRecord> retainedSuppressions;
-    std::map<FeatureId, ReferenceResolutionRecord> referenceResolutions;
-    std::map<FeatureId, FeatureEvaluationRecord> evaluationRecords;
+    // How each feature's result faces descend from its input faces.
+    std::map<FeatureId, FeatureAncestry> ancestryRecords;
+    // What each feature's references were authored as and resolve to now.
+    std::map<FeatureId, ReferenceResolution> resolutionRecords;
     std::vector<EntityReference> selection;
     CandidateReport candidateReport;
     CandidateCountReport secondCandidateReport;

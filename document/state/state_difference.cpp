@@ -10,7 +10,7 @@
 #include "document/features/feature_predicates.h"
 #include "document/features/without_presentation.h"
 #include "document/refresh/body_record_lookup.h"
-#include "document/regeneration/feature_reevaluation.h"
+#include "document/regeneration/reference_resolution.h"
 #include "document/state/document_state.h"
 #include "document/state/feature_dependency_graph.h"
 #include "document/state/state_services.h"
@@ -143,8 +143,9 @@ private:
         if (state_.rollbackMarker != baseline_->rollbackMarker) return false;
         if (state_.isSuppressedByRebuild(id)) return true;
         if (!isActive(id, position)) return false;
-        const auto evaluation = state_.evaluationRecords.find(id);
-        if (evaluation != state_.evaluationRecords.end() && needsReevaluation(evaluation->second, &record)) return true;
+        const auto resolution = state_.resolutionRecords.find(id);
+        if (resolution != state_.resolutionRecords.end() && hasFailedResolution(resolution->second, &record))
+            return true;
         return requireService(services_.hasMissingInputs, "Feature input")(state_, id);
     }
 
@@ -228,9 +229,9 @@ private:
                     grew |= add(record.id());
             }
 
-            for (const auto& [feature, evaluation] : state_.evaluationRecords) {
+            for (const auto& [feature, resolution] : state_.resolutionRecords) {
                 if (!outsidePrefix(feature)) continue;
-                if (usesProducedGeometry(evaluation, keys, roots)) grew |= add(feature);
+                if (usesProducedGeometry(resolution, keys, roots)) grew |= add(feature);
             }
 
             std::set<BodyId> descendants;
@@ -250,18 +251,20 @@ private:
 
     std::array<const DocumentState*, 2> bothStates() const { return {&state_, baseline_}; }
 
-    static bool usesProducedGeometry(const FeatureEvaluationRecord& evaluation, const std::set<FaceKey>& keys,
+    // The support's root pair, the chosen faces' root pairs, the pairs of the
+    // chosen edges' face signatures and the targets' root bodies.
+    static bool usesProducedGeometry(const ReferenceResolution& resolution, const std::set<FaceKey>& keys,
                                      const std::set<BodyId>& roots) {
-        if (keys.contains(evaluation.faceKey)) return true;
-        for (const FaceKey& key : evaluation.faceKeys) {
-            if (keys.contains(key)) return true;
+        if (keys.contains(FaceKey{resolution.rootFace, resolution.rootBody})) return true;
+        for (const FaceWitness& witness : resolution.faceWitnesses) {
+            if (keys.contains(FaceKey{witness.rootFace, witness.rootBody})) return true;
         }
-        for (const std::vector<FaceKey>& group : evaluation.groupedFaceKeys) {
-            for (const FaceKey& key : group) {
+        for (const EdgeWitness& witness : resolution.edgeWitnesses) {
+            for (const FaceKey& key : witness.signature) {
                 if (keys.contains(key)) return true;
             }
         }
-        return std::any_of(evaluation.bodyKeys.begin(), evaluation.bodyKeys.end(),
+        return std::any_of(resolution.targetRoots.begin(), resolution.targetRoots.end(),
                            [&](const BodyId& body) { return roots.contains(body); });
     }
 

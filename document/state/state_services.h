@@ -153,7 +153,7 @@ struct StateServices {
     // mapping", ...), then every body's Boolean lineage against its
     // feature's naming version.
     std::function<void(const DocumentState&)> validateVertexMapping;
-    std::function<void(const DocumentState&)> validateBooleanLineage;
+    std::function<void(const DocumentState&)> checkLineageNamingVersions;
     // Model services: the referenced entity exists among the active features
     // and bodies.
     std::function<bool(const DocumentState&, const EntityReference&)> resolvesReference;
@@ -184,7 +184,7 @@ struct StateServices {
     std::function<void(const DocumentState&)> validateDrawingAnnotations;
     // Regeneration's reference upkeep; the reference state may be null.
     std::function<void(DocumentState&, const DocumentState* reference)> recordReferenceRoots;
-    FeatureCheck pruneStaleReferences;
+    FeatureCheck pruneSeamEntities;
     std::function<void(DocumentState&, const FeatureId&, const DocumentState* baseline)> recoverReferenceRoots;
     std::function<void(const DocumentState&)> validateReferenceAncestry;
     // The feature refresh services.
@@ -220,7 +220,7 @@ struct StateServices {
     FeatureCheck verifyEdgeFinishTopology;
     FeatureCheck verifyBodyInstanceTopology;
     // The feature keeps a topology lineage (by kind and naming version).
-    std::function<bool(const FeatureRecord&)> tracksTopologyLineage;
+    std::function<bool(const FeatureRecord&)> recordsBooleanLineage;
 
     // --- Masses and checkpoints ---
     // The display tessellation of every body of a B-rep; throws

@@ -169,7 +169,7 @@ void DocumentState::checkInvariants() const {
 
     checkBodyRecords(*this);
     requireService(services->validateVertexMapping, "Vertex mapping check")(*this);
-    requireService(services->validateBooleanLineage, "Boolean lineage check")(*this);
+    requireService(services->checkLineageNamingVersions, "Boolean lineage check")(*this);
     checkSelection(*this, *services);
     if (!candidateReport.success || !secondCandidateReport.success)
         failInvariant("Candidate reports must record success");

@@ -77,9 +77,12 @@ void checkFallbackAndView(const InvariantContext& context, const SketchFeature& 
 void checkFrameAgainstSupport(const InvariantContext& context, const SketchFeature& sketch) {
     const DocumentState& state = context.state;
     SketchSupport support = sketch.support;
-    const auto evaluation = state.evaluationRecords.find(sketch.header.id);
-    if (evaluation != state.evaluationRecords.end() && evaluation->second.marker == 1)
-        support = FaceSupport{evaluation->second.markerFace};
+    // A sketch re-matched onto another face stands on the face its
+    // references resolve to now, not on the one it was authored on.
+    const auto resolution = state.resolutionRecords.find(sketch.header.id);
+    if (resolution != state.resolutionRecords.end() && resolution->second.marker == 1 &&
+        resolution->second.resolvedFace.isValid())
+        support = FaceSupport{resolution->second.resolvedFace};
     const geometry::AxisPlacement3 placement =
         sketch.unconfirmed
             ? *sketch.fallbackPlane

@@ -280,7 +280,7 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
             }
         }
     };
-    services.validateBooleanLineage = [](const DocumentState& state) {
+    services.checkLineageNamingVersions = [](const DocumentState& state) {
         for (const BrepBodyRecord& body : state.bodies) {
             const FeatureRecord* producer = state.findFeature(body.producer);
             if (body.lineage && producer != nullptr && producer->header().topologyNamingVersion == 0)
@@ -311,7 +311,7 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
     services.pruneDrawingAnnotations = [](DocumentState&) { return std::size_t{0}; };
     services.validateDrawingAnnotations = [](const DocumentState&) {};
     services.recordReferenceRoots = [](DocumentState&, const DocumentState*) {};
-    services.pruneStaleReferences = [](DocumentState&, const FeatureId&) {};
+    services.pruneSeamEntities = [](DocumentState&, const FeatureId&) {};
     services.recoverReferenceRoots = [](DocumentState&, const FeatureId&, const DocumentState*) {};
     services.validateReferenceAncestry = [](const DocumentState&) {};
     services.checkFeatureInputs = [&setup](const DocumentState&, const FeatureRecord& record) {
@@ -349,7 +349,7 @@ void addFakeGateServices(StateServices& services, FakeGateSetup& setup) {
     services.verifyBodyBooleanTopology = recordingCheck(setup, "verifyBodyBooleanTopology");
     services.verifyEdgeFinishTopology = recordingCheck(setup, "verifyEdgeFinishTopology");
     services.verifyBodyInstanceTopology = recordingCheck(setup, "verifyBodyInstanceTopology");
-    services.tracksTopologyLineage = tracksLineage;
+    services.recordsBooleanLineage = tracksLineage;
 
     services.tessellateBrep = [&setup](const topology::Brep& brep, const TessellationSettings& settings) {
         return tessellate(setup, brep, settings);

@@ -57,7 +57,7 @@ struct FakeGateSetup {
 //   without a body, without edges or with a distance that is not positive.
 // - validateVertexMapping (regeneration): "Invalid or duplicate document
 //   vertex mapping" for a vertex entry of another body or a repeated
-//   document vertex; validateBooleanLineage: "Boolean lineage does not match
+//   document vertex; checkLineageNamingVersions: "Boolean lineage does not match
 //   the feature naming version" for a lineage on a body whose producer has
 //   naming version 0.
 // - resolvesReference (model services): an active feature, or a body, face,
@@ -87,7 +87,7 @@ struct FakeGateSetup {
 //   the feature's B-rep by a copy of it (or the setup's B-rep, or none).
 // - the topology verifiers and verifyRestoredSketch: record and throw the
 //   setup's failure.
-// - tracksTopologyLineage (regeneration): Extrude above naming version 10,
+// - recordsBooleanLineage (regeneration): Extrude above naming version 10,
 //   Revolve above 3, body Boolean above 2, always Chamfer, Fillet, Sweep,
 //   Loft, Hole, Rib, Emboss and Sheet Metal Base.
 // - tessellateBrep (display tessellation): every face of a body fanned from

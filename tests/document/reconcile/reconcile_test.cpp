@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/records/world_frame.h"
+#include "document/regeneration/feature_ancestry.h"
 #include "document/state/document_state.h"
 #include "document/state/feature_dependency_graph.h"
 #include "tests/document/fakes/fake_state_services.h"
@@ -233,8 +234,9 @@ TEST_F(ReconcileTest, DeletingAFeaturePrunesItsSelectionAndBookkeeping) {
     Chain c;
     const BodyId lastBody = c.b.bodyOf(c.moves[3]);
     c.b.state.selection = {{retagged<EntityIdTag>(lastBody), 2}, {retagged<EntityIdTag>(c.extrude), 0}};
-    c.b.state.evaluationRecords[c.moves[3]] = FeatureEvaluationRecord{};
-    c.b.state.referenceResolutions[c.moves[2]] = ReferenceResolutionRecord{{lastBody}, {}};
+    c.b.state.resolutionRecords[c.moves[3]] = ReferenceResolution{};
+    c.b.state.ancestryRecords[c.moves[3]] = FeatureAncestry{{}, {lastBody}, {}, {}, 1e-5};
+    c.b.state.ancestryRecords[c.moves[2]] = FeatureAncestry{};
     const auto head = headOf(c.b.state);
     ASSERT_EQ(head->selection.size(), 2u);
 
@@ -244,8 +246,9 @@ TEST_F(ReconcileTest, DeletingAFeaturePrunesItsSelectionAndBookkeeping) {
     edited.reconcile({}, nullptr);
 
     EXPECT_EQ(edited.selection, (std::vector<EntityReference>{{retagged<EntityIdTag>(c.extrude), 0}}));
-    EXPECT_EQ(edited.evaluationRecords.count(c.moves[3]), 0u);
-    EXPECT_EQ(edited.referenceResolutions.count(c.moves[2]), 0u);
+    EXPECT_EQ(edited.resolutionRecords.count(c.moves[3]), 0u);
+    EXPECT_EQ(edited.ancestryRecords.count(c.moves[3]), 0u);
+    EXPECT_EQ(edited.ancestryRecords.count(c.moves[2]), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 #include <numbers>
 
+#include "document/regeneration/reference_resolution.h"
 #include "document/state/document_state.h"
 #include "document/state/feature_dependency_graph.h"
 #include "tests/document/fakes/fake_state_services.h"
@@ -171,7 +172,7 @@ TEST_F(StateDifferenceTest, SuppressionAndRebuildState) {
     }
     {
         Model m;
-        m.b.state.evaluationRecords[m.e2].firstStatus = 3;
+        m.b.state.resolutionRecords[m.e2].supportOutcome = ResolutionOutcome::changedSupport;
         const auto baseline = baselineOf(m.b.state);
         EXPECT_EQ(m.b.state.diff(baseline.get(), true), std::vector<FeatureId>{m.e2});
     }
@@ -247,7 +248,8 @@ TEST_F(StateDifferenceTest, EvaluationRecordsAndSketchReferencesFollowProducedGe
     const FeatureId s4 = m.b.addSketch();
     const FeatureId s5 = m.b.addSketch();
     const BrepBodyRecord& e2Body = m.b.body(m.b.bodyOf(m.e2));
-    m.b.state.evaluationRecords[s4].faceKeys = {FaceKey{}, e2Body.faces.front().key};
+    const FaceKey e2Key = e2Body.faces.front().key;
+    m.b.state.resolutionRecords[s4].faceWitnesses = {FaceWitness{}, FaceWitness{FaceId(7, 9), e2Key.rootFace, e2Key.rootBody}};
     SketchConstraint relation;
     SketchSelectionReference member;
     member.external = ExternalSketchReference{};
@@ -263,7 +265,7 @@ TEST_F(StateDifferenceTest, EvaluationRecordsAndSketchReferencesFollowProducedGe
     // to the new faces every republication makes.
     Model n;
     const FeatureId s6 = n.b.addSketch();
-    n.b.state.evaluationRecords[s6] = FeatureEvaluationRecord{};
+    n.b.state.resolutionRecords[s6] = ReferenceResolution{};
     n.b.body(n.b.bodyOf(n.e2)).faces.front().key = FaceKey{};
     const auto before = baselineOf(n.b.state);
     n.b.extrusion(n.e2).parameters.depth = 6.0;
