@@ -13,6 +13,8 @@
 
 namespace morvi::display {
 
+using DisplayFaceId = geometry::StableId<geometry::FaceIdTag>;
+
 struct DisplayVertex {
     geometry::Point3 position;
     // The face's surface normal there, negated for a face used against its

@@ -1,0 +1,30 @@
+#pragma once
+// Independent measures of display meshes: enclosed volume and area from the
+// triangles alone, pairing of edges by exact positions, and an STL copy
+// under the build tree for looking at what a test checked.
+
+#include <cstddef>
+#include <string>
+
+namespace morvi::display {
+struct DisplayMesh;
+}
+
+namespace morvi::display::testing {
+
+[[nodiscard]] double meshVolume(const DisplayMesh& mesh);
+[[nodiscard]] double meshArea(const DisplayMesh& mesh);
+
+// Directed edges keyed by their end positions (exact coordinates): the
+// number of undirected edges not used exactly once in each direction. Zero
+// for a closed, consistently wound mesh.
+[[nodiscard]] std::size_t unpairedEdges(const DisplayMesh& mesh);
+
+// Triangles whose winding disagrees with their vertex normals (the
+// triangle's normal against the mean of its three vertex normals).
+[[nodiscard]] std::size_t trianglesAgainstNormals(const DisplayMesh& mesh);
+
+// Writes build/<preset>/test-output/tessellation/<name>.stl (ASCII).
+void writeMeshStl(const DisplayMesh& mesh, const std::string& name);
+
+}  // namespace morvi::display::testing
