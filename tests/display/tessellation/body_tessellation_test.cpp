@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/tessellation/display_mesh.h"
+#include "display/tessellation/face_triangulation_error.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/display/display_test_support.h"
 #include "tests/display/tessellation/display_solids.h"
@@ -35,6 +36,8 @@ using testing::makeFrustum;
 using testing::joinBreps;
 using testing::meshArea;
 using testing::meshVolume;
+using testing::SurfaceDeviation;
+using testing::surfaceDeviation;
 using testing::trianglesAgainstNormals;
 using testing::unpairedEdges;
 using testing::writeMeshStl;
@@ -173,8 +176,101 @@ TEST(BodyTessellationTest, CurvedSolidsCloseAndConverge) {
             EXPECT_NEAR(meshVolume(mesh), c.volume, tolerances.chord * c.area);
             EXPECT_NEAR(meshArea(mesh), c.area, tolerances.chord * c.area);
             EXPECT_LT(meshVolume(mesh), c.volume);  // inscribed
+            const SurfaceDeviation deviation = surfaceDeviation(*c.solid.brep, mesh);
+            EXPECT_LE(deviation.vertex, 1e-9);
+            EXPECT_LE(deviation.chord, tolerances.chord * (1 + 1e-9));
+            EXPECT_LE(deviation.vertexNormal, 1e-6);  // poles take the normal 1e-7 inside
+            EXPECT_LE(deviation.centroidNormal, tolerances.normalAngle);
             if (tolerances.chord == 0.01) writeMeshStl(mesh, c.name);
         }
+    }
+}
+
+}  // namespace
+}  // namespace morvi::display
+
+namespace morvi::display {
+namespace {
+
+using testing::errorOf;
+namespace fixtures = topology::testing;
+
+const TessellationTolerances kCoarse{0.01, 0.25};
+
+bool sameMesh(const DisplayMesh& a, const DisplayMesh& b) {
+    if (a.vertices.size() != b.vertices.size() || a.triangles.size() != b.triangles.size() ||
+        a.edgeSegments.size() != b.edgeSegments.size() || a.body != b.body) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+        if (!(a.vertices[k].position == b.vertices[k].position && a.vertices[k].normal == b.vertices[k].normal)) {
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < a.triangles.size(); ++k) {
+        const DisplayTriangle& s = a.triangles[k];
+        const DisplayTriangle& t = b.triangles[k];
+        if (s.a != t.a || s.b != t.b || s.c != t.c || s.face != t.face) return false;
+    }
+    return a.boundsMin == b.boundsMin && a.boundsMax == b.boundsMax;
+}
+
+// A B-rep of two bodies gives the meshes of each body alone, in table order.
+TEST(BodyTessellationTest, TwoBodiesGiveTheMeshesOfEachAlone) {
+    const auto sphere = fixtures::makeSphereSolid(31, 2.0);
+    const auto box = fixtures::makeBlock(32, 5, 0, 0, 6, 1, 1);
+    const auto joined = joinBreps(*sphere.brep, *box.brep);
+    const std::vector<DisplayMesh> whole = tessellateBrep(*joined, kCoarse, {});
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_TRUE(sameMesh(whole[0], tessellateBrep(*sphere.brep, kCoarse, {}).at(0)));
+    EXPECT_TRUE(sameMesh(whole[1], tessellateBrep(*box.brep, kCoarse, {}).at(0)));
+    EXPECT_TRUE(sameMesh(whole[1], tessellateBody(*joined, joined->storage.bodies[1], kCoarse, {})));
+
+    // The vertex limit binds the call: the box gets what the sphere left.
+    TessellationLimits limits;
+    limits.maxVertices = whole[0].vertices.size() + 24;
+    EXPECT_EQ(errorOf([&] { (void)tessellateBrep(*joined, kCoarse, limits); }), "");
+    --limits.maxVertices;
+    EXPECT_EQ(errorOf([&] { (void)tessellateBrep(*joined, kCoarse, limits); }),
+              "Display tessellation vertex limit exceeded");
+}
+
+// Each body samples only its own edges: the edge-sample limit holds per
+// body, so many small bodies in one B-rep never add up against it.
+TEST(BodyTessellationTest, EdgeSampleLimitCountsOnlyTheBodysEdges) {
+    const auto first = makeDiscSheet(33, 10.0);
+    const auto second = makeDiscSheet(34, 10.0);
+    const auto joined = joinBreps(*first.brep, *second.brep);
+    const std::uint64_t perDisc = tessellateBrep(*first.brep, kFine, {}).at(0).edgeSegments.size() + 1;
+    TessellationLimits limits;
+    limits.maxEdgeSamples = perDisc;
+    EXPECT_EQ(tessellateBrep(*joined, kFine, limits).size(), 2u);
+    limits.maxEdgeSamples = perDisc - 1;
+    EXPECT_EQ(errorOf([&] { (void)tessellateBrep(*joined, kFine, limits); }),
+              "Display tessellation edge-sample limit exceeded");
+}
+
+// r = 1e9 at chord 1e-5 asks for 2.2e7 samples: refused on the count,
+// before the list is made.
+TEST(BodyTessellationTest, HugeCircleIsRefusedBeforeItsSamplesAreMade) {
+    const auto disc = makeDiscSheet(35, 1e9);
+    EXPECT_EQ(errorOf([&] { (void)tessellateBrep(*disc.brep, {1e-5, 0.26}, {}); }),
+              "Display tessellation edge-sample limit exceeded");
+}
+
+// A dome bounded by one seamless circle develops onto a line; skipping it
+// as a sliver would leave the solid open, so it is reported instead.
+TEST(BodyTessellationTest, CurvedFaceWithoutDevelopedAreaIsReportedNotSkipped) {
+    const auto dome = makeDome(36, 5.0, 0.5);
+    const topology::FaceId domeFace = dome.brep->storage.faces.front().id;
+    try {
+        (void)tessellateBrep(*dome.brep, kCoarse, {});
+        FAIL() << "the dome was not reported";
+    } catch (const FaceTriangulationError& error) {
+        EXPECT_EQ(std::string(error.what()), "Planar display polygon cannot be triangulated deterministically for face " +
+                                                 std::to_string(domeFace.value()));
+        ASSERT_EQ(error.edges().size(), 1u);
+        EXPECT_EQ(error.edges()[0], dome.brep->storage.edges.front().id);
     }
 }
 

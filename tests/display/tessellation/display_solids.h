@@ -19,7 +19,8 @@ using topology::testing::PlanarSolid;
 // discs; the band runs its seam at angle 0 like the cylinder fixture.
 [[nodiscard]] PlanarSolid makeFrustum(std::uint64_t idNamespace, double r0, double r1, double height);
 // The part of the sphere of `radius` above latitude `latitude`, closed by a
-// disc: the dome's face is bounded by one seamless circle.
+// disc: the dome's face is bounded by one seamless circle. Published
+// without validation.
 [[nodiscard]] PlanarSolid makeDome(std::uint64_t idNamespace, double radius, double latitude);
 // The tables of both, concatenated (their identity namespaces differ).
 [[nodiscard]] std::shared_ptr<const topology::Brep> joinBreps(const topology::Brep& first,

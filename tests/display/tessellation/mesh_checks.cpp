@@ -6,9 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <variant>
 
 #include "display/tessellation/display_mesh.h"
+#include "geometry/primitives/vector_angle.h"
+#include "geometry/surfaces/analytic_surface.h"
+#include "topology/brep/brep.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::display::testing {
 namespace {
@@ -41,7 +47,64 @@ std::filesystem::path buildTreeRoot() {
     return std::filesystem::temp_directory_path();
 }
 
+struct ExactSurface {
+    const geometry::AnalyticSurface& surface;
+    // Signed distance and unit outward-side normal of the surface there.
+    std::optional<std::pair<double, geometry::Vector3>> at(const geometry::Point3& p) const {
+        return std::visit(
+            [&p](const auto& s) -> std::optional<std::pair<double, geometry::Vector3>> {
+                using Surface = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<Surface, geometry::PlanarSurface>) {
+                    const geometry::Vector3 n = s.placement().axis().vector();
+                    return std::make_pair(geometry::dot(p - s.placement().origin(), n), n);
+                } else if constexpr (std::is_same_v<Surface, geometry::BSplineSurface> ||
+                                     std::is_same_v<Surface, geometry::RationalBSplineSurface> ||
+                                     std::is_same_v<Surface, geometry::RevolutionSurface>) {
+                    return std::nullopt;
+                } else {
+                    return std::make_pair(s.signedDistance(p), s.normalAt(p).vector());
+                }
+            },
+            surface.value());
+    }
+};
+
 }  // namespace
+
+SurfaceDeviation surfaceDeviation(const topology::Brep& brep, const DisplayMesh& mesh) {
+    SurfaceDeviation deviation;
+    const double size = (*mesh.boundsMax - *mesh.boundsMin).length();
+    std::map<DisplayFaceId, std::pair<const geometry::AnalyticSurface*, double>> faces;
+    for (const topology::Face& face : brep.storage.faces) {
+        faces[face.id] = {brep.findSurface(face.surface), face.sameSense ? 1.0 : -1.0};
+    }
+    for (const DisplayTriangle& t : mesh.triangles) {
+        const auto& [surface, sense] = faces.at(t.face);
+        const ExactSurface exact{*surface};
+        const std::uint32_t v[3] = {t.a, t.b, t.c};
+        geometry::Vector3 normalSum(0, 0, 0);
+        for (int k = 0; k < 3; ++k) {
+            const DisplayVertex& vertex = mesh.vertices[v[k]];
+            normalSum = normalSum + vertex.normal;
+            const auto here = exact.at(vertex.position);
+            if (!here) return deviation;
+            deviation.vertex = std::max(deviation.vertex, std::abs(here->first) / size);
+            deviation.vertexNormal =
+                std::max(deviation.vertexNormal, geometry::angleBetween(here->second * sense, vertex.normal));
+            const geometry::Point3& next = mesh.vertices[v[(k + 1) % 3]].position;
+            const geometry::Point3 middle = vertex.position + (next - vertex.position) * 0.5;
+            deviation.chord = std::max(deviation.chord, std::abs(exact.at(middle)->first));
+        }
+        const geometry::Point3& a = mesh.vertices[t.a].position;
+        const geometry::Point3 centroid =
+            a + ((mesh.vertices[t.b].position - a) + (mesh.vertices[t.c].position - a)) * (1.0 / 3.0);
+        const auto middle = exact.at(centroid);
+        deviation.chord = std::max(deviation.chord, std::abs(middle->first));
+        deviation.centroidNormal =
+            std::max(deviation.centroidNormal, geometry::angleBetween(middle->second * sense, normalSum));
+    }
+    return deviation;
+}
 
 double meshVolume(const DisplayMesh& mesh) {
     double sum = 0.0;
