@@ -14,6 +14,7 @@
 #include "display/tessellation/planar_face_triangulation.h"
 #include "display/tessellation/spherical_refinement.h"
 #include "display/tessellation/spline_face_dispatch.h"
+#include "display/tessellation/spline_rectangle_tessellation.h"
 #include "display/tessellation/tessellation_context.h"
 #include "display/tessellation/trimmed_face_tessellation.h"
 #include "display/tessellation/trimmed_face_triangulation.h"
@@ -152,11 +153,18 @@ TrimmedFaceRequest trimmedRequest(const TessellationContext& context) {
 }
 
 template <class Spline>
-void tessellateSplineFace(const Spline& surface, const TessellationContext& context) {
-    // Patches and trimmed faces alike go through the native trims; the
-    // route choice still checks that a patch has its boundary samples.
-    (void)chooseSplineFaceRoute(surface, context.brep, context.face, !context.innerBounds.empty(), context.edgeSamples);
-    tessellateTrimmedFace(surface, trimmedRequest(context));
+void tessellateSplineFace(const Spline& surface, const TessellationContext& context,
+                          const std::vector<Point3>& outerPoints) {
+    const SplineFaceChoice choice = chooseSplineFaceRoute(surface, context.brep, context.face,
+                                                          !context.innerBounds.empty(), context.edgeSamples);
+    if (choice.route == SplineFaceRoute::trimmed) {
+        tessellateTrimmedFace(surface, trimmedRequest(context));
+        return;
+    }
+    const geometry::SurfaceParameterDomain rectangle{{choice.box.uLower, choice.box.uUpper},
+                                                     {choice.box.vLower, choice.box.vUpper}};
+    tessellateSplineRectangle(surface, {context.face.id, context.sameSense, outerPoints, choice.boundarySamples,
+                                        rectangle, context.tolerances, context.limits, context.mesh});
 }
 
 bool everyLoopEdgeHasPCurveOn(const TessellationContext& context) {
@@ -248,11 +256,11 @@ void tessellateFace(const TessellationContext& context, std::vector<Point3> oute
     const bool plane = std::holds_alternative<geometry::PlanarSurface>(surface);
     if (!brepHasPCurves && tagged && !plane && tessellateLiftedFace(context, outerPoints)) return;
     if (const auto* spline = std::get_if<geometry::BSplineSurface>(&surface)) {
-        tessellateSplineFace(*spline, context);
+        tessellateSplineFace(*spline, context, outerPoints);
         return;
     }
     if (const auto* rational = std::get_if<geometry::RationalBSplineSurface>(&surface)) {
-        tessellateSplineFace(*rational, context);
+        tessellateSplineFace(*rational, context, outerPoints);
         return;
     }
     if (const auto* cylinder = std::get_if<geometry::CylindricalSurface>(&surface)) {
