@@ -246,6 +246,8 @@ void tessellatePolygonFace(const TessellationContext& context, std::vector<Point
         face->flat = std::move(refined.parameters);
         face->points = std::move(refined.points);
         face->triangles = std::move(refined.triangles);
+    } else if (!std::holds_alternative<geometry::PlanarSurface>(context.surface.value())) {
+        context.mesh.flatFaces.push_back(context.face.id);
     }
     emitPolygonFace(context, *face);
 }

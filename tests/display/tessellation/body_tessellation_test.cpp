@@ -11,6 +11,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,35 @@ TEST(BodyTessellationTest, CurvedFaceWithoutDevelopedAreaIsReportedNotSkipped) {
         ASSERT_EQ(error.edges().size(), 1u);
         EXPECT_EQ(error.edges()[0], dome.brep->storage.edges.front().id);
     }
+}
+
+}  // namespace
+}  // namespace morvi::display
+
+namespace morvi::display {
+namespace {
+
+// A cone face whose edges stray from its surface (here the cone's angle is
+// opened by a hundredth after the edges were made) is declined by its
+// lifting and triangulated flat from its boundary: the mesh names it, so
+// that measurement gives it no chord bound.
+TEST(BodyTessellationTest, CurvedFaceTriangulatedFlatIsReported) {
+    const auto frustum = makeFrustum(37, 2.0, 4.0, 3.0);
+    topology::BrepStorage storage = frustum.brep->storage;
+    topology::FaceId coneFace;
+    for (geometry::AnalyticSurface& surface : storage.surfaces) {
+        const auto* cone = std::get_if<geometry::ConicalSurface>(&surface.value());
+        if (cone == nullptr) continue;
+        surface = geometry::ConicalSurface(cone->id(), cone->placement(), cone->referenceRadius(),
+                                           cone->semiAngle() * 1.01, cone->domain());
+        for (const topology::Face& face : storage.faces) {
+            if (face.surface == cone->id()) coneFace = face.id;
+        }
+    }
+    const auto opened = topology::makeBrep(std::move(storage));
+    const DisplayMesh mesh = tessellateBrep(*opened, kCoarse, {}).at(0);
+    EXPECT_EQ(mesh.flatFaces, std::vector<DisplayFaceId>{coneFace});
+    EXPECT_TRUE(tessellateBrep(*frustum.brep, kCoarse, {}).at(0).flatFaces.empty());
 }
 
 }  // namespace
