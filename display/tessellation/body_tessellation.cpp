@@ -49,14 +49,7 @@ std::set<topology::EdgeId> bodyEdges(const topology::Brep& brep, const topology:
         for (const topology::FaceId& faceId : shell->faces) {
             const topology::Face* face = brep.findFace(faceId);
             if (face == nullptr) continue;
-            for (const topology::FaceBoundId& boundId : face->bounds) {
-                const topology::FaceBound* bound = brep.findFaceBound(boundId);
-                const topology::Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
-                if (loop == nullptr) continue;
-                for (const topology::EdgeUseId& useId : loop->edgeUses) {
-                    if (const topology::EdgeUse* use = brep.findEdgeUse(useId)) edges.insert(use->edge);
-                }
-            }
+            for (const topology::EdgeId& edge : faceLoopEdges(brep, *face)) edges.insert(edge);
         }
     }
     return edges;
@@ -294,28 +287,22 @@ void writeFeatureEdges(const topology::Brep& brep, const topology::Shell& shell,
     for (const topology::FaceId& faceId : shell.faces) {
         const topology::Face* face = brep.findFace(faceId);
         if (face == nullptr) continue;
-        for (const topology::FaceBoundId& boundId : face->bounds) {
-            const topology::FaceBound* bound = brep.findFaceBound(boundId);
-            const topology::Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
-            if (loop == nullptr) continue;
-            for (const topology::EdgeUseId& useId : loop->edgeUses) {
-                const topology::EdgeUse* use = brep.findEdgeUse(useId);
-                const topology::Edge* edge = use == nullptr ? nullptr : brep.findEdge(use->edge);
-                if (edge == nullptr || !written.insert(edge->id).second) continue;
-                const auto found = table.find(edge->id);
-                if (found == table.end()) throw std::invalid_argument("Display edge samples are missing");
-                const std::vector<EdgeSample>& samples = found->second;
-                const std::uint64_t segments = samples.size() < 2 ? 0 : samples.size() - 1;
-                requireCapacity(mesh.edgeSegments.size(), segments, limits.maxEdgeSegments,
-                                "Display tessellation feature-edge limit exceeded");
-                for (std::uint64_t k = 0; k < segments; ++k) {
-                    DisplayEdgeSegment segment{
-                        samples[k].point,     samples[k + 1].point,    edge->id, edge->curve, {}, {},
-                        samples[k].parameter, samples[k + 1].parameter};
-                    if (k == 0) segment.startVertex = edge->start;
-                    if (k + 1 == segments) segment.endVertex = edge->end;
-                    mesh.edgeSegments.push_back(segment);
-                }
+        for (const topology::EdgeId& edgeId : faceLoopEdges(brep, *face)) {
+            const topology::Edge* edge = brep.findEdge(edgeId);
+            if (edge == nullptr || !written.insert(edge->id).second) continue;
+            const auto found = table.find(edge->id);
+            if (found == table.end()) throw std::invalid_argument("Display edge samples are missing");
+            const std::vector<EdgeSample>& samples = found->second;
+            const std::uint64_t segments = samples.size() < 2 ? 0 : samples.size() - 1;
+            requireCapacity(mesh.edgeSegments.size(), segments, limits.maxEdgeSegments,
+                            "Display tessellation feature-edge limit exceeded");
+            for (std::uint64_t k = 0; k < segments; ++k) {
+                DisplayEdgeSegment segment{
+                    samples[k].point,     samples[k + 1].point,    edge->id, edge->curve, {}, {},
+                    samples[k].parameter, samples[k + 1].parameter};
+                if (k == 0) segment.startVertex = edge->start;
+                if (k + 1 == segments) segment.endVertex = edge->end;
+                mesh.edgeSegments.push_back(segment);
             }
         }
     }

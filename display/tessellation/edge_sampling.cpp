@@ -93,6 +93,20 @@ std::vector<EdgeSample> sampleEdge(const topology::Brep& brep, const topology::E
     return samples;
 }
 
+std::vector<geometry::StableId<geometry::EdgeIdTag>> faceLoopEdges(const topology::Brep& brep,
+                                                                    const topology::Face& face) {
+    std::vector<geometry::StableId<geometry::EdgeIdTag>> edges;
+    for (const topology::FaceBoundId& boundId : face.bounds) {
+        const topology::FaceBound* bound = brep.findFaceBound(boundId);
+        const topology::Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
+        if (loop == nullptr) continue;
+        for (const topology::EdgeUseId& useId : loop->edgeUses) {
+            if (const topology::EdgeUse* use = brep.findEdgeUse(useId)) edges.push_back(use->edge);
+        }
+    }
+    return edges;
+}
+
 std::vector<geometry::Point3> loopPoints(const topology::Brep& brep, const topology::FaceBound& bound,
                                          const EdgeSampleTable& edgeSamples) {
     const topology::Loop* loop = brep.findLoop(bound.loop);

@@ -16,6 +16,7 @@ class Point3;
 namespace morvi::topology {
 class Brep;
 struct Edge;
+struct Face;
 struct FaceBound;
 }  // namespace morvi::topology
 
@@ -31,6 +32,11 @@ struct TessellationTolerances;
 [[nodiscard]] std::vector<EdgeSample> sampleEdge(
     const topology::Brep& brep, const topology::Edge& edge, const TessellationTolerances& tolerances,
     std::uint64_t sampleBudget = std::numeric_limits<std::uint64_t>::max());
+
+// The edges of every bound of the face, bound by bound, each loop in
+// edge-use order; records that cannot be found are passed over.
+[[nodiscard]] std::vector<geometry::StableId<geometry::EdgeIdTag>> faceLoopEdges(const topology::Brep& brep,
+                                                                                  const topology::Face& face);
 
 // The bound's loop as a closed polygon without a repeated first point:
 // each edge contributes its points from where the walk enters it up to, not

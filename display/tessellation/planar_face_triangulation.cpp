@@ -50,20 +50,6 @@ bool isSliverIn3d(const std::vector<geometry::Point3>& loop, double chord) {
     return length * chord * 0.5 >= area;
 }
 
-std::vector<geometry::StableId<geometry::EdgeIdTag>> faceLoopEdges(const topology::Brep& brep,
-                                                                   const topology::Face& face) {
-    std::vector<geometry::StableId<geometry::EdgeIdTag>> edges;
-    for (const topology::FaceBoundId& boundId : face.bounds) {
-        const topology::FaceBound* bound = brep.findFaceBound(boundId);
-        const topology::Loop* loop = bound == nullptr ? nullptr : brep.findLoop(bound->loop);
-        if (loop == nullptr) continue;
-        for (const topology::EdgeUseId& useId : loop->edgeUses) {
-            if (const topology::EdgeUse* use = brep.findEdgeUse(useId)) edges.push_back(use->edge);
-        }
-    }
-    return edges;
-}
-
 void removeAt(FacePolygon& polygon, std::size_t i) {
     polygon.flat.erase(polygon.flat.begin() + static_cast<std::ptrdiff_t>(i));
     polygon.points.erase(polygon.points.begin() + static_cast<std::ptrdiff_t>(i));

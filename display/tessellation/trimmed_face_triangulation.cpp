@@ -36,19 +36,9 @@ constexpr std::uint64_t kTrimmedFaceInsertionBudget = 250'000;
 
 // The point with its first partials, each kind with its own parameter
 // treatment (clamped, snapped or periodic).
-geometry::SurfaceDerivatives trimmedPartials(const geometry::CylindricalSurface& s, double u, double v) {
-    const geometry::SurfaceEvaluation e = surfaceEvaluationAt(s, u, v);
-    return {e.point, e.derivativeU, e.derivativeV};
-}
-geometry::SurfaceDerivatives trimmedPartials(const geometry::ConicalSurface& s, double u, double v) {
-    const geometry::SurfaceEvaluation e = surfaceEvaluationAt(s, u, v);
-    return {e.point, e.derivativeU, e.derivativeV};
-}
-geometry::SurfaceDerivatives trimmedPartials(const geometry::SphericalSurface& s, double u, double v) {
-    const geometry::SurfaceEvaluation e = surfaceEvaluationAt(s, u, v);
-    return {e.point, e.derivativeU, e.derivativeV};
-}
-geometry::SurfaceDerivatives trimmedPartials(const geometry::RevolutionSurface& s, double u, double v) {
+// Cylinder, cone, sphere and surface of revolution.
+template <class Surface>
+geometry::SurfaceDerivatives trimmedPartials(const Surface& s, double u, double v) {
     const geometry::SurfaceEvaluation e = surfaceEvaluationAt(s, u, v);
     return {e.point, e.derivativeU, e.derivativeV};
 }
