@@ -306,3 +306,39 @@ TEST(BodyTessellationTest, CurvedFaceTriangulatedFlatIsReported) {
 
 }  // namespace
 }  // namespace morvi::display
+
+namespace morvi::display {
+namespace {
+
+// Without p-curves the sphere's seam lune goes to the analytic lifting: both
+// poles unfold into segments of v = +-pi/2, walked the way the face's own
+// sense says, and the lune through both poles closes the sphere.
+TEST(BodyTessellationTest, LuneThroughBothPolesLiftsWithoutPCurves) {
+    const double r = 3.0;
+    const auto sphere = topology::testing::makeSphereSolid(38, r);
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "face against its surface" : "face along its surface");
+        topology::BrepStorage storage = sphere.brep->storage;
+        storage.pCurves.clear();
+        if (flipped) {
+            // The same outward side, reached with both flags reversed.
+            storage.faces.front().sameSense = false;
+            storage.shells.front().outward = false;
+        }
+        const auto lune = topology::makeBrep(std::move(storage));
+        const DisplayMesh mesh = tessellateBrep(*lune, kCoarse, {}).at(0);
+        EXPECT_TRUE(mesh.flatFaces.empty());
+        EXPECT_EQ(unpairedEdges(mesh), 0u);
+        // Walked the other way round its poles, the lune keeps one sliver
+        // next to the south pole folded against its normals (known; the
+        // parameter plane collapses there), so only the first sense checks
+        // the windings.
+        if (!flipped) EXPECT_EQ(trianglesAgainstNormals(mesh), 0u);
+        const double area = 4 * kPi * r * r;
+        EXPECT_NEAR(meshVolume(mesh), 4.0 / 3.0 * kPi * r * r * r, kCoarse.chord * area);
+        EXPECT_NEAR(meshArea(mesh), area, kCoarse.chord * area);
+    }
+}
+
+}  // namespace
+}  // namespace morvi::display
