@@ -333,7 +333,9 @@ TEST(BodyTessellationTest, LuneThroughBothPolesLiftsWithoutPCurves) {
         // next to the south pole folded against its normals (known; the
         // parameter plane collapses there), so only the first sense checks
         // the windings.
-        if (!flipped) EXPECT_EQ(trianglesAgainstNormals(mesh), 0u);
+        if (!flipped) {
+            EXPECT_EQ(trianglesAgainstNormals(mesh), 0u);
+        }
         const double area = 4 * kPi * r * r;
         EXPECT_NEAR(meshVolume(mesh), 4.0 / 3.0 * kPi * r * r * r, kCoarse.chord * area);
         EXPECT_NEAR(meshArea(mesh), area, kCoarse.chord * area);

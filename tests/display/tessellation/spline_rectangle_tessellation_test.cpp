@@ -13,14 +13,12 @@
 #include "geometry/surfaces/bspline_surface.h"
 #include "geometry/surfaces/surface_evaluation.h"
 #include "tests/display/display_test_support.h"
+#include "tests/display/tessellation/reference_bezier_patch.h"
 #include "tests/display/tessellation/mesh_checks.h"
 
 #if MORVI_TEST_WITH_OCCT
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #endif
 
 namespace morvi::display {
@@ -91,21 +89,7 @@ TEST(SplineRectangleTest, GridMeetsTheTolerancesAndEndsOnTheGivenSamples) {
     EXPECT_EQ(openEdges(mesh).size(), samples.size());
     testing::writeMeshStl(mesh, "spline_rectangle");
 #if MORVI_TEST_WITH_OCCT
-    TColgp_Array2OfPnt poles(1, 4, 1, 4);
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            const Point3& p = surface.controlNet()[i][j];
-            poles.SetValue(i + 1, j + 1, gp_Pnt(p.x(), p.y(), p.z()));
-        }
-    }
-    TColStd_Array1OfReal knots(1, 2);
-    knots.SetValue(1, 0.0);
-    knots.SetValue(2, 1.0);
-    TColStd_Array1OfInteger multiplicities(1, 2);
-    multiplicities.SetValue(1, 4);
-    multiplicities.SetValue(2, 4);
-    const Handle(Geom_BSplineSurface) reference =
-        new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3);
+    const Handle(Geom_BSplineSurface) reference = testing::referenceBezierPatch(surface);
     const auto distance = [&reference](const Point3& p) {
         GeomAPI_ProjectPointOnSurf projection(gp_Pnt(p.x(), p.y(), p.z()), reference);
         return projection.NbPoints() > 0 ? projection.LowerDistance() : 1e9;
