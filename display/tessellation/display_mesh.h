@@ -13,6 +13,8 @@
 
 namespace morvi::display {
 
+using DisplayFaceId = geometry::StableId<geometry::FaceIdTag>;
+
 struct DisplayVertex {
     geometry::Point3 position;
     // The face's surface normal there, negated for a face used against its
@@ -52,6 +54,10 @@ struct DisplayMesh {
     // Empty while the mesh has no vertex.
     std::optional<geometry::Point3> boundsMin;
     std::optional<geometry::Point3> boundsMax;
+    // Curved faces that reached the polygon path and were triangulated flat
+    // from their boundary, not refined onto their surface: their distance
+    // from the mesh is not bounded by the chord.
+    std::vector<DisplayFaceId> flatFaces;
 };
 
 }  // namespace morvi::display

@@ -61,6 +61,8 @@ ParameterCurveEvaluation ParametricCurve::evaluate(double t) const {
     return std::visit([t](const auto& curve) { return curve.evaluate(t); }, value_);
 }
 
+ParameterPoint2 ParametricCurve::pointAt(double t) const { return evaluate(t).point; }
+
 ParameterDomain ParametricCurve::domain() const {
     return std::visit([](const auto& curve) { return curve.domain(); }, value_);
 }

@@ -33,6 +33,8 @@ public:
     [[nodiscard]] std::size_t kind() const noexcept { return value_.index(); }
 
     [[nodiscard]] ParameterCurveEvaluation evaluate(double t) const;
+    // The point part of `evaluate`.
+    [[nodiscard]] ParameterPoint2 pointAt(double t) const;
     [[nodiscard]] ParameterDomain domain() const;
 
     // Every u replaced by c - u; built through the kind's constructor.

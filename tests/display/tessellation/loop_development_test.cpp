@@ -35,7 +35,7 @@ geometry::AxisPlacement3 tilted(Point3 origin) {
     return geometry::AxisPlacement3(origin, Direction3(1.0, 2.0, 2.0), Direction3(2.0, -1.0, 0.0));
 }
 
-double signedArea(const std::vector<Point2>& polygon) {
+double developedArea(const std::vector<Point2>& polygon) {
     double twice = 0.0;
     for (std::size_t i = 0; i < polygon.size(); ++i) {
         const Point2& a = polygon[i];
@@ -83,8 +83,8 @@ TEST(LoopDevelopmentTest, CylinderPatchAreaIsRadiusTimesSweepTimesHeightAndFlips
     for (int i = 0; i <= 20; ++i) loop.push_back(cylinder.evaluatePeriodic(start + sweep * i / 20.0, low).point);
     for (int i = 20; i >= 0; --i) loop.push_back(cylinder.evaluatePeriodic(start + sweep * i / 20.0, high).point);
     const double expected = radius * sweep * (high - low);
-    EXPECT_NEAR(signedArea(developLoop(loop, cylinder, true)), expected, 1e-12 * expected);
-    EXPECT_NEAR(signedArea(developLoop(loop, cylinder, false)), -expected, 1e-12 * expected);
+    EXPECT_NEAR(developedArea(developLoop(loop, cylinder, true)), expected, 1e-12 * expected);
+    EXPECT_NEAR(developedArea(developLoop(loop, cylinder, false)), -expected, 1e-12 * expected);
 }
 
 TEST(LoopDevelopmentTest, TorusTubeAngleUnrollsLikeTheMainAngle) {

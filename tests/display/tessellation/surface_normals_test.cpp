@@ -27,14 +27,12 @@
 #if MORVI_TEST_WITH_OCCT
 #include <GeomLib.hxx>
 #include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt2d.hxx>
 #endif
 
 #include "tests/display/display_test_support.h"
+#include "tests/display/tessellation/reference_bezier_patch.h"
 
 namespace morvi::display {
 namespace {
@@ -180,21 +178,7 @@ TEST(SurfaceNormalsTest, CollapsedSplineEdgeTakesTheNormalJustInside) {
         const double insideV = v <= 1e-7 ? 1e-7 : v > 1.0 - 1e-7 ? 1.0 - 1e-7 : v;
         EXPECT_TRUE(sameBits(normal, *surfaceNormalAt(patch, 1e-7, insideV)));
 #if MORVI_TEST_WITH_OCCT
-        TColgp_Array2OfPnt poles(1, 4, 1, 4);
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                const Point3& p = patch.controlNet()[i][j];
-                poles.SetValue(i + 1, j + 1, gp_Pnt(p.x(), p.y(), p.z()));
-            }
-        }
-        TColStd_Array1OfReal knots(1, 2);
-        knots.SetValue(1, 0.0);
-        knots.SetValue(2, 1.0);
-        TColStd_Array1OfInteger multiplicities(1, 2);
-        multiplicities.SetValue(1, 4);
-        multiplicities.SetValue(2, 4);
-        const Handle(Geom_BSplineSurface) reference =
-            new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3);
+        const Handle(Geom_BSplineSurface) reference = testing::referenceBezierPatch(patch);
         gp_Dir expected;
         const Standard_Integer status = GeomLib::NormEstim(reference, gp_Pnt2d(0.0, v), 1e-9, expected);
         ASSERT_LE(status, 1) << "the reference found a normal at v = " << v;

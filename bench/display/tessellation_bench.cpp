@@ -1,0 +1,157 @@
+// Display tessellation of whole solids beside Open CASCADE's incremental
+// mesher at the same deflection and angle (the triangle counts are reported
+// as counters), the growth with the number of bodies in one B-rep, and ear
+// clipping of concave polygons.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "display/tessellation/body_tessellation.h"
+#include "display/triangulation/polygon_triangulation.h"
+#include "geometry/pcurves/parametric_curve.h"
+#include "topology/brep/brep_builder.h"
+#include "topology/brep/brep_entities.h"
+
+#ifdef MORVI_BENCH_WITH_OCCT
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#endif
+
+namespace morvi::bench {
+namespace {
+
+using namespace topology;
+using geometry::AxisPlacement3;
+using geometry::Direction3;
+using geometry::ParameterLine;
+using geometry::ParameterPoint2;
+using geometry::Point3;
+
+constexpr double kTurn = 2.0 * std::numbers::pi;
+constexpr double kQuarter = std::numbers::pi / 2.0;
+const display::TessellationTolerances kTolerances{0.01, 0.3};
+
+// Spheres of radius 5 along x, one body each, in one B-rep: a face bounded
+// by its seam meridian used twice, with both p-curves.
+std::shared_ptr<const Brep> sphereRow(int count) {
+    BrepBuilder builder(77, {}, standardBrepLimits());
+    const double r = 5.0;
+    for (int k = 0; k < count; ++k) {
+        const Point3 centre(12.0 * k, 0, 0);
+        const AxisPlacement3 frame(centre, Direction3(0, 0, 1), Direction3(1, 0, 0));
+        const VertexId south = builder.addVertex(Point3(12.0 * k, 0, -r));
+        const VertexId north = builder.addVertex(Point3(12.0 * k, 0, r));
+        const AxisPlacement3 meridian(centre, Direction3(0, -1, 0), Direction3(1, 0, 0));
+        const EdgeId seam = builder.addEdge(builder.addCircle(meridian, r, {-kQuarter, kQuarter}), south, north);
+        const SurfaceId sphere = builder.addSphere(frame, r, {{0.0, kTurn}, {-kQuarter, kQuarter}});
+        builder.addPCurve(seam, sphere, ParameterLine(ParameterPoint2(kTurn, 0), {0, 1}, {-kQuarter, kQuarter}));
+        builder.addPCurve(seam, sphere, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {-kQuarter, kQuarter}));
+        const LoopId loop = builder.addLoop({builder.addEdgeUse(seam, true), builder.addEdgeUse(seam, false)});
+        const FaceId face = builder.addFace(sphere, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
+        builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, true);
+    }
+    return builder.build().brep;
+}
+
+std::shared_ptr<const Brep> torus(double major, double minor) {
+    BrepBuilder builder(78, {}, standardBrepLimits());
+    const AxisPlacement3 frame(Point3(0, 0, 0), Direction3(0, 0, 1), Direction3(1, 0, 0));
+    const VertexId corner = builder.addVertex(Point3(major + minor, 0, 0));
+    const EdgeId equator = builder.addEdge(builder.addCircle(frame, major + minor, {0.0, kTurn}), corner, corner);
+    const AxisPlacement3 tubeFrame(Point3(major, 0, 0), Direction3(0, -1, 0), Direction3(1, 0, 0));
+    const EdgeId tube = builder.addEdge(builder.addCircle(tubeFrame, minor, {0.0, kTurn}), corner, corner);
+    const SurfaceId surface = builder.addTorus(frame, major, minor, {{0.0, kTurn}, {0.0, kTurn}});
+    builder.addPCurve(equator, surface, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, kTurn}));
+    builder.addPCurve(tube, surface, ParameterLine(ParameterPoint2(kTurn, 0), {0, 1}, {0.0, kTurn}));
+    builder.addPCurve(equator, surface, ParameterLine(ParameterPoint2(0, kTurn), {1, 0}, {0.0, kTurn}));
+    builder.addPCurve(tube, surface, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, kTurn}));
+    const LoopId loop = builder.addLoop({builder.addEdgeUse(equator, true), builder.addEdgeUse(tube, true),
+                                         builder.addEdgeUse(equator, false), builder.addEdgeUse(tube, false)});
+    const FaceId face = builder.addFace(surface, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
+    builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, true);
+    return builder.build().brep;
+}
+
+void tessellateOurs(benchmark::State& state, const Brep& brep) {
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        const std::vector<display::DisplayMesh> meshes = display::tessellateBrep(brep, kTolerances, {});
+        triangles = 0;
+        for (const auto& mesh : meshes) triangles += mesh.triangles.size();
+        benchmark::DoNotOptimize(meshes.data());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void BM_SphereOurs(benchmark::State& state) { tessellateOurs(state, *sphereRow(1)); }
+BENCHMARK(BM_SphereOurs)->Unit(benchmark::kMicrosecond);
+
+void BM_TorusOurs(benchmark::State& state) { tessellateOurs(state, *torus(6.0, 2.0)); }
+BENCHMARK(BM_TorusOurs)->Unit(benchmark::kMicrosecond);
+
+// Time per body should stay flat as bodies are added to one B-rep.
+void BM_SpheresPerBrep(benchmark::State& state) {
+    const auto brep = sphereRow(static_cast<int>(state.range(0)));
+    tessellateOurs(state, *brep);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SpheresPerBrep)->RangeMultiplier(4)->Range(1, 64)->Complexity()->Unit(benchmark::kMillisecond);
+
+#ifdef MORVI_BENCH_WITH_OCCT
+void meshReference(benchmark::State& state, const TopoDS_Shape& shape) {
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        BRepTools::Clean(shape);
+        BRepMesh_IncrementalMesh mesher(shape, kTolerances.chord, false, kTolerances.normalAngle);
+        triangles = 0;
+        for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+            TopLoc_Location location;
+            const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+            if (!mesh.IsNull()) triangles += static_cast<std::size_t>(mesh->NbTriangles());
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void BM_SphereReference(benchmark::State& state) { meshReference(state, BRepPrimAPI_MakeSphere(5.0).Shape()); }
+BENCHMARK(BM_SphereReference)->Unit(benchmark::kMicrosecond);
+
+void BM_TorusReference(benchmark::State& state) { meshReference(state, BRepPrimAPI_MakeTorus(6.0, 2.0).Shape()); }
+BENCHMARK(BM_TorusReference)->Unit(benchmark::kMicrosecond);
+#endif
+
+// A concave star: radii alternate between 1 and 0.5, so half the vertices
+// are reflex.
+std::vector<display::Point2> concaveStar(std::size_t n) {
+    std::vector<display::Point2> star;
+    std::mt19937_64 random(n);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double angle = kTurn * static_cast<double>(k) / static_cast<double>(n);
+        const double r = (k % 2 == 0 ? 1.0 : 0.5) + jitter(random);
+        star.push_back({r * std::cos(angle), r * std::sin(angle)});
+    }
+    return star;
+}
+
+void BM_EarClipConcave(benchmark::State& state) {
+    const auto star = concaveStar(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(display::earClipTriangles(star).data());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_EarClipConcave)->RangeMultiplier(2)->Range(1024, 8192)->Complexity()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace morvi::bench
