@@ -257,7 +257,9 @@ void tessellateRectangle(const Surface& surface, const SplineRectangleRequest& r
     }
     const std::pair<double, double> corners[4] = {
         {r.u.lower, r.v.lower}, {r.u.upper, r.v.lower}, {r.u.upper, r.v.upper}, {r.u.lower, r.v.upper}};
-    for (const auto& [cu, cv] : corners) {
+    for (const std::pair<double, double>& corner : corners) {
+        const double cu = corner.first;
+        const double cv = corner.second;
         const bool present = std::any_of(perimeter.begin(), perimeter.end(), [&](const PatchBoundaryRecord& p) {
             return std::abs(p.u - cu) <= kSideMargin && std::abs(p.v - cv) <= kSideMargin;
         });
