@@ -24,6 +24,7 @@
 #include "geometry/surfaces/planar_surface.h"
 #include "tests/document/fixtures/boolean_of_two.h"
 #include "tests/document/fixtures/failure_text.h"
+#include "tests/support/gauss_legendre.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_entities.h"
 
@@ -233,32 +234,6 @@ struct FaceMeasure {
     std::array<double, 3> centroid{};
 };
 
-const std::vector<std::pair<double, double>>& gaussNodes() {
-    static const std::vector<std::pair<double, double>> nodes = [] {
-        constexpr int n = 24;
-        std::vector<std::pair<double, double>> result;
-        for (int i = 1; i <= n; ++i) {
-            double x = std::cos(std::numbers::pi * (i - 0.25) / (n + 0.5));
-            double derivative = 0.0;
-            for (int iteration = 0; iteration < 100; ++iteration) {
-                double p0 = 1.0, p1 = x;
-                for (int k = 2; k <= n; ++k) {
-                    const double p2 = ((2.0 * k - 1.0) * x * p1 - (k - 1.0) * p0) / k;
-                    p0 = p1;
-                    p1 = p2;
-                }
-                derivative = n * (x * p1 - p0) / (x * x - 1.0);
-                const double step = p1 / derivative;
-                x -= step;
-                if (std::fabs(step) < 1e-16) break;
-            }
-            result.push_back({x, 2.0 / ((1.0 - x * x) * derivative * derivative)});
-        }
-        return result;
-    }();
-    return nodes;
-}
-
 std::optional<FaceMeasure> planarMeasure(const topology::Brep& brep, const topology::Face& face) {
     const auto* plane = std::get_if<geometry::PlanarSurface>(&brep.findSurface(face.surface)->value());
     if (plane == nullptr) return std::nullopt;
@@ -275,7 +250,7 @@ std::optional<FaceMeasure> planarMeasure(const topology::Brep& brep, const topol
             const double sign = ((edge.sameSense == use.orientation) == bound.orientation) ? 1.0 : -1.0;
             const geometry::ParameterDomain domain = curve.domain();
             const double half = domain.width() / 2.0, middle = domain.lower + half;
-            for (const auto& [node, weight] : gaussNodes()) {
+            for (const auto& [node, weight] : test::gaussLegendre24()) {
                 const geometry::CurveEvaluation at = curve.evaluate(middle + half * node);
                 const geometry::Vector3 r = at.point - frame.origin();
                 const double u = geometry::dot(r, xAxis), v = geometry::dot(r, yAxis);
@@ -296,7 +271,7 @@ double lineageEdgeLength(const topology::Brep& brep, const topology::Edge& edge)
     const geometry::ParameterDomain domain = curve.domain();
     const double half = domain.width() / 2.0, middle = domain.lower + half;
     double length = 0.0;
-    for (const auto& [node, weight] : gaussNodes())
+    for (const auto& [node, weight] : test::gaussLegendre24())
         length += weight * half * curve.evaluate(middle + half * node).derivative.length();
     return length;
 }

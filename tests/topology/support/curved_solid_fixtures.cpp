@@ -9,6 +9,7 @@
 
 #include "geometry/pcurves/parameter_line.h"
 #include "geometry/surfaces/surface_point_evaluation.h"
+#include "tests/support/gauss_legendre.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
@@ -37,49 +38,14 @@ PlanarSolid publishCurvedSolid(BrepBuilder& builder, const BodyId& body) {
     return {built.brep, body};
 }
 
-// 24-point Gauss-Legendre nodes and weights on [-1, 1], built once by
-// Newton's method on the Legendre polynomial.
-struct GaussRule {
-    std::array<double, 24> nodes{};
-    std::array<double, 24> weights{};
-    GaussRule() {
-        constexpr int n = 24;
-        for (int i = 0; i < n; ++i) {
-            double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
-            double derivative = 0.0;
-            for (int step = 0; step < 100; ++step) {
-                double p0 = 1.0, p1 = x;
-                for (int k = 2; k <= n; ++k) {
-                    const double p2 = ((2.0 * k - 1.0) * x * p1 - (k - 1.0) * p0) / k;
-                    p0 = p1;
-                    p1 = p2;
-                }
-                derivative = n * (x * p1 - p0) / (x * x - 1.0);
-                const double dx = p1 / derivative;
-                x -= dx;
-                if (std::abs(dx) < 1e-16) break;
-            }
-            nodes[static_cast<std::size_t>(i)] = x;
-            weights[static_cast<std::size_t>(i)] = 2.0 / ((1.0 - x * x) * derivative * derivative);
-        }
-    }
-};
-
-const GaussRule& gaussRule() {
-    static const GaussRule rule;
-    return rule;
-}
-
 // Integrates f over [a, b] in `pieces` equal parts.
 template <class F>
 double integrate(double a, double b, int pieces, F&& f) {
-    const GaussRule& rule = gaussRule();
     double sum = 0.0;
     const double h = (b - a) / pieces;
     for (int p = 0; p < pieces; ++p) {
         const double lo = a + p * h;
-        for (std::size_t i = 0; i < rule.nodes.size(); ++i)
-            sum += rule.weights[i] * 0.5 * h * f(lo + 0.5 * h * (rule.nodes[i] + 1.0));
+        for (const test::GaussNode& g : test::gaussLegendre24()) sum += g.weight * 0.5 * h * f(lo + 0.5 * h * (g.node + 1.0));
     }
     return sum;
 }
