@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "platform/headless/headless.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/thread_priority.h"
@@ -90,12 +92,16 @@ TEST(WindowsCpuRenderer, PostsFrameAndStatisticsMessagesAndLowersWorkers) {
         }
         EXPECT_EQ(rendererFrameMessages, 1);
         EXPECT_EQ(rendererStatisticsMessages, 1);
-        // A worker that found no tile may still be starting.
-        const int workers = int(viewport::cpuRendererWorkerCount(std::thread::hardware_concurrency()));
-        while (rendererThreadsWithNiceness(5) < workers && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Below normal is an absolute niceness, so the workers stand apart
+        // only when the tests themselves run at normal (not under `nice`).
+        if (getpriority(PRIO_PROCESS, 0) == 0) {
+            // A worker that found no tile may still be starting.
+            const int workers = int(viewport::cpuRendererWorkerCount(std::thread::hardware_concurrency()));
+            while (rendererThreadsWithNiceness(5) < workers && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_EQ(rendererThreadsWithNiceness(5), workers) << "every worker below normal, nothing else";
         }
-        EXPECT_EQ(rendererThreadsWithNiceness(5), workers) << "every worker below normal, nothing else";
     }
     DestroyWindow(window);
     headless::start();
