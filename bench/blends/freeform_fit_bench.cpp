@@ -88,13 +88,13 @@ void BM_FreeformFilletSplineFaces(benchmark::State& state) {
     const fixtures::BlendedEdge edge = fixtures::sweptSplineEdge(true, filletSize, spans);
     std::size_t patches = 0;
     for (auto _ : state) {
-        const FreeformBlend blend = fitFreeformBlend(edge.spec, edge.guide, edge.guide.parameters);
+        const FreeformBlend blend = fitFreeformBlend(edge.setup, edge.guide, edge.guide.parameters);
         patches = blend.patches.size();
         benchmark::DoNotOptimize(blend.patches.data());
     }
     state.counters["patches"] = static_cast<double>(patches);
     state.counters["peak_growth_kib"] =
-        peakGrowthKiB([&] { benchmark::DoNotOptimize(fitFreeformBlend(edge.spec, edge.guide, edge.guide.parameters)); });
+        peakGrowthKiB([&] { benchmark::DoNotOptimize(fitFreeformBlend(edge.setup, edge.guide, edge.guide.parameters)); });
     state.SetComplexityN(spans);
 }
 BENCHMARK(BM_FreeformFilletSplineFaces)->Arg(10)->Arg(30)->Arg(100)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
@@ -106,12 +106,12 @@ BENCHMARK(BM_FreeformFilletSplineFaces)->Arg(10)->Arg(30)->Arg(100)->Complexity(
 void BM_FreeformFitSectionCache(benchmark::State& state) {
     fixtures::BlendedEdge edge = fixtures::sweptSplineEdge(true, filletSize, 30);
     auto counter = std::make_shared<CountingSide>(edge.face0.get());
-    edge.spec.sides[0].evaluator = counter;
+    edge.setup.sides[0].evaluator = counter;
     double hitRate = 0;
     double sectionsPerPatch = 0;
     for (auto _ : state) {
         counter->sections = 0;
-        const FreeformBlend blend = fitFreeformBlend(edge.spec, edge.guide, edge.guide.parameters);
+        const FreeformBlend blend = fitFreeformBlend(edge.setup, edge.guide, edge.guide.parameters);
         const double patches = static_cast<double>(blend.patches.size());
         const double intervals = static_cast<double>(edge.guide.parameters.size() - 1);
         const double lookups = 2 * (2 * patches - intervals);
@@ -196,7 +196,7 @@ void BM_ReferenceFilletSplineFaces(benchmark::State& state) {
     });
     // Our fitted blend measured against the reference's fillet face: the
     // largest distance of our points from the nearest face of its result.
-    const FreeformBlend ours = fitFreeformBlend(edge.spec, edge.guide, edge.guide.parameters);
+    const FreeformBlend ours = fitFreeformBlend(edge.setup, edge.guide, edge.guide.parameters);
     double largest = 0;
     for (int i = 1; i < 32; ++i) {
         const double u = ours.breaks.back() * i / 32;

@@ -33,7 +33,7 @@ struct ModelHolePlacement {
 struct ModelHole {
     FeatureId feature;
     std::string name;
-    HoleCallout specification;
+    HoleCallout callout;
     std::vector<ModelHolePlacement> placements;
 
     friend bool operator==(const ModelHole&, const ModelHole&) = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The blend specification of one edge, as the edge blend evaluator fills it
+// The blend setup of one edge, as the edge blend evaluator fills it
 // for the section, sampling and fitting code.
 
 #include <array>

@@ -42,8 +42,8 @@ struct FitInterval {
 
 class FreeformFitter {
 public:
-    FreeformFitter(const BlendSpec& spec, const EdgeGuide& guide, std::vector<double> breakpoints)
-        : spec_(spec), guide_(guide), breakpoints_(std::move(breakpoints)) {
+    FreeformFitter(const BlendSpec& setup, const EdgeGuide& guide, std::vector<double> breakpoints)
+        : spec_(setup), guide_(guide), breakpoints_(std::move(breakpoints)) {
         for (BlendSide& side : spec_.sides)
             if (!side.evaluator) side.evaluator = std::make_shared<NearbySurface>(side.surface, spec_.extendSurfaces);
         span_ = breakpoints_.back() - breakpoints_.front();
@@ -203,17 +203,17 @@ std::string creaseMessage(const Point3& contact, double degrees) {
 
 }  // namespace
 
-FreeformBlend fitFreeformBlend(const BlendSpec& spec, const EdgeGuide& guide, std::vector<double> breakpoints) {
+FreeformBlend fitFreeformBlend(const BlendSpec& setup, const EdgeGuide& guide, std::vector<double> breakpoints) {
     if (breakpoints.size() < 2) throw std::invalid_argument("A freeform blend fit needs at least two breakpoints");
-    FreeformFitter fitter(spec, guide, std::move(breakpoints));
+    FreeformFitter fitter(setup, guide, std::move(breakpoints));
     return fitter.fit();
 }
 
-std::optional<BlendFailure> creaseBetween(const BlendSpec& spec, const EdgeGuide& guide, double t0, double t1,
+std::optional<BlendFailure> creaseBetween(const BlendSpec& setup, const EdgeGuide& guide, double t0, double t1,
                                           double limit) {
     try {
-        const BlendSection a = sectionAt(spec, guide.evaluate(t0), t0);
-        const BlendSection b = sectionAt(spec, guide.evaluate(t1), t1);
+        const BlendSection a = sectionAt(setup, guide.evaluate(t0), t0);
+        const BlendSection b = sectionAt(setup, guide.evaluate(t1), t1);
         const double centreMove = (b.centre - a.centre).length();
         for (int side = 0; side < 2; ++side) {
             const Point3& ka = side == 0 ? a.contact0 : a.contact1;

@@ -21,13 +21,13 @@ struct FreeformBlend;
 // Breakpoints increasing, at least two, inside the guide's range. Throws
 // BlendFailure; a fit that gives up names the interval's start as its
 // failedParameter.
-[[nodiscard]] FreeformBlend fitFreeformBlend(const BlendSpec& spec, const EdgeGuide& guide,
+[[nodiscard]] FreeformBlend fitFreeformBlend(const BlendSpec& setup, const EdgeGuide& guide,
                                              std::vector<double> breakpoints);
 
 // Why a round blend could not be fitted over [t0, t1] when a contact jumps
 // while the centre hardly moves: the ball would roll over a crease. Empty
 // otherwise; never throws.
-[[nodiscard]] std::optional<BlendFailure> creaseBetween(const BlendSpec& spec, const EdgeGuide& guide, double t0,
+[[nodiscard]] std::optional<BlendFailure> creaseBetween(const BlendSpec& setup, const EdgeGuide& guide, double t0,
                                                         double t1, double limit);
 
 [[nodiscard]] ColumnCurve hermiteColumn(const HomogeneousPoint& a, const HomogeneousPoint& da,

@@ -74,9 +74,9 @@ SectionRows sectionRows(const BlendSection& section, bool round, double radius) 
 
 SectionRows SectionSampler::operator()(double x) const {
     const Guide g = guide->evaluate(x);
-    const BlendSection section = sectionAt(*spec, g, x);
-    if (spec->foldCheck) checkFoldBack(*this, g, x, section);
-    return sectionRows(section, spec->round, spec->sizeAt(x));
+    const BlendSection section = sectionAt(*setup, g, x);
+    if (setup->foldCheck) checkFoldBack(*this, g, x, section);
+    return sectionRows(section, setup->round, setup->sizeAt(x));
 }
 
 const SectionRows& SectionCache::at(double x) const {

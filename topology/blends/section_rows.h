@@ -31,7 +31,7 @@ using SectionRows = std::vector<HomogeneousPoint>;
 
 struct SectionSampler {
     const EdgeGuide* guide = nullptr;
-    const BlendSpec* spec = nullptr;
+    const BlendSpec* setup = nullptr;
     // The guide's parameter length.
     const double* span = nullptr;
 

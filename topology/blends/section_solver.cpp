@@ -32,13 +32,13 @@ double sideDistance(const BlendSide& side, const Point3& x) {
 
 // Newton steps in the section plane towards the point where both faces'
 // distances vanish.
-Point3 edgePointInPlane(const BlendSpec& spec, Point3 x, const Vector3& e1, const Vector3& e2) {
+Point3 edgePointInPlane(const BlendSpec& setup, Point3 x, const Vector3& e1, const Vector3& e2) {
     const double stepTolerance = std::max(geometry::toVector(x).length(), 1.0) * 1e-13;
     for (int step = 0; step < edgePointStepLimit; ++step) {
-        const double g0 = sideDistance(spec.sides[0], x);
-        const double g1 = sideDistance(spec.sides[1], x);
-        const Vector3 n0 = sideNormal(spec.sides[0], x);
-        const Vector3 n1 = sideNormal(spec.sides[1], x);
+        const double g0 = sideDistance(setup.sides[0], x);
+        const double g1 = sideDistance(setup.sides[1], x);
+        const Vector3 n0 = sideNormal(setup.sides[0], x);
+        const Vector3 n1 = sideNormal(setup.sides[1], x);
         const std::optional<Vector3> delta = planeNewtonStep(n0, g0, n1, g1, e1, e2, 1e-14);
         if (!delta) throwBlendFailure(unsupportedEdgeCode, "The faces meet tangentially along the edge.");
         x = x + *delta;
@@ -49,7 +49,7 @@ Point3 edgePointInPlane(const BlendSpec& spec, Point3 x, const Vector3& e1, cons
 
 }  // namespace
 
-HintScope::HintScope(const BlendSpec& spec) : spec_(&spec) {
+HintScope::HintScope(const BlendSpec& setup) : spec_(&setup) {
     for (const BlendSide& side : spec_->sides)
         if (side.evaluator) side.evaluator->setHint(true);
 }
@@ -63,20 +63,20 @@ void HintScope::end() {
         if (side.evaluator) side.evaluator->setHint(false);
 }
 
-BlendSection solveSection(const BlendSpec& spec, const Guide& guide, double x) {
-    const double size = spec.sizeAt(x);
+BlendSection solveSection(const BlendSpec& setup, const Guide& guide, double x) {
+    const double size = setup.sizeAt(x);
     const Vector3 t = blendDirection(guide.derivative);
     const Vector3 auxiliary = std::abs(t.x()) < 0.6 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
     const Vector3 e1 = blendDirection(geometry::cross(t, auxiliary));
     const Vector3 e2 = geometry::cross(t, e1);
 
-    HintScope hint(spec);
-    const Point3 edgePoint = edgePointInPlane(spec, guide.point, e1, e2);
+    HintScope hint(setup);
+    const Point3 edgePoint = edgePointInPlane(setup, guide.point, e1, e2);
     std::array<AnalyticSectionFace, 2> planes;
     std::array<SectionFace, 2> faces;
     std::array<Vector3, 2> inwards{Vector3(0, 0, 0), Vector3(0, 0, 0)};
     for (int k = 0; k < 2; ++k) {
-        const BlendSide& side = spec.sides[k];
+        const BlendSide& side = setup.sides[k];
         const Vector3 normal = sideNormal(side, edgePoint);
         inwards[k] = blendDirection(geometry::cross(normal, t)) * side.side;
         planes[k].normal = normal;
@@ -86,30 +86,30 @@ BlendSection solveSection(const BlendSpec& spec, const Guide& guide, double x) {
     hint.end();
 
     SectionQuery query(edgePoint, t);
-    query.convex = spec.convex;
-    query.round = spec.round;
+    query.convex = setup.convex;
+    query.round = setup.round;
     query.size = size;
-    query.tolerance = spec.tolerance;
+    query.tolerance = setup.tolerance;
     BlendSection start{edgePoint, edgePoint, edgePoint};
-    if (spec.round) start = analyticSection(query, planes[0], planes[1]);
+    if (setup.round) start = analyticSection(query, planes[0], planes[1]);
 
-    query.chamferFace = spec.chamferFace;
-    query.chamferAngle = spec.chamferAngle;
-    const NumericSectionOptions options{true, spec.relaxed, spec.acceptFaceDirection};
+    query.chamferFace = setup.chamferFace;
+    query.chamferAngle = setup.chamferAngle;
+    const NumericSectionOptions options{true, setup.relaxed, setup.acceptFaceDirection};
     const BlendSection section = numericSection(query, faces[0], faces[1], start, options);
 
     const std::array<Point3, 2> contacts{section.contact0, section.contact1};
     for (int k = 0; k < 2; ++k)
-        if (spec.tolerance >= geometry::dot(inwards[k], contacts[k] - edgePoint))
+        if (setup.tolerance >= geometry::dot(inwards[k], contacts[k] - edgePoint))
             throwBlendFailure(faceTooSmallCode, "The blend does not fit on the face side of the edge.");
-    return {spec.round ? section.centre : edgePoint, section.contact0, section.contact1};
+    return {setup.round ? section.centre : edgePoint, section.contact0, section.contact1};
 }
 
-BlendSection sectionAt(const BlendSpec& spec, const Guide& guide, double x) {
-    for (const BlendSide& side : spec.sides)
+BlendSection sectionAt(const BlendSpec& setup, const Guide& guide, double x) {
+    for (const BlendSide& side : setup.sides)
         if (side.evaluator) side.evaluator->focusAt(x);
     try {
-        return solveSection(spec, guide, x);
+        return solveSection(setup, guide, x);
     } catch (const BlendFailure&) {
         throw;
     } catch (const std::exception& error) {

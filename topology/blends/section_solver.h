@@ -13,16 +13,16 @@ struct Guide;
 
 // Focuses the sides' evaluators on x, then solves; every failure arrives as
 // a BlendFailure.
-[[nodiscard]] BlendSection sectionAt(const BlendSpec& spec, const Guide& guide, double x);
+[[nodiscard]] BlendSection sectionAt(const BlendSpec& setup, const Guide& guide, double x);
 
 // The solver itself; lets geometry and evaluator exceptions through.
-[[nodiscard]] BlendSection solveSection(const BlendSpec& spec, const Guide& guide, double x);
+[[nodiscard]] BlendSection solveSection(const BlendSpec& setup, const Guide& guide, double x);
 
 // Pins both sides' evaluators to their focus while the edge point is
 // searched, and releases them on every exit.
 class HintScope {
 public:
-    explicit HintScope(const BlendSpec& spec);
+    explicit HintScope(const BlendSpec& setup);
     ~HintScope();
     HintScope(const HintScope&) = delete;
     HintScope& operator=(const HintScope&) = delete;

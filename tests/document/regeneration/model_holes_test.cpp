@@ -30,8 +30,8 @@ std::vector<ModelHole> sourceHoles() {
     ModelHole hole;
     hole.feature = FeatureId(3, 4);
     hole.name = "Hole";
-    hole.specification.size = "M6";
-    hole.specification.boreDiameter = 6.4;
+    hole.callout.size = "M6";
+    hole.callout.boreDiameter = 6.4;
     for (int i = 0; i < 3; ++i)
         hole.placements.push_back({EntityId(3, 5 + std::uint64_t(i)), geometry::Point3(10.0 * i, 0, 5), {0, 0, -1}});
     hole.placements[0].direction = {1, 0, 0};
@@ -51,7 +51,7 @@ TEST(ModelHoles, ComponentHolesInTheAssemblyFrame) {
     EXPECT_EQ(hole.feature, FeatureId(7, 0xd045d46ca6349be7ULL));
     EXPECT_EQ(hole.placements[0].id, EntityId(7, 0xbc33da6ab0285bb6ULL));
     EXPECT_EQ(hole.name, "Hole");
-    EXPECT_EQ(hole.specification, sourceHoles().front().specification);
+    EXPECT_EQ(hole.callout, sourceHoles().front().callout);
     ASSERT_EQ(hole.placements.size(), 3u);
     EXPECT_EQ(hole.placements[0].direction, (std::array<double, 3>{0, 1, 0}));
     EXPECT_EQ(hole.placements[2].direction, (std::array<double, 3>{0, 0, -1}));

@@ -145,26 +145,26 @@ TEST(BlendReference, BoxFilletsAndChamfersAgreeWithTheReferences) {
     ASSERT_FALSE(edge.IsNull());
 
     BlendedEdge fillet = blockEdge(true, 2);
-    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(fillet.spec, fillet.guide, {0, 10});
+    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(fillet.setup, fillet.guide, {0, 10});
     BRepFilletAPI_MakeFillet filleted(box);
     filleted.Add(2, edge);
     filleted.Build();
     ASSERT_TRUE(filleted.IsDone());
     const TopoDS_Face face = curvedFaceOf(filleted.Shape());
     ASSERT_FALSE(face.IsNull());
-    expectOnReferenceFace(ours, face, fillet.spec.tolerance);
-    for (const double level : {1.0, 5.0, 9.0}) expectSectionsAgree(ours, face, level, fillet.spec.tolerance);
+    expectOnReferenceFace(ours, face, fillet.setup.tolerance);
+    for (const double level : {1.0, 5.0, 9.0}) expectSectionsAgree(ours, face, level, fillet.setup.tolerance);
 
     BlendedEdge chamfer = blockEdge(false, 3);
-    const FreeformBlend cut = edge_blend_detail::fitFreeformBlend(chamfer.spec, chamfer.guide, {0, 10});
+    const FreeformBlend cut = edge_blend_detail::fitFreeformBlend(chamfer.setup, chamfer.guide, {0, 10});
     BRepFilletAPI_MakeChamfer chamfered(box);
     chamfered.Add(3, edge);
     chamfered.Build();
     ASSERT_TRUE(chamfered.IsDone());
     const TopoDS_Face bevel = generatedFace(chamfered, edge);
     ASSERT_FALSE(bevel.IsNull());
-    expectOnReferenceFace(cut, bevel, chamfer.spec.tolerance);
-    for (const double level : {2.0, 7.0}) expectSectionsAgree(cut, bevel, level, chamfer.spec.tolerance);
+    expectOnReferenceFace(cut, bevel, chamfer.setup.tolerance);
+    for (const double level : {2.0, 7.0}) expectSectionsAgree(cut, bevel, level, chamfer.setup.tolerance);
 }
 
 TEST(BlendReference, DistanceAngleChamfersAgreeWithTheReference) {
@@ -174,9 +174,9 @@ TEST(BlendReference, DistanceAngleChamfersAgreeWithTheReference) {
     ASSERT_FALSE(top.IsNull());
     const double angle = 0.6;
     BlendedEdge chamfer = blockEdge(false, 2);
-    chamfer.spec.chamferFace = 0;
-    chamfer.spec.chamferAngle = angle;
-    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(chamfer.spec, chamfer.guide, {0, 10});
+    chamfer.setup.chamferFace = 0;
+    chamfer.setup.chamferAngle = angle;
+    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(chamfer.setup, chamfer.guide, {0, 10});
     // Measured on the top face, the other end follows from the angle.
     EXPECT_LT(separation(ours.railPoint(0, 4), Point3(-2, 0, 4)), 1e-9);
     EXPECT_LT(separation(ours.railPoint(1, 4), Point3(0, -2 * std::tan(angle), 4)), 1e-9);
@@ -186,7 +186,7 @@ TEST(BlendReference, DistanceAngleChamfersAgreeWithTheReference) {
     ASSERT_TRUE(chamfered.IsDone());
     const TopoDS_Face bevel = generatedFace(chamfered, edge);
     ASSERT_FALSE(bevel.IsNull());
-    expectOnReferenceFace(ours, bevel, chamfer.spec.tolerance);
+    expectOnReferenceFace(ours, bevel, chamfer.setup.tolerance);
 }
 
 TEST(BlendReference, VariableFilletsAgreeWithTheReferenceLaw) {
@@ -210,12 +210,12 @@ TEST(BlendReference, VariableFilletsAgreeWithTheReferenceLaw) {
     (void)BRep_Tool::Curve(edge, first, last);
     const bool fromBottom = BRep_Tool::Pnt(TopExp::FirstVertex(edge)).Z() < 5;
     BlendedEdge fillet = blockEdge(true, 2);
-    fillet.spec.sizeLaw = [&](double z) { return radius->Value(first + (fromBottom ? z : 10 - z)); };
-    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(fillet.spec, fillet.guide, {0, 10});
+    fillet.setup.sizeLaw = [&](double z) { return radius->Value(first + (fromBottom ? z : 10 - z)); };
+    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(fillet.setup, fillet.guide, {0, 10});
     const TopoDS_Face face = curvedFaceOf(filleted.Shape());
     ASSERT_FALSE(face.IsNull());
     for (const double level : {1.0, 3.0, 5.0, 8.0})
-        expectSectionsAgree(ours, face, level, fillet.spec.tolerance);
+        expectSectionsAgree(ours, face, level, fillet.setup.tolerance);
 }
 
 TEST(BlendReference, DiscRimFilletsLieOnTheReferenceTorus) {
@@ -235,8 +235,8 @@ TEST(BlendReference, DiscRimFilletsLieOnTheReferenceTorus) {
     ASSERT_FALSE(face.IsNull());
     ASSERT_EQ(BRep_Tool::Surface(face)->DynamicType(), STANDARD_TYPE(Geom_ToroidalSurface));
     BlendedEdge rimEdge = discRim(true, 2);
-    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(rimEdge.spec, rimEdge.guide, rimEdge.guide.parameters);
-    expectOnReferenceFace(ours, face, rimEdge.spec.tolerance);
+    const FreeformBlend ours = edge_blend_detail::fitFreeformBlend(rimEdge.setup, rimEdge.guide, rimEdge.guide.parameters);
+    expectOnReferenceFace(ours, face, rimEdge.setup.tolerance);
 }
 
 }  // namespace

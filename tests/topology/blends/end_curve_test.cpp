@@ -30,8 +30,8 @@ const geometry::CurveId endId(7, 70);
 
 FreeformBlend blockFillet(bool traceAcross) {
     BlendedEdge block = blockEdge(true, 2);
-    block.spec.relaxed = traceAcross;
-    return edge_blend_detail::fitFreeformBlend(block.spec, block.guide, {0, 10});
+    block.setup.relaxed = traceAcross;
+    return edge_blend_detail::fitFreeformBlend(block.setup, block.guide, {0, 10});
 }
 
 struct PlaneFace {

@@ -36,7 +36,7 @@ const double infinity = std::numeric_limits<double>::infinity();
 
 FreeformBlend fittedRim() {
     BlendedEdge rim = discRim(true, 2);
-    return edge_blend_detail::fitFreeformBlend(rim.spec, rim.guide, rim.guide.parameters);
+    return edge_blend_detail::fitFreeformBlend(rim.setup, rim.guide, rim.guide.parameters);
 }
 
 TEST(FreeformBlendRecord, PointsAtBreaksAndBeyondTheEnds) {
@@ -72,7 +72,7 @@ TEST(FreeformBlendRecord, PointsAtBreaksAndBeyondTheEnds) {
 
 TEST(FreeformBlendRecord, StraightSectionsAreSegmentsBetweenTheRails) {
     BlendedEdge chamfer = blockEdge(false, 2);
-    const FreeformBlend blend = edge_blend_detail::fitFreeformBlend(chamfer.spec, chamfer.guide, {0, 10});
+    const FreeformBlend blend = edge_blend_detail::fitFreeformBlend(chamfer.setup, chamfer.guide, {0, 10});
     EXPECT_LT(separation(blend.pointAt(3, 0.5), Point3(-1, -1, 3)), 1e-10);
     EXPECT_LT(separation(blend.railPoint(1, 3), Point3(0, -2, 3)), 1e-10);
     EXPECT_LT(separation(blend.centreAt(3), Point3(0, 0, 3)), 1e-10);
@@ -182,9 +182,9 @@ private:
 TEST(SectionRows, TheCacheSamplesEachExactParameterOnce) {
     BlendedEdge block = blockEdge(true, 2);
     auto counter = std::make_shared<CountingPlane>(block.face0.get());
-    block.spec.sides[0].evaluator = counter;
+    block.setup.sides[0].evaluator = counter;
     const double span = 10;
-    const edge_blend_detail::SectionSampler sampler{&block.guide, &block.spec, &span};
+    const edge_blend_detail::SectionSampler sampler{&block.guide, &block.setup, &span};
     std::map<double, SectionRows> stored;
     const edge_blend_detail::SectionCache cache{&stored, &sampler};
     const SectionRows& first = cache.at(3);
@@ -198,9 +198,9 @@ TEST(SectionRows, TheCacheSamplesEachExactParameterOnce) {
 TEST(SectionRows, EndDerivativeIsExactOnCubicRows) {
     // A chamfer on the block edge with a cubic size law: rows cubic in x.
     BlendedEdge block = blockEdge(false, 1);
-    block.spec.sizeLaw = [](double x) { return 1 + 0.1 * x + 0.02 * x * x + 0.003 * x * x * x; };
+    block.setup.sizeLaw = [](double x) { return 1 + 0.1 * x + 0.02 * x * x + 0.003 * x * x * x; };
     const double span = 10;
-    const edge_blend_detail::SectionSampler sampler{&block.guide, &block.spec, &span};
+    const edge_blend_detail::SectionSampler sampler{&block.guide, &block.setup, &span};
     const double x = 2;
     const SectionRows d = edge_blend_detail::sectionEndDerivative(sampler, x, 0.3);
     const double slope = 0.1 + 0.04 * x + 0.009 * x * x;
@@ -215,9 +215,9 @@ TEST(SectionRows, FoldBackNamesTheGuidePointInSixDigits) {
     const CommaLocale comma;
     // A guide bent with radius 10 towards the fillet centre side.
     BlendedEdge rim = discRim(true, 9.995);
-    rim.spec.foldCheck = true;
+    rim.setup.foldCheck = true;
     const double span = rim.guide.parameters.back();
-    const edge_blend_detail::SectionSampler sampler{&rim.guide, &rim.spec, &span};
+    const edge_blend_detail::SectionSampler sampler{&rim.guide, &rim.setup, &span};
     const double x = 1.234567;
     // The point has fractions, and the message keeps its decimal points.
     const Point3 p = rim.guide.evaluate(x).point;
@@ -228,7 +228,7 @@ TEST(SectionRows, FoldBackNamesTheGuidePointInSixDigits) {
                   p.x(), p.y(), p.z());
     EXPECT_TRUE(raisesBlendFailure([&] { (void)sampler(x); }, "edge_finish_radius_exceeds_curvature", expected));
     // A margin of 0.001: size 9.98 leaves a factor of about 2e-3 and passes.
-    rim.spec.size = 9.98;
+    rim.setup.size = 9.98;
     EXPECT_NO_THROW((void)sampler(x));
 }
 

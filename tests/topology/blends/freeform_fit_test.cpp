@@ -39,12 +39,12 @@ void expectFollowsExactSections(const BlendedEdge& edge, const FreeformBlend& bl
     for (int i = 0; i <= 63; ++i) {
         const double u = first + (last - first) * i / 63.0;
         const edge_blend_detail::BlendSection exact =
-            edge_blend_detail::sectionAt(edge.spec, edge.guide.evaluate(u), u);
-        const auto rows = edge_blend_detail::sectionRows(exact, edge.spec.round, edge.spec.sizeAt(u));
+            edge_blend_detail::sectionAt(edge.setup, edge.guide.evaluate(u), u);
+        const auto rows = edge_blend_detail::sectionRows(exact, edge.setup.round, edge.setup.sizeAt(u));
         for (int j = 0; j <= 8; ++j) {
             const double v = j / 8.0;
-            EXPECT_LE(separation(blend.pointAt(u, v), edge_blend_detail::sectionPoint(rows, edge.spec.round, v)),
-                      edge.spec.tolerance)
+            EXPECT_LE(separation(blend.pointAt(u, v), edge_blend_detail::sectionPoint(rows, edge.setup.round, v)),
+                      edge.setup.tolerance)
                 << u << " " << v;
         }
     }
@@ -63,7 +63,7 @@ void expectSurfaceReproducesPoints(const FreeformBlend& blend) {
 
 TEST(FreeformFit, BlockFilletIsTheClosedFormCylinder) {
     BlendedEdge block = blockEdge(true, 2);
-    const FreeformBlend blend = fitFreeformBlend(block.spec, block.guide, block.guide.parameters);
+    const FreeformBlend blend = fitFreeformBlend(block.setup, block.guide, block.guide.parameters);
     // Passes at once: one patch per breakpoint interval; only the difference
     // derivatives along the edge leave rounding-level errors.
     EXPECT_EQ(blend.breaks, block.guide.parameters);
@@ -82,8 +82,8 @@ TEST(FreeformFit, BlockFilletIsTheClosedFormCylinder) {
 
 TEST(FreeformFit, DiscRimFilletFollowsTheClosedFormTorus) {
     BlendedEdge rim = discRim(true, 2);
-    const FreeformBlend blend = fitFreeformBlend(rim.spec, rim.guide, rim.guide.parameters);
-    const double tolerance = rim.spec.tolerance;
+    const FreeformBlend blend = fitFreeformBlend(rim.setup, rim.guide, rim.guide.parameters);
+    const double tolerance = rim.setup.tolerance;
     for (double u = 0; u <= blend.breaks.back(); u += blend.breaks.back() / 64) {
         for (double v = 0; v <= 1; v += 0.0625) {
             const Point3 p = blend.pointAt(u, v);
@@ -103,7 +103,7 @@ TEST(FreeformFit, DiscRimFilletFollowsTheClosedFormTorus) {
 TEST(FreeformFit, FilletsAndChamfersBetweenSplineFacesFollowTheExactSections) {
     for (const bool round : {true, false}) {
         BlendedEdge swept = sweptSplineEdge(round, 1.5, 6);
-        const FreeformBlend blend = fitFreeformBlend(swept.spec, swept.guide, swept.guide.parameters);
+        const FreeformBlend blend = fitFreeformBlend(swept.setup, swept.guide, swept.guide.parameters);
         SCOPED_TRACE(round ? "fillet" : "chamfer");
         EXPECT_GE(blend.breaks.size(), swept.guide.parameters.size());
         expectFollowsExactSections(swept, blend);
@@ -112,8 +112,8 @@ TEST(FreeformFit, FilletsAndChamfersBetweenSplineFacesFollowTheExactSections) {
         const edge_blend_detail::NearbySurface face0(swept.face0.get(), false);
         const edge_blend_detail::NearbySurface face1(swept.face1.get(), false);
         for (double u = 0; u <= blend.breaks.back(); u += blend.breaks.back() / 50) {
-            EXPECT_LT(std::abs(face0.signedDistance(blend.railPoint(0, u))), swept.spec.tolerance);
-            EXPECT_LT(std::abs(face1.signedDistance(blend.railPoint(1, u))), swept.spec.tolerance);
+            EXPECT_LT(std::abs(face0.signedDistance(blend.railPoint(0, u))), swept.setup.tolerance);
+            EXPECT_LT(std::abs(face1.signedDistance(blend.railPoint(1, u))), swept.setup.tolerance);
         }
     }
 }
@@ -123,10 +123,10 @@ TEST(FreeformFit, JunctionStartsSkipTheSectionAtTheJunction) {
     // block edge): both one-sided starts are exact, and so is the fit.
     for (const bool fourPoints : {false, true}) {
         BlendedEdge block = blockEdge(false, 1);
-        block.spec.sizeLaw = [](double x) { return 1 + 0.02 * x * x; };
-        block.spec.junctions = {0.0, 5.0};
-        block.spec.fourPointStart = fourPoints;
-        const FreeformBlend blend = fitFreeformBlend(block.spec, block.guide, {0, 5, 10});
+        block.setup.sizeLaw = [](double x) { return 1 + 0.02 * x * x; };
+        block.setup.junctions = {0.0, 5.0};
+        block.setup.fourPointStart = fourPoints;
+        const FreeformBlend blend = fitFreeformBlend(block.setup, block.guide, {0, 5, 10});
         EXPECT_EQ(blend.breaks, (std::vector<double>{0, 5, 10}));
         for (double u = 0; u <= 10; u += 0.25)
             EXPECT_NEAR(blend.railPoint(0, u).x(), -(1 + 0.02 * u * u), 1e-9) << u;
@@ -160,21 +160,21 @@ TEST(FreeformFit, ARollOverACreaseIsNamedWithItsPlaceAndTurn) {
     // Tangent to the ball about (-2, -2) at 45 degrees below the x = 0 face.
     const double r = std::sqrt(0.5);
     const geometry::AnalyticSurface turned = planeThrough({-2 + 2 * r, -2 - 2 * r, 0}, {r, -r, 0});
-    block.spec.sides[1].evaluator = std::make_shared<CreasedSide>(block.face1.get(), &turned);
+    block.setup.sides[1].evaluator = std::make_shared<CreasedSide>(block.face1.get(), &turned);
     const std::string expected =
         "The fillet would roll over a crease in the faces beside the edge near (0.00, -2.00, 5.00), where they turn "
         "by 45 degrees (as where a Loft's side faces meet); a fillet cannot follow a crease. A chamfer can.";
-    EXPECT_TRUE(raisesBlendFailure([&] { (void)fitFreeformBlend(block.spec, block.guide, {0, 10}); },
+    EXPECT_TRUE(raisesBlendFailure([&] { (void)fitFreeformBlend(block.setup, block.guide, {0, 10}); },
                                    "edge_finish_validation", expected));
     const std::optional<BlendFailure> crease =
-        edge_blend_detail::creaseBetween(block.spec, block.guide, 4.99, 5.01, 1e-6);
+        edge_blend_detail::creaseBetween(block.setup, block.guide, 4.99, 5.01, 1e-6);
     ASSERT_TRUE(crease.has_value());
     EXPECT_EQ(crease->message, "The fillet would roll over a crease in the faces beside the edge near (0.00, -2.00, "
                                "4.99), where they turn by 45 degrees (as where a Loft's side faces meet); a fillet "
                                "cannot follow a crease. A chamfer can.");
     // No jump, or a jump while the centre moves comparably: no crease.
-    EXPECT_FALSE(edge_blend_detail::creaseBetween(block.spec, block.guide, 1, 2, 1e-6).has_value());
-    EXPECT_FALSE(edge_blend_detail::creaseBetween(block.spec, block.guide, 4.5, 5.5, 1e-6).has_value());
+    EXPECT_FALSE(edge_blend_detail::creaseBetween(block.setup, block.guide, 1, 2, 1e-6).has_value());
+    EXPECT_FALSE(edge_blend_detail::creaseBetween(block.setup, block.guide, 4.5, 5.5, 1e-6).has_value());
 }
 
 TEST(FreeformFit, StopsAfterThePatchLimitAtTheNextInterval) {
@@ -184,11 +184,11 @@ TEST(FreeformFit, StopsAfterThePatchLimitAtTheNextInterval) {
         std::vector<double> breakpoints;
         for (std::size_t i = 0; i <= intervals; ++i) breakpoints.push_back(10.0 * double(i) / double(intervals));
         if (intervals == 4097) {
-            EXPECT_EQ(fitFreeformBlend(block.spec, block.guide, breakpoints).patches.size(), 4097U);
+            EXPECT_EQ(fitFreeformBlend(block.setup, block.guide, breakpoints).patches.size(), 4097U);
             continue;
         }
         try {
-            (void)fitFreeformBlend(block.spec, block.guide, breakpoints);
+            (void)fitFreeformBlend(block.setup, block.guide, breakpoints);
             ADD_FAILURE() << "fitted";
         } catch (const BlendFailure& failure) {
             EXPECT_EQ(failure.message, "The blend could not be fitted within the tolerance along this edge.");
@@ -199,9 +199,9 @@ TEST(FreeformFit, StopsAfterThePatchLimitAtTheNextInterval) {
 
 TEST(FreeformFit, GivesUpAtTheIntervalLimitWithItsParameter) {
     BlendedEdge rim = discRim(true, 2);
-    rim.spec.tolerance = 1e-13;
+    rim.setup.tolerance = 1e-13;
     try {
-        (void)fitFreeformBlend(rim.spec, rim.guide, rim.guide.parameters);
+        (void)fitFreeformBlend(rim.setup, rim.guide, rim.guide.parameters);
         ADD_FAILURE() << "fitted";
     } catch (const BlendFailure& failure) {
         EXPECT_EQ(failure.code, "edge_finish_validation");
@@ -215,27 +215,27 @@ TEST(FreeformFit, GivesUpAtTheIntervalLimitWithItsParameter) {
 TEST(FreeformFit, RefusesASizeThatFoldsTheBlendAtTheFirstFoldingBreakpoint) {
     const CommaLocale comma;
     BlendedEdge rim = discRim(true, 9.995);
-    rim.spec.foldCheck = true;
+    rim.setup.foldCheck = true;
     EXPECT_TRUE(raisesBlendFailure(
-        [&] { (void)fitFreeformBlend(rim.spec, rim.guide, rim.guide.parameters); },
+        [&] { (void)fitFreeformBlend(rim.setup, rim.guide, rim.guide.parameters); },
         "edge_finish_radius_exceeds_curvature",
         "The size is too large for the edge's bend near (10, 0, 0): the blend would fold back on itself. Reduce the "
         "size."));
     // Without the check the sections themselves are sound.
-    rim.spec.foldCheck = false;
-    EXPECT_NO_THROW((void)edge_blend_detail::sectionAt(rim.spec, rim.guide.evaluate(1), 1));
+    rim.setup.foldCheck = false;
+    EXPECT_NO_THROW((void)edge_blend_detail::sectionAt(rim.setup, rim.guide.evaluate(1), 1));
 }
 
 TEST(FreeformFit, SectionCurvesMatchTheBlendsSections) {
     BlendedEdge rim = discRim(true, 2);
-    const FreeformBlend blend = fitFreeformBlend(rim.spec, rim.guide, rim.guide.parameters);
+    const FreeformBlend blend = fitFreeformBlend(rim.setup, rim.guide, rim.guide.parameters);
     for (const double u : {0.0, blend.breaks[1], 3.3, blend.breaks.back(), blend.breaks.back() + 1}) {
         const geometry::AnalyticCurve curve = edge_blend_detail::sectionCurve(blend, geometry::CurveId(7, 5), u);
         for (const double v : {0.0, 0.3, 0.5, 0.8, 1.0})
             EXPECT_LT(separation(curve.evaluate(v).point, blend.pointAt(u, v)), 1e-12) << u << " " << v;
     }
     BlendedEdge chamfer = blockEdge(false, 2);
-    const FreeformBlend straight = fitFreeformBlend(chamfer.spec, chamfer.guide, chamfer.guide.parameters);
+    const FreeformBlend straight = fitFreeformBlend(chamfer.setup, chamfer.guide, chamfer.guide.parameters);
     const geometry::AnalyticCurve line = edge_blend_detail::sectionCurve(straight, geometry::CurveId(7, 6), 4);
     EXPECT_LT(separation(line.evaluate(0.5).point, Point3(-1, -1, 4)), 1e-10);
 }

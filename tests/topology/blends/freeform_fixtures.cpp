@@ -33,8 +33,8 @@ std::vector<double> evenParameters(double lo, double hi, int count) {
 void fillSides(BlendedEdge& blend, const Vector3& outward0, const Vector3& inward0, const Vector3& outward1,
                const Vector3& inward1) {
     const edge_blend_detail::Guide start = blend.guide.evaluate(0);
-    blend.spec.sides[0] = blendSideOf(blend.face0.get(), start.point, outward0, inward0, start.derivative);
-    blend.spec.sides[1] = blendSideOf(blend.face1.get(), start.point, outward1, inward1, start.derivative);
+    blend.setup.sides[0] = blendSideOf(blend.face0.get(), start.point, outward0, inward0, start.derivative);
+    blend.setup.sides[1] = blendSideOf(blend.face1.get(), start.point, outward1, inward1, start.derivative);
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ BlendedEdge blockEdge(bool round, double size, double length) {
     blend.face1 = std::make_unique<geometry::AnalyticSurface>(planeThrough({0, 0, 0}, {1, 0, 0}));
     blend.edge = std::make_unique<geometry::AnalyticCurve>(lineThrough({0, 0, 0}, {0, 0, 1}, 0, length));
     blend.guide = edge_blend_detail::guideThrough({{0, 0, 0}, {0, 0, length}}, {0, 0, 1}, {0, 0, 1});
-    blend.spec.round = round;
-    blend.spec.size = size;
+    blend.setup.round = round;
+    blend.setup.size = size;
     fillSides(blend, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0});
     return blend;
 }
@@ -69,8 +69,8 @@ BlendedEdge discRim(bool round, double size) {
     blend.face1 = std::make_unique<geometry::AnalyticSurface>(cylinderOf(10));
     blend.edge = std::make_unique<geometry::AnalyticCurve>(circleOf(worldFrame(), 10, 0, std::numbers::pi / 2));
     blend.guide = edge_blend_detail::guideAlongCurve(*blend.edge, evenParameters(0, std::numbers::pi / 2, 33));
-    blend.spec.round = round;
-    blend.spec.size = size;
+    blend.setup.round = round;
+    blend.setup.size = size;
     fillSides(blend, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 0, -1});
     return blend;
 }
@@ -113,8 +113,8 @@ BlendedEdge sweptSplineEdge(bool round, double size, int spans) {
     // runs off their domain.
     std::vector<double> parameters = evenParameters(1.0 / 12, 11.0 / 12, 2 * spans + 1);
     blend.guide = edge_blend_detail::guideAlongCurve(*blend.edge, parameters);
-    blend.spec.round = round;
-    blend.spec.size = size;
+    blend.setup.round = round;
+    blend.setup.size = size;
     fillSides(blend, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0});
     return blend;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Fixtures only, no tests: blended edges for the freeform blend code, each
-// with its two faces, a blend specification and a guide along the edge.
+// with its two faces, a blend setup and a guide along the edge.
 // Shared by the blend tests and bench_blends.
 
 #include <locale>
@@ -22,7 +22,7 @@ struct BlendedEdge {
     std::unique_ptr<geometry::AnalyticSurface> face0;
     std::unique_ptr<geometry::AnalyticSurface> face1;
     std::unique_ptr<geometry::AnalyticCurve> edge;
-    edge_blend_detail::BlendSpec spec;
+    edge_blend_detail::BlendSpec setup;
     edge_blend_detail::EdgeGuide guide;
 };
 

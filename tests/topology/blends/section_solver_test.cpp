@@ -54,7 +54,7 @@ TEST(SectionSolver, FindsTheEdgePointInThePlaneAcrossAnOffGuide) {
     // Off the edge and tilted a little: the section plane is square to the
     // guide direction, the edge point is where both faces are.
     const Guide guide{{0.3, -0.2, 5}, Vector3(0.01, 0, 1)};
-    const BlendSection section = sectionAt(block.spec, guide, 5);
+    const BlendSection section = sectionAt(block.setup, guide, 5);
     EXPECT_NEAR(section.contact0.y(), 0, 1e-12);
     EXPECT_NEAR(section.contact1.x(), 0, 1e-12);
     EXPECT_NEAR(section.centre.x(), -2, 1e-9);
@@ -68,12 +68,12 @@ TEST(SectionSolver, FindsTheEdgePointInThePlaneAcrossAnOffGuide) {
 
 TEST(SectionSolver, UsesTheSizeLawAtTheParameterAndTheEdgePointAsChamferCentre) {
     BlendedEdge block = blockEdge(true, 2);
-    block.spec.sizeLaw = [](double x) { return 1 + 0.25 * x; };
-    const BlendSection fillet = sectionAt(block.spec, block.guide.evaluate(4), 4);
+    block.setup.sizeLaw = [](double x) { return 1 + 0.25 * x; };
+    const BlendSection fillet = sectionAt(block.setup, block.guide.evaluate(4), 4);
     EXPECT_LT(separation(fillet.centre, Point3(-2, -2, 4)), 1e-12);
 
     BlendedEdge chamfer = blockEdge(false, 3);
-    const BlendSection straight = sectionAt(chamfer.spec, Guide{{0.1, 0.1, 2}, Vector3(0, 0, 1)}, 2);
+    const BlendSection straight = sectionAt(chamfer.setup, Guide{{0.1, 0.1, 2}, Vector3(0, 0, 1)}, 2);
     EXPECT_LT(separation(straight.centre, Point3(0, 0, 2)), 1e-12);
     EXPECT_LT(separation(straight.contact0, Point3(-3, 0, 2)), 1e-12);
     EXPECT_LT(separation(straight.contact1, Point3(0, -3, 2)), 1e-12);
@@ -82,7 +82,7 @@ TEST(SectionSolver, UsesTheSizeLawAtTheParameterAndTheEdgePointAsChamferCentre) 
 TEST(SectionSolver, FilletsOnTheDiscRimLieOnTheClosedFormTorus) {
     BlendedEdge rim = discRim(true, 2);
     for (double x = 0; x <= rim.guide.parameters.back(); x += 1.3) {
-        const BlendSection s = sectionAt(rim.spec, rim.guide.evaluate(x), x);
+        const BlendSection s = sectionAt(rim.setup, rim.guide.evaluate(x), x);
         EXPECT_NEAR(std::hypot(s.centre.x(), s.centre.y()), 8, 1e-9) << x;
         EXPECT_NEAR(s.centre.z(), -2, 1e-9);
         EXPECT_NEAR(s.contact0.z(), 0, 1e-9);
@@ -95,15 +95,15 @@ TEST(SectionSolver, FilletsOnTheDiscRimLieOnTheClosedFormTorus) {
 TEST(SectionSolver, PinsTheEvaluatorsOnlyWhileSearchingTheEdgePoint) {
     BlendedEdge block = blockEdge(true, 2);
     auto recording = std::make_shared<RecordingPlane>(block.face0.get());
-    block.spec.sides[0].evaluator = recording;
-    (void)sectionAt(block.spec, block.guide.evaluate(3), 3);
+    block.setup.sides[0].evaluator = recording;
+    (void)sectionAt(block.setup, block.guide.evaluate(3), 3);
     EXPECT_EQ(recording->focus, std::vector<double>{3});
     EXPECT_GT(recording->pinnedQueries, 0);
     EXPECT_FALSE(recording->pinned);
 
     // A geometry error inside arrives coded, and the hint is released.
     recording->failing = true;
-    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(block.spec, block.guide.evaluate(3), 3); },
+    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(block.setup, block.guide.evaluate(3), 3); },
                                    "edge_finish_validation",
                                    "The blend leaves a face's surface: Curve parameter is outside the domain"));
     EXPECT_FALSE(recording->pinned);
@@ -112,20 +112,20 @@ TEST(SectionSolver, PinsTheEvaluatorsOnlyWhileSearchingTheEdgePoint) {
 TEST(SectionSolver, RefusesTangentPartedAndTooSmallFaces) {
     BlendedEdge tangent = blockEdge(true, 2);
     const geometry::AnalyticSurface parallel = planeThrough({0, 0, 0}, {0, 1, 0});
-    tangent.spec.sides[1].surface = &parallel;
-    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(tangent.spec, tangent.guide.evaluate(1), 1); },
+    tangent.setup.sides[1].surface = &parallel;
+    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(tangent.setup, tangent.guide.evaluate(1), 1); },
                                    "edge_finish_unsupported_edge", "The faces meet tangentially along the edge."));
 
     // A sphere and a plane that never meet in the section plane.
     BlendedEdge parted = blockEdge(true, 2);
     const geometry::AnalyticSurface ball = sphereOf(1, {5, 8, 1});
-    parted.spec.sides[1].surface = &ball;
-    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(parted.spec, parted.guide.evaluate(1), 1); },
+    parted.setup.sides[1].surface = &ball;
+    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(parted.setup, parted.guide.evaluate(1), 1); },
                                    "edge_finish_validation", "The faces do not meet in a section plane of the edge."));
 
     BlendedEdge inside = blockEdge(true, 2);
-    inside.spec.convex = false;
-    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(inside.spec, inside.guide.evaluate(1), 1); },
+    inside.setup.convex = false;
+    EXPECT_TRUE(raisesBlendFailure([&] { (void)sectionAt(inside.setup, inside.guide.evaluate(1), 1); },
                                    "edge_finish_face_too_small", "The blend does not fit on the face side of the edge."));
 }
 
