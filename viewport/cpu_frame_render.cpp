@@ -13,6 +13,7 @@
 #include "viewport/camera.h"
 #include "viewport/camera_projection.h"
 #include "viewport/cpu_renderer_state.h"
+#include "viewport/curve_compositing.h"
 #include "viewport/curve_frame.h"
 #include "viewport/display_colour.h"
 #include "viewport/render_scene.h"
@@ -25,8 +26,6 @@ namespace morvi::viewport {
 namespace {
 
 constexpr std::int32_t kTileSize = 32;
-
-const CurveRendererLimits kCpuCurveLimits{250'000, 2'000'000, 2'000'000, 500'000, 32'000'000, 805'306'368};
 
 bool cacheServesJob(const CpuRenderer::SurfaceCache& cache, const CpuRenderer::RenderJob& job, std::int32_t width,
                     std::int32_t height) {
@@ -134,7 +133,7 @@ std::shared_ptr<CpuRenderer::RenderJob> CpuRenderer::renderFrame(const RenderReq
     job->settings.sectionSide = dot(job->cameraPosition - section.point, section.normal) >= 0.0 ? 1.0 : -1.0;
 
     CurveBuildResult curves = buildCurveFrame(*request.scene, camera, width, height, request.width, request.height,
-                                              kCpuCurveLimits);
+                                              standardCurveRendererLimits(), CurveCancellation{});
     if (curves.status == 0) {
         job->curveFrame = std::move(curves.frame);
     }

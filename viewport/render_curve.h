@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "viewport/vec3.h"
 
 namespace morvi::viewport {
+
+struct RenderCurveSketchSource;
 
 struct CurveSample {
     Vec3 point;
@@ -59,6 +62,9 @@ struct RenderCurve {
     bool hovered = false;
     bool highlighted = false;
     std::optional<RenderCurveCircle> circle;
+    // Present: the curve is that sketch entity, sampled by the curve frame
+    // (render_curve_sketch_source.h); shared, since scenes are copied often.
+    std::shared_ptr<const RenderCurveSketchSource> sketchSource;
     std::vector<Vec3> points;
     // The section plane neither splits nor fades the curve.
     bool sectionExempt = false;
