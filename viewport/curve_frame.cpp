@@ -357,16 +357,29 @@ bool coveredTiles(double minX, double minY, double maxX, double maxY, const Curv
     return true;
 }
 
+// The widest the compositor may draw the stroke: hidden, highlighted and
+// hovered strokes can be wider than the segment's own width, and a box of
+// that width alone would leave their edges out of the neighbouring tiles.
+double widestStroke(const CurveSegment& s) noexcept {
+    const double c = s.coverageScale;
+    double width = std::max(s.width, s.hiddenWidth);
+    if (s.highlighted) width = std::max(width, 2.4 * c);
+    if (s.hovered) width = std::max(width, 3.2 * c);
+    return width;
+}
+
 bool segmentTiles(const CurveSegment& s, const CurveFrame& frame, TileRect& rect) {
     const double c = s.coverageScale;
-    const double widen = std::max(c, 1.0) * 1.5 + std::max(s.width * 0.5, c * 0.5);
+    const double widen = std::max(c, 1.0) * 1.5 + std::max(widestStroke(s) * 0.5, c * 0.5);
     return coveredTiles(std::min<double>(s.startX, s.endX) - widen, std::min<double>(s.startY, s.endY) - widen,
                         std::max<double>(s.startX, s.endX) + widen, std::max<double>(s.startY, s.endY) + widen, frame,
                         rect);
 }
 
 bool markerTiles(const CurveMarker& m, const CurveFrame& frame, TileRect& rect) {
-    const double widen = std::max(m.pickRadius, m.size * 0.5);
+    // A cross reaches 1 / 0.55 of its half size along its arms.
+    const double reach = m.shape == 3 ? m.size * 0.5 / 0.55 : m.size * 0.5;
+    const double widen = std::max(m.pickRadius, reach);
     return coveredTiles(m.x - widen, m.y - widen, m.x + widen, m.y + widen, frame, rect);
 }
 
