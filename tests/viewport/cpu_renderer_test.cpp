@@ -1,15 +1,18 @@
 #include "runtime/settings/display_settings.h"
 #include "tests/viewport/cpu_renderer_fixtures.h"
+#include "tests/viewport/support/render_mesh_fixtures.h"
 #include "viewport/camera_projection.h"
 #include "viewport/cpu_renderer.h"
 #include "viewport/cpu_renderer_state.h"
 #include "viewport/display_colour.h"
 #include "viewport/render_scene.h"
+#include "viewport/render_curve.h"
 #include "viewport/renderer.h"
 #include "viewport/ui_pixel_image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -134,6 +137,94 @@ TEST(CpuRenderer, SurfaceCacheIsReusedOnlyForTheSameTracingInputs) {
         counted.submitPaced(request);
         completeFrame(counted, ++frames);
     }
+}
+
+// A traced box with its twelve edges as document edge curves: the edges in
+// front are drawn over the surfaces, the three behind the box are not, and
+// pixels away from every edge are the traced surfaces alone.
+TEST(CpuRenderer, CurvesAreCompositedOverTheTracedFrame) {
+    std::vector<RenderDocumentMesh> meshes{test::boxMesh({-1.0, -1.0, -1.0}, {1.0, 1.0, 1.0}, 1)};
+    const std::shared_ptr<const RenderScene> bare = makeDocumentScene(std::move(meshes));
+    std::vector<RenderCurve> edges;
+    std::vector<std::pair<Vec3, Vec3>> ends;
+    for (int a = 0; a < 8; ++a) {
+        for (const int bit : {1, 2, 4}) {
+            const int b = a | bit;
+            if (b == a) continue;
+            const auto corner = [](int i) { return Vec3{i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0}; };
+            RenderCurve edge;
+            edge.width = 2.0;
+            edge.colour = {0.9, 0.05, 0.05};
+            edge.samples = {{corner(a), 0.0, 0.0}, {corner(b), 1.0, 2.0}};
+            edges.push_back(edge);
+            ends.emplace_back(corner(a), corner(b));
+        }
+    }
+    const std::shared_ptr<const RenderScene> withEdges = bare->withCurves(edges);
+    CountedRenderer counted(CpuSurfaceTracer{}, 3);
+    const int width = 160;
+    const int height = 120;
+    RenderRequest request = makeTestRequest(bare, width, height);
+    request.camera = Camera();
+    counted.submitPaced(request);
+    const auto plain = completeFrame(counted, 1);
+    request.scene = withEdges;
+    counted.submitPaced(request);
+    const auto drawn = completeFrame(counted, 2);
+    ASSERT_TRUE(plain && drawn);
+    test::writeFramePng(*drawn, "box_edges_over_traced_frame");
+    const Camera& camera = request.camera;
+    const auto pixelOf = [&](const Vec3& p, double& x, double& y) {
+        const ProjectedPoint n = camera.project(p, double(width) / height, camera.distance, 0.0);
+        x = (n.x * 0.5 + 0.5) * width - 0.5;
+        y = (0.5 - n.y * 0.5) * height - 0.5;
+    };
+    const Vec3 eye = camera.perspectiveEye();
+    int frontEdges = 0;
+    int hiddenEdges = 0;
+    for (const auto& [a, b] : ends) {
+        double x, y;
+        const Vec3 middle = (a + b) * 0.5;
+        pixelOf(middle, x, y);
+        const std::size_t index = std::size_t(std::lround(y)) * width + std::size_t(std::lround(x));
+        // An edge is hidden when both faces meeting at it face away from the eye.
+        int facing = 0;
+        for (const Vec3 normal : {Vec3{a.x == b.x ? a.x : 0.0, 0, 0}, Vec3{0, a.y == b.y ? a.y : 0.0, 0},
+                                  Vec3{0, 0, a.z == b.z ? a.z : 0.0}}) {
+            if (normal.length() > 0 && dot(normal, eye - middle) > 0) ++facing;
+        }
+        if (facing == 0) {
+            ++hiddenEdges;
+            EXPECT_EQ(drawn->pixels[index], plain->pixels[index]) << "hidden edge drawn at " << x << ", " << y;
+        } else {
+            ++frontEdges;
+            const std::uint32_t pixel = drawn->pixels[index];
+            EXPECT_GT((pixel >> 16) & 0xFF, 200u) << x << ", " << y;
+            EXPECT_LT((pixel >> 8) & 0xFF, 100u) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(hiddenEdges, 3);
+    EXPECT_EQ(frontEdges, 9);
+    int away = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double nearest = 1e9;
+            for (const auto& [a, b] : ends) {
+                double ax, ay, bx, by;
+                pixelOf(a, ax, ay);
+                pixelOf(b, bx, by);
+                const double dx = bx - ax;
+                const double dy = by - ay;
+                const double f = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                nearest = std::min(nearest, std::hypot(x - ax - f * dx, y - ay - f * dy));
+            }
+            if (nearest < 2.5) continue;
+            ++away;
+            const std::size_t index = std::size_t(y) * width + std::size_t(x);
+            ASSERT_EQ(drawn->pixels[index], plain->pixels[index]) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(away, width * height / 2);
 }
 
 TEST(CpuRenderer, RenderSizeFollowsDivisorAndEdgeLimit) {
