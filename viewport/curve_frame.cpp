@@ -112,12 +112,12 @@ struct CollinearDash {
     [[nodiscard]] double at(double x, double y) const noexcept { return dirX * x + dirY * y - offset; }
 };
 
-CollinearDash collinearDash(const RenderCurve& curve, const CurveProjection& projection, int width, int height,
-                            double scale) {
+CollinearDash collinearDash(const std::vector<CurveSample>& samples, const CurveProjection& projection, int width,
+                            int height, double scale) {
     CollinearDash dash;
     std::vector<ProjectedCurvePoint> points;
-    points.reserve(curve.samples.size());
-    for (const CurveSample& sample : curve.samples) {
+    points.reserve(samples.size());
+    for (const CurveSample& sample : samples) {
         const ProjectedCurvePoint p = projectCurvePoint(projection, sample.point, width, height);
         if (!p.valid) return dash;
         points.push_back(p);
@@ -207,21 +207,22 @@ bool skippedInShadedView(const RenderCurve& curve, ViewMode mode) noexcept {
 }
 
 // Appends the records of one curve; false on the segment limit.
-bool projectCurve(const RenderCurve& curve, FrameContext& context, CurveBuildResult& result) {
+bool projectCurve(const RenderCurve& curve, const std::vector<CurveSample>& samples, FrameContext& context,
+                  CurveBuildResult& result) {
     CurveFrame& frame = *context.frame;
     const CurveProjection& projection = context.projection;
     const int width = frame.width;
     const int height = frame.height;
-    const CollinearDash collinear = (projection.orthographic && curve.depthPolicy == 5 && curve.samples.size() >= 2)
-                                        ? collinearDash(curve, projection, width, height, context.scale)
+    const CollinearDash collinear = (projection.orthographic && curve.depthPolicy == 5 && samples.size() >= 2)
+                                        ? collinearDash(samples, projection, width, height, context.scale)
                                         : CollinearDash{};
     const bool sectioned = context.section.applies && curve.depthPolicy != 2 && curve.identity.kind != 6 &&
                            !curve.sectionExempt;
     double dashLength = 0.0;
-    const std::size_t pairs = curve.samples.size() < 2 ? 0 : curve.samples.size() - 1;
+    const std::size_t pairs = samples.size() < 2 ? 0 : samples.size() - 1;
     for (std::size_t i = 0; i < pairs; ++i) {
-        const Vec3& p0 = curve.samples[i].point;
-        const Vec3& p1 = curve.samples[i + 1].point;
+        const Vec3& p0 = samples[i].point;
+        const Vec3& p1 = samples[i + 1].point;
         CurvePiece pieces[2];
         int pieceCount = 1;
         pieces[0] = {p0, p1, false};
@@ -457,7 +458,8 @@ CurveBuildResult buildCurveFrame(const RenderScene& scene, const Camera& camera,
         failBuild(result, 2, "curve_frame_source_limit");
         return result;
     }
-    std::vector<RenderCurve> curves = scene.curves ? *scene.curves : std::vector<RenderCurve>{};
+    static const std::vector<RenderCurve> kNoCurves;
+    const std::vector<RenderCurve>& curves = scene.curves ? *scene.curves : kNoCurves;
     const CurveProjection sampling = makeCurveProjection(camera, scene, double(viewWidth) / double(viewHeight));
     CurveSamplingInput input;
     input.projection = &sampling;
@@ -466,7 +468,8 @@ CurveBuildResult buildCurveFrame(const RenderScene& scene, const Camera& camera,
     input.viewHeight = viewHeight;
     input.maxSamples = limits.maxSamples;
     input.cancellation = cancellation;
-    if (!sampleFrameCurves(curves, input, result)) return result;
+    FrameCurveSamples samples;
+    if (!sampleFrameCurves(curves, input, samples, result)) return result;
 
     CurveFrame& frame = result.frame;
     frame.width = frameWidth;
@@ -489,16 +492,17 @@ CurveBuildResult buildCurveFrame(const RenderScene& scene, const Camera& camera,
         context.paperScale = std::isfinite(paper) && paper > 0.0 ? paper : 0.0;
     }
 
-    std::uint64_t samples = 0;
-    for (const RenderCurve& curve : curves) samples += curve.samples.size();
-    frame.segments.reserve(std::size_t(std::min<std::uint64_t>(samples > 0 ? samples - 1 : 0, limits.maxSegments)));
+    std::uint64_t sampleCount = 0;
+    for (const std::vector<CurveSample>* list : samples.of) sampleCount += list->size();
+    frame.segments.reserve(
+        std::size_t(std::min<std::uint64_t>(sampleCount > 0 ? sampleCount - 1 : 0, limits.maxSegments)));
     for (std::size_t i = 0; i < curves.size(); ++i) {
         if (i % kCurveCancelStride == 0 && frameCancelRequested(cancellation)) {
             failBuild(result, 1, "curve_frame_cancelled_during_projection");
             return result;
         }
         if (skippedInShadedView(curves[i], frame.viewMode)) continue;
-        if (!projectCurve(curves[i], context, result)) return result;
+        if (!projectCurve(curves[i], *samples.of[i], context, result)) return result;
     }
     static const std::vector<RenderCurveMarker> kNoMarkers;
     if (!projectMarkers(scene.curveMarkers ? *scene.curveMarkers : kNoMarkers, context, cancellation, result)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -174,9 +175,10 @@ std::vector<double> sketchBreakpoints(const document::SketchEntity& entity, doub
 
 enum class SketchSampling { done, failed, cancelled };
 
-SketchSampling sampleSketchCurve(RenderCurve& curve, const CurveSamplingInput& input, std::uint64_t& total) {
+SketchSampling sampleSketchCurve(const RenderCurve& curve, std::vector<CurveSample>& out,
+                                 const CurveSamplingInput& input, std::uint64_t& total) {
     const RenderCurveSketchSource& source = *curve.sketchSource;
-    curve.samples.clear();
+    out.clear();
     if (std::holds_alternative<document::SketchPointEntity>(source.entity)) return SketchSampling::done;
     const document::SketchParameterRange domain = document::sketchEntityDomain(source.entity);
     const double t0 = domain.start;
@@ -189,7 +191,7 @@ SketchSampling sampleSketchCurve(RenderCurve& curve, const CurveSamplingInput& i
     if (line) {
         refiner.append(t1, refiner.evaluate(t1));
         if (refiner.failed()) return SketchSampling::failed;
-        curve.samples = std::move(refiner.samples());
+        out = std::move(refiner.samples());
         return SketchSampling::done;
     }
     const std::vector<double> breaks = sketchBreakpoints(source.entity, t0, t1);
@@ -211,15 +213,16 @@ SketchSampling sampleSketchCurve(RenderCurve& curve, const CurveSamplingInput& i
             const double t = j + 1 == kMaximumSamplesPerCurve ? t1 : std::lerp(t0, t1, double(j) / spans);
             even.append(t, even.evaluate(t));
         }
-        curve.samples = std::move(even.samples());
+        out = std::move(even.samples());
         return SketchSampling::done;
     }
-    curve.samples = std::move(refiner.samples());
+    out = std::move(refiner.samples());
     return SketchSampling::done;
 }
 
 // False when the limit does not allow the circle's samples.
-bool sampleCircle(RenderCurve& curve, const CurveSamplingInput& input, std::uint64_t& total) {
+bool sampleCircle(const RenderCurve& curve, std::vector<CurveSample>& out, const CurveSamplingInput& input,
+                  std::uint64_t& total) {
     const RenderCurveCircle& circle = *curve.circle;
     const CurveProjection& projection = *input.projection;
     const double r = std::max(circle.xAxis.length(), circle.yAxis.length());
@@ -232,11 +235,11 @@ bool sampleCircle(RenderCurve& curve, const CurveSamplingInput& input, std::uint
     const std::uint64_t n = static_cast<std::uint64_t>(count);
     if (remainingSamples(input.maxSamples, total) < n + 1) return false;
     total += n + 1;
-    curve.samples.clear();
-    curve.samples.reserve(n + 1);
+    out.clear();
+    out.reserve(n + 1);
     for (std::uint64_t j = 0; j <= n; ++j) {
         const double a = 2.0 * std::numbers::pi * double(j) / double(n);
-        curve.samples.push_back({circle.centre + circle.xAxis * std::cos(a) + circle.yAxis * std::sin(a), a, a * r});
+        out.push_back({circle.centre + circle.xAxis * std::cos(a) + circle.yAxis * std::sin(a), a, a * r});
     }
     return true;
 }
@@ -249,13 +252,18 @@ bool failSampling(CurveBuildResult& result, CurveBuildStatus status, const char*
 
 }  // namespace
 
-bool sampleFrameCurves(std::vector<RenderCurve>& curves, const CurveSamplingInput& input, CurveBuildResult& result) {
+bool sampleFrameCurves(const std::vector<RenderCurve>& curves, const CurveSamplingInput& input,
+                       FrameCurveSamples& samples, CurveBuildResult& result) {
     std::uint64_t total = 0;
-    for (RenderCurve& curve : curves) {
+    std::vector<std::size_t> ownIndex(curves.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        const RenderCurve& curve = curves[i];
         if (curve.sketchSource) {
+            ownIndex[i] = samples.resampled.size();
+            std::vector<CurveSample>& out = samples.resampled.emplace_back();
             SketchSampling outcome = SketchSampling::done;
             try {
-                outcome = sampleSketchCurve(curve, input, total);
+                outcome = sampleSketchCurve(curve, out, input, total);
             } catch (const std::exception&) {
                 return failSampling(result, 3, "curve_frame_invalid_sketch_geometry");
             }
@@ -268,7 +276,10 @@ bool sampleFrameCurves(std::vector<RenderCurve>& curves, const CurveSamplingInpu
             continue;
         }
         if (curve.circle) {
-            if (!sampleCircle(curve, input, total)) return failSampling(result, 2, "curve_frame_sample_limit");
+            ownIndex[i] = samples.resampled.size();
+            if (!sampleCircle(curve, samples.resampled.emplace_back(), input, total)) {
+                return failSampling(result, 2, "curve_frame_sample_limit");
+            }
             if (cancelRequested(input.cancellation)) {
                 return failSampling(result, 1, "curve_frame_cancelled_during_sampling");
             }
@@ -279,12 +290,14 @@ bool sampleFrameCurves(std::vector<RenderCurve>& curves, const CurveSamplingInpu
         }
         total += curve.samples.size();
     }
+    samples.of.resize(curves.size());
     std::uint64_t recount = 0;
-    for (const RenderCurve& curve : curves) {
-        if (remainingSamples(input.maxSamples, recount) < curve.samples.size()) {
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        samples.of[i] = ownIndex[i] == SIZE_MAX ? &curves[i].samples : &samples.resampled[ownIndex[i]];
+        if (remainingSamples(input.maxSamples, recount) < samples.of[i]->size()) {
             return failSampling(result, 2, "curve_frame_sample_limit");
         }
-        recount += curve.samples.size();
+        recount += samples.of[i]->size();
     }
     return true;
 }

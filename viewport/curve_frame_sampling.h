@@ -22,10 +22,17 @@ struct CurveSamplingInput {
     CurveCancellation cancellation;
 };
 
-// Resamples the curves in place. False with status and code set in result on
-// failure; never throws.
-[[nodiscard]] bool sampleFrameCurves(std::vector<RenderCurve>& curves, const CurveSamplingInput& input,
-                                     CurveBuildResult& result);
+// The samples each curve is drawn from: the scene's own, or those sampled
+// here for sketch entities and circles (the scene is never copied whole).
+struct FrameCurveSamples {
+    std::vector<std::vector<CurveSample>> resampled;
+    // One per scene curve.
+    std::vector<const std::vector<CurveSample>*> of;
+};
+
+// False with status and code set in result on failure; never throws.
+[[nodiscard]] bool sampleFrameCurves(const std::vector<RenderCurve>& curves, const CurveSamplingInput& input,
+                                     FrameCurveSamples& samples, CurveBuildResult& result);
 
 // Samples past which one refined curve is drawn from evenly spaced samples.
 inline constexpr std::size_t kMaximumSamplesPerCurve = 8193;
