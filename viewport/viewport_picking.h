@@ -11,16 +11,11 @@
 #include "viewport/camera.h"
 #include "viewport/scene_entity_target.h"
 #include "viewport/scene_ray.h"
+#include "viewport/viewport_pixel.h"
 
 namespace morvi::viewport {
 
 struct RenderScene;
-
-// x to the right, y down; centres at integers.
-struct ViewportPixel {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
 
 struct ScenePick {
     SceneEntityTarget target;
