@@ -1,5 +1,7 @@
 #include "viewport/overlay_gizmo.h"
 
+#include "core/codec/png_reader.h"
+#include "tests/support/test_data.h"
 #include "tests/viewport/support/frame_png.h"
 #include "document/records/document_ids.h"
 #include "geometry/primitives/axis_placement3.h"
@@ -13,6 +15,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -50,22 +54,23 @@ struct GizmoImage {
     }
 };
 
+// Premultiplied colours over white: what a layered window shows.
+std::vector<std::uint32_t> overWhite(const std::vector<std::uint32_t>& pixels) {
+    std::vector<std::uint32_t> shown;
+    for (const std::uint32_t p : pixels) {
+        const std::uint32_t a = p >> 24;
+        std::uint32_t out = 0;
+        for (const int shift : {0, 8, 16}) out |= (((p >> shift) & 0xFF) + 255 - a) << shift;
+        shown.push_back(out);
+    }
+    return shown;
+}
+
 GizmoImage renderGizmo(const OverlayGizmo& gizmo, const std::string& png = "") {
     GizmoImage image{gizmo.left(), gizmo.top(), gizmo.right() - gizmo.left(), gizmo.bottom() - gizmo.top(), {}};
     image.pixels.assign(std::size_t(image.width) * std::size_t(image.height), 0xDEADBEEFu);
     gizmo.render(image.pixels.data(), image.width, image.height, image.left, image.top);
-    if (!png.empty()) {
-        // Premultiplied colours over white, so the picture shows what a
-        // layered window would.
-        std::vector<std::uint32_t> shown;
-        for (const std::uint32_t p : image.pixels) {
-            const std::uint32_t a = p >> 24;
-            std::uint32_t out = 0;
-            for (const int shift : {0, 8, 16}) out |= (((p >> shift) & 0xFF) + 255 - a) << shift;
-            shown.push_back(out);
-        }
-        test::writePackedPixelsPng(shown, image.width, image.height, png);
-    }
+    if (!png.empty()) test::writePackedPixelsPng(overWhite(image.pixels), image.width, image.height, png);
     return image;
 }
 
@@ -173,6 +178,21 @@ TEST(OverlayGizmo, RenderStyles) {
     EXPECT_GT((centre >> 8) & 0xFF, 200u);
     // The image is cleared outside the drawing.
     EXPECT_EQ(idle.pixels[0], 0u);
+    // Pixel for pixel the reviewed picture of tests/data/viewport.
+    std::ifstream file(morvi::test::testDataFolder() / "viewport" / "gizmo_idle.png", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::string error;
+    const auto golden = codec::decodePng(bytes, error);
+    ASSERT_TRUE(golden) << error;
+    ASSERT_EQ(golden->width, idle.width);
+    ASSERT_EQ(golden->height, idle.height);
+    const std::vector<std::uint32_t> shown = overWhite(idle.pixels);
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::uint8_t* g = &golden->pixels[4 * i];
+        differing += shown[i] != ((std::uint32_t(g[0]) << 16) | (std::uint32_t(g[1]) << 8) | g[2]) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
 
     // With the origin hovered every axis is drawn thicker.
     const auto coverage = [](const GizmoImage& image) {
