@@ -424,6 +424,19 @@ TEST(CurveFrame, FrameScaleAndMarkers) {
     pixelOf(topDownCamera(), m.position, 100, 50, x, y);
     EXPECT_NEAR(result.frame.markers[0].x, x, 1e-4);
     EXPECT_NEAR(result.frame.markers[0].y, y, 1e-4);
+
+    // A pick radius far beyond any tile index reaches every tile; one that is
+    // not a number reaches none. Neither reaches an integer conversion
+    // unclamped.
+    RenderCurveMarker everywhere = marker({0.0, 0.0, 0.0});
+    everywhere.pickRadius = 1e30;
+    RenderCurveMarker nowhere = marker({0.0, 0.0, 0.0});
+    nowhere.pickRadius = std::numeric_limits<double>::quiet_NaN();
+    nowhere.size = std::numeric_limits<double>::quiet_NaN();
+    const CurveBuildResult wide = build(*sceneWith({}, {everywhere, nowhere}));
+    ASSERT_EQ(wide.status, 0);
+    ASSERT_EQ(wide.frame.tileEntries.size(), wide.frame.tileRanges.size());
+    for (const std::uint32_t entry : wide.frame.tileEntries) EXPECT_EQ(entry, kCurveMarkerEntryBit);
 }
 
 }  // namespace
