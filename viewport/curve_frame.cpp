@@ -260,7 +260,9 @@ bool projectCurve(const RenderCurve& curve, const std::vector<CurveSample>& samp
             const ProjectedCurvePoint pe = projectCurvePoint(projection, b, width, height);
             if (!ps.valid || !pe.valid) continue;
             CurveSegment segment = styledSegment(curve, context, pieces[k].cut);
-            const double length = std::hypot(pe.x - ps.x, pe.y - ps.y);
+            // Pixel coordinates are finite and far below overflow: no need
+            // for hypot's care (and cost) on every piece.
+            const double length = std::sqrt((pe.x - ps.x) * (pe.x - ps.x) + (pe.y - ps.y) * (pe.y - ps.y));
             const double s = context.scale;
             const double extent = std::max(s, 1.0) * 0.75 + std::max(segment.width / 2.0, s / 2.0);
             const double lo = -(extent + kClipMargin);
@@ -384,41 +386,40 @@ bool markerTiles(const CurveMarker& m, const CurveFrame& frame, TileRect& rect) 
     return coveredTiles(m.x - widen, m.y - widen, m.x + widen, m.y + widen, frame, rect);
 }
 
-template <typename Visit>
-void forEachBinnedItem(const CurveFrame& frame, Visit&& visit) {
+// Counts first, then fills: each item is entered in ascending index order
+// (segments before markers), so every tile's list comes out sorted and
+// unique without sorting. Each item's tiles are found once.
+bool binFrame(CurveFrame& frame, const CurveRendererLimits& limits, CurveCancellation cancellation,
+              CurveBuildResult& result) {
+    struct BinnedItem {
+        std::uint32_t entry;
+        TileRect rect;
+    };
+    std::vector<BinnedItem> items;
+    items.reserve(frame.segments.size() + frame.markers.size());
     TileRect rect;
     for (std::size_t j = 0; j < frame.segments.size(); ++j) {
-        if (segmentTiles(frame.segments[j], frame, rect)) visit(static_cast<std::uint32_t>(j), rect);
+        if (segmentTiles(frame.segments[j], frame, rect)) items.push_back({static_cast<std::uint32_t>(j), rect});
     }
     for (std::size_t i = 0; i < frame.markers.size(); ++i) {
         if (markerTiles(frame.markers[i], frame, rect)) {
-            visit(static_cast<std::uint32_t>(i) | kCurveMarkerEntryBit, rect);
+            items.push_back({static_cast<std::uint32_t>(i) | kCurveMarkerEntryBit, rect});
         }
     }
-}
-
-// Counts first, then fills: each item is entered in ascending index order
-// (segments before markers), so every tile's list comes out sorted and
-// unique without sorting.
-bool binFrame(CurveFrame& frame, const CurveRendererLimits& limits, CurveCancellation cancellation,
-              CurveBuildResult& result) {
     const std::size_t tileCount = std::size_t(frame.tilesX) * std::size_t(frame.tilesY);
+    const std::size_t stride = std::size_t(frame.tilesX);
     std::vector<std::uint32_t> counts(tileCount, 0);
     std::uint64_t entered = 0;
-    bool overLimit = false;
-    forEachBinnedItem(frame, [&](std::uint32_t, const TileRect& rect) {
-        for (std::int32_t ty = rect.y0; ty <= rect.y1 && !overLimit; ++ty) {
-            for (std::int32_t tx = rect.x0; tx <= rect.x1; ++tx) {
-                if (entered >= limits.maxTileEntries) {
-                    overLimit = true;
-                    break;
-                }
-                ++entered;
-                ++counts[std::size_t(ty) * std::size_t(frame.tilesX) + std::size_t(tx)];
-            }
+    for (const BinnedItem& item : items) {
+        const std::uint64_t area = std::uint64_t(item.rect.x1 - item.rect.x0 + 1) * std::uint64_t(item.rect.y1 - item.rect.y0 + 1);
+        if (area > limits.maxTileEntries - std::min(limits.maxTileEntries, entered)) {
+            return failBuild(result, 2, "curve_frame_tile_entry_limit");
         }
-    });
-    if (overLimit) return failBuild(result, 2, "curve_frame_tile_entry_limit");
+        entered += area;
+        for (std::int32_t ty = item.rect.y0; ty <= item.rect.y1; ++ty) {
+            for (std::int32_t tx = item.rect.x0; tx <= item.rect.x1; ++tx) ++counts[std::size_t(ty) * stride + std::size_t(tx)];
+        }
+    }
     frame.tileRanges.resize(tileCount);
     std::uint64_t packed = 0;
     for (std::size_t t = 0; t < tileCount; ++t) {
@@ -430,15 +431,15 @@ bool binFrame(CurveFrame& frame, const CurveRendererLimits& limits, CurveCancell
         packed += counts[t];
     }
     frame.tileEntries.resize(packed);
-    std::vector<std::uint32_t> cursor(tileCount);
+    std::vector<std::uint32_t>& cursor = counts;
     for (std::size_t t = 0; t < tileCount; ++t) cursor[t] = frame.tileRanges[t].offset;
-    forEachBinnedItem(frame, [&](std::uint32_t entry, const TileRect& rect) {
-        for (std::int32_t ty = rect.y0; ty <= rect.y1; ++ty) {
-            for (std::int32_t tx = rect.x0; tx <= rect.x1; ++tx) {
-                frame.tileEntries[cursor[std::size_t(ty) * std::size_t(frame.tilesX) + std::size_t(tx)]++] = entry;
+    for (const BinnedItem& item : items) {
+        for (std::int32_t ty = item.rect.y0; ty <= item.rect.y1; ++ty) {
+            for (std::int32_t tx = item.rect.x0; tx <= item.rect.x1; ++tx) {
+                frame.tileEntries[cursor[std::size_t(ty) * stride + std::size_t(tx)]++] = item.entry;
             }
         }
-    });
+    }
     return true;
 }
 
