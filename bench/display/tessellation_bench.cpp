@@ -1,7 +1,8 @@
 // Display tessellation of whole solids beside Open CASCADE's incremental
 // mesher at the same deflection and angle (the triangle counts are reported
-// as counters), the growth with the number of bodies in one B-rep, and ear
-// clipping of concave polygons.
+// as counters): a sphere, a torus and a plate with 500 round holes; the
+// growth with the number of bodies in one B-rep, and ear clipping of concave
+// polygons.
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,15 @@
 #include "geometry/pcurves/parametric_curve.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
+#include "tests/topology/support/curved_prism_fixtures.h"
 
 #ifdef MORVI_BENCH_WITH_OCCT
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
@@ -27,6 +34,8 @@
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
 #endif
 
 namespace morvi::bench {
@@ -95,11 +104,33 @@ void tessellateOurs(benchmark::State& state, const Brep& brep) {
     state.counters["triangles"] = static_cast<double>(triangles);
 }
 
+// A 20 x 25 x 1 plate with a 20 x 25 grid of round holes of radius 0.3.
+constexpr int kHoleColumns = 20;
+constexpr int kHoleRows = 25;
+constexpr double kHoleRadius = 0.3;
+
+geometry::Point3 holeCentre(int column, int row) { return {column + 0.5, row + 0.5, 0.0}; }
+
+std::shared_ptr<const Brep> holedPlate() {
+    using namespace topology::testing;
+    std::vector<Profile> holes;
+    for (int column = 0; column < kHoleColumns; ++column) {
+        for (int row = 0; row < kHoleRows; ++row) {
+            const geometry::Point3 c = holeCentre(column, row);
+            holes.push_back(circleProfile({c.x(), c.y()}, kHoleRadius, false));
+        }
+    }
+    return makeCurvedPrism(79, rectangleProfile(0, 0, kHoleColumns, kHoleRows), 0.0, 1.0, holes).brep;
+}
+
 void BM_SphereOurs(benchmark::State& state) { tessellateOurs(state, *sphereRow(1)); }
 BENCHMARK(BM_SphereOurs)->Unit(benchmark::kMicrosecond);
 
 void BM_TorusOurs(benchmark::State& state) { tessellateOurs(state, *torus(6.0, 2.0)); }
 BENCHMARK(BM_TorusOurs)->Unit(benchmark::kMicrosecond);
+
+void BM_HoledPlateOurs(benchmark::State& state) { tessellateOurs(state, *holedPlate()); }
+BENCHMARK(BM_HoledPlateOurs)->Unit(benchmark::kMillisecond);
 
 // Time per body should stay flat as bodies are added to one B-rep.
 void BM_SpheresPerBrep(benchmark::State& state) {
@@ -130,6 +161,23 @@ BENCHMARK(BM_SphereReference)->Unit(benchmark::kMicrosecond);
 
 void BM_TorusReference(benchmark::State& state) { meshReference(state, BRepPrimAPI_MakeTorus(6.0, 2.0).Shape()); }
 BENCHMARK(BM_TorusReference)->Unit(benchmark::kMicrosecond);
+
+TopoDS_Shape referenceHoledPlate() {
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(kHoleColumns, 0, 0), gp_Pnt(kHoleColumns, kHoleRows, 0),
+                                       gp_Pnt(0, kHoleRows, 0), true);
+    BRepBuilderAPI_MakeFace face(gp_Pln(gp::XOY()), outline.Wire());
+    for (int column = 0; column < kHoleColumns; ++column) {
+        for (int row = 0; row < kHoleRows; ++row) {
+            const geometry::Point3 c = holeCentre(column, row);
+            const gp_Circ circle(gp_Ax2(gp_Pnt(c.x(), c.y(), 0), gp_Dir(0, 0, -1)), kHoleRadius);
+            face.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire());
+        }
+    }
+    return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 1)).Shape();
+}
+
+void BM_HoledPlateReference(benchmark::State& state) { meshReference(state, referenceHoledPlate()); }
+BENCHMARK(BM_HoledPlateReference)->Unit(benchmark::kMillisecond);
 #endif
 
 // A concave star: radii alternate between 1 and 0.5, so half the vertices
