@@ -1,6 +1,7 @@
 // Display tessellation of whole solids beside Open CASCADE's incremental
 // mesher at the same deflection and angle (the triangle counts are reported
-// as counters): a sphere, a torus and a plate with 500 round holes; the
+// as counters): a sphere, a torus, a 20 x 20-pole spline sheet and a plate
+// with 500 round holes; the
 // growth with the number of bodies in one B-rep, and ear clipping of concave
 // polygons.
 
@@ -27,6 +28,10 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
@@ -123,6 +128,65 @@ std::shared_ptr<const Brep> holedPlate() {
     return makeCurvedPrism(79, rectangleProfile(0, 0, kHoleColumns, kHoleRows), 0.0, 1.0, holes).brep;
 }
 
+// A bicubic sheet of 20 x 20 poles over [0, 1]^2 with uniform knots, wavy
+// in z; its four sides are the boundary rows of poles as spline curves.
+constexpr int kPoles = 20;
+constexpr int kCubic = 3;
+
+geometry::Point3 wavyPole(int i, int j) {
+    return {static_cast<double>(i), static_cast<double>(j), 1.5 * std::sin(0.5 * i) * std::cos(0.4 * j)};
+}
+
+std::vector<double> uniformKnotValues() {
+    std::vector<double> values;
+    const int spans = kPoles - kCubic;
+    for (int k = 0; k <= spans; ++k) values.push_back(static_cast<double>(k) / spans);
+    return values;
+}
+
+std::vector<std::uint32_t> clampedMultiplicities() {
+    std::vector<std::uint32_t> multiplicities(kPoles - kCubic + 1, 1);
+    multiplicities.front() = multiplicities.back() = kCubic + 1;
+    return multiplicities;
+}
+
+std::shared_ptr<const Brep> splineSheet() {
+    BrepBuilder builder(80, {}, standardBrepLimits());
+    std::vector<std::vector<Point3>> net(kPoles);
+    for (int i = 0; i < kPoles; ++i) {
+        for (int j = 0; j < kPoles; ++j) net[i].push_back(wavyPole(i, j));
+    }
+    const SurfaceId surface = builder.addBSplineSurface(kCubic, kCubic, net, uniformKnotValues(),
+                                                        clampedMultiplicities(), uniformKnotValues(),
+                                                        clampedMultiplicities(), false, false, false, false);
+    const auto side = [&](auto pole) {
+        std::vector<Point3> poles;
+        for (int k = 0; k < kPoles; ++k) poles.push_back(pole(k));
+        return builder.addBSplineCurve(kCubic, poles, uniformKnotValues(), clampedMultiplicities(), false, false);
+    };
+    const int last = kPoles - 1;
+    const VertexId v00 = builder.addVertex(wavyPole(0, 0));
+    const VertexId v10 = builder.addVertex(wavyPole(last, 0));
+    const VertexId v11 = builder.addVertex(wavyPole(last, last));
+    const VertexId v01 = builder.addVertex(wavyPole(0, last));
+    const EdgeId low = builder.addEdge(side([](int k) { return wavyPole(k, 0); }), v00, v10);
+    const EdgeId right = builder.addEdge(side([&](int k) { return wavyPole(last, k); }), v10, v11);
+    const EdgeId high = builder.addEdge(side([&](int k) { return wavyPole(k, last); }), v01, v11);
+    const EdgeId left = builder.addEdge(side([](int k) { return wavyPole(0, k); }), v00, v01);
+    builder.addPCurve(low, surface, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 1.0}));
+    builder.addPCurve(right, surface, ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0.0, 1.0}));
+    builder.addPCurve(high, surface, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {0.0, 1.0}));
+    builder.addPCurve(left, surface, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, 1.0}));
+    const LoopId loop = builder.addLoop({builder.addEdgeUse(low, true), builder.addEdgeUse(right, true),
+                                         builder.addEdgeUse(high, false), builder.addEdgeUse(left, false)});
+    const FaceId face = builder.addFace(surface, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
+    builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
+    return builder.build().brep;
+}
+
+void BM_SplineSheetOurs(benchmark::State& state) { tessellateOurs(state, *splineSheet()); }
+BENCHMARK(BM_SplineSheetOurs)->Unit(benchmark::kMillisecond);
+
 void BM_SphereOurs(benchmark::State& state) { tessellateOurs(state, *sphereRow(1)); }
 BENCHMARK(BM_SphereOurs)->Unit(benchmark::kMicrosecond);
 
@@ -175,6 +239,30 @@ TopoDS_Shape referenceHoledPlate() {
     }
     return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 1)).Shape();
 }
+
+TopoDS_Shape referenceSplineSheet() {
+    TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+    for (int i = 0; i < kPoles; ++i) {
+        for (int j = 0; j < kPoles; ++j) {
+            const Point3 p = wavyPole(i, j);
+            poles.SetValue(i + 1, j + 1, gp_Pnt(p.x(), p.y(), p.z()));
+        }
+    }
+    const std::vector<double> values = uniformKnotValues();
+    const std::vector<std::uint32_t> counts = clampedMultiplicities();
+    TColStd_Array1OfReal knots(1, static_cast<int>(values.size()));
+    TColStd_Array1OfInteger multiplicities(1, static_cast<int>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        knots.SetValue(static_cast<int>(k) + 1, values[k]);
+        multiplicities.SetValue(static_cast<int>(k) + 1, static_cast<int>(counts[k]));
+    }
+    const Handle(Geom_BSplineSurface) surface =
+        new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, kCubic, kCubic);
+    return BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
+}
+
+void BM_SplineSheetReference(benchmark::State& state) { meshReference(state, referenceSplineSheet()); }
+BENCHMARK(BM_SplineSheetReference)->Unit(benchmark::kMillisecond);
 
 void BM_HoledPlateReference(benchmark::State& state) { meshReference(state, referenceHoledPlate()); }
 BENCHMARK(BM_HoledPlateReference)->Unit(benchmark::kMillisecond);
