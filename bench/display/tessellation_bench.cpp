@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,7 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -184,7 +187,58 @@ std::shared_ptr<const Brep> splineSheet() {
     return builder.build().brep;
 }
 
-void BM_SplineSheetOurs(benchmark::State& state) { tessellateOurs(state, *splineSheet()); }
+#ifdef MORVI_BENCH_WITH_OCCT
+Handle(Geom_BSplineSurface) referenceWavySurface() {
+    TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+    for (int i = 0; i < kPoles; ++i) {
+        for (int j = 0; j < kPoles; ++j) {
+            const Point3 p = wavyPole(i, j);
+            poles.SetValue(i + 1, j + 1, gp_Pnt(p.x(), p.y(), p.z()));
+        }
+    }
+    const std::vector<double> values = uniformKnotValues();
+    const std::vector<std::uint32_t> counts = clampedMultiplicities();
+    TColStd_Array1OfReal knots(1, static_cast<int>(values.size()));
+    TColStd_Array1OfInteger multiplicities(1, static_cast<int>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        knots.SetValue(static_cast<int>(k) + 1, values[k]);
+        multiplicities.SetValue(static_cast<int>(k) + 1, static_cast<int>(counts[k]));
+    }
+    return new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, kCubic, kCubic);
+}
+
+// The achieved deviation: the farthest triangle centroid from the surface.
+double farthestCentroid(const std::vector<std::array<gp_Pnt, 3>>& triangles) {
+    const Handle(Geom_BSplineSurface) surface = referenceWavySurface();
+    double farthest = 0.0;
+    for (const auto& t : triangles) {
+        const gp_Pnt centroid((t[0].XYZ() + t[1].XYZ() + t[2].XYZ()) / 3.0);
+        GeomAPI_ProjectPointOnSurf projection(centroid, surface);
+        if (projection.NbPoints() > 0) farthest = std::max(farthest, projection.LowerDistance());
+    }
+    return farthest;
+}
+#endif
+
+void BM_SplineSheetOurs(benchmark::State& state) {
+    const auto sheet = splineSheet();
+    tessellateOurs(state, *sheet);
+#ifdef MORVI_BENCH_WITH_OCCT
+    std::vector<std::array<gp_Pnt, 3>> triangles;
+    for (const display::DisplayMesh& mesh : display::tessellateBrep(*sheet, kTolerances, {})) {
+        for (const display::DisplayTriangle& t : mesh.triangles) {
+            std::array<gp_Pnt, 3> corners;
+            const std::uint32_t ids[3] = {t.a, t.b, t.c};
+            for (int k = 0; k < 3; ++k) {
+                const Point3& p = mesh.vertices[ids[k]].position;
+                corners[k] = gp_Pnt(p.x(), p.y(), p.z());
+            }
+            triangles.push_back(corners);
+        }
+    }
+    state.counters["deviation"] = farthestCentroid(triangles);
+#endif
+}
 BENCHMARK(BM_SplineSheetOurs)->Unit(benchmark::kMillisecond);
 
 void BM_SphereOurs(benchmark::State& state) { tessellateOurs(state, *sphereRow(1)); }
@@ -240,28 +294,19 @@ TopoDS_Shape referenceHoledPlate() {
     return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 1)).Shape();
 }
 
-TopoDS_Shape referenceSplineSheet() {
-    TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
-    for (int i = 0; i < kPoles; ++i) {
-        for (int j = 0; j < kPoles; ++j) {
-            const Point3 p = wavyPole(i, j);
-            poles.SetValue(i + 1, j + 1, gp_Pnt(p.x(), p.y(), p.z()));
-        }
+void BM_SplineSheetReference(benchmark::State& state) {
+    const TopoDS_Face sheet = BRepBuilderAPI_MakeFace(referenceWavySurface(), 1e-7).Face();
+    meshReference(state, sheet);
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(sheet, location);
+    std::vector<std::array<gp_Pnt, 3>> triangles;
+    for (int k = 1; !mesh.IsNull() && k <= mesh->NbTriangles(); ++k) {
+        int a = 0, b = 0, c = 0;
+        mesh->Triangle(k).Get(a, b, c);
+        triangles.push_back({mesh->Node(a), mesh->Node(b), mesh->Node(c)});
     }
-    const std::vector<double> values = uniformKnotValues();
-    const std::vector<std::uint32_t> counts = clampedMultiplicities();
-    TColStd_Array1OfReal knots(1, static_cast<int>(values.size()));
-    TColStd_Array1OfInteger multiplicities(1, static_cast<int>(values.size()));
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        knots.SetValue(static_cast<int>(k) + 1, values[k]);
-        multiplicities.SetValue(static_cast<int>(k) + 1, static_cast<int>(counts[k]));
-    }
-    const Handle(Geom_BSplineSurface) surface =
-        new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, kCubic, kCubic);
-    return BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
+    state.counters["deviation"] = farthestCentroid(triangles);
 }
-
-void BM_SplineSheetReference(benchmark::State& state) { meshReference(state, referenceSplineSheet()); }
 BENCHMARK(BM_SplineSheetReference)->Unit(benchmark::kMillisecond);
 
 void BM_HoledPlateReference(benchmark::State& state) { meshReference(state, referenceHoledPlate()); }
