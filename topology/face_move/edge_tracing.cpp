@@ -7,6 +7,7 @@
 #include "topology/face_move/constraint_solver.h"
 #include "topology/face_move/face_move_failure.h"
 #include "topology/face_move/freeform_surf.h"
+#include "topology/face_move/surf_evaluation.h"
 #include "topology/face_move/surf_measures.h"
 
 namespace morvi::topology::face_move {
