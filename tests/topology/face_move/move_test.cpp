@@ -99,6 +99,30 @@ TEST(FaceMoveState, ACylindersSeamIsUsedTwiceBySideLoop) {
     EXPECT_EQ(seams, 1);
 }
 
+TEST(FaceMoveState, RoundSolidsTabulateTheirOwnSurfaceKinds) {
+    const auto sphere = topology::testing::makeSphereSolid(26, 3.0);
+    const auto torus = topology::testing::makeTorusSolid(27, 5.0, 1.0);
+    const geometry::Transform3 placement = translation(1.0, -2.0, 4.0);
+    struct Case {
+        const char* name;
+        SolidUnionOperand operand;
+        std::uint32_t kind;
+        double radius;
+    } cases[] = {{"sphere", operandOf(sphere, 1, placement), sphereSurf, 3.0},
+                 {"torus", operandOf(torus, 1, placement), torusSurf, 5.0}};
+    for (const Case& c : cases) {
+        const Move move(c.operand, 1e-6, 1e-9);
+        ASSERT_EQ(move.movedSurfaces.size(), 1u) << c.name;
+        const Surf& surf = move.movedSurfaces.begin()->second;
+        EXPECT_EQ(surf.kind, c.kind) << c.name;
+        EXPECT_EQ(surf.radius, c.radius) << c.name;
+        EXPECT_EQ(surf.origin, Point3(1.0, -2.0, 4.0)) << c.name;
+        // Every old vertex lies on the placed surface.
+        for (const auto& [vertex, position] : move.oldVertices)
+            EXPECT_NEAR(surf.signedDistance(position), 0.0, 1e-12) << c.name;
+    }
+}
+
 TEST(FaceMoveState, ChosenFacesMustBeOnTheBodyAndAloneOnTheirSurface) {
     const auto block = makeBlock(23, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0);
     const auto other = makeBlock(24, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0);
