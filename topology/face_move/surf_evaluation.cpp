@@ -44,9 +44,9 @@ AxisFrameCoordinates axisFrameCoordinates(const Surf& surf, const Point3& p) {
 }  // namespace
 
 Vector3 unitDirection(const Vector3& v) {
+    // An overflowing length is infinite and the division refuses it.
     const double length = v.length();
     if (length > 0.0) return v / length;
-    if (!geometry::isFinite(length)) return v / length;  // the divisor's own message
     raiseFailure("face_operation_degenerate", "A face has a degenerate direction");
 }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "geometry/primitives/transform3.h"
-#include "topology/face_move/face_move_failure.h"
 #include "topology/face_move/freeform_surf.h"
 #include "topology/face_move/nearest.h"
 #include "topology/face_move/surf.h"
+#include "topology/face_move/surf_evaluation.h"
 
 namespace morvi::topology::face_move {
 
@@ -17,17 +17,6 @@ using geometry::Point3;
 using geometry::Vector3;
 
 constexpr double parallelSine = 1e-9;
-
-// L v / |L v| with L the transform's linear part.
-Vector3 transformedUnit(const geometry::Transform3& t, const Vector3& v) {
-    const Vector3 mapped = t.applyToVector(v);
-    const double length = mapped.length();
-    if (!(length > 0.0)) {
-        if (!geometry::isFinite(length)) return mapped / length;
-        raiseFailure("face_operation_degenerate", "A face has a degenerate direction");
-    }
-    return mapped / length;
-}
 
 }  // namespace
 
@@ -121,8 +110,8 @@ std::optional<AxisLine> commonAxis(const Surf& a, const Surf& b, bool aIsPlane, 
 void transformFrame(Surf& target, const Point3& origin, const Vector3& axis, const Vector3& referenceDirection,
                     const geometry::Transform3& t) {
     target.origin = t.applyToPoint(origin);
-    target.axis = transformedUnit(t, axis);
-    target.referenceDirection = transformedUnit(t, referenceDirection);
+    target.axis = unitDirection(t.applyToVector(axis));
+    target.referenceDirection = unitDirection(t.applyToVector(referenceDirection));
 }
 
 }  // namespace morvi::topology::face_move
