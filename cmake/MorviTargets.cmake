@@ -41,6 +41,55 @@ function(morvi_precompile_std target)
   endif()
 endfunction()
 
+# The source check (cmake/SourceCheck.cmake) can take a share of the sources
+# in one build, to keep a cold build cheap: every source listed in
+# MORVI_SOURCE_CHECK_RECENT (a file of paths from the source root, one a line:
+# what the latest changes touched) and, of the others, one in
+# MORVI_SOURCE_CHECK_SHARE, picked by a hash of the path offset by
+# MORVI_SOURCE_CHECK_ROTATION, so that successive rotations cover every source.
+set(MORVI_SOURCE_CHECK_SHARE 1 CACHE STRING "Parse one source in this many alone (1: every one)")
+set(MORVI_SOURCE_CHECK_ROTATION 0 CACHE STRING "Which share of the sources the source check parses")
+set(MORVI_SOURCE_CHECK_RECENT "" CACHE FILEPATH "Sources the source check always parses (paths from the source root)")
+
+# morvi_source_check_wanted(<source> <out_var>): whether this build parses
+# <source> alone.
+function(morvi_source_check_wanted source out_var)
+  set(${out_var} TRUE PARENT_SCOPE)
+  if(MORVI_SOURCE_CHECK_SHARE LESS_EQUAL 1)
+    return()
+  endif()
+  file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${source})
+  get_property(_loaded GLOBAL PROPERTY MORVI_SOURCE_CHECK_RECENT_LOADED)
+  if(NOT _loaded)
+    set(_recent "")
+    if(MORVI_SOURCE_CHECK_RECENT AND EXISTS ${MORVI_SOURCE_CHECK_RECENT})
+      file(STRINGS ${MORVI_SOURCE_CHECK_RECENT} _recent)
+    endif()
+    set_property(GLOBAL PROPERTY MORVI_SOURCE_CHECK_RECENT_LIST "${_recent}")
+    set_property(GLOBAL PROPERTY MORVI_SOURCE_CHECK_RECENT_LOADED TRUE)
+  endif()
+  get_property(_recent GLOBAL PROPERTY MORVI_SOURCE_CHECK_RECENT_LIST)
+  if(_relative IN_LIST _recent)
+    return()
+  endif()
+  string(SHA1 _hash "${_relative}")
+  string(SUBSTRING ${_hash} 0 6 _hex)
+  math(EXPR _slot "(0x${_hex} + ${MORVI_SOURCE_CHECK_ROTATION}) % ${MORVI_SOURCE_CHECK_SHARE}")
+  if(NOT _slot EQUAL 0)
+    set(${out_var} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# morvi_note_proven_header(<source>): a source compiled on its own includes
+# proves the header it includes first (by this project's rule, its own) self-
+# contained, so the header check need not compile that header alone again.
+function(morvi_note_proven_header source)
+  file(STRINGS ${source} _first REGEX "^[ \t]*#" LIMIT_COUNT 1)
+  if(_first MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+\\.h)\"")
+    set_property(GLOBAL APPEND PROPERTY MORVI_PROVEN_HEADERS ${CMAKE_MATCH_1})
+  endif()
+endfunction()
+
 # morvi_unity_sources(<target> <out_var> <sources...>): the sources to compile.
 function(morvi_unity_sources target out_var)
   set(_sources ${ARGN})
@@ -65,9 +114,22 @@ function(morvi_unity_sources target out_var)
       # The sources cmake/SourceCheck.cmake parses alone: those after the
       # first of a batch (the first sees no neighbour), or with precompiled
       # headers, which hide a missing standard include, every one.
-      set(_checked ${_batch})
+      set(_candidates ${_batch})
       if(NOT MORVI_PCH)
-        list(POP_FRONT _checked)
+        # The first member (or a source alone in its batch) is compiled with
+        # nothing before it, which proves its own header as well.
+        list(POP_FRONT _candidates _first_member)
+        morvi_note_proven_header(${_first_member})
+      endif()
+      set(_checked "")
+      if(COMMAND morvi_check_sources_alone)
+        foreach(member IN LISTS _candidates)
+          morvi_source_check_wanted(${member} _wanted)
+          if(_wanted)
+            list(APPEND _checked ${member})
+            morvi_note_proven_header(${member})
+          endif()
+        endforeach()
       endif()
       set_property(GLOBAL APPEND PROPERTY MORVI_UNITY_SOURCES_${target} ${_checked})
       if(_size EQUAL 1)

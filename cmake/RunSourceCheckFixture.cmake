@@ -34,3 +34,24 @@ if(_output MATCHES "a_maker\\.cpp")
   message(FATAL_ERROR "The source check compiled the batch's first source as well:\n${_output}")
 endif()
 message(STATUS "Refused as it should be: ${_refusal}")
+
+# A build that parses only a share of the sources still parses every source
+# its list of recent changes names.
+set(_shared ${WORK}-shared)
+file(REMOVE_RECURSE ${_shared})
+file(MAKE_DIRECTORY ${_shared})
+file(WRITE ${_shared}/recent.txt "leaning/b_user.cpp\n")
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${ROOT}/tests/data/source_check -B ${_shared}/build -G Ninja
+            -DCMAKE_CXX_COMPILER=${CXX} -DMORVI_CMAKE_DIR=${ROOT}/cmake
+            -DMORVI_SOURCE_CHECK_SHARE=1000003 -DMORVI_SOURCE_CHECK_RECENT=${_shared}/recent.txt
+    RESULT_VARIABLE _status OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+if(_status)
+  message(FATAL_ERROR "The fixture project does not configure with a share:\n${_output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${_shared}/build --target morvi_leaning_alone -- -k 0
+                RESULT_VARIABLE _status OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+if(NOT _status OR NOT _output MATCHES "leaning/b_user\\.cpp:[0-9]+:[0-9]+: error")
+  message(FATAL_ERROR "A shared source check skipped a source its recent list names:\n${_output}")
+endif()
+message(STATUS "Refused in a shared check too: the recent list named it")

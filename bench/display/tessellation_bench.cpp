@@ -1,10 +1,14 @@
 // Display tessellation of whole solids beside Open CASCADE's incremental
 // mesher at the same deflection and angle (the triangle counts are reported
-// as counters), the growth with the number of bodies in one B-rep, and ear
-// clipping of concave polygons.
+// as counters): a sphere, a torus, a 20 x 20-pole spline sheet and a plate
+// with 500 round holes; the
+// growth with the number of bodies in one B-rep, and ear clipping of concave
+// polygons.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -17,9 +21,20 @@
 #include "geometry/pcurves/parametric_curve.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
+#include "tests/topology/support/curved_prism_fixtures.h"
 
 #ifdef MORVI_BENCH_WITH_OCCT
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
@@ -27,6 +42,8 @@
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
 #endif
 
 namespace morvi::bench {
@@ -95,11 +112,143 @@ void tessellateOurs(benchmark::State& state, const Brep& brep) {
     state.counters["triangles"] = static_cast<double>(triangles);
 }
 
+// A 20 x 25 x 1 plate with a 20 x 25 grid of round holes of radius 0.3.
+constexpr int kHoleColumns = 20;
+constexpr int kHoleRows = 25;
+constexpr double kHoleRadius = 0.3;
+
+geometry::Point3 holeCentre(int column, int row) { return {column + 0.5, row + 0.5, 0.0}; }
+
+std::shared_ptr<const Brep> holedPlate() {
+    using namespace topology::testing;
+    std::vector<Profile> holes;
+    for (int column = 0; column < kHoleColumns; ++column) {
+        for (int row = 0; row < kHoleRows; ++row) {
+            const geometry::Point3 c = holeCentre(column, row);
+            holes.push_back(circleProfile({c.x(), c.y()}, kHoleRadius, false));
+        }
+    }
+    return makeCurvedPrism(79, rectangleProfile(0, 0, kHoleColumns, kHoleRows), 0.0, 1.0, holes).brep;
+}
+
+// A bicubic sheet of 20 x 20 poles over [0, 1]^2 with uniform knots, wavy
+// in z; its four sides are the boundary rows of poles as spline curves.
+constexpr int kPoles = 20;
+constexpr int kCubic = 3;
+
+geometry::Point3 wavyPole(int i, int j) {
+    return {static_cast<double>(i), static_cast<double>(j), 1.5 * std::sin(0.5 * i) * std::cos(0.4 * j)};
+}
+
+std::vector<double> uniformKnotValues() {
+    std::vector<double> values;
+    const int spans = kPoles - kCubic;
+    for (int k = 0; k <= spans; ++k) values.push_back(static_cast<double>(k) / spans);
+    return values;
+}
+
+std::vector<std::uint32_t> clampedMultiplicities() {
+    std::vector<std::uint32_t> multiplicities(kPoles - kCubic + 1, 1);
+    multiplicities.front() = multiplicities.back() = kCubic + 1;
+    return multiplicities;
+}
+
+std::shared_ptr<const Brep> splineSheet() {
+    BrepBuilder builder(80, {}, standardBrepLimits());
+    std::vector<std::vector<Point3>> net(kPoles);
+    for (int i = 0; i < kPoles; ++i) {
+        for (int j = 0; j < kPoles; ++j) net[i].push_back(wavyPole(i, j));
+    }
+    const SurfaceId surface = builder.addBSplineSurface(kCubic, kCubic, net, uniformKnotValues(),
+                                                        clampedMultiplicities(), uniformKnotValues(),
+                                                        clampedMultiplicities(), false, false, false, false);
+    const auto side = [&](auto pole) {
+        std::vector<Point3> poles;
+        for (int k = 0; k < kPoles; ++k) poles.push_back(pole(k));
+        return builder.addBSplineCurve(kCubic, poles, uniformKnotValues(), clampedMultiplicities(), false, false);
+    };
+    const int last = kPoles - 1;
+    const VertexId v00 = builder.addVertex(wavyPole(0, 0));
+    const VertexId v10 = builder.addVertex(wavyPole(last, 0));
+    const VertexId v11 = builder.addVertex(wavyPole(last, last));
+    const VertexId v01 = builder.addVertex(wavyPole(0, last));
+    const EdgeId low = builder.addEdge(side([](int k) { return wavyPole(k, 0); }), v00, v10);
+    const EdgeId right = builder.addEdge(side([&](int k) { return wavyPole(last, k); }), v10, v11);
+    const EdgeId high = builder.addEdge(side([&](int k) { return wavyPole(k, last); }), v01, v11);
+    const EdgeId left = builder.addEdge(side([](int k) { return wavyPole(0, k); }), v00, v01);
+    builder.addPCurve(low, surface, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 1.0}));
+    builder.addPCurve(right, surface, ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0.0, 1.0}));
+    builder.addPCurve(high, surface, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {0.0, 1.0}));
+    builder.addPCurve(left, surface, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, 1.0}));
+    const LoopId loop = builder.addLoop({builder.addEdgeUse(low, true), builder.addEdgeUse(right, true),
+                                         builder.addEdgeUse(high, false), builder.addEdgeUse(left, false)});
+    const FaceId face = builder.addFace(surface, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
+    builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
+    return builder.build().brep;
+}
+
+#ifdef MORVI_BENCH_WITH_OCCT
+Handle(Geom_BSplineSurface) referenceWavySurface() {
+    TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+    for (int i = 0; i < kPoles; ++i) {
+        for (int j = 0; j < kPoles; ++j) {
+            const Point3 p = wavyPole(i, j);
+            poles.SetValue(i + 1, j + 1, gp_Pnt(p.x(), p.y(), p.z()));
+        }
+    }
+    const std::vector<double> values = uniformKnotValues();
+    const std::vector<std::uint32_t> counts = clampedMultiplicities();
+    TColStd_Array1OfReal knots(1, static_cast<int>(values.size()));
+    TColStd_Array1OfInteger multiplicities(1, static_cast<int>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        knots.SetValue(static_cast<int>(k) + 1, values[k]);
+        multiplicities.SetValue(static_cast<int>(k) + 1, static_cast<int>(counts[k]));
+    }
+    return new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, kCubic, kCubic);
+}
+
+// The achieved deviation: the farthest triangle centroid from the surface.
+double farthestCentroid(const std::vector<std::array<gp_Pnt, 3>>& triangles) {
+    const Handle(Geom_BSplineSurface) surface = referenceWavySurface();
+    double farthest = 0.0;
+    for (const auto& t : triangles) {
+        const gp_Pnt centroid((t[0].XYZ() + t[1].XYZ() + t[2].XYZ()) / 3.0);
+        GeomAPI_ProjectPointOnSurf projection(centroid, surface);
+        if (projection.NbPoints() > 0) farthest = std::max(farthest, projection.LowerDistance());
+    }
+    return farthest;
+}
+#endif
+
+void BM_SplineSheetOurs(benchmark::State& state) {
+    const auto sheet = splineSheet();
+    tessellateOurs(state, *sheet);
+#ifdef MORVI_BENCH_WITH_OCCT
+    std::vector<std::array<gp_Pnt, 3>> triangles;
+    for (const display::DisplayMesh& mesh : display::tessellateBrep(*sheet, kTolerances, {})) {
+        for (const display::DisplayTriangle& t : mesh.triangles) {
+            std::array<gp_Pnt, 3> corners;
+            const std::uint32_t ids[3] = {t.a, t.b, t.c};
+            for (int k = 0; k < 3; ++k) {
+                const Point3& p = mesh.vertices[ids[k]].position;
+                corners[k] = gp_Pnt(p.x(), p.y(), p.z());
+            }
+            triangles.push_back(corners);
+        }
+    }
+    state.counters["deviation"] = farthestCentroid(triangles);
+#endif
+}
+BENCHMARK(BM_SplineSheetOurs)->Unit(benchmark::kMillisecond);
+
 void BM_SphereOurs(benchmark::State& state) { tessellateOurs(state, *sphereRow(1)); }
 BENCHMARK(BM_SphereOurs)->Unit(benchmark::kMicrosecond);
 
 void BM_TorusOurs(benchmark::State& state) { tessellateOurs(state, *torus(6.0, 2.0)); }
 BENCHMARK(BM_TorusOurs)->Unit(benchmark::kMicrosecond);
+
+void BM_HoledPlateOurs(benchmark::State& state) { tessellateOurs(state, *holedPlate()); }
+BENCHMARK(BM_HoledPlateOurs)->Unit(benchmark::kMillisecond);
 
 // Time per body should stay flat as bodies are added to one B-rep.
 void BM_SpheresPerBrep(benchmark::State& state) {
@@ -130,6 +279,38 @@ BENCHMARK(BM_SphereReference)->Unit(benchmark::kMicrosecond);
 
 void BM_TorusReference(benchmark::State& state) { meshReference(state, BRepPrimAPI_MakeTorus(6.0, 2.0).Shape()); }
 BENCHMARK(BM_TorusReference)->Unit(benchmark::kMicrosecond);
+
+TopoDS_Shape referenceHoledPlate() {
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(kHoleColumns, 0, 0), gp_Pnt(kHoleColumns, kHoleRows, 0),
+                                       gp_Pnt(0, kHoleRows, 0), true);
+    BRepBuilderAPI_MakeFace face(gp_Pln(gp::XOY()), outline.Wire());
+    for (int column = 0; column < kHoleColumns; ++column) {
+        for (int row = 0; row < kHoleRows; ++row) {
+            const geometry::Point3 c = holeCentre(column, row);
+            const gp_Circ circle(gp_Ax2(gp_Pnt(c.x(), c.y(), 0), gp_Dir(0, 0, -1)), kHoleRadius);
+            face.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire());
+        }
+    }
+    return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 1)).Shape();
+}
+
+void BM_SplineSheetReference(benchmark::State& state) {
+    const TopoDS_Face sheet = BRepBuilderAPI_MakeFace(referenceWavySurface(), 1e-7).Face();
+    meshReference(state, sheet);
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(sheet, location);
+    std::vector<std::array<gp_Pnt, 3>> triangles;
+    for (int k = 1; !mesh.IsNull() && k <= mesh->NbTriangles(); ++k) {
+        int a = 0, b = 0, c = 0;
+        mesh->Triangle(k).Get(a, b, c);
+        triangles.push_back({mesh->Node(a), mesh->Node(b), mesh->Node(c)});
+    }
+    state.counters["deviation"] = farthestCentroid(triangles);
+}
+BENCHMARK(BM_SplineSheetReference)->Unit(benchmark::kMillisecond);
+
+void BM_HoledPlateReference(benchmark::State& state) { meshReference(state, referenceHoledPlate()); }
+BENCHMARK(BM_HoledPlateReference)->Unit(benchmark::kMillisecond);
 #endif
 
 // A concave star: radii alternate between 1 and 0.5, so half the vertices

@@ -52,6 +52,24 @@ morvi_setup_ccache() {
   fi
 }
 
+# Configure arguments that make the source check (cmake/SourceCheck.cmake)
+# parse a quarter of the sources, rotating with the commit, plus every source
+# the commits of the four hours before HEAD touched (one working session's
+# landing): a cold run stays cheap, the newest sources are always checked and
+# four rotations cover the rest. Without git's history, the rotation alone.
+morvi_source_check_args() {
+  local build="$1" rotation=0 head
+  mkdir -p "$build"
+  : >"$build/source_check_recent.txt"
+  if head=$(git -C "$MORVI_ROOT" log -1 --format='%H %ct' 2>/dev/null); then
+    rotation=$(( 0x${head:0:6} % 4 ))
+    git -C "$MORVI_ROOT" log --since="@$(( ${head#* } - 4 * 3600 ))" --name-only --format= 2>/dev/null |
+      grep -E '\.(cpp|c)$' | sort -u >"$build/source_check_recent.txt" || true
+  fi
+  echo "-DMORVI_SOURCE_CHECK_SHARE=4 -DMORVI_SOURCE_CHECK_ROTATION=$rotation" \
+       "-DMORVI_SOURCE_CHECK_RECENT=$build/source_check_recent.txt"
+}
+
 morvi_jobs() {
   nproc 2>/dev/null || echo 2
 }
