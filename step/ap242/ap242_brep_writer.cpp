@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/two_pi.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "step/ap242/ap242_export_context.h"
 #include "step/ap242/ap242_export_values.h"
@@ -39,6 +40,18 @@ template <class Record, class Id>
 const Record& requireRecord(const Record* record, const Id&) {
     if (record == nullptr) throw std::out_of_range("invalid map<K, T> key");
     return *record;
+}
+
+// The whole circle or ellipse of an edge that starts and ends at one
+// vertex. It is written without a trim: its vertex bounds it, and readers
+// that turn a full-turn trim into an open arc break such edges.
+const geometry::AnalyticCurveVariant* closedConicOf(const geometry::AnalyticCurve& curve, const topology::Edge& edge) {
+    const bool conic = std::holds_alternative<geometry::CircularCurve>(curve.value()) ||
+                       std::holds_alternative<geometry::EllipticalCurve>(curve.value());
+    if (!conic || edge.start != edge.end) return nullptr;
+    const geometry::ParameterDomain domain = curve.domain();
+    if (domain.lower != 0.0 || domain.width() < geometry::twoPi) return nullptr;
+    return &curve.value();
 }
 
 // One export's graph: the maps from kernel identities to written instances
@@ -116,6 +129,10 @@ std::uint64_t Ap242BrepGraphWriter::writeEdge(const topology::Edge& edge, bool& 
             curve3d = geometry_.bSplineCurve(*spline).asReference();
         else if (const auto* rational = std::get_if<geometry::RationalBSplineCurve>(&curve.value()))
             curve3d = geometry_.rationalBSplineCurve(*rational).asReference();
+        else if (const auto* closed = closedConicOf(curve, edge))
+            curve3d = std::holds_alternative<geometry::CircularCurve>(*closed)
+                          ? geometry_.circle(std::get<geometry::CircularCurve>(*closed)).asReference()
+                          : geometry_.ellipse(std::get<geometry::EllipticalCurve>(*closed)).asReference();
         else
             curve3d = geometry_.trimmedCurve(curve).asReference();
     }
