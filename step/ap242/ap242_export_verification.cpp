@@ -36,25 +36,9 @@ std::optional<std::string> firstErrorOf(const std::vector<Ap242Diagnostic>& diag
 }  // namespace
 
 topology::BrepLimits ap242VerificationLimits() noexcept {
-    // By name: the limits list knots before control points, the record the
-    // other way round.
-    topology::BrepLimits limits{};
-    limits.maxCurves = 1000000;
-    limits.maxSurfaces = 1000000;
-    limits.maxVertices = 1000000;
-    limits.maxEdges = 2000000;
-    limits.maxEdgeUses = 4000000;
-    limits.maxPCurves = 4000000;
-    limits.maxLoops = 1000000;
-    limits.maxFaceBounds = 1000000;
-    limits.maxFaces = 1000000;
-    limits.maxShells = 100000;
-    limits.maxBodies = 100000;
-    limits.maxReferences = 16000000;
-    limits.maxKnots = 4000000;
-    limits.maxControlPoints = 8000000;
-    limits.maxWeights = 4000000;
-    return limits;
+    // The import's own limits for whole bodies; they list control points
+    // before knots, so they are named, never filled by position.
+    return topology::wholeBodyBrepLimits();
 }
 
 void setAp242ExportModelImport(Ap242ModelImport import) {

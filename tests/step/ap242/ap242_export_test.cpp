@@ -103,6 +103,42 @@ TEST(Ap242ExportTest, UnitCubeIsTheGoldenFileWhateverItsTableOrder) {
     EXPECT_EQ(exportedText({permuted, cube.body, 1.0}), text);
 }
 
+TEST(Ap242ExportTest, PlacementsMoveWrittenPointsNotDirections) {
+    const step::test::ExportFixture cube = unitCube();
+    const geometry::Transform3 shift =
+        geometry::Transform3::fromMatrix({1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1});
+    const auto lineOf = [](const std::string& text, int instance) {
+        const std::string start = "#" + std::to_string(instance) + "=";
+        const std::size_t at = text.find("\n" + start) + 1;
+        return text.substr(at, text.find('\n', at) - at);
+    };
+    Ap242ExportOptions bodyMoved;
+    bodyMoved.metadata.bodyPlacement = shift;
+    bodyMoved.metadata.hasBodyPlacement = true;
+    const ExportOutcome moved = exportBodies({{cube.brep.get(), cube.body}}, bodyMoved);
+    ASSERT_TRUE(moved.report.succeeded);
+    EXPECT_EQ(lineOf(moved.text, 12), "#12=CARTESIAN_POINT('',(10.0,20.0,30.0));");
+    EXPECT_EQ(lineOf(moved.text, 29), "#29=DIRECTION('',(-1.0,0.0,0.0));");
+
+    // Placed by the representation as well, the geometry is written where it
+    // is stored and the placement carries the shift.
+    Ap242ExportOptions both = bodyMoved;
+    both.metadata.representationPlacement = shift;
+    both.metadata.hasRepresentationPlacement = true;
+    const ExportOutcome placed = exportBodies({{cube.brep.get(), cube.body}}, both);
+    ASSERT_TRUE(placed.report.succeeded);
+    EXPECT_EQ(lineOf(placed.text, 12), "#12=CARTESIAN_POINT('',(0.0,0.0,0.0));");
+    EXPECT_NE(placed.text.find("=CARTESIAN_POINT('',(10.0,20.0,30.0));\n"), std::string::npos);
+    const std::string unplaced = exportedText(cube);
+    EXPECT_EQ(std::count(placed.text.begin(), placed.text.end(), '\n'),
+              std::count(unplaced.begin(), unplaced.end(), '\n'));
+
+    // Seam placement asked of a B-rep without periodic faces exports it as is.
+    Ap242ExportOptions seams;
+    seams.metadata.placeSeams = true;
+    EXPECT_EQ(exportBodies({{cube.brep.get(), cube.body}}, seams).text, unplaced);
+}
+
 TEST(Ap242ExportTest, EveryExportReadsBackAndResolves) {
     const std::vector<std::pair<const char*, step::test::ExportFixture>> fixtures = {
         {"cube", unitCube()},
