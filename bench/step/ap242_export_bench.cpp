@@ -4,6 +4,7 @@
 // from our files; peak counted heap for each, and the verification alone.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "tests/support/text_file.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
+#include "topology/validation/brep_validation.h"
 #if MORVI_BENCH_WITH_OCCT
 #include <IFSelect_ReturnStatus.hxx>
 #include <STEPControl_Reader.hxx>
@@ -113,11 +115,15 @@ void BM_Ap242Export(benchmark::State& state) {
     std::size_t peak = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
+        // A fresh B-rep, so that every export pays its complete validation.
+        state.PauseTiming();
+        const auto fresh = topology::makeBrep(prism.brep->storage);
+        state.ResumeTiming();
         const std::size_t before = bench::stepBenchLiveHeapBytes();
         bench::stepBenchResetPeakHeap();
         application::Ap242ExportReport report;
         std::string text;
-        application::exportAp242Bodies(report, {{prism.brep.get(), prism.body}}, text, {});
+        application::exportAp242Bodies(report, {{fresh.get(), prism.body}}, text, {});
         peak = bench::stepBenchPeakHeapBytes() - before;
         if (!report.succeeded) state.SkipWithError(report.diagnostics.front().message.c_str());
         bytes = text.size();
@@ -143,6 +149,21 @@ void BM_Ap242ExportVerification(benchmark::State& state) {
 }
 BENCHMARK(BM_Ap242ExportVerification)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The complete kernel validation the export runs first, apart.
+void BM_Ap242ExportKernelValidation(benchmark::State& state) {
+    const ExportPrism& prism = prismOf(static_cast<int>(state.range(0)));
+    const topology::BrepValidationPolicy policy;
+    for (auto _ : state) {
+        // A fresh B-rep, so that no validation memo answers.
+        state.PauseTiming();
+        const auto fresh = topology::makeBrep(prism.brep->storage);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(topology::validateBrep(*fresh, policy));
+    }
+    state.counters["faces"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_Ap242ExportKernelValidation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 #if MORVI_BENCH_WITH_OCCT
 void BM_ReferenceExport(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "morvi_bench_ap242_export";
@@ -156,17 +177,23 @@ void BM_ReferenceExport(benchmark::State& state) {
     }
     const TopoDS_Shape shape = reader.OneShape();
     const std::filesystem::path theirs = folder / "reference.stp";
-    std::size_t peak = 0;
+    // The reference allocates through malloc, past the counted operator new:
+    // its heap is read from the allocator, in use once written (a floor of
+    // its peak).
+    const auto mallocInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    std::size_t inUse = 0;
     for (auto _ : state) {
-        const std::size_t before = bench::stepBenchLiveHeapBytes();
-        bench::stepBenchResetPeakHeap();
+        const std::size_t before = mallocInUse();
         STEPControl_Writer writer;
         if (writer.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone) state.SkipWithError("transfer failed");
         if (writer.Write(theirs.string().c_str()) != IFSelect_RetDone) state.SkipWithError("write failed");
-        peak = bench::stepBenchPeakHeapBytes() - before;
+        inUse = mallocInUse() - before;
     }
     state.counters["faces"] = static_cast<double>(state.range(0));
-    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["heap_in_use_after_MiB"] = static_cast<double>(inUse) / (1 << 20);
 }
 BENCHMARK(BM_ReferenceExport)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
