@@ -158,7 +158,9 @@ void BM_Ap242ExportKernelValidation(benchmark::State& state) {
         state.PauseTiming();
         const auto fresh = topology::makeBrep(prism.brep->storage);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(topology::validateBrep(*fresh, policy));
+        const topology::BrepValidationReport report = topology::validateBrep(*fresh, policy);
+        if (!report.valid) state.SkipWithError("the prism is not valid");
+        benchmark::DoNotOptimize(report);
     }
     state.counters["faces"] = static_cast<double>(state.range(0));
 }
