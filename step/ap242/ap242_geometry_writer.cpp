@@ -61,32 +61,20 @@ Part21Value Ap242GeometryWriter::ellipse(const geometry::EllipticalCurve& curve)
 }
 
 Part21Value Ap242GeometryWriter::trimmedCurve(const geometry::AnalyticCurve& curve) {
+    if (std::holds_alternative<geometry::RationalBSplineCurve>(curve.value()))
+        throw std::invalid_argument("Unsupported trim basis");
     const auto writeBasis = [this](const auto& basis) -> Part21Value {
         using Kind = std::decay_t<decltype(basis)>;
         if constexpr (std::is_same_v<Kind, geometry::StraightLineCurve>) return line(basis);
         else if constexpr (std::is_same_v<Kind, geometry::CircularCurve>) return circle(basis);
         else if constexpr (std::is_same_v<Kind, geometry::EllipticalCurve>) return ellipse(basis);
-        else return bSplineCurve(basis);
+        else if constexpr (std::is_same_v<Kind, geometry::BSplineCurve>) return bSplineCurve(basis);
+        else throw std::invalid_argument("Unsupported trim basis");  // a trimmed curve is never its own basis
     };
-    bool sense = true;
-    Part21Value basis = ap242Reference(1);
-    if (const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&curve.value())) {
-        sense = trimmed->sameSense();
-        basis = std::visit(writeBasis, trimmed->basis());
-    } else if (std::holds_alternative<geometry::RationalBSplineCurve>(curve.value())) {
-        throw std::invalid_argument("Unsupported trim basis");
-    } else {
-        basis = std::visit(
-            [&writeBasis](const auto& held) -> Part21Value {
-                using Kind = std::decay_t<decltype(held)>;
-                if constexpr (std::is_same_v<Kind, geometry::RationalBSplineCurve> ||
-                              std::is_same_v<Kind, geometry::TrimmedCurve>)
-                    throw std::invalid_argument("Unsupported trim basis");
-                else
-                    return writeBasis(held);
-            },
-            curve.value());
-    }
+    const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&curve.value());
+    const bool sense = trimmed == nullptr || trimmed->sameSense();
+    Part21Value basis =
+        trimmed != nullptr ? std::visit(writeBasis, trimmed->basis()) : std::visit(writeBasis, curve.value());
     const geometry::ParameterDomain domain = curve.domain();
     const double first = sense ? domain.lower : domain.upper;
     const double second = sense ? domain.upper : domain.lower;

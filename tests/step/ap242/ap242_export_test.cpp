@@ -15,6 +15,7 @@
 #include "step/ap242/ap242_export.h"
 #include "step/ap242/ap242_export_context.h"
 #include "step/ap242/ap242_export_profile.h"
+#include "step/ap242/ap242_export_verification.h"
 #include "step/ap242/ap242_semantic_resolution.h"
 #include "step/part21/part21_observers.h"
 #include "tests/step/support/ap242_export_fixtures.h"
@@ -278,6 +279,29 @@ TEST(Ap242ExportTest, ProfileCheckRefusesShapesOutsideTheProfiles) {
         EXPECT_EQ(prepared.report.diagnostics[0].code, c.code);
         EXPECT_EQ(prepared.report.diagnostics[0].message, c.message);
     }
+}
+
+TEST(Ap242ExportTest, AGraphThatDoesNotImportAgainIsNeverWritten) {
+    const step::test::ExportFixture cube = unitCube();
+    // An import that finds an error in every graph it is given.
+    setAp242ExportModelImport([](const step::Part21Graph&, std::uint64_t idNamespace,
+                                 const topology::BrepValidationPolicy&, const topology::BrepLimits& limits) {
+        EXPECT_EQ(idNamespace, ap242VerificationNamespace);
+        EXPECT_EQ(limits.maxKnots, 4000000u);
+        EXPECT_EQ(limits.maxControlPoints, 8000000u);
+        Ap242ImportResult refused;
+        refused.diagnostics.push_back(Ap242Diagnostic{});
+        refused.diagnostics.back().message = "re-read refused";
+        return refused;
+    });
+    const ExportOutcome outcome = exportBodies({{cube.brep.get(), cube.body}});
+    setAp242ExportModelImport({});
+    EXPECT_FALSE(outcome.report.succeeded);
+    EXPECT_EQ(outcome.report.profile, ap242AdvancedLineSolidProfile);
+    ASSERT_EQ(outcome.report.diagnostics.size(), 1u);
+    EXPECT_EQ(outcome.report.diagnostics[0].code, 8u);
+    EXPECT_EQ(outcome.report.diagnostics[0].message, "re-read refused");
+    EXPECT_EQ(outcome.text, "untouched");
 }
 
 TEST(Ap242ExportTest, ProfileFollowsTheLastMatchingRow) {
