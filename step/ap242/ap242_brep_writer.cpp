@@ -27,17 +27,17 @@ namespace morvi::application {
 
 namespace {
 
-constexpr std::uint32_t codeOf(Ap242ExportCode code) { return static_cast<std::uint32_t>(code); }
+constexpr std::uint32_t brepWriterCode(Ap242ExportCode code) { return static_cast<std::uint32_t>(code); }
 
 template <class Key>
-std::uint64_t writtenInstance(const std::map<Key, std::uint64_t>& map, const Key& key) {
+std::uint64_t writtenExportInstance(const std::map<Key, std::uint64_t>& map, const Key& key) {
     const auto found = map.find(key);
     if (found == map.end()) throw std::out_of_range("invalid map<K, T> key");
     return found->second;
 }
 
 template <class Record, class Id>
-const Record& requireRecord(const Record* record, const Id&) {
+const Record& requireExportRecord(const Record* record, const Id&) {
     if (record == nullptr) throw std::out_of_range("invalid map<K, T> key");
     return *record;
 }
@@ -93,16 +93,16 @@ private:
 
 std::uint64_t Ap242BrepGraphWriter::writeSurface(const topology::SurfaceId& id) {
     if (const auto found = surfaces_.find(id); found != surfaces_.end()) return found->second;
-    const geometry::AnalyticSurface& surface = requireRecord(brep_.findSurface(id), id);
+    const geometry::AnalyticSurface& surface = requireExportRecord(brep_.findSurface(id), id);
     const std::uint64_t instance = geometry_.surface(surface).asReference();
     surfaces_.emplace(id, instance);
     return instance;
 }
 
 std::uint64_t Ap242BrepGraphWriter::writeEdge(const topology::Edge& edge, bool& forward) {
-    const topology::Vertex& start = requireRecord(brep_.findVertex(edge.start), edge.start);
-    const topology::Vertex& end = requireRecord(brep_.findVertex(edge.end), edge.end);
-    const geometry::AnalyticCurve& curve = requireRecord(brep_.findCurve(edge.curve), edge.curve);
+    const topology::Vertex& start = requireExportRecord(brep_.findVertex(edge.start), edge.start);
+    const topology::Vertex& end = requireExportRecord(brep_.findVertex(edge.end), edge.end);
+    const geometry::AnalyticCurve& curve = requireExportRecord(brep_.findCurve(edge.curve), edge.curve);
     Ap242EdgeCurveSense sense;
     sense.sameSense = edge.sameSense;
     const topology::Vertex* first = &start;
@@ -142,8 +142,8 @@ std::uint64_t Ap242BrepGraphWriter::writeEdge(const topology::Edge& edge, bool& 
     if (!pcurves.empty())
         edgeCurve = add("SURFACE_CURVE", {ap242String(""), ap242Reference(curve3d), ap242ReferenceList(pcurves),
                                           ap242Enumeration("CURVE_3D")});
-    return add("EDGE_CURVE", {ap242String(""), ap242Reference(writtenInstance(vertexPoints_, first->id)),
-                              ap242Reference(writtenInstance(vertexPoints_, second->id)), ap242Reference(edgeCurve),
+    return add("EDGE_CURVE", {ap242String(""), ap242Reference(writtenExportInstance(vertexPoints_, first->id)),
+                              ap242Reference(writtenExportInstance(vertexPoints_, second->id)), ap242Reference(edgeCurve),
                               ap242Logical(sense.straight ? true : edge.sameSense)});
 }
 
@@ -155,7 +155,7 @@ std::uint64_t Ap242BrepGraphWriter::writeFace(const Ap242ExportFace& face) {
         std::vector<std::uint64_t> orientedEdges;
         orientedEdges.reserve(loop.edgeUses.size());
         for (const topology::EdgeUse* use : loop.edgeUses) {
-            const topology::Edge& edge = requireRecord(brep_.findEdge(use->edge), use->edge);
+            const topology::Edge& edge = requireExportRecord(brep_.findEdge(use->edge), use->edge);
             auto written = edges_.find(edge.id);
             if (written == edges_.end()) {
                 bool forward = true;
@@ -243,14 +243,14 @@ void Ap242BrepGraphWriter::write(const std::vector<const topology::Vertex*>& ver
     for (const topology::Shell* shell : context_.shells) {
         std::vector<std::uint64_t> shellFaces;
         shellFaces.reserve(shell->faces.size());
-        for (const auto& face : shell->faces) shellFaces.push_back(writtenInstance(faces_, face));
+        for (const auto& face : shell->faces) shellFaces.push_back(writtenExportInstance(faces_, face));
         std::sort(shellFaces.begin(), shellFaces.end());
         shells_.emplace(shell->id, add(context_.openBody ? "OPEN_SHELL" : "CLOSED_SHELL",
                                        {ap242String(""), ap242ReferenceList(shellFaces)}));
     }
     std::vector<std::uint64_t> solids;
     for (const auto& bodyShells : context_.bodyShells) {
-        const std::uint64_t outer = writtenInstance(shells_, bodyShells.front()->id);
+        const std::uint64_t outer = writtenExportInstance(shells_, bodyShells.front()->id);
         if (context_.openBody) {
             solids.push_back(add("SHELL_BASED_SURFACE_MODEL", {ap242String(""), ap242ReferenceList({outer})}));
             continue;
@@ -263,7 +263,7 @@ void Ap242BrepGraphWriter::write(const std::vector<const topology::Vertex*>& ver
         for (std::size_t i = 1; i < bodyShells.size(); ++i)
             voids.push_back(add("ORIENTED_CLOSED_SHELL",
                                 {ap242String(""), step::Part21Value::derived({}),
-                                 ap242Reference(writtenInstance(shells_, bodyShells[i]->id)),
+                                 ap242Reference(writtenExportInstance(shells_, bodyShells[i]->id)),
                                  ap242Logical(bodyShells[i]->outward)}));
         solids.push_back(
             add("BREP_WITH_VOIDS", {ap242String(""), ap242Reference(outer), ap242ReferenceList(voids)}));
@@ -297,7 +297,7 @@ void Ap242BrepGraphWriter::write(const std::vector<const topology::Vertex*>& ver
 
 PreparedAp242Export& failWriting(PreparedAp242Export& prepared, Ap242ExportCode code, std::string message) {
     prepared.text.reset();
-    ap242ProfileFailure(prepared.report, codeOf(code), std::move(message));
+    ap242ProfileFailure(prepared.report, brepWriterCode(code), std::move(message));
     return prepared;
 }
 

@@ -25,7 +25,7 @@ bool pcurveListPrecedes(const topology::PCurve* a, const topology::PCurve* b) {
     return a->id < b->id;
 }
 
-Part21Value parameterPair(double u, double v) { return ap242Aggregate({ap242Real(u), ap242Real(v)}); }
+Part21Value pcurvePointPair(double u, double v) { return ap242Aggregate({ap242Real(u), ap242Real(v)}); }
 
 void reverseSplineData(PcurveSplineData& data) {
     std::reverse(data.controlPoints.begin(), data.controlPoints.end());
@@ -153,9 +153,9 @@ std::uint64_t Ap242PcurveWriter::writeCircle(const topology::PCurve& pcurve) {
         trim2 = t1;
     }
     const std::uint64_t centre = builder_.addRecord(
-        ap242Record("CARTESIAN_POINT", {ap242String(""), parameterPair(circle.centre().u, circle.centre().v)}));
+        ap242Record("CARTESIAN_POINT", {ap242String(""), pcurvePointPair(circle.centre().u, circle.centre().v)}));
     const std::uint64_t direction = builder_.addRecord(
-        ap242Record("DIRECTION", {ap242String(""), parameterPair(reference.u / radius, reference.v / radius)}));
+        ap242Record("DIRECTION", {ap242String(""), pcurvePointPair(reference.u / radius, reference.v / radius)}));
     const std::uint64_t placement = builder_.addRecord(ap242Record(
         "AXIS2_PLACEMENT_2D", {ap242String(""), ap242Reference(centre), ap242Reference(direction)}));
     const std::uint64_t basis = builder_.addRecord(
@@ -186,7 +186,7 @@ std::uint64_t Ap242PcurveWriter::writeSpline(const topology::PCurve& pcurve, con
     points.reserve(data.controlPoints.size());
     for (const auto& point : data.controlPoints)
         points.push_back(
-            builder_.addRecord(ap242Record("CARTESIAN_POINT", {ap242String(""), parameterPair(point.u, point.v)})));
+            builder_.addRecord(ap242Record("CARTESIAN_POINT", {ap242String(""), pcurvePointPair(point.u, point.v)})));
     std::uint64_t curve = 0;
     if (data.weights.empty()) {
         curve = builder_.addRecord(ap242Record(
