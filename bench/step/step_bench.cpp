@@ -21,6 +21,7 @@
 #include "step/part21/part21_parser.h"
 #include "step/part21/part21_writer.h"
 #include "tests/support/text_file.h"
+#include "bench/step/bench_heap.h"
 #if MORVI_BENCH_WITH_OCCT
 #include <STEPControl_Reader.hxx>
 
@@ -56,6 +57,10 @@ void operator delete(void* pointer) noexcept { countedRelease(pointer); }
 void operator delete[](void* pointer) noexcept { countedRelease(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { countedRelease(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { countedRelease(pointer); }
+
+std::size_t morvi::bench::stepBenchLiveHeapBytes() { return liveHeapBytes.load(); }
+std::size_t morvi::bench::stepBenchPeakHeapBytes() { return peakHeapBytes.load(); }
+void morvi::bench::stepBenchResetPeakHeap() { peakHeapBytes.store(liveHeapBytes.load()); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -23,9 +24,13 @@
 #include <StepBasic_Product.hxx>
 #include <StepData_StepModel.hxx>
 #include <TCollection_HAsciiString.hxx>
+#include <ShapeAnalysis_Edge.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
+#include <algorithm>
 #include <limits>
 
 namespace morvi::step::test {
@@ -91,6 +96,32 @@ double referenceVolume(const std::filesystem::path& path) {
     if (reader.ReadFile(path.string().c_str()) != IFSelect_RetDone) return std::numeric_limits<double>::quiet_NaN();
     if (reader.TransferRoots() == 0) return std::numeric_limits<double>::quiet_NaN();
     return shapeVolume(reader.OneShape());
+}
+
+ReferenceReading readReferenceShape(const std::filesystem::path& path) {
+    ReferenceReading reading;
+    STEPControl_Reader reader;
+    if (reader.ReadFile(path.string().c_str()) != IFSelect_RetDone) return reading;
+    if (reader.TransferRoots() == 0) return reading;
+    const TopoDS_Shape shape = reader.OneShape();
+    reading.transferred = !shape.IsNull();
+    if (!reading.transferred) return reading;
+    reading.valid = BRepCheck_Analyzer(shape).IsValid();
+    reading.volume = shapeVolume(shape);
+    GProp_GProps surface;
+    BRepGProp::SurfaceProperties(shape, surface);
+    reading.area = surface.Mass();
+    for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) ++reading.faces;
+    ShapeAnalysis_Edge edges;
+    for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(faces.Current());
+        for (TopExp_Explorer edge(face, TopAbs_EDGE); edge.More(); edge.Next()) {
+            Standard_Real deviation = 0.0;
+            edges.CheckSameParameter(TopoDS::Edge(edge.Current()), face, deviation);
+            reading.maxSameParameterDeviation = std::max(reading.maxSameParameterDeviation, deviation);
+        }
+    }
+    return reading;
 }
 
 std::string referenceProductName(const std::filesystem::path& path) {

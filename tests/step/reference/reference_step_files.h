@@ -24,6 +24,19 @@ std::int64_t referenceEntityCount(const std::filesystem::path& path);
 // from a file; NaN when it transfers nothing.
 double referenceVolume(const std::filesystem::path& path);
 
+// What the reference reader makes of a file: whether it transfers a shape,
+// whether its checker finds that shape valid, its volume and area (cubic and
+// square millimetres), its face count and the largest deviation between an
+// edge's 3-D curve and its p-curves.
+struct ReferenceReading {
+    bool transferred = false;
+    bool valid = false;
+    double volume = 0.0;
+    double area = 0.0;
+    int faces = 0;
+    double maxSameParameterDeviation = 0.0;
+};
+ReferenceReading readReferenceShape(const std::filesystem::path& path);
 // The name of the first PRODUCT the reference reader finds in a file; empty
 // when it refuses the file or finds none.
 std::string referenceProductName(const std::filesystem::path& path);
