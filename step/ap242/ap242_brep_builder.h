@@ -124,7 +124,11 @@ public:
     // Faces, bounds, loops, edges and vertices; each entity built once per
     // STEP instance.
     std::optional<topology::FaceId> readFace(const step::Part21Instance& face, bool advanced);
-    std::optional<topology::FaceBoundId> readFaceBound(const step::Part21Instance& bound, bool advanced);
+    // `outerWithoutRecord`: the face names no FACE_OUTER_BOUND and this is
+    // its first bound, which then bounds it from outside.
+    std::optional<topology::FaceBoundId> readFaceBound(const step::Part21Instance& bound, bool advanced,
+                                                       bool outerWithoutRecord = false);
+    [[nodiscard]] bool isVertexLoopBound(const step::Part21Instance& bound) const;
     std::optional<topology::LoopId> readEdgeLoop(const step::Part21Instance& loop);
     std::optional<topology::LoopId> readPolyLoop(const step::Part21Instance& loop);
     std::optional<std::pair<topology::EdgeId, bool>> readPolyEdge(const step::Part21Instance& start,

@@ -73,6 +73,18 @@ geometry::Vector3 fromOrigin(const geometry::Point3& p, const geometry::Point3& 
 
 }  // namespace
 
+bool Ap242BrepBuilder::isVertexLoopBound(const step::Part21Instance& bound) const {
+    const step::Part21EntityRecord* record = findRecord(bound, "FACE_OUTER_BOUND");
+    if (record == nullptr) record = findRecord(bound, "FACE_BOUND");
+    if (record == nullptr) return false;
+    for (auto parameter = record->parameters.rbegin(); parameter != record->parameters.rend(); ++parameter) {
+        if (!parameter->isReference()) continue;
+        const step::Part21Instance* loop = graph.find(parameter->asReference());
+        return loop != nullptr && hasRecord(*loop, "VERTEX_LOOP") && !hasRecord(*loop, "EDGE_LOOP");
+    }
+    return false;
+}
+
 std::optional<geometry::ParameterDomain> coveringAngularDomain(std::vector<double> angles) {
     if (angles.empty()) return std::nullopt;
     std::sort(angles.begin(), angles.end());
@@ -172,12 +184,24 @@ std::optional<topology::FaceId> Ap242BrepBuilder::readFace(const step::Part21Ins
     scratch.collectLoopPolylines = isCurvedKind(classified->kind);
     scratch.sawSplineEdge = false;
 
+    // Writers often give every bound as a FACE_BOUND; the kernel needs one
+    // outer bound, so a face without FACE_OUTER_BOUND takes its first bound
+    // as the outer one.
+    const auto& boundElements = bounds->asAggregate().elements;
+    const bool namesOuterBound = std::any_of(boundElements.begin(), boundElements.end(), [&](const step::Part21Value& element) {
+        const step::Part21Instance* bound = referencedInstance(graph, element);
+        return bound != nullptr && hasRecord(*bound, "FACE_OUTER_BOUND");
+    });
     std::vector<topology::FaceBoundId> boundIds;
-    boundIds.reserve(bounds->asAggregate().elements.size());
-    for (const step::Part21Value& element : bounds->asAggregate().elements) {
+    boundIds.reserve(boundElements.size());
+    for (const step::Part21Value& element : boundElements) {
         const step::Part21Instance* bound = referencedInstance(graph, element);
         if (bound == nullptr) return refuse("FACE_SURFACE bound must be a reference", &face);
-        const std::optional<topology::FaceBoundId> boundId = readFaceBound(*bound, advanced);
+        // A bound that is one vertex (a cone's apex, a sphere's pole) encloses
+        // nothing; the face is bounded by its edge loops alone.
+        if (advanced && isVertexLoopBound(*bound)) continue;
+        const std::optional<topology::FaceBoundId> boundId =
+            readFaceBound(*bound, advanced, !namesOuterBound && boundIds.empty());
         if (!boundId) return std::nullopt;
         boundIds.push_back(*boundId);
     }
@@ -210,22 +234,24 @@ std::optional<topology::FaceId> Ap242BrepBuilder::readFace(const step::Part21Ins
         angles.reserve(scratch.boundarySamples.size());
         double vmin = std::numeric_limits<double>::infinity();
         double vmax = -std::numeric_limits<double>::infinity();
+        const auto tubeAngleAt = [&](const geometry::Point3& p) {
+            const geometry::Vector3 d = fromOrigin(p, origin);
+            const double h = geometry::dot(d, axis);
+            const geometry::Vector3 radial(geometry::checkedValue(d.x() - h * axis.x()),
+                                           geometry::checkedValue(d.y() - h * axis.y()),
+                                           geometry::checkedValue(d.z() - h * axis.z()));
+            double phi = std::atan2(h, radial.length() - radius);
+            if (phi < 0.0) phi += faceFullTurn;
+            if (phi > faceFullTurn - 1e-9) phi = 0.0;
+            return phi;
+        };
         for (const geometry::Point3& p : scratch.boundarySamples) {
             const geometry::Vector3 d = fromOrigin(p, origin);
             angles.push_back(frameAngle(d, *frame));
             const double h = geometry::dot(d, axis);
             double v = h;
             switch (classified->kind) {
-            case FaceSurfaceKind::torus: {
-                const geometry::Vector3 radial(geometry::checkedValue(d.x() - h * axis.x()),
-                                               geometry::checkedValue(d.y() - h * axis.y()),
-                                               geometry::checkedValue(d.z() - h * axis.z()));
-                double phi = std::atan2(h, radial.length() - radius);
-                if (phi < 0.0) phi += faceFullTurn;
-                if (phi > faceFullTurn - 1e-9) phi = 0.0;
-                tubeAngles.push_back(phi);
-                continue;
-            }
+            case FaceSurfaceKind::torus: tubeAngles.push_back(tubeAngleAt(p)); continue;
             case FaceSurfaceKind::sphere: v = std::asin(std::clamp(h / radius, -1.0, 1.0)); break;
             case FaceSurfaceKind::cone: v = h / std::cos(semiAngle); break;
             default: break;
@@ -248,6 +274,7 @@ std::optional<topology::FaceId> Ap242BrepBuilder::readFace(const step::Part21Ins
             vmax = std::max(hi, vmax);
         }
         std::optional<geometry::ParameterDomain> angular = coveringAngularDomain(angles);
+
         if (classified->kind == FaceSurfaceKind::sphere && boundIds.size() == 1 && scratch.hasCircleLoopAxis &&
             std::abs(vmax - vmin) < 1e-9) {
             const auto& c = scratch.circleLoopAxis;
@@ -296,6 +323,18 @@ std::optional<topology::FaceId> Ap242BrepBuilder::readFace(const step::Part21Ins
         std::optional<geometry::ParameterDomain> tube;
         if (torus) {
             tube = coveringAngularDomain(tubeAngles);
+            // A seam round the axis (an edge used twice at one tube angle)
+            // closes the tube as the axial seam closes the turn above;
+            // without it a closed torus would miss a sliver of its tube.
+            if (tube) {
+                for (const auto& [edge, use] : scratch.edgeUseCounts) {
+                    if (use.count < 2) continue;
+                    const double middle = tubeAngleAt(use.midpoint);
+                    if (std::abs(middle - tubeAngleAt(use.domainStart)) > 1e-9) continue;
+                    tube = geometry::ParameterDomain{middle, middle + faceFullTurn};
+                    break;
+                }
+            }
             widen(tube);
         }
         if (!angular || (torus ? !tube : !(vmax > vmin)))

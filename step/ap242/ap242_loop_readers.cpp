@@ -32,9 +32,9 @@ std::optional<std::pair<geometry::Direction3, bool>> circleAxisOf(const geometry
 }  // namespace
 
 std::optional<topology::FaceBoundId> Ap242BrepBuilder::readFaceBound(const step::Part21Instance& bound,
-                                                                    bool advanced) {
+                                                                    bool advanced, bool outerWithoutRecord) {
     const step::Part21EntityRecord* record = findRecord(bound, "FACE_OUTER_BOUND");
-    const bool outer = record != nullptr;
+    const bool outer = record != nullptr || outerWithoutRecord;
     if (record == nullptr) record = findRecord(bound, "FACE_BOUND");
     if (record == nullptr) {
         addDiagnostic(Ap242DiagnosticCode::malformedGeometry, "only FACE_OUTER_BOUND and FACE_BOUND are supported",

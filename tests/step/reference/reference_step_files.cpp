@@ -57,10 +57,12 @@ double shapeVolume(const TopoDS_Shape& shape) {
 
 }  // namespace
 
-double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path) {
+double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path,
+                            int surfaceCurveMode) {
     STEPControl_Controller::Init();
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
     Interface_Static::SetCVal("write.step.unit", unit);
+    Interface_Static::SetIVal("write.surfacecurve.mode", surfaceCurveMode);
     const TopoDS_Shape one = makeReferenceSolid(solid);
     TopoDS_Shape shape = one;
     if (count > 1) {
@@ -78,6 +80,12 @@ double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, c
     writer.Transfer(shape, STEPControl_AsIs);
     writer.Write(path.string().c_str());
     return shapeVolume(one);
+}
+
+double referenceSolidArea(ReferenceSolid solid) {
+    GProp_GProps properties;
+    BRepGProp::SurfaceProperties(makeReferenceSolid(solid), properties);
+    return properties.Mass();
 }
 
 std::int64_t referenceEntityCount(const std::filesystem::path& path) {
