@@ -141,6 +141,8 @@ public:
     // Queues the edge's p-curves while the items are read; reads them once
     // `deferredPhase` is set. False after a reported or limit failure.
     bool readPCurves(const step::Part21Instance& geometry, const topology::EdgeId& edge);
+    // The parameter domain of the curve built for an EDGE_CURVE edge.
+    [[nodiscard]] std::optional<geometry::ParameterDomain> builtCurveDomain(const topology::EdgeId& edge) const;
     // The p-curve in the kernel surface's own parameters.
     [[nodiscard]] geometry::ParametricCurve pcurveOnSurface(const topology::SurfaceId& surface,
                                                             const geometry::ParametricCurve& curve) const;

@@ -70,7 +70,29 @@ FileParameterCircle readParameterTrimmedCircle(const step::Part21Graph& graph, c
     return {centre, x, y, {lo, hi}};
 }
 
+std::vector<double> remappedKnots(const std::vector<double>& knots, const geometry::ParameterDomain& from,
+                                  const geometry::ParameterDomain& to) {
+    const double fromWidth = from.upper - from.lower;
+    if (!(fromWidth > 0.0) || (from.lower == to.lower && from.upper == to.upper)) return knots;
+    const double stretch = (to.upper - to.lower) / fromWidth;
+    std::vector<double> mapped;
+    mapped.reserve(knots.size());
+    for (const double knot : knots) mapped.push_back(to.lower + (knot - from.lower) * stretch);
+    // The ends land exactly on the edge curve's domain.
+    for (std::size_t i = 0; i < knots.size(); ++i) {
+        if (knots[i] == from.lower) mapped[i] = to.lower;
+        if (knots[i] == from.upper) mapped[i] = to.upper;
+    }
+    return mapped;
+}
+
 }  // namespace
+
+std::optional<geometry::ParameterDomain> Ap242BrepBuilder::builtCurveDomain(const topology::EdgeId& edge) const {
+    const auto built = builtEdges.find(edge.value());
+    if (built == builtEdges.end()) return std::nullopt;
+    return builder.brep().storage.curves[built->second.curve].domain();
+}
 
 geometry::ParametricCurve Ap242BrepBuilder::pcurveOnSurface(const topology::SurfaceId& surface,
                                                             const geometry::ParametricCurve& curve) const {
@@ -190,6 +212,14 @@ bool Ap242BrepBuilder::readPCurves(const step::Part21Instance& geometryInstance,
             std::optional<std::vector<double>> knots = readNumberList(*layout[7]);
             if (!knots) return refuseSpline("P-curve knots must be finite", nullptr);
             const auto degree = static_cast<std::uint32_t>(layout[1]->asInteger());
+            // The file parameterises a p-curve like its edge's curve; the
+            // kernel's edge curve runs in millimetres or radians, an affine
+            // change of the file's parameter, which the knots follow.
+            if (const std::optional<geometry::ParameterDomain> edgeDomain = builtCurveDomain(edge)) {
+                const geometry::ParameterDomain fileDomain =
+                    geometry::ParameterBSplineCurve(degree, controls, *knots, *multiplicities, false, false).domain();
+                *knots = remappedKnots(*knots, fileDomain, *edgeDomain);
+            }
             if (rational != nullptr) {
                 std::vector<double> weights;
                 for (const step::Part21Value& weight : rational->parameters[0].asAggregate().elements) {
