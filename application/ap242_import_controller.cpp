@@ -96,6 +96,23 @@ topology::BrepLimits ap242ImportBrepLimits() noexcept {
     return limits;
 }
 
+std::vector<document::ImportedBodySource> importedBodySources(const Ap242ImportedModel& model) {
+    std::vector<document::ImportedBodySource> sources;
+    const auto& bodies = model.brep->storage.bodies;
+    for (std::size_t k = 0; k < bodies.size(); ++k) {
+        document::ImportedBodySource body;
+        body.name = model.semantic.productName;
+        if (bodies.size() >= 2) body.name += " " + std::to_string(k + 1);
+        if (bodies[k].stepInstance) {
+            body.stepInstance = bodies[k].stepInstance->value();
+        } else if (k < model.semantic.solids.size()) {
+            body.stepInstance = stepInstanceTag(model.semantic.solids[k])->value();
+        }
+        sources.push_back(std::move(body));
+    }
+    return sources;
+}
+
 PrepareAp242ImportResult Ap242ImportController::prepare(document::Document& document, const step::Part21Graph& graph,
                                                         const PrepareAp242ImportRequest& request,
                                                         DocumentProcessingObserver* observer) {
@@ -151,18 +168,7 @@ PrepareAp242ImportResult Ap242ImportController::prepare(document::Document& docu
     append.sourceName = request.sourceName;
     append.sourceIdentity = request.sourceIdentity;
     append.uncertainty = uncertainty.value_or(0.0);
-    const auto& bodies = model.brep->storage.bodies;
-    for (std::size_t k = 0; k < bodies.size(); ++k) {
-        document::ImportedBodySource body;
-        body.name = model.semantic.productName;
-        if (bodies.size() >= 2) body.name += " " + std::to_string(k + 1);
-        if (bodies[k].stepInstance) {
-            body.stepInstance = bodies[k].stepInstance->value();
-        } else if (k < model.semantic.solids.size()) {
-            body.stepInstance = stepInstanceTag(model.semantic.solids[k])->value();
-        }
-        append.bodies.push_back(std::move(body));
-    }
+    append.bodies = importedBodySources(model);
     append.brep = model.brep;
     append.placement = model.semantic.placement;
     for (const Ap242Diagnostic& diagnostic : result.outcome.diagnostics)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "application/command_source.h"
 #include "document/dispatch/document_command.h"
@@ -56,6 +57,13 @@ public:
                                                           const PrepareAp242ImportRequest& request,
                                                           DocumentProcessingObserver* observer);
 };
+
+// One entry per body of the imported B-rep, in its body table's order: the
+// product name (numbered from 1 when there are two or more) and the body's
+// source instance (its own tag, else the k-th solid item). Throws
+// std::invalid_argument "STEP instance ID must be positive" for a solid item
+// of identifier 0.
+[[nodiscard]] std::vector<document::ImportedBodySource> importedBodySources(const Ap242ImportedModel& model);
 
 // The fifteen limits every STEP import builds under.
 [[nodiscard]] topology::BrepLimits ap242ImportBrepLimits() noexcept;

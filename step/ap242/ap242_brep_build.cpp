@@ -10,12 +10,12 @@
 #include "geometry/surfaces/analytic_surface.h"
 #include "geometry/surfaces/surface_kind.h"
 #include "step/ap242/ap242_brep_builder.h"
+#include "step/ap242/ap242_consolidation_outcome.h"
 #include "step/ap242/ap242_value_readers.h"
 #include "step/ap242/non_planar_surface.h"
 #include "step/part21/part21_graph.h"
 #include "topology/boolean/finishing/cylindrical_face_consolidation.h"
 #include "topology/boolean/solid_boolean_types.h"
-#include "topology/validation/brep_validation.h"
 
 namespace morvi::application {
 namespace {
@@ -217,23 +217,15 @@ void Ap242BrepBuilder::build(Ap242ImportResult& result) {
         const topology::SolidUnionLimits unionLimits{32, 256, 256, 20000, 4000000};
         topology::SolidUnionResult consolidated = topology::consolidateCylindricalFaces(
             std::move(candidate), policy, unionLimits, cancel, topology::CylindricalMergeFlags{});
-        if (consolidated.brep) {
-            // A consolidation that breaks the body is not taken: the body
-            // validated before it stands.
-            topology::BrepValidationReport second = topology::validateBrep(*consolidated.brep, policy);
-            if (second.valid) {
-                brep = consolidated.brep;
-                report = std::move(second);
-            }
-        } else if (consolidated.code == "union_cancelled" ||
-                   (consolidated.code != "union_cylindrical_consolidation" && consolidated.code != "union_budget" &&
-                    !consolidated.definitive)) {
+        Ap242ConsolidationOutcome settled =
+            settleConsolidation(std::move(brep), std::move(report), consolidated, policy);
+        if (settled.failure) {
             result = fail(Ap242DiagnosticCode::malformedGeometry,
-                          "solid B-rep topology canonicalization failed: " + consolidated.message, primary);
+                          "solid B-rep topology canonicalization failed: " + *settled.failure, primary);
             return;
         }
-        // Otherwise the pass gave up (failed, ran out of budget or settled
-        // without a body): the validated body stands as built.
+        brep = std::move(settled.brep);
+        report = std::move(settled.report);
 
         if (anyVoids && brep->storage.pCurves.empty() && hasNonPlanarSurface(brep->storage.surfaces)) {
             result = fail(Ap242DiagnosticCode::unsupportedEntity,

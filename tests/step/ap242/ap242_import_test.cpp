@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/pcurves/parametric_curve.h"
+#include "step/ap242/ap242_consolidation_outcome.h"
 #include "step/ap242/ap242_import.h"
 #include "step/part21/part21_graph.h"
 #include "tests/step/support/ap242_builder_context.h"
@@ -22,6 +23,8 @@
 #include "tests/topology/support/brep_measures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_pcurve.h"
+#include "topology/validation/brep_validation.h"
+#include "topology/boolean/solid_union_result.h"
 #include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::application {
@@ -235,6 +238,50 @@ TEST(Ap242Import, CancellingWhileFacesAreReadEndsWithTheConstructionMessage) {
     // True from the start: the index sweeps stop first, and that is all.
     const ImportedText atOnce = importText(boxSolid(), FixtureLengthUnit::millimetre, [] { return true; });
     ASSERT_EQ(atOnce.result.diagnostics.size(), 1u);
+}
+
+// The faults: an invalid consolidated body was kept as a success, and a pass
+// that ran out of budget or settled without a body ended a validated import.
+TEST(Ap242Import, AValidatedBodySurvivesEveryConsolidationThatDoesNotImproveIt) {
+    const ImportedText box = importText(boxSolid());
+    ASSERT_TRUE(box.result.model.has_value());
+    const auto validated = box.result.model->brep;
+    const topology::BrepValidationReport report = box.result.model->validation;
+    topology::BrepStorage broken;
+    broken.bodies.push_back(topology::Body{topology::BodyId(7, 900), {topology::ShellId(7, 901)}, true, {}});
+    const auto invalid = topology::makeBrep(std::move(broken));
+    ASSERT_FALSE(topology::validateBrep(*invalid, {}).valid);
+
+    struct Row {
+        const char* what;
+        std::shared_ptr<const topology::Brep> brep;
+        const char* code;
+        bool definitive;
+        bool keepsValidated;
+        bool fails;
+    };
+    const Row rows[] = {
+        {"invalid consolidated body", invalid, "canonical_ready", false, true, false},
+        {"pass failed", nullptr, "union_cylindrical_consolidation", false, true, false},
+        {"out of budget", nullptr, "union_budget", false, true, false},
+        {"definitive without a body", nullptr, "union_other", true, true, false},
+        {"cancelled", nullptr, "union_cancelled", false, true, true},
+        {"any other failure", nullptr, "union_other", false, true, true},
+        {"valid consolidated body", validated, "canonical_ready", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        topology::SolidUnionResult consolidated;
+        consolidated.brep = row.brep;
+        consolidated.code = row.code;
+        consolidated.message = "the pass said why";
+        consolidated.definitive = row.definitive;
+        const Ap242ConsolidationOutcome outcome = settleConsolidation(validated, report, consolidated, {});
+        EXPECT_EQ(outcome.failure.has_value(), row.fails);
+        if (row.fails) EXPECT_EQ(*outcome.failure, "the pass said why");
+        if (row.keepsValidated) EXPECT_EQ(outcome.brep, validated);
+        EXPECT_TRUE(outcome.report.valid);
+    }
 }
 
 }  // namespace
