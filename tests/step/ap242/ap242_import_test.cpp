@@ -167,6 +167,31 @@ TEST(Ap242Import, PCurveCoordinatesFollowTheFileUnits) {
     }
 }
 
+// The fault: the kernel's cone measures v along the slant line, the file
+// along the axis; unscaled, the p-curves would miss their edges and the
+// validator would refuse the solid. Units and degrees must not matter.
+TEST(Ap242Import, ConePCurvesMeetTheirEdgesInEveryUnit) {
+    const double volume = 130.0 * std::acos(-1.0);  // pi h (R^2 + R r + r^2) / 3
+    struct Variant {
+        FixtureLengthUnit unit;
+        bool degrees;
+    };
+    for (const Variant variant : {Variant{FixtureLengthUnit::millimetre, false}, Variant{FixtureLengthUnit::inch, true},
+                                  Variant{FixtureLengthUnit::metre, true}}) {
+        SCOPED_TRACE(step::test::millimetresPer(variant.unit));
+        std::string file = step::test::ap242SolidFile(step::test::coneFrustumData(variant.unit, variant.degrees),
+                                                      variant.unit, variant.degrees);
+        const step::Part21Graph graph =
+            step::test::parsedGraph(step::test::fileWithSchema(step::test::ap242SchemaEntry, file));
+        const Ap242ImportResult result =
+            importAp242Model(graph, 7, topology::BrepValidationPolicy{}, step::test::ap242ImportLimits(), {});
+        ASSERT_TRUE(result.model.has_value()) << messages(result);
+        EXPECT_EQ(result.model->profile.identifier, "MORVICAD_AP242_ED4_SURFACE_CURVE_PCURVE_SOLID_V1");
+        EXPECT_EQ(result.model->brep->storage.pCurves.size(), 4u);
+        EXPECT_NEAR(topology::testing::trimmedRegionVolume(*result.model->brep), volume, volume * 1e-9);
+    }
+}
+
 struct RefusalRow {
     const char* what;
     std::string data;

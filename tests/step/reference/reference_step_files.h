@@ -19,6 +19,15 @@ enum class ReferenceSolid { box, cylinder, torus, sphere, cone, bsplineCylinder 
 double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path,
                             int surfaceCurveMode = 1);
 
+// One prism over a regular polygon of `sides` sides (sides + 2 planar
+// faces), written as an AP214 file in millimetres without p-curves; returns
+// its volume in cubic millimetres.
+double writeReferencePrism(int sides, const std::filesystem::path& path);
+
+// Whether the reference reader transfers the file into a shape its checker
+// finds valid.
+bool referenceReadsValid(const std::filesystem::path& path);
+
 // The surface area, in square millimetres, of one copy of the solid.
 double referenceSolidArea(ReferenceSolid solid);
 

@@ -3,6 +3,7 @@
 #include "tests/step/support/ap242_solid_text.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -195,6 +196,55 @@ std::string boxShellData(std::uint64_t shellId, const BoxShellOptions& options, 
     }
     out += ref(shellId) + "=CLOSED_SHELL('',(" + faceList + "));\n";
     return out;
+}
+
+}  // namespace morvi::step::test
+
+namespace morvi::step::test {
+
+std::string coneFrustumData(FixtureLengthUnit unit, bool degrees) {
+    const double l = 1.0 / millimetresPer(unit);
+    const double turn = degrees ? 360.0 : 2.0 * 3.14159265358979323846;
+    const double semiAngle = std::atan(0.3) * (degrees ? 180.0 / 3.14159265358979323846 : 1.0);
+    const auto n = [](double value) { return fixtureNumber(value); };
+    const auto pcurve = [&](int id, double u0, double v0, double u1, double v1) {
+        const std::string i = std::to_string(id);
+        return "#" + i + "=PCURVE('',#104,#" + std::to_string(id + 1) + ");\n#" + std::to_string(id + 1) +
+               "=DEFINITIONAL_REPRESENTATION('',(#" + std::to_string(id + 2) + "),#109);\n#" +
+               std::to_string(id + 2) + "=B_SPLINE_CURVE_WITH_KNOTS('',1,(#" + std::to_string(id + 3) + ",#" +
+               std::to_string(id + 4) + "),.POLYLINE_FORM.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.);\n#" +
+               std::to_string(id + 3) + "=CARTESIAN_POINT('',(" + n(u0) + "," + n(v0) + "));\n#" +
+               std::to_string(id + 4) + "=CARTESIAN_POINT('',(" + n(u1) + "," + n(v1) + "));\n";
+    };
+    const double h = 10.0 * l;
+    return "#30=MANIFOLD_SOLID_BREP('',#31);\n"
+           "#31=CLOSED_SHELL('',(#160,#161,#162));\n"
+           "#100=CARTESIAN_POINT('',(0.,0.,0.));\n#101=DIRECTION('',(0.,0.,1.));\n#102=DIRECTION('',(1.,0.,0.));\n"
+           "#103=AXIS2_PLACEMENT_3D('',#100,#101,#102);\n"
+           "#104=CONICAL_SURFACE('',#103," + n(2.0 * l) + "," + n(semiAngle) + ");\n"
+           "#105=CARTESIAN_POINT('',(0.,0.," + n(h) + "));\n#106=AXIS2_PLACEMENT_3D('',#105,#101,#102);\n"
+           "#107=CIRCLE('',#103," + n(2.0 * l) + ");\n#108=CIRCLE('',#106," + n(5.0 * l) + ");\n"
+           "#109=(GEOMETRIC_REPRESENTATION_CONTEXT(2)PARAMETRIC_REPRESENTATION_CONTEXT()"
+           "REPRESENTATION_CONTEXT('2D SPACE',''));\n"
+           "#110=CARTESIAN_POINT('',(" + n(2.0 * l) + ",0.,0.));\n#111=VERTEX_POINT('',#110);\n"
+           "#112=CARTESIAN_POINT('',(" + n(5.0 * l) + ",0.," + n(h) + "));\n#113=VERTEX_POINT('',#112);\n"
+           "#114=DIRECTION('',(3.,0.,10.));\n#115=VECTOR('',#114,1.);\n#116=LINE('',#110,#115);\n"
+           "#117=SURFACE_CURVE('',#107,(#200),.CURVE_3D.);\n"
+           "#118=SURFACE_CURVE('',#108,(#210),.CURVE_3D.);\n"
+           "#119=SURFACE_CURVE('',#116,(#220,#230),.CURVE_3D.);\n" +
+           pcurve(200, 0.0, 0.0, turn, 0.0) + pcurve(210, 0.0, h, turn, h) + pcurve(220, turn, 0.0, turn, h) +
+           pcurve(230, 0.0, 0.0, 0.0, h) +
+           "#120=EDGE_CURVE('',#111,#111,#117,.T.);\n#121=EDGE_CURVE('',#113,#113,#118,.T.);\n"
+           "#122=EDGE_CURVE('',#111,#113,#119,.T.);\n"
+           "#130=ORIENTED_EDGE('',*,*,#120,.T.);\n#131=ORIENTED_EDGE('',*,*,#122,.T.);\n"
+           "#132=ORIENTED_EDGE('',*,*,#121,.F.);\n#133=ORIENTED_EDGE('',*,*,#122,.F.);\n"
+           "#134=EDGE_LOOP('',(#130,#131,#132,#133));\n#135=FACE_OUTER_BOUND('',#134,.T.);\n"
+           "#136=ORIENTED_EDGE('',*,*,#120,.F.);\n#137=EDGE_LOOP('',(#136));\n#138=FACE_OUTER_BOUND('',#137,.T.);\n"
+           "#139=ORIENTED_EDGE('',*,*,#121,.T.);\n#140=EDGE_LOOP('',(#139));\n#141=FACE_OUTER_BOUND('',#140,.T.);\n"
+           "#142=DIRECTION('',(0.,0.,-1.));\n#143=AXIS2_PLACEMENT_3D('',#100,#142,#102);\n#144=PLANE('',#143);\n"
+           "#145=PLANE('',#106);\n"
+           "#160=ADVANCED_FACE('',(#135),#104,.T.);\n#161=ADVANCED_FACE('',(#138),#144,.T.);\n"
+           "#162=ADVANCED_FACE('',(#141),#145,.T.);\n";
 }
 
 }  // namespace morvi::step::test

@@ -33,3 +33,14 @@ struct BoxShellOptions {
 [[nodiscard]] std::string boxShellData(std::uint64_t shellId, const BoxShellOptions& options, std::uint64_t& nextId);
 
 }  // namespace morvi::step::test
+
+namespace morvi::step::test {
+
+// DATA lines of a cone frustum as the solid #30 over the shell #31: radius
+// 2 mm at z = 0 growing to 5 mm at z = 10, one seam line at angle 0, two
+// planar discs. The three edges carry p-curves on the cone only (degree-1
+// B-splines in the cone's (angle, height) parameters, the seam twice); the
+// written parameters follow the file's units.
+[[nodiscard]] std::string coneFrustumData(FixtureLengthUnit unit, bool degrees);
+
+}  // namespace morvi::step::test
