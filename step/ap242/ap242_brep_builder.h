@@ -128,7 +128,6 @@ public:
     // its first bound, which then bounds it from outside.
     std::optional<topology::FaceBoundId> readFaceBound(const step::Part21Instance& bound, bool advanced,
                                                        bool outerWithoutRecord = false);
-    [[nodiscard]] bool isVertexLoopBound(const step::Part21Instance& bound) const;
     std::optional<topology::LoopId> readEdgeLoop(const step::Part21Instance& loop);
     std::optional<topology::LoopId> readPolyLoop(const step::Part21Instance& loop);
     std::optional<std::pair<topology::EdgeId, bool>> readPolyEdge(const step::Part21Instance& start,

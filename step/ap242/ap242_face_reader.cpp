@@ -73,18 +73,6 @@ geometry::Vector3 fromOrigin(const geometry::Point3& p, const geometry::Point3& 
 
 }  // namespace
 
-bool Ap242BrepBuilder::isVertexLoopBound(const step::Part21Instance& bound) const {
-    const step::Part21EntityRecord* record = findRecord(bound, "FACE_OUTER_BOUND");
-    if (record == nullptr) record = findRecord(bound, "FACE_BOUND");
-    if (record == nullptr) return false;
-    for (auto parameter = record->parameters.rbegin(); parameter != record->parameters.rend(); ++parameter) {
-        if (!parameter->isReference()) continue;
-        const step::Part21Instance* loop = graph.find(parameter->asReference());
-        return loop != nullptr && hasRecord(*loop, "VERTEX_LOOP") && !hasRecord(*loop, "EDGE_LOOP");
-    }
-    return false;
-}
-
 std::optional<geometry::ParameterDomain> coveringAngularDomain(std::vector<double> angles) {
     if (angles.empty()) return std::nullopt;
     std::sort(angles.begin(), angles.end());
@@ -197,9 +185,6 @@ std::optional<topology::FaceId> Ap242BrepBuilder::readFace(const step::Part21Ins
     for (const step::Part21Value& element : boundElements) {
         const step::Part21Instance* bound = referencedInstance(graph, element);
         if (bound == nullptr) return refuse("FACE_SURFACE bound must be a reference", &face);
-        // A bound that is one vertex (a cone's apex, a sphere's pole) encloses
-        // nothing; the face is bounded by its edge loops alone.
-        if (advanced && isVertexLoopBound(*bound)) continue;
         const std::optional<topology::FaceBoundId> boundId =
             readFaceBound(*bound, advanced, !namesOuterBound && boundIds.empty());
         if (!boundId) return std::nullopt;

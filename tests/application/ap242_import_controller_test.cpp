@@ -152,7 +152,9 @@ TEST_F(Ap242ImportControllerTest, PollsNumberOnAcrossStagesAndEveryDeclineCancel
         EXPECT_TRUE(result.cancelled);
         EXPECT_FALSE(result.commandResult.succeeded);
         EXPECT_EQ(document->states().size(), 1u);
-        if (decline == 1) EXPECT_TRUE(result.outcome.diagnostics.empty());
+        if (decline == 1) {
+            EXPECT_TRUE(result.outcome.diagnostics.empty());
+        }
     }
 }
 

@@ -78,22 +78,25 @@ TEST(Ap242ImportReference, ReferenceSolidsImportWithTheirVolumeAndArea) {
 }
 
 // The writer's default mode writes 2-D lines as p-curves of straight edges and
-// SEAM_CURVEs for seams; neither is read, each with its own message.
-TEST(Ap242ImportReference, PCurveModeFilesAreRefusedByDesign) {
+// SEAM_CURVEs for seams, and a closed sphere is bounded by a VERTEX_LOOP;
+// none of them is read, each with its own message.
+TEST(Ap242ImportReference, FilesOutsideTheProfilesAreRefusedByDesign) {
     const morvi::test::TempDir folder;
     struct Row {
         ReferenceSolid solid;
+        int surfaceCurveMode;
         const char* message;
     };
     const Row rows[] = {
-        {ReferenceSolid::box, "SURFACE_CURVE requires associated_geometry and CURVE_3D master representation"},
-        {ReferenceSolid::cylinder,
+        {ReferenceSolid::box, 1, "SURFACE_CURVE requires associated_geometry and CURVE_3D master representation"},
+        {ReferenceSolid::cylinder, 1,
          "EDGE_CURVE geometry is outside the declared analytic, B-spline, rational B-spline, and surface-curve "
          "profiles"},
+        {ReferenceSolid::sphere, 0, "face bound requires POLY_LOOP and Boolean orientation"},
     };
     for (const Row& row : rows) {
-        const std::filesystem::path path = folder / "mode1.stp";
-        (void)step::test::writeReferenceSolids(row.solid, 1, "MM", path, 1);
+        const std::filesystem::path path = folder / "refused.stp";
+        (void)step::test::writeReferenceSolids(row.solid, 1, "MM", path, row.surfaceCurveMode);
         const Ap242ImportResult result = importReferenceFile(path);
         ASSERT_FALSE(result.model.has_value());
         EXPECT_NE(allMessages(result).find(row.message), std::string::npos) << allMessages(result);

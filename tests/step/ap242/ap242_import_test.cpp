@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/pcurves/parametric_curve.h"
+#include "step/ap242/ap242_brep_builder.h"
 #include "step/ap242/ap242_consolidation_outcome.h"
 #include "step/ap242/ap242_import.h"
 #include "step/part21/part21_graph.h"
@@ -239,7 +240,9 @@ TEST(Ap242Import, EachRefusalEndsTheImportWithItsMessage) {
                                         [&](const Ap242Diagnostic& d) { return d.message == row.message; });
         ASSERT_NE(found, imported.result.diagnostics.end()) << messages(imported.result);
         EXPECT_EQ(found->code, row.code);
-        if (row.instance) EXPECT_EQ(found->instance, row.instance);
+        if (row.instance) {
+            EXPECT_EQ(found->instance, row.instance);
+        }
         EXPECT_EQ(found->severity, 1u);
     }
 }
@@ -263,6 +266,32 @@ TEST(Ap242Import, CancellingWhileFacesAreReadEndsWithTheConstructionMessage) {
     // True from the start: the index sweeps stop first, and that is all.
     const ImportedText atOnce = importText(boxSolid(), FixtureLengthUnit::millimetre, [] { return true; });
     ASSERT_EQ(atOnce.result.diagnostics.size(), 1u);
+}
+
+TEST(Ap242Import, CoveringAngularDomainIsTheShortestCounterClockwiseInterval) {
+    const double pi = std::acos(-1.0);
+    struct Row {
+        const char* what;
+        std::vector<double> angles;
+        double lower;
+        double upper;
+    };
+    const std::vector<Row> rows{
+        {"one angle is a full turn", {1.0}, 1.0, 1.0 + 2 * pi},
+        {"the interval may start just below a full turn", {0.5, 2 * pi - 1e-10}, 2 * pi - 1e-10, 0.5 + 2 * pi},
+        {"angles closer than 1e-12 are one", {2.0, 2.0 + 1e-13}, 2.0, 2.0 + 2 * pi},
+        {"the largest gap is left out", {0.0, 1.0, 1.5}, 0.0, 1.5},
+        {"across zero", {0.2, 6.0}, 6.0, 0.2 + 2 * pi},
+        {"ties leave out the first gap", {0.0, pi}, pi, 2 * pi},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::optional<geometry::ParameterDomain> domain = coveringAngularDomain(row.angles);
+        ASSERT_TRUE(domain.has_value());
+        EXPECT_NEAR(domain->lower, row.lower, 1e-15);
+        EXPECT_NEAR(domain->upper, row.upper, 1e-12);
+    }
+    EXPECT_FALSE(coveringAngularDomain({}).has_value());
 }
 
 // The faults: an invalid consolidated body was kept as a success, and a pass
@@ -303,8 +332,12 @@ TEST(Ap242Import, AValidatedBodySurvivesEveryConsolidationThatDoesNotImproveIt) 
         consolidated.definitive = row.definitive;
         const Ap242ConsolidationOutcome outcome = settleConsolidation(validated, report, consolidated, {});
         EXPECT_EQ(outcome.failure.has_value(), row.fails);
-        if (row.fails) EXPECT_EQ(*outcome.failure, "the pass said why");
-        if (row.keepsValidated) EXPECT_EQ(outcome.brep, validated);
+        if (row.fails) {
+            EXPECT_EQ(*outcome.failure, "the pass said why");
+        }
+        if (row.keepsValidated) {
+            EXPECT_EQ(outcome.brep, validated);
+        }
         EXPECT_TRUE(outcome.report.valid);
     }
 }
