@@ -76,25 +76,9 @@ std::string importWarningCode(Ap242DiagnosticCode code) {
 
 }  // namespace
 
-topology::BrepLimits ap242ImportBrepLimits() noexcept {
-    topology::BrepLimits limits{};
-    limits.maxCurves = 1'000'000;
-    limits.maxSurfaces = 1'000'000;
-    limits.maxVertices = 1'000'000;
-    limits.maxEdges = 2'000'000;
-    limits.maxEdgeUses = 4'000'000;
-    limits.maxPCurves = 4'000'000;
-    limits.maxLoops = 1'000'000;
-    limits.maxFaceBounds = 1'000'000;
-    limits.maxFaces = 1'000'000;
-    limits.maxShells = 100'000;
-    limits.maxBodies = 100'000;
-    limits.maxReferences = 16'000'000;
-    limits.maxKnots = 4'000'000;
-    limits.maxControlPoints = 8'000'000;
-    limits.maxWeights = 4'000'000;
-    return limits;
-}
+// The whole-body limits: 8 million control points, 4 million knots and
+// weights, 16 million references.
+topology::BrepLimits ap242ImportBrepLimits() noexcept { return topology::wholeBodyBrepLimits(); }
 
 std::vector<document::ImportedBodySource> importedBodySources(const Ap242ImportedModel& model) {
     std::vector<document::ImportedBodySource> sources;

@@ -106,12 +106,7 @@ std::optional<topology::FaceId> Ap242BrepBuilder::readFace(const step::Part21Ins
     const step::Part21EntityRecord* record = findRecord(face, advanced ? "ADVANCED_FACE" : "FACE_SURFACE");
     if (record == nullptr || record->parameters.size() <= 2)
         return refuse("closed shell contains a non-FACE_SURFACE entity", &face);
-    const step::Part21Value* bounds = nullptr;
-    for (auto parameter = record->parameters.rbegin(); parameter != record->parameters.rend(); ++parameter) {
-        if (!parameter->isAggregate()) continue;
-        bounds = &*parameter;
-        break;
-    }
+    const step::Part21Value* bounds = lastAggregateParameter(*record);
     if (bounds == nullptr) return refuse("FACE_SURFACE has no bound aggregate", &face);
 
     const step::Part21Instance* surface = nullptr;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/parameter_point2.h"
 #include "step/ap242/ap242_brep_builder.h"
@@ -128,14 +129,7 @@ bool Ap242BrepBuilder::readPCurves(const step::Part21Instance& geometryInstance,
         const step::Part21Instance* representation = graph.find(pcurveRecord->parameters[2].asReference());
         const step::Part21EntityRecord* definitional =
             representation != nullptr ? findRecord(*representation, "DEFINITIONAL_REPRESENTATION") : nullptr;
-        const step::Part21Value* items = nullptr;
-        if (definitional != nullptr)
-            for (auto parameter = definitional->parameters.rbegin(); parameter != definitional->parameters.rend();
-                 ++parameter)
-                if (parameter->isAggregate()) {
-                    items = &*parameter;
-                    break;
-                }
+        const step::Part21Value* items = definitional != nullptr ? lastAggregateParameter(*definitional) : nullptr;
         if (surface == surfaceCache.end() || items == nullptr || items->asAggregate().elements.size() != 1)
             return refuse("PCURVE requires a converted basis surface and one-item DEFINITIONAL_REPRESENTATION", pcurve);
 
@@ -190,14 +184,8 @@ bool Ap242BrepBuilder::readPCurves(const step::Part21Instance& geometryInstance,
                 const step::Part21Instance* point = referencedInstance(graph, control);
                 const step::Part21EntityRecord* cartesian =
                     point != nullptr ? findRecord(*point, "CARTESIAN_POINT") : nullptr;
-                const step::Part21Value* coordinates = nullptr;
-                if (cartesian != nullptr)
-                    for (auto parameter = cartesian->parameters.rbegin(); parameter != cartesian->parameters.rend();
-                         ++parameter)
-                        if (parameter->isAggregate()) {
-                            coordinates = &*parameter;
-                            break;
-                        }
+                const step::Part21Value* coordinates =
+                    cartesian != nullptr ? lastAggregateParameter(*cartesian) : nullptr;
                 if (coordinates == nullptr || coordinates->asAggregate().elements.size() != 2)
                     return refuseSpline("P-curve CARTESIAN_POINT requires two coordinates", point);
                 const std::optional<double> u = numericValue(coordinates->asAggregate().elements[0]);
