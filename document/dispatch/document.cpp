@@ -81,6 +81,8 @@ DocumentCommandResult Document::dispatch(const DocumentCommand& command) {
                 return commitTransaction(command, record.reference, execution);
             } else if constexpr (std::is_same_v<Record, CancelTransactionCommand>) {
                 return cancelTransaction(command, record.reference, execution);
+            } else if constexpr (std::is_same_v<Record, AppendImportedBrepFeatureCommand>) {
+                return appendImportedFeature(command, record, execution);
             } else {
                 return beginTransaction(command, record, execution);
             }

@@ -78,6 +78,12 @@ private:
                                  const TransactionReference& reference, const ExecutionId& execution);
     DocumentCommandResult previewSolidFeature(const DocumentCommand& command, const PreviewBodyBooleanCommand& preview,
                                               const ExecutionId& execution);
+    // Refuses while a transaction is open, for another document, a stale
+    // revision, a payload that breaks a rule or a feature the document's
+    // type does not take; otherwise appends the feature and commits.
+    DocumentCommandResult appendImportedFeature(const DocumentCommand& command,
+                                                const AppendImportedBrepFeatureCommand& append,
+                                                const ExecutionId& execution);
     DocumentCommandResult beginTransaction(const DocumentCommand& command, const BeginTransactionCommand& begin,
                                            const ExecutionId& execution);
     DocumentCommandResult commitTransaction(const DocumentCommand& command, const TransactionReference& reference,

@@ -5,13 +5,21 @@
 // are here yet; the record list grows with the handlers.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "document/assembly/component_source.h"
 #include "document/features/body_boolean_feature.h"
+#include "geometry/primitives/transform3.h"
 #include "document/records/document_ids.h"
+
+namespace morvi::topology {
+class Brep;
+}
 
 namespace morvi::document {
 
@@ -65,8 +73,40 @@ struct BeginTransactionCommand {
     RevisionId expectedRevision;
 };
 
-using DocumentCommandKind =
-    std::variant<PreviewBodyBooleanCommand, CommitTransactionCommand, CancelTransactionCommand, BeginTransactionCommand>;
+// One body of an imported B-rep: its name and the exchange-file instance it
+// came from, when known.
+struct ImportedBodySource {
+    std::string name;
+    std::optional<std::uint64_t> stepInstance;
+};
+
+// A finding of an import that did not stop it.
+struct ImportWarning {
+    std::uint32_t severity = 1;
+    std::string code;
+    std::string message;
+};
+
+// Kind 9: a validated B-rep read from an exchange file becomes an imported
+// feature at the end of the tree, committed as a new revision.
+struct AppendImportedBrepFeatureCommand {
+    RevisionId expectedRevision;
+    std::string featureName;
+    std::int32_t sourceFormat = 0;  // 0 a STEP import, 2 a component source
+    std::string sourceName;
+    std::string sourceIdentity;
+    double uncertainty = 0.0;  // 0 when the source declares none
+    std::vector<ImportedBodySource> bodies;  // one per body of the B-rep, in its order
+    std::shared_ptr<const topology::Brep> brep;
+    std::optional<geometry::Transform3> placement;
+    std::vector<ImportWarning> warnings;
+    DocumentId targetDocument;
+    std::optional<ComponentSource> componentSource;
+    std::function<bool()> cancel;
+};
+
+using DocumentCommandKind = std::variant<PreviewBodyBooleanCommand, CommitTransactionCommand, CancelTransactionCommand,
+                                         BeginTransactionCommand, AppendImportedBrepFeatureCommand>;
 
 struct DocumentCommand {
     CommandId id;
@@ -81,6 +121,7 @@ struct DocumentCommandResult {
     ExecutionId transaction;
     std::string code;
     std::string message;
+    std::vector<ImportWarning> warnings;
 };
 
 struct CommandEvent {

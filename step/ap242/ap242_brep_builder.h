@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/primitives/axis_placement3.h"
+#include "geometry/primitives/parameter_domain.h"
 #include "geometry/primitives/direction3.h"
 #include "geometry/primitives/point3.h"
 #include "geometry/primitives/transform3.h"
@@ -25,6 +26,10 @@ struct Part21Graph;
 struct Part21Instance;
 struct Part21EntityRecord;
 }  // namespace morvi::step
+
+namespace morvi::geometry {
+class ParametricCurve;
+}
 
 namespace morvi::application {
 
@@ -54,6 +59,29 @@ struct Ap242FaceScratch {
     };
     std::map<topology::EdgeId, EdgeUse> edgeUseCounts;
 };
+
+// How a p-curve's coordinates on one kernel surface turn from the file's
+// units into the kernel's: u and v are multiplied by these (lengths by the
+// length factor, angles by the angle factor, spline parameters by 1; a
+// cone's v also divided by the cosine of its semi-angle, since the kernel
+// measures it along the slant line); a surface of revolution then exchanges
+// them (`pcurveOnSurface`).
+struct Ap242PCurveScale {
+    double u = 1.0;
+    double v = 1.0;
+};
+
+// What a solid-model item holds, as the driver folds it over the items.
+struct Ap242SolidModelFacts {
+    bool hasVoids = false;
+    bool isSurfaceModel = false;
+    bool advanced = false;
+};
+
+// The shortest counter-clockwise interval holding every angle (radians in
+// [0, 2pi)); a full turn from the one angle left after near-duplicates are
+// dropped; none for no angles.
+[[nodiscard]] std::optional<geometry::ParameterDomain> coveringAngularDomain(std::vector<double> angles);
 
 // The working context of one AP242 B-rep construction. Its constructor
 // indexes every point (millimetres, placed), direction (rotated) and axis
@@ -93,6 +121,39 @@ public:
     std::optional<topology::SurfaceId> readBSplineSurface(const step::Part21Instance& surface);
     std::optional<topology::SurfaceId> readRevolutionSurface(const step::Part21Instance& surface);
 
+    // Faces, bounds, loops, edges and vertices; each entity built once per
+    // STEP instance.
+    std::optional<topology::FaceId> readFace(const step::Part21Instance& face, bool advanced);
+    // `outerWithoutRecord`: the face names no FACE_OUTER_BOUND and this is
+    // its first bound, which then bounds it from outside.
+    std::optional<topology::FaceBoundId> readFaceBound(const step::Part21Instance& bound, bool advanced,
+                                                       bool outerWithoutRecord = false);
+    std::optional<topology::LoopId> readEdgeLoop(const step::Part21Instance& loop);
+    std::optional<topology::LoopId> readPolyLoop(const step::Part21Instance& loop);
+    std::optional<std::pair<topology::EdgeId, bool>> readPolyEdge(const step::Part21Instance& start,
+                                                                  const step::Part21Instance& end);
+    std::optional<topology::EdgeId> readEdgeCurve(const step::Part21Instance& edge);
+    std::optional<topology::VertexId> readVertex(const step::Part21Instance& vertex);
+    topology::VertexId vertexForPoint(std::uint64_t pointId, const geometry::Point3& point);
+    void recordEdgeMidpoint(const topology::EdgeId& edge, const topology::CurveId& curve);
+
+    // Queues the edge's p-curves while the items are read; reads them once
+    // `deferredPhase` is set. False after a reported or limit failure.
+    bool readPCurves(const step::Part21Instance& geometry, const topology::EdgeId& edge);
+    // The parameter domain of the curve built for an EDGE_CURVE edge.
+    [[nodiscard]] std::optional<geometry::ParameterDomain> builtCurveDomain(const topology::EdgeId& edge) const;
+    // The p-curve in the kernel surface's own parameters.
+    [[nodiscard]] geometry::ParametricCurve pcurveOnSurface(const topology::SurfaceId& surface,
+                                                            const geometry::ParametricCurve& curve) const;
+
+    // The driver's part: items, shells, the deferred p-curves, the build,
+    // validation, consolidation and the profile.
+    void build(Ap242ImportResult& result);
+    std::optional<Ap242ImportResult> readSolidModel(const step::Part21Instance* item, Ap242SolidModelFacts& facts);
+    std::optional<topology::ShellId> readShell(const step::Part21Instance& shell, std::uint32_t isVoid,
+                                               std::uint32_t orientation, const step::Part21Instance& tag,
+                                               bool surfaceModel);
+
     const step::Part21Graph& graph;
     Ap242SemanticModel semantic;
     topology::BrepBuilder builder;
@@ -115,6 +176,7 @@ public:
     Ap242InstanceMap<topology::EdgeId> edgeCache;
     Ap242InstanceMap<topology::SurfaceId> surfaceCache;
     std::set<topology::SurfaceId> revolutionSet;  // surfaces whose p-curves swap their coordinates
+    std::map<topology::SurfaceId, Ap242PCurveScale> pcurveScales;
     bool deferredPhase = false;
     struct DeferredPCurve {
         const step::Part21Instance* surfaceCurve;
@@ -127,11 +189,24 @@ public:
     };
     std::map<std::pair<std::uint64_t, std::uint64_t>, PolyEdge> polyEdges;
     std::map<topology::EdgeId, geometry::Point3> edgeMidpoints;
+    // Where each EDGE_CURVE edge and its curve sit in the builder's tables
+    // (keyed by the edge identity's value word), so that loops find them
+    // without scanning tables that are not indexed while they grow.
+    struct BuiltEdge {
+        std::size_t edge;
+        std::size_t curve;
+    };
+    Ap242InstanceMap<BuiltEdge> builtEdges;
 
     std::vector<Ap242Diagnostic> diagnostics;
+    // Whether the item being read is an advanced B-rep (edge loops) or a
+    // faceted one (poly loops); its faces are read accordingly.
+    bool currentItemAdvanced = true;
 
 private:
     void pollSweepCancellation();
+    // Throws "AP242 topology construction was cancelled" when asked to stop.
+    void pollConstructionCancellation() const;
     void indexPointsAndDirections();
     void indexPlacements();
 };

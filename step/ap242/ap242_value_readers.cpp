@@ -42,20 +42,24 @@ bool hasRecord(const step::Part21Instance& instance, std::string_view name) {
     return findRecord(instance, name) != nullptr;
 }
 
+const step::Part21Value* lastAggregateParameter(const step::Part21EntityRecord& record) {
+    for (auto parameter = record.parameters.rbegin(); parameter != record.parameters.rend(); ++parameter)
+        if (parameter->isAggregate()) return &*parameter;
+    return nullptr;
+}
+
 std::optional<std::array<double, 3>> cartesianCoordinates(const step::Part21EntityRecord& record) {
-    for (auto parameter = record.parameters.rbegin(); parameter != record.parameters.rend(); ++parameter) {
-        if (!parameter->isAggregate()) continue;
-        const auto& elements = parameter->asAggregate().elements;
-        if (elements.size() != 3) return std::nullopt;
-        std::array<double, 3> coordinates{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            const std::optional<double> number = numericValue(elements[i]);
-            if (!number || !std::isfinite(*number)) return std::nullopt;
-            coordinates[i] = *number;
-        }
-        return coordinates;
+    const step::Part21Value* aggregate = lastAggregateParameter(record);
+    if (aggregate == nullptr) return std::nullopt;
+    const auto& elements = aggregate->asAggregate().elements;
+    if (elements.size() != 3) return std::nullopt;
+    std::array<double, 3> coordinates{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<double> number = numericValue(elements[i]);
+        if (!number || !std::isfinite(*number)) return std::nullopt;
+        coordinates[i] = *number;
     }
-    return std::nullopt;
+    return coordinates;
 }
 
 std::optional<std::vector<std::uint32_t>> readPositiveIntegerList(const Part21Value& value) {

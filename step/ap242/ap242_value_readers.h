@@ -33,6 +33,9 @@ namespace morvi::application {
 [[nodiscard]] const step::Part21EntityRecord* findRecord(const step::Part21Instance& instance, std::string_view name);
 [[nodiscard]] bool hasRecord(const step::Part21Instance& instance, std::string_view name);
 
+// The record's last parameter that is an aggregate, or null.
+[[nodiscard]] const step::Part21Value* lastAggregateParameter(const step::Part21EntityRecord& record);
+
 // The last aggregate parameter of the record as three finite numbers.
 [[nodiscard]] std::optional<std::array<double, 3>> cartesianCoordinates(const step::Part21EntityRecord& record);
 

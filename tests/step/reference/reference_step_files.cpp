@@ -5,7 +5,14 @@
 #if MORVI_TEST_WITH_OCCT
 #include "tests/step/reference/reference_step_files.h"
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <TopoDS_Face.hxx>
+#include <cmath>
+#include <gp_Pnt.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
@@ -62,10 +69,12 @@ double shapeVolume(const TopoDS_Shape& shape) {
 
 }  // namespace
 
-double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path) {
+double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path,
+                            int surfaceCurveMode) {
     STEPControl_Controller::Init();
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
     Interface_Static::SetCVal("write.step.unit", unit);
+    Interface_Static::SetIVal("write.surfacecurve.mode", surfaceCurveMode);
     const TopoDS_Shape one = makeReferenceSolid(solid);
     TopoDS_Shape shape = one;
     if (count > 1) {
@@ -83,6 +92,38 @@ double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, c
     writer.Transfer(shape, STEPControl_AsIs);
     writer.Write(path.string().c_str());
     return shapeVolume(one);
+}
+
+double writeReferencePrism(int sides, const std::filesystem::path& path) {
+    STEPControl_Controller::Init();
+    Interface_Static::SetCVal("write.step.schema", "AP214IS");
+    Interface_Static::SetCVal("write.step.unit", "MM");
+    Interface_Static::SetIVal("write.surfacecurve.mode", 0);
+    BRepBuilderAPI_MakePolygon polygon;
+    for (int i = 0; i < sides; ++i) {
+        const double angle = 2.0 * M_PI * i / sides;
+        polygon.Add(gp_Pnt(100.0 * std::cos(angle), 100.0 * std::sin(angle), 0.0));
+    }
+    polygon.Close();
+    const TopoDS_Face base = BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face();
+    const TopoDS_Shape prism = BRepPrimAPI_MakePrism(base, gp_Vec(0.0, 0.0, 10.0)).Shape();
+    STEPControl_Writer writer;
+    writer.Transfer(prism, STEPControl_AsIs);
+    writer.Write(path.string().c_str());
+    return shapeVolume(prism);
+}
+
+bool referenceReadsValid(const std::filesystem::path& path) {
+    STEPControl_Reader reader;
+    if (reader.ReadFile(path.string().c_str()) != IFSelect_RetDone) return false;
+    if (reader.TransferRoots() == 0) return false;
+    return BRepCheck_Analyzer(reader.OneShape()).IsValid();
+}
+
+double referenceSolidArea(ReferenceSolid solid) {
+    GProp_GProps properties;
+    BRepGProp::SurfaceProperties(makeReferenceSolid(solid), properties);
+    return properties.Mass();
 }
 
 std::int64_t referenceEntityCount(const std::filesystem::path& path) {

@@ -13,9 +13,23 @@ namespace morvi::step::test {
 enum class ReferenceSolid { box, cylinder, torus, sphere, cone, bsplineCylinder };
 
 // Writes `count` copies of the solid, side by side, as one AP214 file in the
-// length unit named ("MM", "M" or "INCH"); returns the volume of one copy in
-// cubic millimetres.
-double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path);
+// length unit named ("MM", "M" or "INCH"), with p-curves (surface-curve mode
+// 1, the writer's default) or without (mode 0); returns the volume of one
+// copy in cubic millimetres.
+double writeReferenceSolids(ReferenceSolid solid, int count, const char* unit, const std::filesystem::path& path,
+                            int surfaceCurveMode = 1);
+
+// One prism over a regular polygon of `sides` sides (sides + 2 planar
+// faces), written as an AP214 file in millimetres without p-curves; returns
+// its volume in cubic millimetres.
+double writeReferencePrism(int sides, const std::filesystem::path& path);
+
+// Whether the reference reader transfers the file into a shape its checker
+// finds valid.
+bool referenceReadsValid(const std::filesystem::path& path);
+
+// The surface area, in square millimetres, of one copy of the solid.
+double referenceSolidArea(ReferenceSolid solid);
 
 // The entities the reference reader counts in a file; -1 when it refuses it.
 std::int64_t referenceEntityCount(const std::filesystem::path& path);
