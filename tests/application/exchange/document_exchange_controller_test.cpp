@@ -16,7 +16,7 @@
 #include "application/document_processing_observer.h"
 #include "document/dispatch/document.h"
 #include "document/state/document_state.h"
-#include "tests/application/stl/exchange_documents.h"
+#include "tests/application/support/exchange_documents.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_records.h"

@@ -17,7 +17,7 @@
 #include "application/stl/stl_export_options.h"
 #include "document/dispatch/document.h"
 #include "document/state/document_state.h"
-#include "tests/application/stl/exchange_documents.h"
+#include "tests/application/support/exchange_documents.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 
 namespace morvi::application {

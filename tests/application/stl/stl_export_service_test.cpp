@@ -18,7 +18,7 @@
 #include "application/stl/stl_export_service.h"
 #include "document/dispatch/document.h"
 #include "geometry/primitives/transform3.h"
-#include "tests/application/stl/exchange_documents.h"
+#include "tests/application/support/exchange_documents.h"
 #include "tests/application/stl/stl_reference_readers.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/curved_solid_fixtures.h"

@@ -1,4 +1,4 @@
-#include "tests/application/stl/exchange_documents.h"
+#include "tests/application/support/exchange_documents.h"
 
 #include <utility>
 
