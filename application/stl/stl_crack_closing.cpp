@@ -22,11 +22,6 @@ namespace {
 constexpr int kCrackPasses = 8;
 constexpr std::size_t kCrackChainLimit = 256;
 
-std::uint64_t crackEdgeKey(std::uint32_t a, std::uint32_t b) {
-    const auto low = std::min(a, b), high = std::max(a, b);
-    return (static_cast<std::uint64_t>(low) << 32) | high;
-}
-
 struct OpenEdgeRecord {
     std::uint32_t from;
     std::uint32_t to;
@@ -64,16 +59,16 @@ std::uint64_t closeCracksOnce(StlBodyMesh& mesh, double tolerance) {
     std::unordered_map<std::uint64_t, std::uint32_t> uses;
     uses.reserve(3 * triangles.size());
     for (const StlTriangle& t : triangles) {
-        ++uses[crackEdgeKey(t.a, t.b)];
-        ++uses[crackEdgeKey(t.b, t.c)];
-        ++uses[crackEdgeKey(t.c, t.a)];
+        ++uses[stlEdgeKey(t.a, t.b)];
+        ++uses[stlEdgeKey(t.b, t.c)];
+        ++uses[stlEdgeKey(t.c, t.a)];
     }
 
     std::vector<OpenEdgeRecord> open;
     for (std::uint32_t t = 0; t < triangles.size(); ++t) {
         for (std::uint32_t k = 0; k < 3; ++k) {
             const std::uint32_t from = cornerOf(triangles[t], k), to = cornerOf(triangles[t], k + 1);
-            if (uses[crackEdgeKey(from, to)] == 1) open.push_back({from, to, t, k});
+            if (uses[stlEdgeKey(from, to)] == 1) open.push_back({from, to, t, k});
         }
     }
     if (open.empty()) return 0;
@@ -89,7 +84,7 @@ std::uint64_t closeCracksOnce(StlBodyMesh& mesh, double tolerance) {
 
     for (const OpenEdgeRecord& record : open) {
         const std::uint32_t a = record.from, b = record.to, t = record.triangle;
-        if (touched[t] || consumed.contains(crackEdgeKey(a, b))) continue;
+        if (touched[t] || consumed.contains(stlEdgeKey(a, b))) continue;
         const geometry::Point3& pa = mesh.vertices[a];
         const CrackVector d = crackDifference(mesh.vertices[b], pa);
         const double dd = crackDot(d, d);
@@ -106,7 +101,7 @@ std::uint64_t closeCracksOnce(StlBodyMesh& mesh, double tolerance) {
             std::uint32_t chosen = 0;
             double chosenS = 0.0;
             for (const std::uint32_t candidate : found->second) {
-                if (consumed.contains(crackEdgeKey(current, candidate))) continue;
+                if (consumed.contains(stlEdgeKey(current, candidate))) continue;
                 if (candidate == a) {
                     closed = true;
                     break;
@@ -132,10 +127,10 @@ std::uint64_t closeCracksOnce(StlBodyMesh& mesh, double tolerance) {
         if (!closed || chain.empty()) continue;
 
         const std::uint32_t o = cornerOf(triangles[t], record.slot + 2);
-        consumed.insert(crackEdgeKey(b, chain.front()));
-        for (std::size_t i = 0; i + 1 < chain.size(); ++i) consumed.insert(crackEdgeKey(chain[i], chain[i + 1]));
-        consumed.insert(crackEdgeKey(chain.back(), a));
-        consumed.insert(crackEdgeKey(a, b));
+        consumed.insert(stlEdgeKey(b, chain.front()));
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) consumed.insert(stlEdgeKey(chain[i], chain[i + 1]));
+        consumed.insert(stlEdgeKey(chain.back(), a));
+        consumed.insert(stlEdgeKey(a, b));
         triangles[t] = StlTriangle{a, chain.back(), o};
         for (std::size_t i = chain.size() - 1; i > 0; --i) triangles.push_back({chain[i], chain[i - 1], o});
         triangles.push_back({chain.front(), b, o});

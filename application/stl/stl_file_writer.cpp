@@ -30,6 +30,21 @@ constexpr std::size_t kStlRecordBytes = 50;
 // the reservation is bounded and the string grows past it as needed.
 constexpr std::uint64_t kStlAsciiReservationCap = std::uint64_t{1} << 30;
 
+// A triangle's corners, in stored order, and its facet normal.
+struct StlFacet {
+    const geometry::Point3& a;
+    const geometry::Point3& b;
+    const geometry::Point3& c;
+    geometry::Vector3 normal;
+};
+
+StlFacet stlFacetOf(const StlBodyMesh& mesh, const StlTriangle& triangle) {
+    const geometry::Point3& a = mesh.vertices[triangle.a];
+    const geometry::Point3& b = mesh.vertices[triangle.b];
+    const geometry::Point3& c = mesh.vertices[triangle.c];
+    return {a, b, c, StlExportService::facetNormal(a, b, c)};
+}
+
 bool stlProgressDue(std::uint64_t written) { return (written & 0xffffU) == 0; }
 
 void putFloatBits(char* out, double value) {
@@ -69,16 +84,13 @@ bool writeBinaryStl(std::span<const StlBodyMesh> meshes, std::uint64_t total, st
     char record[kStlRecordBytes] = {};
     for (const StlBodyMesh& mesh : meshes) {
         for (const StlTriangle& triangle : mesh.triangles) {
-            const geometry::Point3& a = mesh.vertices[triangle.a];
-            const geometry::Point3& b = mesh.vertices[triangle.b];
-            const geometry::Point3& c = mesh.vertices[triangle.c];
-            const geometry::Vector3 normal = StlExportService::facetNormal(a, b, c);
-            putFloatBits(record, normal.x());
-            putFloatBits(record + 4, normal.y());
-            putFloatBits(record + 8, normal.z());
-            putPoint(record + 12, a);
-            putPoint(record + 24, b);
-            putPoint(record + 36, c);
+            const StlFacet facet = stlFacetOf(mesh, triangle);
+            putFloatBits(record, facet.normal.x());
+            putFloatBits(record + 4, facet.normal.y());
+            putFloatBits(record + 8, facet.normal.z());
+            putPoint(record + 12, facet.a);
+            putPoint(record + 24, facet.b);
+            putPoint(record + 36, facet.c);
             // Bytes 48 and 49, the attribute count, stay zero.
             output.append(record, kStlRecordBytes);
             ++written;
@@ -99,14 +111,11 @@ bool writeAsciiStl(std::span<const StlBodyMesh> meshes, std::uint64_t total, std
     std::uint64_t written = 0;
     for (const StlBodyMesh& mesh : meshes) {
         for (const StlTriangle& triangle : mesh.triangles) {
-            const geometry::Point3& a = mesh.vertices[triangle.a];
-            const geometry::Point3& b = mesh.vertices[triangle.b];
-            const geometry::Point3& c = mesh.vertices[triangle.c];
-            const geometry::Vector3 normal = StlExportService::facetNormal(a, b, c);
+            const StlFacet facet = stlFacetOf(mesh, triangle);
             output.append("  facet normal ");
-            appendStlTriple(output, normal.x(), normal.y(), normal.z());
+            appendStlTriple(output, facet.normal.x(), facet.normal.y(), facet.normal.z());
             output.append("    outer loop\n");
-            for (const geometry::Point3* corner : {&a, &b, &c}) {
+            for (const geometry::Point3* corner : {&facet.a, &facet.b, &facet.c}) {
                 output.append("      vertex ");
                 appendStlTriple(output, corner->x(), corner->y(), corner->z());
             }

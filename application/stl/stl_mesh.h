@@ -19,6 +19,11 @@ struct StlTriangle {
     friend bool operator==(const StlTriangle&, const StlTriangle&) = default;
 };
 
+// An undirected edge: its two vertex indices, the smaller in the high word.
+[[nodiscard]] constexpr std::uint64_t stlEdgeKey(std::uint32_t a, std::uint32_t b) noexcept {
+    return a < b ? (static_cast<std::uint64_t>(a) << 32) | b : (static_cast<std::uint64_t>(b) << 32) | a;
+}
+
 // One body: each position stored once; every triangle index is below the
 // vertex count (the assembly guarantees it, the writer relies on it).
 struct StlBodyMesh {

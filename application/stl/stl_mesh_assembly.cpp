@@ -18,12 +18,6 @@
 namespace morvi::application {
 namespace {
 
-// An undirected edge key: smaller index in the high word.
-std::uint64_t stlEdgeKey(std::uint32_t a, std::uint32_t b) {
-    const auto low = std::min(a, b), high = std::max(a, b);
-    return (static_cast<std::uint64_t>(low) << 32) | high;
-}
-
 void addStatistics(StlMeshStatistics& total, const StlMeshStatistics& body) {
     total.bodies += body.bodies;
     total.vertices += body.vertices;
