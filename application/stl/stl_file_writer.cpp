@@ -104,7 +104,8 @@ bool writeAsciiStl(std::span<const StlBodyMesh> meshes, std::uint64_t total, std
                    std::string& output, const StlWriteProgress& progress) {
     std::string solid = StlExportService::stlName(name, true);
     if (solid.empty()) solid = "morvicad";
-    const std::uint64_t estimate = 2 * (solid.size() + 128 * std::min<std::uint64_t>(total, kStlAsciiReservationCap)) + 32;
+    // Triangle totals stay far below 2^55, so the estimate cannot wrap.
+    const std::uint64_t estimate = 2 * (solid.size() + 128 * total) + 32;
     output.reserve(static_cast<std::size_t>(std::min(estimate, kStlAsciiReservationCap)));
     output.append("solid ").append(solid).push_back('\n');
 
