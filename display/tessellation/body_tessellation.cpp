@@ -35,11 +35,6 @@ constexpr std::uint64_t kNativeTrimOccurrenceBudget = 20'000;
 constexpr std::uint64_t kNativeTrimWorkBudget = 200'000;
 constexpr double kNativeTrimProjectionBudget = 7.8125e-8;
 
-bool validTolerances(const TessellationTolerances& t) {
-    return std::isfinite(t.chord) && t.chord > 0.0 && std::isfinite(t.normalAngle) && t.normalAngle > 0.0 &&
-           t.normalAngle < std::numbers::pi;
-}
-
 // The edges the body's faces use, for sampling only what this body needs.
 std::set<topology::EdgeId> bodyEdges(const topology::Brep& brep, const topology::Body& body) {
     std::set<topology::EdgeId> edges;
@@ -329,7 +324,7 @@ bool dispatchAnalyticFace(const TessellationContext& context) {
 DisplayMesh tessellateBody(const topology::Brep& brep, const topology::Body& body,
                            const TessellationTolerances& tolerances, const TessellationLimits& limits,
                            const CancelCallback& cancel) {
-    if (!validTolerances(tolerances)) throw std::invalid_argument("Tessellation tolerances are invalid");
+    tolerances.validate();
     DisplayMesh mesh;
     mesh.body = body.id;
     const EdgeSampleTable table = sampleBodyEdges(brep, body, tolerances, limits, cancel);
@@ -367,7 +362,7 @@ DisplayMesh tessellateBody(const topology::Brep& brep, const topology::Body& bod
 
 std::vector<DisplayMesh> tessellateBrep(const topology::Brep& brep, const TessellationTolerances& tolerances,
                                         const TessellationLimits& limits, const CancelCallback& cancel) {
-    if (!validTolerances(tolerances)) throw std::invalid_argument("Tessellation tolerances are invalid");
+    tolerances.validate();
     std::vector<DisplayMesh> meshes;
     meshes.reserve(brep.storage.bodies.size());
     std::uint64_t vertices = 0, triangles = 0, segments = 0;

@@ -10,6 +10,11 @@ struct TessellationTolerances {
     double chord = 0.0;
     // Largest turn between successive samples or across a triangle, radians.
     double normalAngle = 0.0;
+
+    // Throws std::invalid_argument "Tessellation tolerances are invalid"
+    // unless the chord is finite and positive and the angle finite, positive
+    // and below pi.
+    void validate() const;
 };
 
 // A limit is reached, not exceeded, when a count equals it.

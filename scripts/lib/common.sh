@@ -20,6 +20,7 @@ MORVI_TEST_PACKAGES=(
   libembree-dev
   python3-pint
   python3 python3-sympy python3-mpmath python3-scipy python3-shapely
+  admesh
 )
 
 morvi_as_root() {

@@ -100,21 +100,4 @@ PlanarSolid makeDome(std::uint64_t idNamespace, double radius, double latitude) 
     return {makeBrep(builder.brep().storage), body};
 }
 
-std::shared_ptr<const Brep> joinBreps(const Brep& first, const Brep& second) {
-    BrepStorage joined = first.storage;
-    const BrepStorage& more = second.storage;
-    joined.curves.insert(joined.curves.end(), more.curves.begin(), more.curves.end());
-    joined.surfaces.insert(joined.surfaces.end(), more.surfaces.begin(), more.surfaces.end());
-    joined.vertices.insert(joined.vertices.end(), more.vertices.begin(), more.vertices.end());
-    joined.edges.insert(joined.edges.end(), more.edges.begin(), more.edges.end());
-    joined.edgeUses.insert(joined.edgeUses.end(), more.edgeUses.begin(), more.edgeUses.end());
-    joined.pCurves.insert(joined.pCurves.end(), more.pCurves.begin(), more.pCurves.end());
-    joined.loops.insert(joined.loops.end(), more.loops.begin(), more.loops.end());
-    joined.faceBounds.insert(joined.faceBounds.end(), more.faceBounds.begin(), more.faceBounds.end());
-    joined.faces.insert(joined.faces.end(), more.faces.begin(), more.faces.end());
-    joined.shells.insert(joined.shells.end(), more.shells.begin(), more.shells.end());
-    joined.bodies.insert(joined.bodies.end(), more.bodies.begin(), more.bodies.end());
-    return makeBrep(std::move(joined));
-}
-
 }  // namespace morvi::display::testing

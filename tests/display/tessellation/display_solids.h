@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 
 namespace morvi::display::testing {
@@ -22,8 +23,6 @@ using topology::testing::PlanarSolid;
 // disc: the dome's face is bounded by one seamless circle. Published
 // without validation.
 [[nodiscard]] PlanarSolid makeDome(std::uint64_t idNamespace, double radius, double latitude);
-// The tables of both, concatenated (their identity namespaces differ).
-[[nodiscard]] std::shared_ptr<const topology::Brep> joinBreps(const topology::Brep& first,
-                                                              const topology::Brep& second);
+using topology::testing::joinBreps;
 
 }  // namespace morvi::display::testing

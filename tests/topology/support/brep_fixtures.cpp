@@ -7,6 +7,7 @@
 
 #include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/two_pi.h"
+#include "topology/brep/brep_entities.h"
 
 namespace morvi::topology::testing {
 
@@ -160,6 +161,23 @@ std::shared_ptr<const Brep> makeSphere(std::uint64_t idNamespace, double radius)
     const ShellId shell = builder.addShell({face}, std::nullopt, ShellRole::outer, true);
     builder.addBody({shell}, true);
     return makeBrep(builder.brep().storage);
+}
+
+std::shared_ptr<const Brep> joinBreps(const Brep& first, const Brep& second) {
+    BrepStorage joined = first.storage;
+    const BrepStorage& more = second.storage;
+    joined.curves.insert(joined.curves.end(), more.curves.begin(), more.curves.end());
+    joined.surfaces.insert(joined.surfaces.end(), more.surfaces.begin(), more.surfaces.end());
+    joined.vertices.insert(joined.vertices.end(), more.vertices.begin(), more.vertices.end());
+    joined.edges.insert(joined.edges.end(), more.edges.begin(), more.edges.end());
+    joined.edgeUses.insert(joined.edgeUses.end(), more.edgeUses.begin(), more.edgeUses.end());
+    joined.pCurves.insert(joined.pCurves.end(), more.pCurves.begin(), more.pCurves.end());
+    joined.loops.insert(joined.loops.end(), more.loops.begin(), more.loops.end());
+    joined.faceBounds.insert(joined.faceBounds.end(), more.faceBounds.begin(), more.faceBounds.end());
+    joined.faces.insert(joined.faces.end(), more.faces.begin(), more.faces.end());
+    joined.shells.insert(joined.shells.end(), more.shells.begin(), more.shells.end());
+    joined.bodies.insert(joined.bodies.end(), more.bodies.begin(), more.bodies.end());
+    return makeBrep(std::move(joined));
 }
 
 }  // namespace morvi::topology::testing

@@ -45,4 +45,8 @@ struct BoxFixture {
 // fixtures above and the builder tests).
 BodyId addBox(BrepBuilder& builder, double sx, double sy, double sz, bool withInstances);
 
+// The tables of both, concatenated (their identity namespaces must differ):
+// one B-rep holding the bodies of each.
+[[nodiscard]] std::shared_ptr<const Brep> joinBreps(const Brep& first, const Brep& second);
+
 }  // namespace morvi::topology::testing
