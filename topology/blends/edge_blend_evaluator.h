@@ -51,6 +51,20 @@ public:
     // The first record with the identity; "Missing blend edge." otherwise.
     [[nodiscard]] const Edge& findEdge(const EdgeId& edge) const;
     [[nodiscard]] VertexId edgeEnd(const EdgeId& edge) const;
+    [[nodiscard]] VertexId edgeStart(const EdgeId& edge) const;
+    // The curve of that identity; "Missing blend curve." otherwise.
+    [[nodiscard]] const geometry::AnalyticCurve& findCurve(const CurveId& curve) const;
+
+    VertexId addVertex(const geometry::Point3& point, std::vector<SourceRecord> vertexSources);
+    // A line from start to end; "edge_finish_face_vanishes" when they lie
+    // within the linear tolerance.
+    EdgeId addStraightEdge(const VertexId& start, const VertexId& end, std::vector<SourceRecord> edgeSources);
+    // The arc of the ellipse origin + rx cos a x + ry sin a y (a circle when
+    // the radii agree) between the two vertices that passes the reference
+    // point's angle; "edge_finish_face_vanishes" when it has no sweep.
+    EdgeId addArcEdge(const geometry::AxisPlacement3& placement, double radiusX, double radiusY,
+                      const VertexId& start, const VertexId& end, const geometry::Point3& reference,
+                      std::vector<SourceRecord> edgeSources);
 };
 
 struct EndMiss {
