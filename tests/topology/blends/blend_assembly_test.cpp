@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
 #include "tests/topology/blends/edge_blend_fixtures.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
+#include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/blends/evaluate_edge_blend.h"
 #include "topology/brep/brep_records.h"
 #include "topology/validation/brep_validation.h"
@@ -77,6 +79,91 @@ TEST(BlendAssembly, ATopEdgeOfABoxIsFilletedAndChamferedToTheClosedFormVolume) {
         EXPECT_EQ(result.brep->storage.vertices.size(), 10u);
         EXPECT_NEAR(trimmedRegionVolume(*result.brep), 1000.0 - row.removed, 1e-9 * 1000.0);
     }
+}
+
+TEST(BlendAssembly, VerticalEdgesConcaveEdgesAndTiltedEndsKeepTheirClosedFormVolumes) {
+    const double r = 1.5;
+    const BlendSolid box = assemblyBox();
+    std::vector<EdgeId> uprights;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+        uprights.push_back(edgeBetween(*box.brep, {x, y, 0}, {x, y, 10}));
+    const EdgeBlendResult four = blendBox(box, assemblyRequest(EdgeBlendKind::Fillet, r, uprights));
+    ASSERT_NE(four.brep, nullptr) << failureText(four);
+    EXPECT_EQ(four.brep->storage.faces.size(), 10u);
+    EXPECT_EQ(four.brep->storage.edges.size(), 24u);
+    EXPECT_EQ(four.brep->storage.vertices.size(), 16u);
+    EXPECT_NEAR(trimmedRegionVolume(*four.brep), 1000.0 - 4.0 * cornerArea * r * r * 10.0, 1e-6);
+
+    // The inner edge of the L is concave: the fillet adds material.
+    const BlendSolid block = makeLBlock();
+    const EdgeId inner = edgeBetween(*block.brep, {5, 5, 0}, {5, 5, 8});
+    const EdgeBlendResult concave = blendBox(block, assemblyRequest(EdgeBlendKind::Fillet, r, {inner}));
+    ASSERT_NE(concave.brep, nullptr) << failureText(concave);
+    EXPECT_TRUE(validateBrep(*concave.brep, {}).valid);
+    EXPECT_NEAR(trimmedRegionVolume(*concave.brep), 8.0 * 75.0 + cornerArea * r * r * 8.0, 1e-6);
+
+    // The front top edge of a trapezoid prism ends on the side x = 10 + 0.4 y:
+    // an elliptical end; the removed corner runs to that plane, so its
+    // volume is its area times the plane's x at the corner's centroid.
+    const PlanarSolid trapezoid = makePrism(61, {{0, 0}, {10, 0}, {12, 5}, {0, 5}}, 0.0, 4.0);
+    const BlendSolid tilted{trapezoid.brep, trapezoid.body};
+    const EdgeId front = edgeBetween(*tilted.brep, {0, 0, 4}, {10, 0, 4});
+    const EdgeBlendResult ellipse = blendBox(tilted, assemblyRequest(EdgeBlendKind::Fillet, r, {front}));
+    ASSERT_NE(ellipse.brep, nullptr) << failureText(ellipse);
+    EXPECT_TRUE(validateBrep(*ellipse.brep, {}).valid);
+    std::size_t ellipses = 0;
+    for (const geometry::AnalyticCurve& curve : ellipse.brep->storage.curves)
+        if (const auto* e = std::get_if<geometry::EllipticalCurve>(&curve.value())) {
+            ++ellipses;
+            EXPECT_NEAR(e->semiAxisX(), r, 1e-12);
+            EXPECT_NEAR(e->semiAxisY(), r / std::cos(std::atan(0.4)), 1e-12);
+        }
+    EXPECT_EQ(ellipses, 1u);
+    const double centroid = r * (10.0 - 3.0 * std::numbers::pi) / (3.0 * (4.0 - std::numbers::pi));
+    const double removed = cornerArea * r * r * (10.0 + 0.4 * centroid);
+    EXPECT_NEAR(trimmedRegionVolume(*ellipse.brep), (10.0 + 12.0) / 2.0 * 5.0 * 4.0 - removed, 1e-6);
+}
+
+struct FitRow {
+    double size;
+    std::string code;
+    std::string message;
+    std::optional<double> suggested;
+};
+
+TEST(BlendAssembly, TheNeighbourEdgesBetweenTwoFilletsFitVanishOrAreRefusedWithTheSizeThatWould) {
+    // The fillets of the top front and top back edges cut the top face's
+    // 10 mm side edges from both ends.
+    const BlendSolid box = assemblyBox();
+    const EdgeId frontTop = edgeBetween(*box.brep, {0, 0, 10}, {10, 0, 10});
+    const EdgeId backTop = edgeBetween(*box.brep, {0, 10, 10}, {10, 10, 10});
+    const std::vector<FitRow> rows{
+        {4.0, "", "", std::nullopt},
+        {5.0, "edge_finish_face_vanishes", "The size would remove a face completely.", 10.0 * 5.0 / 10.0},
+        {6.0, "edge_finish_face_too_small", "The size does not fit on the faces next to the edge.",
+         10.0 * 6.0 / 12.0},
+    };
+    for (const FitRow& row : rows) {
+        SCOPED_TRACE(row.size);
+        const EdgeBlendResult result =
+            blendBox(box, assemblyRequest(EdgeBlendKind::Fillet, row.size, {frontTop, backTop}));
+        if (row.code.empty()) {
+            ASSERT_NE(result.brep, nullptr) << failureText(result);
+            EXPECT_NEAR(trimmedRegionVolume(*result.brep), 1000.0 - 2.0 * cornerArea * 16.0 * 10.0, 1e-6);
+            continue;
+        }
+        ASSERT_TRUE(result.failure);
+        EXPECT_EQ(result.failure->code, row.code);
+        EXPECT_EQ(result.failure->message, row.message);
+        ASSERT_TRUE(result.failure->suggestedSize);
+        EXPECT_DOUBLE_EQ(*result.failure->suggestedSize, *row.suggested);
+        const Edge* cut = box.brep->findEdge(result.failure->edge);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_DOUBLE_EQ(box.brep->findVertex(cut->start)->position.z(), 10.0);
+        EXPECT_DOUBLE_EQ(box.brep->findVertex(cut->end)->position.z(), 10.0);
+    }
+    // The suggested size is where the cuts just meet: a strict bound.
+    EXPECT_TRUE(blendBox(box, assemblyRequest(EdgeBlendKind::Fillet, 4.999, {frontTop, backTop})).brep != nullptr);
 }
 
 }  // namespace
