@@ -14,6 +14,7 @@
 #include "tests/topology/blends/edge_blend_fixtures.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
+#include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/blends/evaluate_edge_blend.h"
 #include "topology/brep/brep_records.h"
@@ -122,6 +123,88 @@ TEST(BlendAssembly, VerticalEdgesConcaveEdgesAndTiltedEndsKeepTheirClosedFormVol
     const double centroid = r * (10.0 - 3.0 * std::numbers::pi) / (3.0 * (4.0 - std::numbers::pi));
     const double removed = cornerArea * r * r * (10.0 + 0.4 * centroid);
     EXPECT_NEAR(trimmedRegionVolume(*ellipse.brep), (10.0 + 12.0) / 2.0 * 5.0 * 4.0 - removed, 1e-6);
+}
+
+TEST(BlendAssembly, AHalfTurnRimEndsInThePlaneThroughItsAxis) {
+    // Pappus: the removed section turns half a turn about the axis at the
+    // distance of its centroid.
+    const BlendSolid half = makeTurnedSolid({{0, 0}, {0, 5}, {10, 5}, {10, 0}}, 180);
+    EdgeId rim;
+    for (const Edge& edge : half.brep->storage.edges) {
+        const geometry::AnalyticCurve& curve = *half.brep->findCurve(edge.curve);
+        if (std::holds_alternative<geometry::CircularCurve>(curve.value()) &&
+            half.brep->findVertex(edge.start)->position.z() > 5)
+            rim = edge.id;
+    }
+    ASSERT_TRUE(rim.isValid());
+    const double before = trimmedRegionVolume(*half.brep);
+    const double r = 1.0;
+    const double filletCentroid = 5.0 - r * (10.0 - 3.0 * std::numbers::pi) / (3.0 * (4.0 - std::numbers::pi));
+    const double d = 1.5;
+    const std::vector<VolumeRow> rows{
+        {"fillet", EdgeBlendKind::Fillet, r, std::nullopt, cornerArea * r * r * std::numbers::pi * filletCentroid},
+        {"chamfer", EdgeBlendKind::Chamfer, d, std::nullopt, d * d / 2.0 * std::numbers::pi * (5.0 - d / 3.0)},
+    };
+    for (const VolumeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const EdgeBlendResult result = blendBox(half, assemblyRequest(row.kind, row.size, {rim}));
+        ASSERT_NE(result.brep, nullptr) << failureText(result);
+        EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
+        EXPECT_NEAR(trimmedRegionVolume(*result.brep), before - row.removed, 1e-9 * before);
+    }
+}
+
+struct RefusalRow {
+    const char* name;
+    BlendSolid solid;
+    std::vector<EdgeId> edges;
+    std::string message;
+    std::optional<Point3> vertex;
+    // Later versions turn a blend ending on a curved face freeform.
+    std::uint32_t version = 15;
+};
+
+TEST(BlendAssembly, VerticesNoPlanTakesAreRefusedWithWhatToChange) {
+    // A pyramid whose apex (10, 0, 2.5) has four edges.
+    const PlanarSolid pyramid = makePolyhedron(
+        71, {{10, 0, 2.5}, {0, -10, 0}, {20, -10, 0}, {20, 10, 0}, {0, 10, 0}},
+        {{1, 4, 3, 2}, {1, 2, 0}, {2, 3, 0}, {3, 4, 0}, {4, 1, 0}});
+    const BlendSolid apex{pyramid.brep, pyramid.body};
+    // A prism whose top front edge ends on a cylinder side.
+    const PlanarSolid rounded = makeCurvedPrism(
+        73, {lineCurve({0, 0}, {10, 0}), arcCurve({5, 5}, std::sqrt(50.0), -std::numbers::pi / 4, std::numbers::pi / 2),
+             lineCurve({10, 10}, {0, 10}), lineCurve({0, 10}, {0, 0})},
+        0.0, 4.0);
+    const BlendSolid curvedEnd{rounded.brep, rounded.body};
+    const BlendSolid box = assemblyBox();
+    const std::vector<RefusalRow> rows{
+        {"four edges",
+         apex,
+         {edgeBetween(*apex.brep, {0, -10, 0}, {10, 0, 2.5})},
+         "Blends can end only where three edges meet; 4 meet at (10.00, 0.00, 2.50). Leave out the edges that end "
+         "there, or select all that continue through it.",
+         Point3(10, 0, 2.5)},
+        {"curved end face",
+         curvedEnd,
+         {edgeBetween(*curvedEnd.brep, {0, 0, 4}, {10, 0, 4})},
+         "The blend ends on a curved face; include the tangent chain or select the neighbouring edges.",
+         Point3(10, 0, 4), 1},
+        {"two blends meeting at an angle",
+         box,
+         {edgeBetween(*box.brep, {0, 0, 10}, {10, 0, 10}), edgeBetween(*box.brep, {10, 0, 0}, {10, 0, 10})},
+         "Blends that meet at a vertex cannot be joined yet; select edges whose blends end apart.",
+         Point3(10, 0, 10)},
+    };
+    for (const RefusalRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const EdgeBlendResult result = blendBox(row.solid, assemblyRequest(EdgeBlendKind::Fillet, 1.0, row.edges, row.version));
+        ASSERT_TRUE(result.failure);
+        EXPECT_EQ(result.brep, nullptr);
+        EXPECT_EQ(result.failure->code, "edge_finish_unsupported_vertex");
+        EXPECT_EQ(result.failure->message, row.message);
+        ASSERT_TRUE(row.solid.brep->findVertex(result.failure->vertex));
+        EXPECT_EQ(row.solid.brep->findVertex(result.failure->vertex)->position, *row.vertex);
+    }
 }
 
 struct FitRow {
