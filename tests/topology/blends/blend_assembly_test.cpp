@@ -16,7 +16,10 @@
 #include "tests/topology/support/brep_measures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
+#include "core/persistence/model_document_limits.h"
 #include "topology/blends/evaluate_edge_blend.h"
+#include "topology/encoding/brep_encoding.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/brep/brep_records.h"
 #include "topology/validation/brep_validation.h"
 
@@ -204,6 +207,91 @@ TEST(BlendAssembly, VerticesNoPlanTakesAreRefusedWithWhatToChange) {
         EXPECT_EQ(result.failure->message, row.message);
         ASSERT_TRUE(row.solid.brep->findVertex(result.failure->vertex));
         EXPECT_EQ(row.solid.brep->findVertex(result.failure->vertex)->position, *row.vertex);
+    }
+}
+
+template <class Record>
+std::vector<std::uint64_t> newIdentityValues(const std::vector<Record>& records, std::uint64_t idNamespace) {
+    std::vector<std::uint64_t> values;
+    for (const Record& record : records) {
+        const IdentityWords words = IdentityWords::of(record.id);
+        if (words.namespaceWord == idNamespace) values.push_back(words.value);
+    }
+    return values;
+}
+
+TEST(BlendAssembly, NewEntitiesTakeTheirIdentitiesInTheFixedOrderAndNameTheirSources) {
+    const BlendSolid box = assemblyBox();
+    const EdgeId top = edgeBetween(*box.brep, {0, 0, 10}, {10, 0, 10});
+    const SolidUnionOperand operand = blendOperandOf(box, 4242);
+    const EdgeBlendResult result =
+        evaluateEdgeBlend(operand, assemblyRequest(EdgeBlendKind::Fillet, 1.0, {top}), 900, {}, {});
+    ASSERT_NE(result.brep, nullptr) << failureText(result);
+    const BrepStorage& storage = result.brep->storage;
+    // Per end (lower vertex first): two end points, the end arc's curve and
+    // edge; then per side the contact curve and edge; the rebuilt loops'
+    // four uses; the cylinder and the blend loop's four uses; four traces;
+    // the loop, its bound and the face.
+    EXPECT_EQ(newIdentityValues(storage.vertices, 900), (std::vector<std::uint64_t>{1, 2, 5, 6}));
+    EXPECT_EQ(newIdentityValues(storage.edges, 900), (std::vector<std::uint64_t>{4, 8, 10, 12}));
+    EXPECT_EQ(newIdentityValues(storage.pCurves, 900), (std::vector<std::uint64_t>{22, 23, 24, 25}));
+    EXPECT_EQ(newIdentityValues(storage.faces, 900), (std::vector<std::uint64_t>{28}));
+    EXPECT_EQ(IdentityWords::of(storage.faces.back().surface), (IdentityWords{900, 17}));
+    // Every identity of the body is the operand's or lies in the namespace.
+    for (const Vertex& vertex : storage.vertices)
+        EXPECT_TRUE(box.brep->findVertex(vertex.id) != nullptr || IdentityWords::of(vertex.id).namespaceWord == 900);
+    for (const EdgeUse& use : storage.edgeUses)
+        EXPECT_TRUE(box.brep->findEdgeUse(use.id) != nullptr || IdentityWords::of(use.id).namespaceWord == 900);
+
+    ASSERT_EQ(result.entityProvenance.size(), 7u + 15u + 10u);
+    const auto sourcesOf = [&](const ResultEntity& entity) {
+        for (const EntityProvenance& provenance : result.entityProvenance)
+            if (provenance.entity == entity) return provenance.sources;
+        return std::vector<EntitySource>{};
+    };
+    for (const EntityProvenance& provenance : result.entityProvenance) {
+        EXPECT_FALSE(provenance.sources.empty());
+        for (const EntitySource& source : provenance.sources) EXPECT_EQ(source.operand, operand.identity);
+    }
+    EXPECT_EQ(sourcesOf(storage.faces.back().id), (std::vector<EntitySource>{{operand.identity, ResultEntity(top)}}));
+    // An end point: the planned vertex, the blended edge and the edge it cuts.
+    const Vertex& endPoint = *std::find_if(storage.vertices.begin(), storage.vertices.end(), [](const Vertex& v) {
+        return IdentityWords::of(v.id) == IdentityWords{900, 1};
+    });
+    const std::vector<EntitySource> endSources = sourcesOf(endPoint.id);
+    ASSERT_EQ(endSources.size(), 3u);
+    std::size_t vertices = 0;
+    std::size_t edges = 0;
+    for (const EntitySource& source : endSources) {
+        vertices += source.entity.index() == 2 ? 1 : 0;
+        edges += source.entity.index() == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(vertices, 1u);
+    EXPECT_EQ(edges, 2u);
+    // The rebuilt faces are no longer inherited unchanged; the bottom is.
+    std::size_t inherited = 0;
+    for (const Face& face : storage.faces)
+        for (const EntityProvenance& provenance : result.entityProvenance)
+            if (provenance.entity == ResultEntity(face.id) && provenance.inherited) ++inherited;
+    EXPECT_EQ(inherited, 2u);
+}
+
+TEST(BlendAssembly, ShuffledAndRepeatedPicksGiveByteIdenticalBodies) {
+    const BlendSolid box = assemblyBox();
+    std::vector<EdgeId> uprights;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+        uprights.push_back(edgeBetween(*box.brep, {x, y, 0}, {x, y, 10}));
+    const ModelDocumentLimits limits;
+    const auto encoded = [&](std::vector<EdgeId> picks, EdgeBlendKind kind) {
+        const EdgeBlendResult result = blendBox(box, assemblyRequest(kind, 1.25, std::move(picks)));
+        EXPECT_NE(result.brep, nullptr) << failureText(result);
+        return result.brep == nullptr ? std::vector<std::uint8_t>{} : encodeBrep(*result.brep, limits);
+    };
+    for (const EdgeBlendKind kind : {EdgeBlendKind::Fillet, EdgeBlendKind::Chamfer}) {
+        const std::vector<std::uint8_t> first = encoded(uprights, kind);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(encoded({uprights[3], uprights[1], uprights[0], uprights[2]}, kind), first);
+        EXPECT_EQ(encoded({uprights[2], uprights[2], uprights[0], uprights[1], uprights[3], uprights[0]}, kind), first);
     }
 }
 
