@@ -27,6 +27,7 @@
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #endif
@@ -138,15 +139,20 @@ void runReference(benchmark::State& state, double size) {
     const std::size_t sides = static_cast<std::size_t>(state.range(0));
     const TopoDS_Shape solid = referenceSolid(sides);
     const std::vector<TopoDS_Edge> edges = referenceVerticalEdges(solid, static_cast<std::size_t>(state.range(1)));
+    // The maker throws where it cannot build the blend.
     const auto blend = [&] {
-        Maker maker(solid);
-        for (const TopoDS_Edge& edge : edges) maker.Add(size, edge);
-        const TopoDS_Shape shape = maker.Shape();
-        return BRepCheck_Analyzer(shape).IsValid();
+        try {
+            Maker maker(solid);
+            for (const TopoDS_Edge& edge : edges) maker.Add(size, edge);
+            const TopoDS_Shape shape = maker.Shape();
+            return BRepCheck_Analyzer(shape).IsValid();
+        } catch (const Standard_Failure&) {
+            return false;
+        }
     };
     for (auto _ : state) {
         if (!blend()) {
-            state.SkipWithError("invalid reference body");
+            state.SkipWithError("no valid reference body");
             return;
         }
     }

@@ -23,6 +23,7 @@ void BlendAssembly::run() {
     traceNewFaces();
     commitNewFaces();
     purgeRemovedEntities();
+    shiftTorusTraces();
 }
 
 EdgeUseId BlendAssembly::addUse(const EdgeId& edge, bool forward) {

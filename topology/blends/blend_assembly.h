@@ -43,6 +43,8 @@ struct BlendAssembly {
     void traceNewFaces();
     void commitNewFaces();
     void purgeRemovedEntities();
+    // Neighbour torus traces a whole turn outside the tube range move back.
+    void shiftTorusTraces();
 
     EdgeUseId addUse(const EdgeId& edge, bool forward);
     // Uses the edge from `current` (forward when its start is current) and

@@ -2,6 +2,8 @@
 // arcs between new vertices, and the arcs across a fillet's section.
 
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -42,9 +44,11 @@ double ellipseAngleOf(const geometry::AxisPlacement3& placement, double radiusX,
 VertexId BlendBuilder::edgeStart(const EdgeId& edge) const { return findEdge(edge).start; }
 
 const geometry::AnalyticCurve& BlendBuilder::findCurve(const CurveId& curve) const {
-    for (const geometry::AnalyticCurve& record : storage.curves)
-        if (record.id() == curve) return record;
-    edge_blend_detail::throwBlendFailure(edge_blend_detail::blendValidationCode, "Missing blend curve.", {}, {}, {});
+    const std::optional<std::size_t> position = curvePosition(curve);
+    if (!position)
+        edge_blend_detail::throwBlendFailure(edge_blend_detail::blendValidationCode, "Missing blend curve.", {}, {},
+                                             {});
+    return storage.curves[*position];
 }
 
 VertexId BlendBuilder::addVertex(const Point3& point, std::vector<SourceRecord> vertexSources) {

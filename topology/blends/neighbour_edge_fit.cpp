@@ -2,6 +2,7 @@
 // shortened, or refused with the size that would fit.
 
 #include <algorithm>
+#include <cstddef>
 #include <locale>
 #include <map>
 #include <optional>
@@ -33,12 +34,6 @@ struct NeighbourCut {
     VertexId vertex;
     VertexId newVertex;
 };
-
-Edge& builderEdgeNamed(BlendBuilder& builder, const EdgeId& id) {
-    for (Edge& edge : builder.storage.edges)
-        if (edge.id == id) return edge;
-    edge_blend_detail::throwBlendFailure(edge_blend_detail::blendValidationCode, "Missing blend edge.", {}, {}, {});
-}
 
 void checkNeighbourCurveKind(const geometry::AnalyticCurve& curve, const EdgeBlendRequest& request, const EdgeId& edge) {
     const auto& value = curve.value();
@@ -118,12 +113,15 @@ geometry::ParametricCurve shortenedTrace(const BlendAssembly& assembly, const PC
 }  // namespace
 
 void BlendAssembly::fitNeighbourEdges() {
+    std::map<EdgeId, std::vector<std::size_t>> tracesOfEdge;
+    for (std::size_t i = 0; i < builder.storage.pCurves.size(); ++i)
+        tracesOfEdge[builder.storage.pCurves[i].edge].push_back(i);
     std::map<EdgeId, std::vector<NeighbourCut>> cutList;
     for (const auto& [vertex, plan] : evaluator.vertexPlans)
         for (const auto& [edge, newVertex] : plan.cuts) cutList[edge].push_back({vertex, newVertex});
 
     for (const auto& [edgeId, cuts] : cutList) {
-        Edge& edge = builderEdgeNamed(builder, edgeId);
+        Edge& edge = builder.edgeRecord(edgeId);
         const Edge& sourceEdge = *evaluator.source.findEdge(edgeId);
         const geometry::AnalyticCurve& curve = *evaluator.source.findCurve(sourceEdge.curve);
         checkNeighbourCurveKind(curve, evaluator.request, edgeId);
@@ -154,15 +152,16 @@ void BlendAssembly::fitNeighbourEdges() {
 
         const geometry::AnalyticCurve trimmed = trimmedCurve(curve, curve.id(), lo, hi);
         if (evaluator.topology.curveUses.at(sourceEdge.curve) == 1) {
-            for (geometry::AnalyticCurve& stored : builder.storage.curves)
-                if (stored.id() == curve.id()) stored = trimmed;
+            if (geometry::AnalyticCurve* stored = builder.curveRecord(curve.id())) *stored = trimmed;
         } else {
             const CurveId fresh = builder.ids.next<geometry::CurveIdTag>();
             builder.storage.curves.push_back(trimmedCurve(curve, fresh, lo, hi));
             edge.curve = fresh;
         }
-        for (PCurve& pcurve : builder.storage.pCurves)
-            if (pcurve.edge == edgeId) pcurve.curve = shortenedTrace(*this, pcurve, trimmed, lo, hi, edgeId);
+        for (const std::size_t trace : tracesOfEdge[edgeId]) {
+            PCurve& pcurve = builder.storage.pCurves[trace];
+            pcurve.curve = shortenedTrace(*this, pcurve, trimmed, lo, hi, edgeId);
+        }
         builder.trimmedEdges.insert(edgeId);
     }
 }

@@ -3,6 +3,8 @@
 // blends removed purged.
 
 #include <algorithm>
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -54,6 +56,9 @@ std::vector<EdgeUseId> usesFromFirstKept(const Evaluator& evaluator, const Loop&
 }  // namespace
 
 void BlendAssembly::traceContactCurves() {
+    std::map<std::pair<EdgeId, SurfaceId>, std::vector<const PCurve*>> ownTraces;
+    for (const PCurve& pcurve : evaluator.source.storage.pCurves)
+        if (evaluator.blends.contains(pcurve.edge)) ownTraces[{pcurve.edge, pcurve.surface}].push_back(&pcurve);
     const double linear = evaluator.tolerance.linear;
     const bool allowFallback = evaluator.freeformBlends();
     for (const auto& [edgeId, blend] : evaluator.blends) {
@@ -75,14 +80,8 @@ void BlendAssembly::traceContactCurves() {
                                                          surface.id(), occurrence, std::move(trace), std::nullopt});
             };
             bool matched = false;
-            // Copied first: the loop appends to the table it reads.
-            const std::vector<PCurve> edgeTraces = [&] {
-                std::vector<PCurve> found;
-                for (const PCurve& pcurve : evaluator.source.storage.pCurves)
-                    if (pcurve.edge == edgeId && pcurve.surface == surface.id()) found.push_back(pcurve);
-                return found;
-            }();
-            for (const PCurve& own : edgeTraces) {
+            for (const PCurve* ownTrace : ownTraces[{edgeId, surface.id()}]) {
+                const PCurve& own = *ownTrace;
                 matched = true;
                 const auto* line = std::get_if<geometry::ParameterLine>(&own.curve.value());
                 if (line == nullptr) {
@@ -120,6 +119,8 @@ void BlendAssembly::traceContactCurves() {
 
 void BlendAssembly::rebuildFaceBoundaries() {
     const Brep& source = evaluator.source;
+    std::map<LoopId, std::size_t> loopPositions;
+    for (std::size_t i = 0; i < builder.storage.loops.size(); ++i) loopPositions.emplace(builder.storage.loops[i].id, i);
     for (const FaceId& faceId : evaluator.topology.faces) {
         const Face* face = source.findFace(faceId);
         if (face == nullptr) continue;
@@ -174,8 +175,8 @@ void BlendAssembly::rebuildFaceBoundaries() {
                                                          "A rebuilt face boundary is not continuous.", {}, faceId, {});
             }
             if (!changed) continue;
-            for (Loop& stored : builder.storage.loops)
-                if (stored.id == loop.id) stored.edgeUses = rebuilt;
+            if (const auto stored = loopPositions.find(loop.id); stored != loopPositions.end())
+                builder.storage.loops[stored->second].edgeUses = rebuilt;
             builder.rebuiltFaces.insert(faceId);
         }
     }

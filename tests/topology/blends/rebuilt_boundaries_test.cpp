@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/blends/edge_blend_fixtures.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/blends/blend_assembly.h"
@@ -17,6 +20,7 @@
 #include "topology/blends/edge_blend_preparation.h"
 #include "topology/blends/edge_blend_request.h"
 #include "topology/blends/vertex_plans.h"
+#include "topology/brep/brep_pcurve.h"
 #include "topology/brep/brep_records.h"
 
 namespace morvi::topology::testing {
@@ -89,6 +93,59 @@ TEST(RebuiltBoundaries, ALoopWhoseEdgesAreAllDroppedCannotTakeItsEndEdges) {
     evaluator.droppedEdges.clear();
     assembly.rebuildFaceBoundaries();
     EXPECT_TRUE(evaluator.builder.rebuiltFaces.contains(left));
+}
+
+struct TorusTraceRow {
+    const char* name;
+    // Tube angles of the traces' ends: a line from v0 to v1, a spline from
+    // v1 to v0.
+    double v0;
+    double v1;
+    double shift;
+};
+
+TEST(RebuiltBoundaries, TorusTracesAWholeTurnOutsideTheTubeRangeMoveBackWithIt) {
+    const double turn = 2.0 * std::numbers::pi;
+    const std::vector<TorusTraceRow> rows{
+        {"above the range", turn + 0.2, turn + 1.0, -turn},
+        {"below the range", -1.0, 0.0, turn},
+        {"across v = 0", -0.5, 0.5, 0.0},
+    };
+    const BoxFixture box = makeBox(25, 10.0, 10.0, 10.0);
+    const BodyTopology topology = buildBodyTopology(*box.brep, box.body);
+    const SolidUnionOperand operand = blendOperandOf({box.brep, box.body});
+    EdgeBlendRequest request;
+    setEdgeBlendVersionSwitches(request, 15);
+    const SurfaceId torusId(900, 500);
+    const geometry::AxisPlacement3 axis(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
+    for (const TorusTraceRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Evaluator evaluator(topology, *box.brep, operand, request, {}, 900, {});
+        BrepStorage& storage = evaluator.builder.storage;
+        storage = box.brep->storage;
+        storage.surfaces.push_back(
+            geometry::ToroidalSurface(torusId, axis, 10.0, 2.0, {{0.0, 1.0}, {row.v0 - 0.1, row.v1 + 0.1}}));
+        const FaceId torusFace(900, 501);
+        storage.faces.push_back(Face{torusFace, torusId, {}, true, std::nullopt});
+        evaluator.builder.rebuiltFaces.insert(torusFace);
+        storage.pCurves.push_back(PCurve{PCurveId(900, 502), EdgeId(900, 503), torusId, 0,
+                                         geometry::ParameterLine({0.0, row.v0}, {0.0, row.v1 - row.v0}, {0.0, 1.0}),
+                                         std::nullopt});
+        storage.pCurves.push_back(
+            PCurve{PCurveId(900, 504), EdgeId(900, 505), torusId, 0,
+                   geometry::ParameterBSplineCurve(1, {{0.5, row.v1}, {0.5, row.v0}}, {0.0, 1.0}, {2, 2}, false, false),
+                   std::nullopt});
+        BlendAssembly assembly(evaluator);
+        assembly.shiftTorusTraces();
+        const auto& line = std::get<geometry::ParameterLine>(storage.pCurves[storage.pCurves.size() - 2].curve.value());
+        EXPECT_DOUBLE_EQ(line.origin().v, row.v0 + row.shift);
+        const geometry::ParametricCurve& spline = storage.pCurves.back().curve;
+        EXPECT_DOUBLE_EQ(spline.pointAt(0.0).v, row.v1 + row.shift);
+        EXPECT_DOUBLE_EQ(spline.pointAt(1.0).v, row.v0 + row.shift);
+        const auto& torus = std::get<geometry::ToroidalSurface>(storage.surfaces.back().value());
+        EXPECT_DOUBLE_EQ(torus.domain().v.lower, row.v0 - 0.1 + row.shift);
+        EXPECT_DOUBLE_EQ(torus.domain().u.upper, 1.0);
+    }
 }
 
 }  // namespace
