@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/blends/peak_growth.h"
@@ -17,6 +18,7 @@
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/blends/evaluate_edge_blend.h"
 #include "topology/brep/brep_records.h"
+#include "topology/validation/brep_validation.h"
 
 #if defined(MORVI_BENCH_WITH_OCCT)
 #include <BRepAdaptor_Curve.hxx>
@@ -92,6 +94,32 @@ void runOurs(benchmark::State& state, topology::EdgeBlendKind kind, std::size_t 
     state.counters["peak_growth_kib"] = peakGrowthKiB([&] { benchmark::DoNotOptimize(blend().brep.get()); });
 }
 
+// The body making and validation our entry ends with, alone on its result: what of the time
+// per edge is the body check, whose loops grow with the n-gon's end faces.
+void BM_OurFilletValidation(benchmark::State& state) {
+    const VerticalEdgeSolid solid =
+        verticalEdgeSolid(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    topology::EdgeBlendRequest request;
+    request.size = filletRadius;
+    request.edges = solid.edges;
+    topology::setEdgeBlendVersionSwitches(request, 15);
+    const topology::EdgeBlendResult result =
+        topology::evaluateEdgeBlend(fixtures::blendOperandOf(solid.solid), request, 900, {}, {});
+    if (result.brep == nullptr) {
+        state.SkipWithError("no body");
+        return;
+    }
+    // Validation remembers its answer per body, so each run checks a new one
+    // (the entry makes its body the same way).
+    for (auto _ : state) {
+        const std::shared_ptr<const topology::Brep> body = topology::makeBrep(topology::BrepStorage(result.brep->storage));
+        benchmark::DoNotOptimize(topology::validateBrep(*body, {}).valid);
+    }
+    const double edges = static_cast<double>(solid.edges.size());
+    state.counters["per_edge"] =
+        benchmark::Counter(edges, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_OurFillet(benchmark::State& state) {
     runOurs(state, topology::EdgeBlendKind::Fillet, static_cast<std::size_t>(state.range(0)),
             static_cast<std::size_t>(state.range(1)));
@@ -108,6 +136,7 @@ void blendCases(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_OurFillet)->Apply(blendCases);
 BENCHMARK(BM_OurChamfer)->Apply(blendCases);
+BENCHMARK(BM_OurFilletValidation)->Apply(blendCases);
 
 #if defined(MORVI_BENCH_WITH_OCCT)
 
