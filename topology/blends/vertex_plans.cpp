@@ -10,6 +10,7 @@
 #include "topology/blends/blend_refusal.h"
 #include "topology/blends/body_topology.h"
 #include "topology/blends/edge_blend_evaluator.h"
+#include "topology/blends/edge_blend_request.h"
 #include "topology/blends/edge_ends.h"
 #include "topology/blends/edge_support.h"
 #include "topology/blends/later_vertex_plans.h"

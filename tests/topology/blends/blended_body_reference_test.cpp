@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/blends/edge_blend_fixtures.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
