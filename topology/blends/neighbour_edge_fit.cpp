@@ -2,6 +2,7 @@
 // shortened, or refused with the size that would fit.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <locale>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/axis_placement3.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/blends/blend_assembly.h"
 #include "topology/blends/blend_directions.h"
@@ -21,6 +23,7 @@
 #include "topology/blends/curve_restriction.h"
 #include "topology/blends/edge_blend_evaluator.h"
 #include "topology/blends/edge_blend_request.h"
+#include "topology/blends/march_trace.h"
 #include "topology/blends/parameter_curve.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_pcurve.h"
@@ -96,15 +99,38 @@ geometry::ParametricCurve shortenedTrace(const BlendAssembly& assembly, const PC
         return geometry::ParameterCircle(circle->centre(), circle->xAxis(), circle->yAxis(), domain);
     if (const auto* ellipse = std::get_if<geometry::ParameterEllipse>(&value))
         return geometry::ParameterEllipse(ellipse->centre(), ellipse->xAxis(), ellipse->yAxis(), domain);
-    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&value); spline != nullptr && request.gateV3)
-        return edge_blend_detail::restrictParameterCurve(*spline, lo, hi);
-    const geometry::AnalyticSurface* surface = assembly.evaluator.source.findSurface(pcurve.surface);
-    if (surface == nullptr || std::holds_alternative<geometry::PlanarSurface>(surface->value()))
-        return refuseCurvedTrace();
+    const Evaluator& evaluator = assembly.evaluator;
+    const geometry::AnalyticSurface* surface = evaluator.source.findSurface(pcurve.surface);
+    const bool onPlane = surface == nullptr || std::holds_alternative<geometry::PlanarSurface>(surface->value());
+    if (const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&value); spline != nullptr && request.gateV3) {
+        const geometry::ParameterDomain own = spline->domain();
+        const auto* plane = surface == nullptr ? nullptr : std::get_if<geometry::PlanarSurface>(&surface->value());
+        const auto* line = std::get_if<geometry::StraightLineCurve>(&trimmed.value());
+        if (request.gateV15a && plane != nullptr && line != nullptr && (own.lower > lo || own.upper < hi)) {
+            // The trace cannot be cut to a range it does not cover; on a
+            // plane the line's own image is exact.
+            const geometry::AxisPlacement3& frame = plane->placement();
+            const geometry::Vector3 offset = line->origin() - frame.origin();
+            const geometry::Vector3 along = line->direction().vector();
+            return geometry::ParameterLine(
+                {dot(offset, frame.xDirection().vector()), dot(offset, frame.yDirection().vector())},
+                {dot(along, frame.xDirection().vector()), dot(along, frame.yDirection().vector())}, domain);
+        }
+        geometry::ParametricCurve restricted = edge_blend_detail::restrictParameterCurve(*spline, lo, hi);
+        if (!evaluator.gatesThroughV8() || onPlane ||
+            edge_blend_detail::parameterCurveFollows(surface, restricted, trimmed, evaluator.tolerance.linear,
+                                                     std::sin(evaluator.tolerance.angular)))
+            return restricted;
+        const geometry::ParameterDomain cut = restricted.domain();
+        std::optional<geometry::ParametricCurve> marched = edge_blend_detail::marchTraceOnSurface(
+            *surface, trimmed, restricted.pointAt(0.5 * (cut.lower + cut.upper)), evaluator.tolerance.linear);
+        return marched ? std::move(*marched) : std::move(restricted);
+    }
+    if (onPlane) return refuseCurvedTrace();
     const geometry::ParameterDomain own = pcurve.curve.domain();
     const geometry::ParameterPoint2 start = pcurve.curve.pointAt(0.5 * (own.lower + own.upper));
     std::optional<geometry::ParametricCurve> traced = edge_blend_detail::parameterCurveOn(
-        surface, trimmed, start, assembly.evaluator.tolerance.linear, assembly.evaluator.freeformBlends(),
+        surface, trimmed, start, evaluator.tolerance.linear, evaluator.freeformBlends(),
         request.gateV9e);
     if (!traced) return refuseCurvedTrace();
     return *traced;
