@@ -35,16 +35,6 @@ BlendSolid assemblyBox(double side = 10.0) {
     return {box.brep, box.body};
 }
 
-EdgeBlendRequest assemblyRequest(EdgeBlendKind kind, double size, std::vector<EdgeId> edges,
-                                 std::uint32_t version = 15) {
-    EdgeBlendRequest request;
-    request.kind = kind;
-    request.size = size;
-    request.edges = std::move(edges);
-    setEdgeBlendVersionSwitches(request, version);
-    return request;
-}
-
 EdgeBlendResult blendBox(const BlendSolid& solid, const EdgeBlendRequest& request, std::uint64_t idNamespace = 900) {
     return evaluateEdgeBlend(blendOperandOf(solid), request, idNamespace, {}, {});
 }
@@ -73,7 +63,7 @@ TEST(BlendAssembly, ATopEdgeOfABoxIsFilletedAndChamferedToTheClosedFormVolume) {
     };
     for (const VolumeRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EdgeBlendRequest request = assemblyRequest(row.kind, row.size, {top});
+        EdgeBlendRequest request = edgeBlendRequestFor(row.kind, row.size, {top});
         request.chamferAngle = row.angle;
         const EdgeBlendResult result = blendBox(box, request);
         ASSERT_NE(result.brep, nullptr) << failureText(result);
@@ -91,7 +81,7 @@ TEST(BlendAssembly, VerticalEdgesConcaveEdgesAndTiltedEndsKeepTheirClosedFormVol
     std::vector<EdgeId> uprights;
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
         uprights.push_back(edgeBetween(*box.brep, {x, y, 0}, {x, y, 10}));
-    const EdgeBlendResult four = blendBox(box, assemblyRequest(EdgeBlendKind::Fillet, r, uprights));
+    const EdgeBlendResult four = blendBox(box, edgeBlendRequestFor(EdgeBlendKind::Fillet, r, uprights));
     ASSERT_NE(four.brep, nullptr) << failureText(four);
     EXPECT_EQ(four.brep->storage.faces.size(), 10u);
     EXPECT_EQ(four.brep->storage.edges.size(), 24u);
@@ -101,7 +91,7 @@ TEST(BlendAssembly, VerticalEdgesConcaveEdgesAndTiltedEndsKeepTheirClosedFormVol
     // The inner edge of the L is concave: the fillet adds material.
     const BlendSolid block = makeLBlock();
     const EdgeId inner = edgeBetween(*block.brep, {5, 5, 0}, {5, 5, 8});
-    const EdgeBlendResult concave = blendBox(block, assemblyRequest(EdgeBlendKind::Fillet, r, {inner}));
+    const EdgeBlendResult concave = blendBox(block, edgeBlendRequestFor(EdgeBlendKind::Fillet, r, {inner}));
     ASSERT_NE(concave.brep, nullptr) << failureText(concave);
     EXPECT_TRUE(validateBrep(*concave.brep, {}).valid);
     EXPECT_NEAR(trimmedRegionVolume(*concave.brep), 8.0 * 75.0 + cornerArea * r * r * 8.0, 1e-6);
@@ -112,7 +102,7 @@ TEST(BlendAssembly, VerticalEdgesConcaveEdgesAndTiltedEndsKeepTheirClosedFormVol
     const PlanarSolid trapezoid = makePrism(61, {{0, 0}, {10, 0}, {12, 5}, {0, 5}}, 0.0, 4.0);
     const BlendSolid tilted{trapezoid.brep, trapezoid.body};
     const EdgeId front = edgeBetween(*tilted.brep, {0, 0, 4}, {10, 0, 4});
-    const EdgeBlendResult ellipse = blendBox(tilted, assemblyRequest(EdgeBlendKind::Fillet, r, {front}));
+    const EdgeBlendResult ellipse = blendBox(tilted, edgeBlendRequestFor(EdgeBlendKind::Fillet, r, {front}));
     ASSERT_NE(ellipse.brep, nullptr) << failureText(ellipse);
     EXPECT_TRUE(validateBrep(*ellipse.brep, {}).valid);
     std::size_t ellipses = 0;
@@ -150,7 +140,7 @@ TEST(BlendAssembly, AHalfTurnRimEndsInThePlaneThroughItsAxis) {
     };
     for (const VolumeRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const EdgeBlendResult result = blendBox(half, assemblyRequest(row.kind, row.size, {rim}));
+        const EdgeBlendResult result = blendBox(half, edgeBlendRequestFor(row.kind, row.size, {rim}));
         ASSERT_NE(result.brep, nullptr) << failureText(result);
         EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
         EXPECT_NEAR(trimmedRegionVolume(*result.brep), before - row.removed, 1e-9 * before);
@@ -200,7 +190,7 @@ TEST(BlendAssembly, VerticesNoPlanTakesAreRefusedWithWhatToChange) {
     };
     for (const RefusalRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const EdgeBlendResult result = blendBox(row.solid, assemblyRequest(EdgeBlendKind::Fillet, 1.0, row.edges, row.version));
+        const EdgeBlendResult result = blendBox(row.solid, edgeBlendRequestFor(EdgeBlendKind::Fillet, 1.0, row.edges, row.version));
         ASSERT_TRUE(result.failure);
         EXPECT_EQ(result.brep, nullptr);
         EXPECT_EQ(result.failure->code, "edge_finish_unsupported_vertex");
@@ -225,7 +215,7 @@ TEST(BlendAssembly, NewEntitiesTakeTheirIdentitiesInTheFixedOrderAndNameTheirSou
     const EdgeId top = edgeBetween(*box.brep, {0, 0, 10}, {10, 0, 10});
     const SolidUnionOperand operand = blendOperandOf(box, 4242);
     const EdgeBlendResult result =
-        evaluateEdgeBlend(operand, assemblyRequest(EdgeBlendKind::Fillet, 1.0, {top}), 900, {}, {});
+        evaluateEdgeBlend(operand, edgeBlendRequestFor(EdgeBlendKind::Fillet, 1.0, {top}), 900, {}, {});
     ASSERT_NE(result.brep, nullptr) << failureText(result);
     const BrepStorage& storage = result.brep->storage;
     // Per end (lower vertex first): two end points, the end arc's curve and
@@ -283,7 +273,7 @@ TEST(BlendAssembly, ShuffledAndRepeatedPicksGiveByteIdenticalBodies) {
         uprights.push_back(edgeBetween(*box.brep, {x, y, 0}, {x, y, 10}));
     const ModelDocumentLimits limits;
     const auto encoded = [&](std::vector<EdgeId> picks, EdgeBlendKind kind) {
-        const EdgeBlendResult result = blendBox(box, assemblyRequest(kind, 1.25, std::move(picks)));
+        const EdgeBlendResult result = blendBox(box, edgeBlendRequestFor(kind, 1.25, std::move(picks)));
         EXPECT_NE(result.brep, nullptr) << failureText(result);
         return result.brep == nullptr ? std::vector<std::uint8_t>{} : encodeBrep(*result.brep, limits);
     };
@@ -317,7 +307,7 @@ TEST(BlendAssembly, TheNeighbourEdgesBetweenTwoFilletsFitVanishOrAreRefusedWithT
     for (const FitRow& row : rows) {
         SCOPED_TRACE(row.size);
         const EdgeBlendResult result =
-            blendBox(box, assemblyRequest(EdgeBlendKind::Fillet, row.size, {frontTop, backTop}));
+            blendBox(box, edgeBlendRequestFor(EdgeBlendKind::Fillet, row.size, {frontTop, backTop}));
         if (row.code.empty()) {
             ASSERT_NE(result.brep, nullptr) << failureText(result);
             EXPECT_NEAR(trimmedRegionVolume(*result.brep), 1000.0 - 2.0 * cornerArea * 16.0 * 10.0, 1e-6);
@@ -334,7 +324,7 @@ TEST(BlendAssembly, TheNeighbourEdgesBetweenTwoFilletsFitVanishOrAreRefusedWithT
         EXPECT_DOUBLE_EQ(box.brep->findVertex(cut->end)->position.z(), 10.0);
     }
     // The suggested size is where the cuts just meet: a strict bound.
-    EXPECT_TRUE(blendBox(box, assemblyRequest(EdgeBlendKind::Fillet, 4.999, {frontTop, backTop})).brep != nullptr);
+    EXPECT_TRUE(blendBox(box, edgeBlendRequestFor(EdgeBlendKind::Fillet, 4.999, {frontTop, backTop})).brep != nullptr);
 }
 
 }  // namespace

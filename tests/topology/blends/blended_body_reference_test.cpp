@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeChamfer.hxx>
@@ -24,11 +23,13 @@
 #include <gp_Vec.hxx>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "geometry/surfaces/analytic_surface.h"
 #include "tests/topology/blends/edge_blend_fixtures.h"
+#include "tests/topology/blends/reference_blend_shapes.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/brep_measures.h"
 #include "topology/blends/evaluate_edge_blend.h"
@@ -41,17 +42,9 @@ namespace {
 using geometry::Point3;
 
 TopoDS_Edge referenceEdgeFromTo(const TopoDS_Shape& shape, const Point3& a, const Point3& b) {
-    const gp_Pnt pa(a.x(), a.y(), a.z());
-    const gp_Pnt pb(b.x(), b.y(), b.z());
-    for (TopExp_Explorer explorer(shape, TopAbs_EDGE); explorer.More(); explorer.Next()) {
-        const TopoDS_Edge edge = TopoDS::Edge(explorer.Current());
-        BRepAdaptor_Curve curve(edge);
-        const gp_Pnt s = curve.Value(curve.FirstParameter());
-        const gp_Pnt e = curve.Value(curve.LastParameter());
-        if ((s.Distance(pa) < 1e-9 && e.Distance(pb) < 1e-9) || (s.Distance(pb) < 1e-9 && e.Distance(pa) < 1e-9))
-            return edge;
-    }
-    throw std::runtime_error("no reference edge");
+    const TopoDS_Edge edge = referenceEdgeBetween(shape, gp_Pnt(a.x(), a.y(), a.z()), gp_Pnt(b.x(), b.y(), b.z()));
+    if (edge.IsNull()) throw std::runtime_error("no reference edge");
+    return edge;
 }
 
 // The planar face of the shape whose outward normal is `normal` and that
