@@ -15,6 +15,7 @@
 namespace morvi::geometry {
 class AnalyticCurve;
 class AnalyticSurface;
+class ParametricCurve;
 }  // namespace morvi::geometry
 
 namespace morvi::topology {
@@ -45,6 +46,11 @@ struct BlendAssembly {
     void purgeRemovedEntities();
     // Neighbour torus traces a whole turn outside the tube range move back.
     void shiftTorusTraces();
+
+    // With gateV14, a spline trace's end control points that lie within
+    // 1e-7 outside the surface's domain (v only on a torus) move onto it.
+    [[nodiscard]] geometry::ParametricCurve snapTraceEnds(const geometry::AnalyticSurface& surface,
+                                                          geometry::ParametricCurve trace) const;
 
     EdgeUseId addUse(const EdgeId& edge, bool forward);
     // Uses the edge from `current` (forward when its start is current) and

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -94,7 +95,7 @@ void BlendAssembly::traceContactCurves() {
                         edge_blend_detail::throwBlendFailure(
                             edge_blend_detail::blendValidationCode,
                             "A blend contact curve has no parameter trace on its face.", edgeId, face, {});
-                    addTrace(own.occurrence, std::move(*traced));
+                    addTrace(own.occurrence, snapTraceEnds(surface, std::move(*traced)));
                     continue;
                 }
                 // The contact runs beside the edge's own parameter line: the
@@ -112,9 +113,46 @@ void BlendAssembly::traceContactCurves() {
                                                  domain));
             }
             if (matched) continue;
-            if (std::optional<geometry::ParametricCurve> traced = traceFromStart()) addTrace(0, std::move(*traced));
+            if (std::optional<geometry::ParametricCurve> traced = traceFromStart())
+                addTrace(0, snapTraceEnds(surface, std::move(*traced)));
         }
     }
+}
+
+geometry::ParametricCurve BlendAssembly::snapTraceEnds(const geometry::AnalyticSurface& surface,
+                                                      geometry::ParametricCurve trace) const {
+    const auto* spline = std::get_if<geometry::ParameterBSplineCurve>(&trace.value());
+    if (!evaluator.request.gateV14 || spline == nullptr || spline->controlPoints().empty()) return trace;
+    const bool torus = edge_blend_detail::isTorus(&surface);
+    const std::optional<geometry::SurfaceParameterDomain> domain = std::visit(
+        [](const auto& kind) -> std::optional<geometry::SurfaceParameterDomain> {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, geometry::CylindricalSurface> ||
+                          std::is_same_v<Kind, geometry::ConicalSurface> ||
+                          std::is_same_v<Kind, geometry::SphericalSurface> ||
+                          std::is_same_v<Kind, geometry::ToroidalSurface> ||
+                          std::is_same_v<Kind, geometry::RevolutionSurface>)
+                return kind.domain();
+            return std::nullopt;
+        },
+        surface.value());
+    if (!domain) return trace;
+    const auto snapped = [](double x, const geometry::ParameterDomain& range) {
+        if (x >= range.lower - 1e-7 && x < range.lower) return range.lower;
+        if (x > range.upper && x <= range.upper + 1e-7) return range.upper;
+        return x;
+    };
+    std::vector<geometry::ParameterPoint2> points = spline->controlPoints();
+    bool moved = false;
+    for (geometry::ParameterPoint2* end : {&points.front(), &points.back()}) {
+        const geometry::ParameterPoint2 before = *end;
+        end->u = snapped(end->u, domain->u);
+        if (torus) end->v = snapped(end->v, domain->v);
+        moved = moved || end->u != before.u || end->v != before.v;
+    }
+    if (!moved) return trace;
+    return geometry::ParameterBSplineCurve(spline->degree(), std::move(points), spline->knotValues(),
+                                           spline->multiplicities(), spline->closed(), spline->periodic());
 }
 
 void BlendAssembly::rebuildFaceBoundaries() {

@@ -14,6 +14,7 @@
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/blends/march_trace.h"
+#include "topology/brep/brep_ids.h"
 #include "topology/blends/surface_parameters.h"
 
 namespace morvi::topology::testing {

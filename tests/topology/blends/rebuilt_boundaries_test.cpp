@@ -95,6 +95,33 @@ TEST(RebuiltBoundaries, ALoopWhoseEdgesAreAllDroppedCannotTakeItsEndEdges) {
     EXPECT_TRUE(evaluator.builder.rebuiltFaces.contains(left));
 }
 
+TEST(RebuiltBoundaries, SplineTraceEndsJustOutsideACurvedFaceSnapOntoItsDomain) {
+    const BoxFixture box = makeBox(25, 10.0, 10.0, 10.0);
+    const BodyTopology topology = buildBodyTopology(*box.brep, box.body);
+    const SolidUnionOperand operand = blendOperandOf({box.brep, box.body});
+    const geometry::AxisPlacement3 axis(Point3(0, 0, 0), geometry::Direction3(0, 0, 1), geometry::Direction3(1, 0, 0));
+    const geometry::AnalyticSurface cylinder = geometry::CylindricalSurface(SurfaceId(5, 1), axis, 2.0, {{0.0, 3.0}, {0.0, 5.0}});
+    const auto trace = [](double uStart) {
+        return geometry::ParametricCurve(
+            geometry::ParameterBSplineCurve(1, {{uStart, 1.0}, {2.0, 2.0}}, {0.0, 1.0}, {2, 2}, false, false));
+    };
+    struct SnapRow {
+        double uStart;
+        std::uint32_t version;
+        double expected;
+    };
+    for (const SnapRow& row : std::vector<SnapRow>{{-5e-8, 15, 0.0}, {-2e-7, 15, -2e-7}, {-5e-8, 13, -5e-8}}) {
+        SCOPED_TRACE(row.uStart);
+        EdgeBlendRequest request;
+        setEdgeBlendVersionSwitches(request, row.version);
+        Evaluator evaluator(topology, *box.brep, operand, request, {}, 900, {});
+        const BlendAssembly assembly(evaluator);
+        const geometry::ParametricCurve snapped = assembly.snapTraceEnds(cylinder, trace(row.uStart));
+        EXPECT_EQ(snapped.pointAt(0.0).u, row.expected);
+        EXPECT_EQ(snapped.pointAt(1.0).u, 2.0);
+    }
+}
+
 struct TorusTraceRow {
     const char* name;
     // Tube angles of the traces' ends: a line from v0 to v1, a spline from
