@@ -8,6 +8,7 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
@@ -22,6 +23,7 @@
 #include <TopoDS.hxx>
 #include <gp_Vec.hxx>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -183,6 +185,22 @@ TEST(BlendedBodyReference, FilletsAndChamfersMatchTheReferenceBodies) {
         EXPECT_EQ(static_cast<int>(result.brep->storage.faces.size()), reference.faces);
         EXPECT_EQ(static_cast<int>(result.brep->storage.edges.size()), reference.edges);
         EXPECT_EQ(static_cast<int>(result.brep->storage.vertices.size()), reference.vertices);
+        if (!row.angle) continue;
+        // The distance lies on the top face in both: a vertex 2 mm in from
+        // the edge there, the other end 2 tan(angle) down the front.
+        const TopoDS_Shape chamfered = row.reference(row.referenceSolid, referenceEdges);
+        for (const Point3& corner : {Point3(0, 2, 10), Point3(0, 0, 10 - 2 * std::tan(angle))}) {
+            bool ours = false;
+            for (const Vertex& vertex : result.brep->storage.vertices)
+                ours = ours || (vertex.position - corner).length() < 1e-9;
+            bool theirs = false;
+            for (TopExp_Explorer explorer(chamfered, TopAbs_VERTEX); explorer.More(); explorer.Next())
+                theirs = theirs ||
+                         BRep_Tool::Pnt(TopoDS::Vertex(explorer.Current())).Distance(gp_Pnt(0, corner.y(), corner.z())) <
+                             1e-7;
+            EXPECT_TRUE(ours);
+            EXPECT_TRUE(theirs);
+        }
     }
 }
 
