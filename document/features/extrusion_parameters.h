@@ -99,21 +99,21 @@ struct HolePositionReference {
     friend bool operator==(const HolePositionReference&, const HolePositionReference&) = default;
 };
 
-struct HolePosition {
+struct PickedHolePosition {
     double x = 0.0;  // mm
     double y = 0.0;
     double z = 0.0;
     std::optional<HolePositionReference> reference;
 
-    friend bool operator==(const HolePosition&, const HolePosition&) = default;
+    friend bool operator==(const PickedHolePosition&, const PickedHolePosition&) = default;
 };
 
 // A Hole placed on a face by positions instead of a placement sketch.
-struct HolePlacement {
+struct HoleFacePick {
     FaceId face;
-    std::vector<HolePosition> positions;
+    std::vector<PickedHolePosition> positions;
 
-    friend bool operator==(const HolePlacement&, const HolePlacement&) = default;
+    friend bool operator==(const HoleFacePick&, const HoleFacePick&) = default;
 };
 
 struct RibParameters {
@@ -187,7 +187,7 @@ public:
     std::optional<FaceId> chosenOppositeLimitFace;
     FaceKey oppositeLimitFaceKey;
     std::optional<HoleCallout> hole;
-    std::optional<HolePlacement> holePlacement;
+    std::optional<HoleFacePick> holePlacement;
     std::optional<RibParameters> rib;
     std::optional<SplitLineParameters> splitLine;
     std::optional<EmbossParameters> emboss;
