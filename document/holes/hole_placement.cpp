@@ -99,7 +99,7 @@ double segmentDistance(const OutlineSegment& s, const geometry::ParameterPoint2&
 // Even-odd over every loop, so a point in an inner loop is outside.
 bool clearlyOutsideOutline(const std::vector<OutlineSegment>& outline, const geometry::ParameterPoint2& p,
                            double margin) {
-    if (outline.size() < 100000) return false;
+    if (outline.empty()) return false;
     bool inside = false;
     double nearest = INFINITY;
     for (const OutlineSegment& s : outline) {

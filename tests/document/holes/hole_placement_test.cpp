@@ -19,6 +19,7 @@
 #include "document/holes/hole_placement_sketch.h"
 #include "document/holes/hole_position_candidates.h"
 #include "document/regeneration/feature_version_table.h"
+#include "document/regeneration/model_holes.h"
 #include "document/profiles/sketch_profile.h"
 #include "document/regeneration/vertex_publication.h"
 #include "document/solids/extrude_loops.h"
@@ -473,6 +474,47 @@ TEST_F(HolePlacementTest, WithoutPreparedTrimsPointsClearlyOffTheOutlineAreRefus
         EXPECT_EQ(failureText([&] { (void)resolveHolePlacement(doc.state, sketch, plateBody, all); }), c.expected)
             << c.second.x();
     }
+}
+
+}  // namespace hole_placement_test
+}  // namespace morvi::document
+
+namespace morvi::document {
+namespace hole_placement_test {
+
+TEST_F(HolePlacementTest, ModelHolesListAHoleFeaturesResolvedPositions) {
+    const FaceId top = faceAt(plateBody, 10);
+    const FeatureId sketch = doc.addSketch(sketchOn(top, {{8, 8, 10}, {8, 22, 10}, {18, 15, 10}}));
+    ExtrusionFeature hole;
+    hole.header.id = doc.nextFeatureId();
+    hole.header.kind = FeatureKind::hole;
+    hole.header.name = "Hole";
+    hole.parameters.profile = {sketch, doc.sketch(sketch).identifiers};
+    hole.parameters.targets = {plateBody};
+    hole.parameters.hole = HoleCallout::forStandard(HoleStandard::custom);
+    ExtrusionFeature lost = hole;  // its target is gone
+    lost.header.id = doc.nextFeatureId();
+    lost.parameters.targets = {BodyId(7, 424242)};
+    doc.state.features.emplace_back(lost);
+    doc.state.features.emplace_back(hole);
+
+    const ModelHoleList holes = modelHoles(doc.state);
+    ASSERT_NE(holes, nullptr);
+    ASSERT_EQ(holes->size(), 1u);
+    const ModelHole& listed = holes->front();
+    EXPECT_EQ(listed.feature, hole.header.id);
+    EXPECT_EQ(listed.callout, *hole.parameters.hole);
+    ASSERT_EQ(listed.placements.size(), 3u);
+    const std::vector<const SketchPointEntity*> points = placementPoints(doc.sketch(sketch));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(listed.placements[i].id, retagged<EntityIdTag>(points[i]->id));
+        EXPECT_NEAR(listed.placements[i].position.z(), 10.0, 1e-12);
+        EXPECT_EQ(listed.placements[i].direction, (std::array<double, 3>{0.0, 0.0, -1.0}));
+    }
+    EXPECT_NEAR((listed.placements[2].position - Point3(18, 15, 10)).length(), 0.0, 1e-12);
+
+    doc.state.retainedSuppressions[hole.header.id] = {};
+    EXPECT_EQ(modelHoles(doc.state), nullptr);
 }
 
 }  // namespace hole_placement_test
