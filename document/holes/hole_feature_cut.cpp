@@ -40,8 +40,8 @@ void renameHoleToolLineage(topology::SolidUnionResult& result, std::uint64_t fea
 }
 
 topology::SolidUnionResult cutHoles(const HolePlacement& placement, const HoleCallout& callout,
-                                   const geometry::GeometryTolerance& tolerance, const FeatureId& feature,
-                                   const BodyId& tool, const std::function<bool()>& cancel) {
+                                    const geometry::GeometryTolerance& tolerance, const FeatureId& feature,
+                                    const BodyId& tool, const std::function<bool()>& cancel) {
     const std::vector<std::uint64_t> seeds = holePositionSeeds(feature, placement.points);
     topology::HoleCutResult cut;
     topology::cutHoles(cut, placement.target, placement.positions, placement.outwardNormal, callout, tolerance,

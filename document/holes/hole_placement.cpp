@@ -19,6 +19,7 @@
 #include "geometry/surfaces/planar_surface.h"
 #include "geometry/trims/trim_context.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/face_edge_uses.h"
 #include "topology/features/coded_error.h"
 #include "topology/trims/face_trim_retry.h"
 
@@ -57,32 +58,26 @@ geometry::ParameterPoint2 inPlane(const geometry::PlanarSurface& plane, const ge
 std::vector<OutlineSegment> faceOutline(const topology::Brep& brep, const topology::Face& face,
                                         const geometry::PlanarSurface& plane, double tolerance) {
     std::vector<OutlineSegment> outline;
-    for (const topology::FaceBoundId& boundId : face.bounds) {
-        const topology::FaceBound* bound = brep.findFaceBound(boundId);
-        const topology::Loop* loop = bound != nullptr ? brep.findLoop(bound->loop) : nullptr;
-        if (loop == nullptr) continue;
-        for (const topology::EdgeUseId& useId : loop->edgeUses) {
-            const topology::EdgeUse* use = brep.findEdgeUse(useId);
-            const topology::Edge* edge = use != nullptr ? brep.findEdge(use->edge) : nullptr;
-            const topology::Vertex* start = edge != nullptr ? brep.findVertex(edge->start) : nullptr;
-            const topology::Vertex* end = edge != nullptr ? brep.findVertex(edge->end) : nullptr;
-            if (start == nullptr || end == nullptr) continue;
-            std::vector<geometry::Point3> points{start->position, end->position};
-            const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
-            if (curve != nullptr && curve->kind() != geometry::CurveKind::straightLine) {
-                const geometry::ParameterDomain domain = curve->domain();
-                std::vector<geometry::Point3> samples;
-                for (int i = 0; i <= outlineSamplesPerEdge && std::isfinite(domain.width()); ++i)
-                    samples.push_back(curve->pointAt(domain.lower + domain.width() * i / outlineSamplesPerEdge));
-                if (!edge->sameSense) std::reverse(samples.begin(), samples.end());
-                const double slack = 1e3 * tolerance;
-                if (samples.size() > 1 && (samples.front() - start->position).length() <= slack &&
-                    (samples.back() - end->position).length() <= slack)
-                    points = std::move(samples);
-            }
-            for (std::size_t i = 0; i + 1 < points.size(); ++i)
-                outline.push_back({inPlane(plane, points[i]), inPlane(plane, points[i + 1])});
+    for (const topology::EdgeUse* use : topology::faceEdgeUses(brep, face)) {
+        const topology::Edge* edge = brep.findEdge(use->edge);
+        const topology::Vertex* start = edge != nullptr ? brep.findVertex(edge->start) : nullptr;
+        const topology::Vertex* end = edge != nullptr ? brep.findVertex(edge->end) : nullptr;
+        if (start == nullptr || end == nullptr) continue;
+        std::vector<geometry::Point3> points{start->position, end->position};
+        const geometry::AnalyticCurve* curve = brep.findCurve(edge->curve);
+        if (curve != nullptr && curve->kind() != geometry::CurveKind::straightLine) {
+            const geometry::ParameterDomain domain = curve->domain();
+            std::vector<geometry::Point3> samples;
+            for (int i = 0; i <= outlineSamplesPerEdge && std::isfinite(domain.width()); ++i)
+                samples.push_back(curve->pointAt(domain.lower + domain.width() * i / outlineSamplesPerEdge));
+            if (!edge->sameSense) std::reverse(samples.begin(), samples.end());
+            const double slack = 1e3 * tolerance;
+            if (samples.size() > 1 && (samples.front() - start->position).length() <= slack &&
+                (samples.back() - end->position).length() <= slack)
+                points = std::move(samples);
         }
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            outline.push_back({inPlane(plane, points[i]), inPlane(plane, points[i + 1])});
     }
     return outline;
 }
@@ -111,8 +106,8 @@ bool clearlyOutsideOutline(const std::vector<OutlineSegment>& outline, const geo
 }
 
 [[noreturn]] void refusePoint(std::size_t index) {
-    topology::raiseCodedError("hole_point_off_face",
-                              "Point " + std::to_string(index + 1) + " of the placement sketch lies off the placement face.");
+    topology::raiseCodedError("hole_point_off_face", "Point " + std::to_string(index + 1) +
+                                                         " of the placement sketch lies off the placement face.");
 }
 
 }  // namespace

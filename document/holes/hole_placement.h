@@ -18,10 +18,10 @@ class DocumentState;
 class SketchFeature;
 
 struct HolePlacement {
-    std::vector<SketchEntityId> points;        // sketch order
-    std::vector<geometry::Point3> positions;   // world, same order
+    std::vector<SketchEntityId> points;                 // sketch order
+    std::vector<geometry::Point3> positions;            // world, same order
     geometry::Direction3 outwardNormal{0.0, 0.0, 1.0};  // world; holes are drilled against it
-    topology::SolidUnionOperand target;        // shares the producer's B-rep
+    topology::SolidUnionOperand target;                 // shares the producer's B-rep
 };
 
 // The target as the feature at `featureIndex` sees it (only earlier features

@@ -67,15 +67,16 @@ SketchFeature buildHolePlacementSketch(const DocumentState& state, const HoleFac
         topology::raiseCodedError("hole_sketch_not_on_face",
                                   "The positions must be picked on a planar face of a solid body.");
     if (findPlanarBrepFace(*asBodyFeature(owner->producer)->brep, owner->brepFace).plane == nullptr)
-        topology::raiseCodedError("hole_face_not_planar", "Holes are placed on a planar face; the picked face is curved.");
+        topology::raiseCodedError("hole_face_not_planar",
+                                  "Holes are placed on a planar face; the picked face is curved.");
     if (pick.positions.empty()) topology::raiseCodedError("hole_no_points", "Click on the face to place a hole.");
 
     SketchFeature sketch;
     startHeader(sketch, existing, identifiers);
     sketch.sketchKind = SketchKind::planar;
     sketch.support = FaceSupport{pick.face};
-    sketch.frame = requireService(stateServices()->sketchSupportPlacement, "Sketch support placement")(
-        state, sketch.support);
+    sketch.frame =
+        requireService(stateServices()->sketchSupportPlacement, "Sketch support placement")(state, sketch.support);
     if (sketch.header.parameterSchema < placementSketchSchema) sketch.header.parameterSchema = placementSketchSchema;
 
     const geometry::Transform3 toPlane = worldToPlane(sketch.frame);

@@ -18,6 +18,7 @@
 #include "geometry/primitives/transform3.h"
 #include "geometry/surfaces/planar_surface.h"
 #include "topology/brep/brep.h"
+#include "topology/brep/face_edge_uses.h"
 
 namespace morvi::document {
 namespace {
@@ -40,33 +41,25 @@ geometry::Direction3 placedDirection(const geometry::Transform3& placement, cons
 
 void addVertexCandidates(const FaceOwner& owner, const topology::Brep& brep, const topology::Face& face,
                          const geometry::Transform3& placement, std::vector<HolePositionCandidate>& out) {
-    for (const topology::FaceBoundId& boundId : face.bounds) {
-        const topology::FaceBound* bound = brep.findFaceBound(boundId);
-        const topology::Loop* loop = bound != nullptr ? brep.findLoop(bound->loop) : nullptr;
-        if (loop == nullptr) continue;
-        for (const topology::EdgeUseId& useId : loop->edgeUses) {
-            const topology::EdgeUse* use = brep.findEdgeUse(useId);
-            const topology::Edge* edge = use != nullptr ? brep.findEdge(use->edge) : nullptr;
-            if (edge == nullptr) continue;
-            const topology::VertexId kernel = edge->sameSense == use->orientation ? edge->start : edge->end;
-            const VertexId mapped = documentVertexOf(*owner.producer, *owner.body, kernel);
-            if (mapped.namespaceWord() == 0 || mapped.value() == 0) continue;
-            const topology::Vertex* vertex = brep.findVertex(kernel);
-            if (vertex == nullptr) continue;
-            const EntityId source = retagged<EntityIdTag>(mapped);
-            const bool listed = std::any_of(out.begin(), out.end(), [&](const HolePositionCandidate& c) {
-                return c.source == source;
-            });
-            if (listed) continue;
-            out.push_back({HolePositionCandidate::vertexKind, source, placement.applyToPoint(vertex->position)});
-        }
+    for (const topology::EdgeUse* use : topology::faceEdgeUses(brep, face)) {
+        const topology::Edge* edge = brep.findEdge(use->edge);
+        if (edge == nullptr) continue;
+        const topology::VertexId kernel = edge->sameSense == use->orientation ? edge->start : edge->end;
+        const VertexId mapped = documentVertexOf(*owner.producer, *owner.body, kernel);
+        if (mapped.namespaceWord() == 0 || mapped.value() == 0) continue;
+        const topology::Vertex* vertex = brep.findVertex(kernel);
+        if (vertex == nullptr) continue;
+        const EntityId source = retagged<EntityIdTag>(mapped);
+        const bool listed =
+            std::any_of(out.begin(), out.end(), [&](const HolePositionCandidate& c) { return c.source == source; });
+        if (listed) continue;
+        out.push_back({HolePositionCandidate::vertexKind, source, placement.applyToPoint(vertex->position)});
     }
 }
 
-void addCircleCentreCandidates(const FaceOwner& owner, const topology::Brep& brep,
-                               const geometry::Point3& planeOrigin, const geometry::Direction3& normal,
-                               double tolerance, const geometry::Transform3& placement,
-                               std::vector<HolePositionCandidate>& out) {
+void addCircleCentreCandidates(const FaceOwner& owner, const topology::Brep& brep, const geometry::Point3& planeOrigin,
+                               const geometry::Direction3& normal, double tolerance,
+                               const geometry::Transform3& placement, std::vector<HolePositionCandidate>& out) {
     const std::size_t vertexCount = out.size();
     for (const BrepBodyEdgeEntry& entry : owner.body->edges) {
         const topology::Edge* edge = brep.findEdge(entry.brepEdge);
@@ -77,10 +70,9 @@ void addCircleCentreCandidates(const FaceOwner& owner, const topology::Brep& bre
         const geometry::Direction3 axis = placedDirection(placement, circle->placement().axis());
         if (std::fabs(geometry::dot(normal, centre - planeOrigin)) > tolerance) continue;
         if (std::fabs(geometry::dot(normal, axis)) < candidateAxisAlignment) continue;
-        const bool near = std::any_of(out.begin() + static_cast<std::ptrdiff_t>(vertexCount), out.end(),
-                                      [&](const HolePositionCandidate& c) {
-                                          return !((c.position - centre).length() > tolerance);
-                                      });
+        const bool near =
+            std::any_of(out.begin() + static_cast<std::ptrdiff_t>(vertexCount), out.end(),
+                        [&](const HolePositionCandidate& c) { return !((c.position - centre).length() > tolerance); });
         if (near) continue;
         out.push_back({HolePositionCandidate::circleCentreKind, retagged<EntityIdTag>(entry.documentEdge), centre});
     }
@@ -99,8 +91,7 @@ std::vector<HolePositionCandidate> holePositionCandidates(const DocumentState& s
     const geometry::Point3 origin = placement.applyToPoint(planar.plane->placement().origin());
     const geometry::Direction3 normal = placedDirection(placement, planar.plane->placement().axis());
     addVertexCandidates(*owner, brep, *planar.face, placement, candidates);
-    addCircleCentreCandidates(*owner, brep, origin, normal, state.properties.tolerance.linear, placement,
-                              candidates);
+    addCircleCentreCandidates(*owner, brep, origin, normal, state.properties.tolerance.linear, placement, candidates);
     return candidates;
 }
 

@@ -29,8 +29,7 @@ struct HolePositionCandidate {
 // the body's edge order; each source and each centre (within the linear
 // tolerance) once. Empty unless the face is a planar face of a body. Throws
 // "Geometry coordinates must be finite".
-[[nodiscard]] std::vector<HolePositionCandidate> holePositionCandidates(const DocumentState& state,
-                                                                        const FaceId& face);
+[[nodiscard]] std::vector<HolePositionCandidate> holePositionCandidates(const DocumentState& state, const FaceId& face);
 
 // The nearest candidate not farther than `radius`; of equally near ones the
 // later. Throws "Geometry coordinates must be finite".

@@ -18,9 +18,9 @@
 #include "document/holes/hole_feature_cut.h"
 #include "document/holes/hole_placement_sketch.h"
 #include "document/holes/hole_position_candidates.h"
+#include "document/profiles/sketch_profile.h"
 #include "document/regeneration/feature_version_table.h"
 #include "document/regeneration/model_holes.h"
-#include "document/profiles/sketch_profile.h"
 #include "document/regeneration/vertex_publication.h"
 #include "document/solids/extrude_loops.h"
 #include "document/state/state_services.h"
@@ -34,7 +34,6 @@
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_pcurve.h"
 #include "topology/trims/face_trim_retry.h"
-
 
 namespace morvi::document {
 namespace hole_placement_test {
@@ -291,13 +290,13 @@ TEST_F(HolePlacementTest, ResolutionRefusalsComeInCheckOrder) {
          "hole_point_off_face: Point 2 of the placement sketch lies off the placement face."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failureText([&] { (void)resolveHolePlacement(doc.state, *c.sketch, c.target, c.index); }),
-                  c.expected)
+        EXPECT_EQ(failureText([&] { (void)resolveHolePlacement(doc.state, *c.sketch, c.target, c.index); }), c.expected)
             << c.name;
     }
     // A point on the face's edge is one no winding ray decides.
-    EXPECT_EQ(failureText([&] { (void)resolveHolePlacement(doc.state, onEdge, plateBody, all); })
-                  .rfind("trim_point_ambiguous: ", 0),
+    EXPECT_EQ(failureText([&] {
+                  (void)resolveHolePlacement(doc.state, onEdge, plateBody, all);
+              }).rfind("trim_point_ambiguous: ", 0),
               0u);
 }
 
@@ -315,8 +314,9 @@ TEST_F(HolePlacementTest, CandidatesAreTheFaceVerticesAndCentresInItsPlane) {
     for (BrepBodyRecord& body : doc.state.bodies) {
         std::uint64_t next = 70000;
         const FeatureRecord& producer = *doc.state.findFeature(body.producer);
-        publishBodyVertices(doc.state, body, *asBodyFeature(&producer)->brep,
-                            [&] { return VertexId(7, next++); }, nullptr, false, nullptr);
+        publishBodyVertices(
+            doc.state, body, *asBodyFeature(&producer)->brep, [&] { return VertexId(7, next++); }, nullptr, false,
+            nullptr);
     }
     const std::vector<HolePositionCandidate> candidates = holePositionCandidates(doc.state, faceAt(plateBody, 10));
     std::set<std::pair<long, long>> corners;
@@ -334,7 +334,8 @@ TEST_F(HolePlacementTest, CandidatesAreTheFaceVerticesAndCentresInItsPlane) {
         }
     }
     EXPECT_EQ(centres, 1);  // the bore's bottom circle lies 10 mm below the face
-    for (const auto& corner : {std::pair{0L, 0L}, {40L, 0L}, {40L, 30L}, {0L, 30L}}) EXPECT_TRUE(corners.contains(corner));
+    for (const auto& corner : {std::pair{0L, 0L}, {40L, 0L}, {40L, 30L}, {0L, 30L}})
+        EXPECT_TRUE(corners.contains(corner));
     EXPECT_TRUE(holePositionCandidates(doc.state, curvedFace(doc.bodyOf(cylinder))).empty());
     EXPECT_TRUE(holePositionCandidates(doc.state, FaceId(7, 999999)).empty());
 }
@@ -372,11 +373,11 @@ TEST(HoleToolLineage, ProvisionalToolIdentitiesBecomeTheToolIdentity) {
     result.faceSources = {{topology::FaceId(1, 1), {v, 2}, topology::FaceId(v, 9)},
                           {topology::FaceId(1, 2), {v, 4}, topology::FaceId(v, 9)},
                           {topology::FaceId(1, 3), {8, 1}, topology::FaceId(8, 2)}};
-    result.entityProvenance = {{topology::FaceId(1, 1),
-                                {{{v, 3}, topology::EdgeId(v, 5)}, {{v, 1}, topology::FaceId(v, 6)},
-                                 {{2, 1}, topology::FaceId(2, 2)}}}};
-    result.operandSources = {{{v, 1}, topology::VertexId(v, 1)}, {{v, 4}, topology::FaceId(v, 1)},
-                             {{v, 3}, topology::FaceId(v, 2)}};
+    result.entityProvenance = {
+        {topology::FaceId(1, 1),
+         {{{v, 3}, topology::EdgeId(v, 5)}, {{v, 1}, topology::FaceId(v, 6)}, {{2, 1}, topology::FaceId(2, 2)}}}};
+    result.operandSources = {
+        {{v, 1}, topology::VertexId(v, 1)}, {{v, 4}, topology::FaceId(v, 1)}, {{v, 3}, topology::FaceId(v, 2)}};
     renameHoleToolLineage(result, v, 3, tool);
 
     EXPECT_EQ(result.faceSources[0].operand, toolWords);
@@ -407,8 +408,7 @@ TEST_F(HolePlacementTest, CutThroughThePlacementLeavesExactVolumeAndToolLineage)
     callout.extent = HoleExtent::throughAll;
     const FeatureId hole(7, 777);
     const BodyId tool(7, 778);
-    const topology::SolidUnionResult cut =
-        cutHoles(placement, callout, doc.state.properties.tolerance, hole, tool, {});
+    const topology::SolidUnionResult cut = cutHoles(placement, callout, doc.state.properties.tolerance, hole, tool, {});
     ASSERT_NE(cut.brep, nullptr);
     const double r = 2.5;
     const double expected = 40.0 * 30.0 * 10.0 - std::numbers::pi * 16.0 * 10.0 - 3.0 * std::numbers::pi * r * r * 10.0;

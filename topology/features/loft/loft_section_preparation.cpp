@@ -154,8 +154,8 @@ double angularDistance(const std::vector<std::vector<LoftSegment>>& segments, co
         for (int step = 0; step < loftBisections; ++step) {
             const double mid = 0.5 * (lo + hi);
             const geometry::Point3 p = evaluateSplineRecord(curve, mid).point;
-            const double f =
-                fractionAlong(segments, sections, section, p, startFraction, firstOfSection && mid == curve.knots.front());
+            const double f = fractionAlong(segments, sections, section, p, startFraction,
+                                           firstOfSection && mid == curve.knots.front());
             (f < wanted ? lo : hi) = mid;
         }
         return passed + curveLength(curve, curve.knots.front(), 0.5 * (lo + hi));
@@ -166,8 +166,8 @@ double angularDistance(const std::vector<std::vector<LoftSegment>>& segments, co
 // Splits own segment j at the target breaks strictly between its own two.
 std::vector<LoftSegment> splitOwnSegment(const std::vector<std::vector<LoftSegment>>& segments,
                                          const std::vector<LoftSection>& sections, std::size_t section, std::size_t j,
-                                         const SectionBreaks& own, const std::vector<double>& target,
-                                         std::size_t k0, std::size_t k1, bool angular) {
+                                         const SectionBreaks& own, const std::vector<double>& target, std::size_t k0,
+                                         std::size_t k1, bool angular) {
     const LoftSegment& segment = segments[section][j];
     if (k1 == k0 + 1) return {segment};
     const double length = own.lengths[j];
@@ -319,8 +319,8 @@ SectionBreaks sectionBreakFractions(const std::vector<std::vector<LoftSegment>>&
     double before = 0.0;
     for (std::size_t j = 1; j < segments[section].size(); ++j) {
         before += breaks.lengths[j - 1];
-        breaks.fractions.push_back(angular ? turnFraction(segments, sections, section, segmentStart(segments[section][j]))
-                                           : before / total);
+        breaks.fractions.push_back(
+            angular ? turnFraction(segments, sections, section, segmentStart(segments[section][j])) : before / total);
     }
     breaks.fractions.push_back(1.0);
     return breaks;
@@ -347,8 +347,8 @@ std::vector<LoftSegment> splitSegmentAtLengths(const LoftSegment& segment, const
             }
             ++next;
         }
-        result.back().push_back(cutStart > curve.knots.front() ? splineRecordSegment(curve, cutStart, curve.knots.back())
-                                                               : curve);
+        result.back().push_back(
+            cutStart > curve.knots.front() ? splineRecordSegment(curve, cutStart, curve.knots.back()) : curve);
         passed += length;
         if (next < distances.size() && std::fabs(distances[next] - passed) <= e) {
             ++next;
@@ -359,6 +359,39 @@ std::vector<LoftSegment> splitSegmentAtLengths(const LoftSegment& segment, const
     for (std::size_t i = 0; i + 1 < result.size(); ++i)
         result[i].back().controlPoints.back() = result[i + 1].front().controlPoints.front();
     return result;
+}
+
+CurvePosition sectionSplitPosition(const LoftSection& section, const geometry::Vector3& reference, bool closed,
+                                   double value) {
+    const std::size_t count = section.curves.size();
+    if (!closed) {
+        const double wanted = value * section.totalLength;
+        double passed = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const ArcLengthTable table(section.curves[i]);
+            if (passed + table.total() >= wanted || i + 1 == count) return {i, table.parameterAt(wanted - passed)};
+            passed += table.total();
+        }
+        refuseSplit();
+    }
+    for (std::size_t i = 0; i < count && i < section.curveStartValues.size(); ++i) {
+        const double next = i + 1 < section.curveStartValues.size() ? section.curveStartValues[i + 1] : twoPi;
+        if (!(section.curveStartValues[i] - 1e-12 <= value)) continue;
+        if (i + 1 < count && !(next > value)) continue;
+        const SplineRecord& curve = section.curves[i];
+        double lo = curve.knots.front();
+        double hi = curve.knots.back();
+        for (int step = 0; step < loftBisections; ++step) {
+            const double mid = 0.5 * (lo + hi);
+            double angle =
+                angleAbout(reference, section.normal, evaluateSplineRecord(curve, mid).point - section.centre);
+            // Just before the start of the first curve reads as a full turn.
+            if (i == 0 && angle > 1.5 * std::numbers::pi && value < 0.5 * std::numbers::pi) angle -= twoPi;
+            (angle < value ? lo : hi) = mid;
+        }
+        return {i, 0.5 * (lo + hi)};
+    }
+    refuseSplit();
 }
 
 std::vector<std::vector<LoftSegment>> prepareLoftSections(const std::vector<LoftSection>& sections,
@@ -378,7 +411,8 @@ std::vector<std::vector<LoftSegment>> prepareLoftSections(const std::vector<Loft
         raiseCodedError("loft_sections_invalid", "the sections have too many entities");
     const bool angular = !open && sectionsAreAngular(sections, segments, tolerance);
     std::vector<double> target{0.0, 0.25, 0.5, 0.75, 1.0};
-    if (open || segments[reference].size() != 1) target = sectionBreakFractions(segments, sections, reference, angular).fractions;
+    if (open || segments[reference].size() != 1)
+        target = sectionBreakFractions(segments, sections, reference, angular).fractions;
     const std::size_t n = target.size() - 1;
 
     for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -387,7 +421,8 @@ std::vector<std::vector<LoftSegment>> prepareLoftSections(const std::vector<Loft
         const std::vector<std::size_t> k = assignBreaks(target, own.fractions);
         std::vector<LoftSegment> pieces;
         for (std::size_t j = 0; j + 1 < k.size(); ++j) {
-            std::vector<LoftSegment> split = splitOwnSegment(segments, sections, i, j, own, target, k[j], k[j + 1], angular);
+            std::vector<LoftSegment> split =
+                splitOwnSegment(segments, sections, i, j, own, target, k[j], k[j + 1], angular);
             pieces.insert(pieces.end(), split.begin(), split.end());
         }
         if (pieces.size() != n) refuseSplit();

@@ -66,8 +66,7 @@ struct CurvePosition {
 
 // Where a closed loop crosses the half-line from its centre along the
 // reference direction; none when no curve wraps past it.
-[[nodiscard]] std::optional<CurvePosition> loopCrossing(const LoftSection& section,
-                                                        const geometry::Vector3& reference);
+[[nodiscard]] std::optional<CurvePosition> loopCrossing(const LoftSection& section, const geometry::Vector3& reference);
 
 struct SectionBreaks {
     std::vector<double> lengths;    // per segment
@@ -81,6 +80,14 @@ struct SectionBreaks {
 // max(length, 1) 1e-9 of a joint cuts there without an empty piece.
 [[nodiscard]] std::vector<LoftSegment> splitSegmentAtLengths(const LoftSegment& segment,
                                                              const std::vector<double>& distances);
+
+// Where the matching of the first loft version splits a section: an open
+// section at the length fraction `value` of its total length, a closed one
+// at the turn `value` (radians) from its start, by the curves' start values.
+// Throws "loft_section_invalid: a section split could not be placed" when no
+// curve holds the value.
+[[nodiscard]] CurvePosition sectionSplitPosition(const LoftSection& section, const geometry::Vector3& reference,
+                                                 bool closed, double value);
 
 // What the preparation needs besides the sections: per section the model
 // point it must start at (none: by angle), and the first section's

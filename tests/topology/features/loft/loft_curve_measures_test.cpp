@@ -7,15 +7,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "geometry/curves/analytic_curve.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/features/spline_record.h"
-#include "geometry/curves/analytic_curve.h"
 #include "topology/validation/brep_validation_policy.h"
 
 #ifdef MORVI_TEST_WITH_OCCT
 #include <GCPnts_AbscissaPoint.hxx>
-#include <Geom_BSplineCurve.hxx>
 #include <GeomAdaptor_Curve.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
@@ -120,7 +120,7 @@ TEST(LoftAngles, RunCounterClockwiseFromTheProjectedReference) {
     const Vector3 z(0, 0, 1);
     EXPECT_NEAR(angleAbout({1, 0, 0}, z, {0, -1, 0}), 1.5 * pi, 1e-15);
     EXPECT_NEAR(angleAbout({1, 0, 5}, z, {0, 1, -3}), 0.5 * pi, 1e-15);  // v projected first
-    EXPECT_EQ(angleAbout({0, 0, 2}, z, {0, 1, 0}), 0.0);                   // v along the axis
+    EXPECT_EQ(angleAbout({0, 0, 2}, z, {0, 1, 0}), 0.0);                 // v along the axis
     EXPECT_NEAR(angleAbout({1, 0, 0}, {0, 0, -1}, {0, 1, 0}), 1.5 * pi, 1e-15);
 
     const SplineRecord arc = quarterCircle(2.0);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "topology/features/loft/loft_curve_measures.h"
@@ -149,7 +150,8 @@ TEST(LoftSectionPreparation, AHexagonAndAQuadrilateralMatchByLeastBreakDifferenc
     ASSERT_EQ(prepared[1].size(), 6u);
 
     std::vector<double> target;
-    for (const LoftSegment& piece : prepared[0]) target.push_back(turnOf(sections[0], startOf(prepared[0][0]), startOf(piece)));
+    for (const LoftSegment& piece : prepared[0])
+        target.push_back(turnOf(sections[0], startOf(prepared[0][0]), startOf(piece)));
     target.push_back(1.0);
     const Point3 start = startOf(prepared[1][0]);
     ASSERT_EQ(start, quad[0]);
@@ -161,8 +163,8 @@ TEST(LoftSectionPreparation, AHexagonAndAQuadrilateralMatchByLeastBreakDifferenc
     for (std::size_t a = 1; a < 6; ++a)
         for (std::size_t b = a + 1; b < 6; ++b)
             for (std::size_t c = b + 1; c < 6; ++c) {
-                const double cost = std::fabs(target[a] - own[1]) + std::fabs(target[b] - own[2]) +
-                                    std::fabs(target[c] - own[3]);
+                const double cost =
+                    std::fabs(target[a] - own[1]) + std::fabs(target[b] - own[2]) + std::fabs(target[c] - own[3]);
                 if (cost < best) {
                     best = cost;
                     chosen = {0, a, b, c, 6};
@@ -225,6 +227,32 @@ TEST(LoftLoopCrossing, FindsTheCurveAndParameterOnTheHalfLine) {
     EXPECT_NEAR(angleOf(p), 2.0, 1e-9);
     EXPECT_EQ(loopCrossing(circle, {1, 0, 0})->curve, 0u);
     EXPECT_EQ(nearestCurveByAngle(circle, {0, -1, 0}), 3u);
+}
+
+TEST(LoftSplitPosition, ByTurnOnClosedAndByLengthOnOpenSections) {
+    LoftSection circle = circleSection(2, 0);
+    circle.curveStartValues = {0, pi / 2, pi, 1.5 * pi};
+    const CurvePosition at = sectionSplitPosition(circle, {1, 0, 0}, true, 2.0);
+    EXPECT_EQ(at.curve, 1u);
+    EXPECT_NEAR(angleOf(evaluateSplineRecord(circle.curves[1], at.parameter).point), 2.0, 1e-12);
+    EXPECT_EQ(sectionSplitPosition(circle, {1, 0, 0}, true, 6.0).curve, 3u);
+
+    LoftSection chain;
+    chain.curves = {straight({0, 0, 0}, {1, 0, 0}), straight({1, 0, 0}, {4, 0, 0})};
+    chain.totalLength = 4.0;
+    const CurvePosition half = sectionSplitPosition(chain, {1, 0, 0}, false, 0.5);
+    EXPECT_EQ(half.curve, 1u);
+    EXPECT_NEAR(evaluateSplineRecord(chain.curves[1], half.parameter).point.x(), 2.0, 1e-12);
+
+    circle.curveStartValues = {0.5, pi / 2, pi, 1.5 * pi};
+    for (const auto& [section, closed, value] : {std::tuple{&circle, true, 0.2}, std::tuple{&chain, true, 1.0}}) {
+        try {
+            (void)sectionSplitPosition(*section, {1, 0, 0}, closed, value);
+            ADD_FAILURE() << value;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "loft_section_invalid: a section split could not be placed");
+        }
+    }
 }
 
 }  // namespace loft_section_preparation_test
