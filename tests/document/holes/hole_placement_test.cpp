@@ -422,12 +422,6 @@ TEST_F(HolePlacementTest, CutThroughThePlacementLeavesExactVolumeAndToolLineage)
     EXPECT_TRUE(toolSeen);
 }
 
-}  // namespace hole_placement_test
-}  // namespace morvi::document
-
-namespace morvi::document {
-namespace hole_placement_test {
-
 // Where the face's trims cannot be prepared the exact classification is
 // unavailable; a point in a bore must still not be drilled into other
 // material, while points on the material stay accepted as stored Holes were.
@@ -475,12 +469,6 @@ TEST_F(HolePlacementTest, WithoutPreparedTrimsPointsClearlyOffTheOutlineAreRefus
             << c.second.x();
     }
 }
-
-}  // namespace hole_placement_test
-}  // namespace morvi::document
-
-namespace morvi::document {
-namespace hole_placement_test {
 
 TEST_F(HolePlacementTest, ModelHolesListAHoleFeaturesResolvedPositions) {
     const FaceId top = faceAt(plateBody, 10);
