@@ -205,6 +205,25 @@ TEST(LoftSectionPreparation, OpenChainsSplitByLengthInChainOrder) {
     EXPECT_NEAR((startOf(prepared[1][1]) - Point3(2, 0, 5)).length(), 0.0, 1e-12);
 }
 
+// The reference chain ends in two pieces of no length, so the target breaks
+// they bound share one fraction: the own segment spanning them is split
+// evenly instead of at 0/0.
+TEST(LoftSectionPreparation, ASpanWithoutExtentIsSplitEvenly) {
+    LoftSection reference;
+    reference.open = true;
+    reference.curves = {straight({0, 0, 0}, {1, 0, 0}), straight({1, 0, 0}, {1, 0, 0}),
+                        straight({1, 0, 0}, {1, 0, 0})};
+    reference.sourceElements = {0, 1, 2};
+    LoftSection own;
+    own.open = true;
+    own.curves = {straight({0, 0, 4}, {1, 0, 4}), straight({1, 0, 4}, {2, 0, 4})};
+    own.sourceElements = {0, 1};
+    const auto prepared = prepareLoftSections({reference, own}, {}, 1e-5);
+    ASSERT_EQ(prepared[1].size(), 3u);
+    EXPECT_NEAR((startOf(prepared[1][1]) - Point3(1, 0, 4)).length(), 0.0, 1e-12);
+    EXPECT_NEAR((startOf(prepared[1][2]) - Point3(1.5, 0, 4)).length(), 0.0, 1e-12);
+}
+
 TEST(LoftSegmentSplitting, CutsAtJointsWithoutEmptyPieces) {
     const LoftSegment segment{straight({0, 0, 0}, {1, 0, 0}), straight({1, 0, 0}, {1, 2, 0})};
     const auto atJoint = splitSegmentAtLengths(segment, {1.0 + 5e-10});
