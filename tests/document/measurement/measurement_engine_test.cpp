@@ -12,26 +12,16 @@
 #include "document/measurement/interference_check.h"
 #include "document/measurement/measurement_session.h"
 #include "tests/document/fixtures/boolean_of_two.h"
+#include "tests/document/measurement/reference_helpers.h"
 #include "tests/document/fixtures/regeneration_state.h"
 
 namespace morvi::measurement {
 namespace {
 
 using document::testing::RegenerationState;
-
-EntityReference bodyReference(const document::BodyId& body) {
-    EntityReference r;
-    r.kind = EntityKind::body;
-    r.body = body;
-    return r;
-}
-
-EntityReference faceReference(const document::BodyId& body, const document::FaceId& face) {
-    EntityReference r = bodyReference(body);
-    r.kind = EntityKind::face;
-    r.face = face;
-    return r;
-}
+using testing::bodyReference;
+using testing::edgeReference;
+using testing::faceReference;
 
 struct Model {
     RegenerationState s;
@@ -99,10 +89,7 @@ TEST(MeasureEntity, CylinderWithinItsBoundsAndCircleEdgesExact) {
     EXPECT_FALSE(v.exact);
     int circles = 0;
     for (const auto& edge : v.record.edges) {
-        EntityReference r = bodyReference(body);
-        r.kind = EntityKind::edge;
-        r.edge = edge.documentEdge;
-        const auto e = session.measureEntity(r);
+        const auto e = session.measureEntity(edgeReference(body, edge.documentEdge));
         ASSERT_TRUE(e.ok());
         if (!e.value->radius) continue;
         ++circles;

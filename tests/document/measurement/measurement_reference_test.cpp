@@ -14,6 +14,7 @@
 #include "document/measurement/interference_check.h"
 #include "document/measurement/measurement_session.h"
 #include "tests/document/fixtures/regeneration_state.h"
+#include "tests/document/measurement/reference_helpers.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 
@@ -34,6 +35,8 @@
 
 namespace morvi::measurement {
 namespace {
+
+using testing::bodyReference;
 
 #ifdef MORVI_TEST_WITH_OCCT
 
@@ -57,13 +60,6 @@ struct SolidModel {
         return MeasurementSession(std::make_shared<const document::DocumentState>(s.state), nullptr);
     }
 };
-
-EntityReference bodyRef(const document::BodyId& body) {
-    EntityReference r;
-    r.kind = EntityKind::body;
-    r.body = body;
-    return r;
-}
 
 double referenceVolume(const TopoDS_Shape& shape) {
     GProp_GProps props;
@@ -92,7 +88,7 @@ TEST(MeasurementReference, CurvedSolidsWithinTheirBounds) {
         SolidModel model;
         const document::BodyId body = model.add(c.solid);
         MeasurementSession session = model.session();
-        const auto measured = session.measureEntity(bodyRef(body));
+        const auto measured = session.measureEntity(bodyReference(body));
         ASSERT_TRUE(measured.ok()) << c.name << ": " << measured.message;
         const BodyMeasures& b = *measured.value->bodyMeasures;
         ASSERT_TRUE(b.volumeBound) << c.name;
@@ -121,7 +117,7 @@ TEST(MeasurementReference, DistanceAgainstTheReferenceExtrema) {
     MeasurementSession session = model.session();
     for (int i = 0; i < 3; ++i) {
         for (int j = i + 1; j < 3; ++j) {
-            const auto d = session.measureBetween(bodyRef(bodies[i]), bodyRef(bodies[j]));
+            const auto d = session.measureBetween(bodyReference(bodies[i]), bodyReference(bodies[j]));
             ASSERT_TRUE(d.ok()) << d.message;
             BRepExtrema_DistShapeShape reference(shapes[i], shapes[j]);
             ASSERT_TRUE(reference.IsDone());
