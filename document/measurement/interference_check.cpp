@@ -170,6 +170,10 @@ SurfacePointCount countSurfacePointsInside(const topology::SolidUnionOperand& op
         if (c.code == "union_cancelled") continue;
         ++count.tried;
         if (c.location == topology::SolidPointLocation::inside) ++count.inside;
+        // The classifier's own undecided answer covers points on the other
+        // body's boundary; any other code means it could not work at all.
+        if (c.location == topology::SolidPointLocation::unresolved && c.code != "solid_point_unresolved")
+            ++count.unresolved;
     }
     return count;
 }
@@ -267,6 +271,14 @@ MeasurementResult<InterferenceResult> checkInterference(MeasurementSession& sess
     result.pointsInside = first.inside + second.inside;
     if (result.pointsTried == 0) {
         result.state = InterferenceState::unresolved;
+        return InterferenceOutcome::success(std::move(result));
+    }
+    // A point the classifier could not place may lie inside: without a point
+    // found inside, such points leave the verdict open rather than "touching".
+    if (result.pointsInside == 0 && first.unresolved + second.unresolved > 0) {
+        result.state = InterferenceState::unresolved;
+        result.note += "; " + std::to_string(first.unresolved + second.unresolved) +
+                       " surface points could not be classified";
         return InterferenceOutcome::success(std::move(result));
     }
     result.judgedFromSurfacePoints = true;

@@ -53,6 +53,9 @@ struct InterferenceBudget {
 struct SurfacePointCount {
     std::uint64_t tried = 0;
     std::uint64_t inside = 0;
+    // Tried points the classifier could not work on at all (its preparation
+    // or its budget failed), counted in `tried` as well.
+    std::uint64_t unresolved = 0;
 };
 
 // Refuses non-finite budgets ("interference_budget_invalid").

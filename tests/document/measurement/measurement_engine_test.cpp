@@ -13,6 +13,7 @@
 #include "document/measurement/measurement_session.h"
 #include "tests/document/fixtures/boolean_of_two.h"
 #include "tests/document/measurement/reference_helpers.h"
+#include "tests/topology/support/planar_solid_fixtures.h"
 #include "tests/document/fixtures/regeneration_state.h"
 
 namespace morvi::measurement {
@@ -258,6 +259,29 @@ TEST(Interference, VerdictsOfBoxPairs) {
             << c.name;
         EXPECT_EQ(result.value->clearance, 0.0);
     }
+}
+
+TEST(Interference, UnclassifiablePointsLeaveTheVerdictOpen) {
+    // Two overlapping 300-gon prisms: more faces than the classifier takes
+    // on, so no surface point can be placed. Reading that as "no point
+    // inside" would call the clash "touching".
+    Model m;
+    const document::FeatureId sketch = m.s.addSketch(document::testing::rectangleSketch(0, 0, 1, 1));
+    const auto outline = topology::testing::regularPolygon(300, 10.0);
+    const document::FeatureId first = m.s.nextFeatureId();
+    m.s.addBodyFeature(first, sketch, topology::testing::makePrism(31, outline, 0, 10).brep);
+    const document::FeatureId second = m.s.nextFeatureId();
+    m.s.addBodyFeature(second, sketch, topology::testing::makePrism(32, topology::testing::regularPolygon(300, 10.0, 12.0), 5, 15).brep);
+    MeasurementSession session = m.session();
+    const InterferenceBudget budget{0.5, 4};
+    const auto result = checkInterference(session, m.s.bodyOf(first), m.s.bodyOf(second), {}, &budget);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.value->state, InterferenceState::unresolved) << result.value->note;
+    EXPECT_FALSE(result.value->judgedFromSurfacePoints);
+    EXPECT_GT(result.value->pointsTried, 0u);
+    EXPECT_EQ(result.value->pointsInside, 0u);
+    EXPECT_NE(result.value->note.find("surface points could not be classified"), std::string::npos)
+        << result.value->note;
 }
 
 TEST(Interference, BudgetsAndRefusals) {
