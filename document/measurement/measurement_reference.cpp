@@ -34,8 +34,9 @@ Simplex triangleSimplex(const geometry::Point3& a, const geometry::Point3& b, co
 geometry::Vector3 normalizedOrZero(const geometry::Vector3& v) {
     const double length = v.length();
     if (!std::isfinite(length)) throw std::invalid_argument("Vector divisor must be finite and non-zero");
-    if (length > 0.0) return v / length;
-    return v;
+    if (!(length > 0.0)) return v;
+    // Divided, not scaled by the reciprocal, so (3, 4, 0) gives (0.6, 0.8, 0).
+    return geometry::Vector3(v.x() / length, v.y() / length, v.z() / length);
 }
 
 }  // namespace morvi::measurement

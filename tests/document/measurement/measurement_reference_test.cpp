@@ -15,6 +15,7 @@
 #include "document/measurement/measurement_session.h"
 #include "tests/document/fixtures/regeneration_state.h"
 #include "tests/document/measurement/reference_helpers.h"
+#include "tests/document/measurement/solid_model.h"
 #include "tests/topology/support/curved_solid_fixtures.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 
@@ -41,25 +42,7 @@ using testing::bodyReference;
 #ifdef MORVI_TEST_WITH_OCCT
 
 namespace fixtures = topology::testing;
-using document::testing::RegenerationState;
-
-// A state whose bodies are the given kernel solids, each placed by a
-// translation.
-struct SolidModel {
-    RegenerationState s;
-    document::FeatureId sketch = s.addSketch(document::testing::rectangleSketch(0, 0, 1, 1));
-
-    document::BodyId add(const fixtures::PlanarSolid& solid, double dx = 0, double dy = 0, double dz = 0) {
-        const document::FeatureId id = s.nextFeatureId();
-        s.addBodyFeature(id, sketch, solid.brep);
-        document::asBodyFeature(s.state.findFeature(id))->placement =
-            geometry::Transform3::fromMatrix({1, 0, 0, dx, 0, 1, 0, dy, 0, 0, 1, dz, 0, 0, 0, 1});
-        return s.bodyOf(id);
-    }
-    MeasurementSession session() const {
-        return MeasurementSession(std::make_shared<const document::DocumentState>(s.state), nullptr);
-    }
-};
+using testing::SolidModel;
 
 double referenceVolume(const TopoDS_Shape& shape) {
     GProp_GProps props;
