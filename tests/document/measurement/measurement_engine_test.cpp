@@ -100,6 +100,25 @@ TEST(MeasureEntity, CylinderWithinItsBoundsAndCircleEdgesExact) {
     EXPECT_EQ(circles, 2);
 }
 
+TEST(MeasureEntity, FacesMeshedFlatGiveNoBound) {
+    // A curved face the tessellation could only triangulate flat from its
+    // boundary lies farther from its surface than the chord: the chord
+    // bounds nothing then, so no bound is claimed rather than a false one.
+    Model m;
+    const document::BodyId body = m.s.bodyOf(m.s.addCylinder(12.0, 5.0));
+    MeasurementSession session = m.session();
+    session.builder = [](const auto& record, const auto& holder, const auto& tolerances) {
+        auto measured = std::make_shared<MeasuredBody>(*buildMeasuredBody(record, holder, tolerances));
+        measured->unrefinedFaces.insert(measured->triangles.front().face);
+        return std::shared_ptr<const MeasuredBody>(measured);
+    };
+    const BodyMeasures b = *session.measureEntity(bodyReference(body)).value->bodyMeasures;
+    EXPECT_TRUE(b.volume);
+    EXPECT_FALSE(b.volumeBound);
+    EXPECT_FALSE(b.centreBound);
+    EXPECT_FALSE(b.massBound);
+}
+
 TEST(MeasuredBody, ChordScheduleAndCache) {
     geometry::BoundingBox3 cube, large, tiny;
     cube.include({0, 0, 0}), cube.include({10, 10, 10});
