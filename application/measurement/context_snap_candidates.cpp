@@ -7,6 +7,7 @@
 
 #include "application/snapping/mesh_snap_candidates.h"
 #include "document/measurement/context_bodies.h"
+#include "document/measurement/measured_body.h"
 #include "document/sketch/sketch_feature.h"
 #include "geometry/primitives/axis_placement3.h"
 #include "topology/brep/brep.h"
@@ -16,13 +17,6 @@ namespace morvi::measurement {
 namespace {
 
 using application::SketchSnapCandidate;
-
-const geometry::CircularCurve* circularCurveOf(const geometry::AnalyticCurve& curve) {
-    if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value())) return circle;
-    if (const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&curve.value()))
-        return std::get_if<geometry::CircularCurve>(&trimmed->basis());
-    return nullptr;
-}
 
 }  // namespace
 
@@ -68,7 +62,7 @@ std::vector<SketchSnapCandidate> contextSnapCandidates(const document::SketchFea
                     }
                 }
             }
-            const geometry::CircularCurve* circle = circularCurveOf(*curve);
+            const geometry::CircularCurve* circle = circularBasisOf(*curve);
             if (!matched || circle == nullptr) continue;
             const bool known = std::any_of(centres.begin(), centres.end(), [&](const SketchSnapCandidate& c) {
                 return c.entity == identity && c.value == 0.0;

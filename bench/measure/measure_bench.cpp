@@ -108,17 +108,19 @@ std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>> fclModel(const std::vector<Point3>&
     return model;
 }
 
+double fclDistance(const fcl::BVHModel<fcl::OBBRSSd>& a, const fcl::BVHModel<fcl::OBBRSSd>& b) {
+    fcl::DistanceRequestd request(true);
+    fcl::DistanceResultd result;
+    fcl::distance(&a, fcl::Transform3d::Identity(), &b, fcl::Transform3d::Identity(), request, result);
+    return result.min_distance;
+}
+
 // Both sides build their hierarchies in every iteration, as ours does.
 void NearestPointsOfPlatesFcl(benchmark::State& state) {
     const Plates& p = plates();
     double distance = 0.0;
     for (auto _ : state) {
-        const auto a = fclModel(p.pointsA, p.trianglesA);
-        const auto b = fclModel(p.pointsB, p.trianglesB);
-        fcl::DistanceRequestd request(true);
-        fcl::DistanceResultd result;
-        fcl::distance(a.get(), fcl::Transform3d::Identity(), b.get(), fcl::Transform3d::Identity(), request, result);
-        const double found = result.min_distance;
+        const double found = fclDistance(*fclModel(p.pointsA, p.trianglesA), *fclModel(p.pointsB, p.trianglesB));
         benchmark::DoNotOptimize(found);
         distance = found;
     }
@@ -134,10 +136,7 @@ void NearestPointsOfPlatesFclQueryOnly(benchmark::State& state) {
     const auto b = fclModel(p.pointsB, p.trianglesB);
     double distance = 0.0;
     for (auto _ : state) {
-        fcl::DistanceRequestd request(true);
-        fcl::DistanceResultd result;
-        fcl::distance(a.get(), fcl::Transform3d::Identity(), b.get(), fcl::Transform3d::Identity(), request, result);
-        const double found = result.min_distance;
+        const double found = fclDistance(*a, *b);
         benchmark::DoNotOptimize(found);
         distance = found;
     }

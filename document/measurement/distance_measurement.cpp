@@ -10,15 +10,12 @@
 #include "document/measurement/sketch_part_geometry.h"
 #include "document/state/document_state.h"
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/finite.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_records.h"
 
 namespace morvi::measurement {
 namespace {
-
-void requireFiniteScalar(double value) {
-    if (!std::isfinite(value)) throw std::invalid_argument("Geometry coordinates must be finite");
-}
 
 
 bool bodyTriangles(const MeasuredBody& v, std::optional<topology::FaceId> face, std::vector<Simplex>& out) {
@@ -80,8 +77,8 @@ PointPairDistance closestPointsOfLines(const MeasuredLine& first, const Measured
     const double t = geometry::dot(first.direction, second.direction);
     const double u = 1.0 - t * t;
     const double v = geometry::dot(second.direction, w);
-    requireFiniteScalar(u);
-    requireFiniteScalar(v);
+    (void)geometry::checkedValue(u);
+    (void)geometry::checkedValue(v);
     if (u <= 1e-18) {
         const geometry::Point3 q2 = second.point + second.direction * v;
         return {(q2 - first.point).length(), first.point, q2};
@@ -89,8 +86,8 @@ PointPairDistance closestPointsOfLines(const MeasuredLine& first, const Measured
     const double e = geometry::dot(first.direction, w);
     const double s1 = (v * t - e) / u;
     const double s2 = (v - e * t) / u;
-    requireFiniteScalar(s1);
-    requireFiniteScalar(s2);
+    (void)geometry::checkedValue(s1);
+    (void)geometry::checkedValue(s2);
     const geometry::Point3 q1 = first.point + first.direction * s1;
     const geometry::Point3 q2 = second.point + second.direction * s2;
     return {(q2 - q1).length(), q1, q2};

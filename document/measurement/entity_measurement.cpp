@@ -17,6 +17,7 @@
 #include "document/state/model_services.h"
 #include "document/state/reference_frame.h"
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/finite.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_records.h"
@@ -27,10 +28,6 @@ namespace {
 using EntityResult = MeasurementResult<EntityMeasurement>;
 
 constexpr double twoPi = 6.283185307179586;
-
-void requireFiniteNumber(double value) {
-    if (!std::isfinite(value)) throw std::invalid_argument("Geometry coordinates must be finite");
-}
 
 template <class Entry, class Id>
 const Entry* entryFor(const std::vector<Entry>& entries, const Id& id, Id Entry::*documentId) {
@@ -93,13 +90,6 @@ void measureFace(const MeasuredBody& v, const topology::Face& face, EntityMeasur
     }
 }
 
-const geometry::CircularCurve* circleOf(const geometry::AnalyticCurve& curve) {
-    if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value())) return circle;
-    if (const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&curve.value()))
-        return std::get_if<geometry::CircularCurve>(&trimmed->basis());
-    return nullptr;
-}
-
 void measureEdge(const MeasuredBody& v, const topology::Edge& edge, EntityMeasurement& m) {
     const geometry::Transform3& t = v.placement;
     double polyline = 0.0;
@@ -123,7 +113,7 @@ void measureEdge(const MeasuredBody& v, const topology::Edge& edge, EntityMeasur
         }
         return;
     }
-    const geometry::CircularCurve* circle = circleOf(*curve);
+    const geometry::CircularCurve* circle = circularBasisOf(*curve);
     if (circle == nullptr) return;
     const double r = circle->radius();
     const geometry::Point3& centre = circle->placement().origin();
@@ -171,13 +161,13 @@ std::optional<EntityResult> measureBody(const MeasurementSession& session, const
         const geometry::Vector3 q = triangle.b - c;
         const geometry::Vector3 s = triangle.c - c;
         const double tetra = geometry::dot(p, geometry::cross(q, s)) / 6.0;
-        requireFiniteNumber(tetra);
+        (void)geometry::checkedValue(tetra);
         volume += tetra;
         mx += tetra * (p.x() + q.x() + s.x()) / 4.0;
         my += tetra * (p.y() + q.y() + s.y()) / 4.0;
         mz += tetra * (p.z() + q.z() + s.z()) / 4.0;
     }
-    requireFiniteNumber(volume);
+    (void)geometry::checkedValue(volume);
     if (volume < 0.0) volume = -volume, mx = -mx, my = -my, mz = -mz;
     if (!(volume > 0.0)) return EntityResult::failure("measurement_empty_volume", measure_text::emptyVolume);
     const double k = v.exact ? 0.0 : v.chordTolerance;

@@ -9,16 +9,13 @@
 #include "display/tessellation/body_tessellation.h"
 #include "display/tessellation/tessellation_settings.h"
 #include "geometry/curves/analytic_curve.h"
+#include "geometry/primitives/finite.h"
 #include "geometry/surfaces/analytic_surface.h"
 #include "topology/brep/brep.h"
 #include "topology/brep/brep_records.h"
 
 namespace morvi::measurement {
 namespace {
-
-void requireFiniteValue(double value) {
-    if (!std::isfinite(value)) throw std::invalid_argument("Geometry coordinates must be finite");
-}
 
 bool planarFaceIsExact(const topology::Brep& brep, const topology::Face& face) {
     for (const topology::FaceBoundId& boundId : face.bounds) {
@@ -76,11 +73,18 @@ bool isStraight(const std::vector<geometry::Point3>& points) {
     for (const geometry::Point3& p : points) {
         const geometry::Vector3 v = p - p0;
         const double along = geometry::dot(c, v);
-        requireFiniteValue(along);
+        (void)geometry::checkedValue(along);
         if (geometry::cross(c, v).length() > tau || along < running - tau) return false;
         running = std::max(running, along);
     }
     return true;
+}
+
+const geometry::CircularCurve* circularBasisOf(const geometry::AnalyticCurve& curve) {
+    if (const auto* circle = std::get_if<geometry::CircularCurve>(&curve.value())) return circle;
+    if (const auto* trimmed = std::get_if<geometry::TrimmedCurve>(&curve.value()))
+        return std::get_if<geometry::CircularCurve>(&trimmed->basis());
+    return nullptr;
 }
 
 bool isStraightCurve(const geometry::AnalyticCurve& curve) {

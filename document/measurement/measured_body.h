@@ -24,6 +24,7 @@ struct TessellationTolerances;
 
 namespace morvi::geometry {
 class AnalyticCurve;
+class CircularCurve;
 }
 
 namespace morvi::measurement {
@@ -83,5 +84,8 @@ struct BodyHolder {
 
 // Lines, straight splines and trimmed lines.
 [[nodiscard]] bool isStraightCurve(const geometry::AnalyticCurve& curve);
+
+// The circle itself, or the circle a trimmed curve is cut from; null otherwise.
+[[nodiscard]] const geometry::CircularCurve* circularBasisOf(const geometry::AnalyticCurve& curve);
 
 }  // namespace morvi::measurement

@@ -29,11 +29,6 @@ MeasurementResult<SketchPartGeometry> refusal(const char* message) {
     return MeasurementResult<SketchPartGeometry>::failure(unsupportedCode, message);
 }
 
-void requireFiniteVector(double x, double y, double z) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-        throw std::invalid_argument("Geometry coordinates must be finite");
-}
-
 MeasurementResult<SketchPartGeometry> circleOrArc(const document::SketchEntity& entity,
                                                   const document::SketchEntityFrame& frame, SketchPointRole role) {
     const bool circle = std::holds_alternative<document::SketchCircleEntity>(entity);
@@ -46,8 +41,8 @@ MeasurementResult<SketchPartGeometry> circleOrArc(const document::SketchEntity& 
     const geometry::Point3 c = sketchPointToModel(frame, centre2);
     const geometry::Point3 xEnd = sketchPointToModel(frame, geometry::ParameterPoint2(cu + r, cv));
     const geometry::Point3 yEnd = sketchPointToModel(frame, geometry::ParameterPoint2(cu, cv + r));
-    requireFiniteVector(xEnd.x() - c.x(), xEnd.y() - c.y(), xEnd.z() - c.z());
-    requireFiniteVector(yEnd.x() - c.x(), yEnd.y() - c.y(), yEnd.z() - c.z());
+    geometry::requireFinite(xEnd.x() - c.x(), xEnd.y() - c.y(), xEnd.z() - c.z());
+    geometry::requireFinite(yEnd.x() - c.x(), yEnd.y() - c.y(), yEnd.z() - c.z());
     const geometry::Vector3 x = xEnd - c;
     const geometry::Vector3 y = yEnd - c;
     MeasuredArc arc;
