@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "core/messages/catalogue.h"
+#include "core/messages/message_lookup.h"
 #include "document/measurement/distance_measurement.h"
 #include "document/measurement/entity_measurement.h"
 #include "document/measurement/measured_body.h"
@@ -246,6 +248,24 @@ TEST(MeasurementCases, StraightnessAndUnitVectors) {
     EntityReference b;
     b.sketchRole = SketchPointRole::end;  // a field a body does not use still counts
     EXPECT_NE(a, b);
+}
+
+// The texts the engine returns are the catalogue's rows, so the catalogue
+// resolves them to their numbers.
+TEST(MeasurementCases, FailureTextsAreTheCatalogueRows) {
+    const std::pair<std::uint16_t, const char*> rows[] = {
+        {3922, measure_text::bodyNotInModel},   {3924, measure_text::edgeNotInModel},
+        {3925, measure_text::emptyVolume},      {3926, measure_text::entityNotFound},
+        {3927, measure_text::entityNotInModel}, {3928, measure_text::faceNotInModel},
+        {3930, measure_text::massNoMaterial},   {3931, measure_text::noFaces},
+        {3932, measure_text::sameEntity},       {3934, measure_text::unsupportedBody},
+        {3935, measure_text::unsupportedGeometry}, {3936, measure_text::vertexNotInModel},
+    };
+    for (const auto& [number, text] : rows) {
+        const messages::CatalogueRecord* record = messages::findByNumber(number);
+        ASSERT_NE(record, nullptr) << number;
+        EXPECT_EQ(record->message, text) << number;
+    }
 }
 
 }  // namespace

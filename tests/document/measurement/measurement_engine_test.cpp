@@ -255,6 +255,7 @@ struct InterferenceCase {
 TEST(Interference, VerdictsOfBoxPairs) {
     const InterferenceCase cases[] = {
         {"apart", {0, 0, 0, 10, 10, 10}, {20, 0, 0, 30, 10, 10}, InterferenceState::clear, -1},
+        {"touching", {0, 0, 0, 10, 10, 10}, {10, 2, 2, 20, 8, 8}, InterferenceState::touching, 0},
         {"slab", {0, 0, 0, 10, 10, 10}, {8, 0, 0, 18, 10, 10}, InterferenceState::overlapping, 200},
         // 45 mm between the surfaces, yet the small cube lies inside the block.
         {"nested", {0, 0, 0, 100, 100, 100}, {45, 45, 45, 55, 55, 55}, InterferenceState::overlapping, 1000},
@@ -268,9 +269,9 @@ TEST(Interference, VerdictsOfBoxPairs) {
         const auto result = checkInterference(session, bodyA, bodyB, {}, &budget);
         ASSERT_TRUE(result.ok()) << c.name << ": " << result.message;
         EXPECT_EQ(result.value->state, c.state) << c.name << " " << result.value->note;
-        if (c.volume < 0) {
-            EXPECT_NEAR(result.value->clearance, 10.0, 1e-12) << c.name;
-            EXPECT_FALSE(result.value->overlapVolume);
+        if (c.volume <= 0) {
+            EXPECT_NEAR(result.value->clearance, c.volume < 0 ? 10.0 : 0.0, 1e-12) << c.name;
+            EXPECT_FALSE(result.value->overlapVolume) << c.name;
             continue;
         }
         ASSERT_TRUE(result.value->overlapVolume) << c.name;
