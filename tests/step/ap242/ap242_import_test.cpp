@@ -193,6 +193,39 @@ TEST(Ap242Import, ConePCurvesMeetTheirEdgesInEveryUnit) {
     }
 }
 
+// A seam's two p-curves lie at either end of the angular period; the kernel
+// hands an edge's p-curves to its uses in loop order, so the importer must
+// pair them by where the neighbouring uses end, whatever order the file
+// lists them or the loop meets the seam's reversed use in.
+TEST(Ap242Import, SeamPCurvesGoToTheUseTheyBoundInEitherOrder) {
+    const double volume = 130.0 * std::acos(-1.0);
+    const std::string base = step::test::coneFrustumData(FixtureLengthUnit::millimetre, false);
+    // replacedOnce fails the test when the fixture lacks the text.
+    const auto swappedPCurves = [](std::string data) {
+        return step::test::replacedOnce(data, "#119=SURFACE_CURVE('',#116,(#220,#230)",
+                                        "#119=SURFACE_CURVE('',#116,(#230,#220)");
+    };
+    const auto reversedUseFirst = [](std::string data) {
+        return step::test::replacedOnce(data, "EDGE_LOOP('',(#130,#131,#132,#133))", "EDGE_LOOP('',(#132,#133,#130,#131))");
+    };
+    const std::vector<std::pair<const char*, std::string>> variants{
+        {"file order matches the loop", base},
+        {"p-curves listed the other way", swappedPCurves(base)},
+        {"loop meets the reversed use first", reversedUseFirst(base)},
+        {"both", reversedUseFirst(swappedPCurves(base))},
+    };
+    for (const auto& [what, data] : variants) {
+        SCOPED_TRACE(what);
+        const std::string file = step::test::ap242SolidFile(data, FixtureLengthUnit::millimetre);
+        const step::Part21Graph graph =
+            step::test::parsedGraph(step::test::fileWithSchema(step::test::ap242SchemaEntry, file));
+        const Ap242ImportResult result =
+            importAp242Model(graph, 7, topology::BrepValidationPolicy{}, step::test::ap242ImportLimits(), {});
+        ASSERT_TRUE(result.model.has_value()) << messages(result);
+        EXPECT_NEAR(topology::testing::trimmedRegionVolume(*result.model->brep), volume, volume * 1e-9);
+    }
+}
+
 struct RefusalRow {
     const char* what;
     std::string data;
