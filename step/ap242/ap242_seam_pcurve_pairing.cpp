@@ -33,7 +33,7 @@ struct SeamPairingUse {
     std::size_t seam = std::numeric_limits<std::size_t>::max();
 };
 
-double parameterGap(const geometry::ParameterPoint2& a, const geometry::ParameterPoint2& b) {
+double seamParameterGap(const geometry::ParameterPoint2& a, const geometry::ParameterPoint2& b) {
     return std::hypot(a.u - b.u, a.v - b.v);
 }
 
@@ -113,7 +113,7 @@ std::set<SeamPCurveKey> Ap242BrepBuilder::seamPCurvesToExchange() const {
                     const SeamPairingUse& current = ring[i];
                     const SeamPairingUse& next = ring[(i + 1) % ring.size()];
                     if (current.candidates == nullptr || next.candidates == nullptr) continue;
-                    total += parameterGap(endsOf(current, mask).second, endsOf(next, mask).first);
+                    total += seamParameterGap(endsOf(current, mask).second, endsOf(next, mask).first);
                 }
                 return total;
             };
