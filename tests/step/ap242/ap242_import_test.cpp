@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/parameter_point2.h"
 #include "step/ap242/ap242_brep_builder.h"
 #include "step/ap242/ap242_consolidation_outcome.h"
 #include "step/ap242/ap242_import.h"
@@ -193,6 +196,44 @@ TEST(Ap242Import, ConePCurvesMeetTheirEdgesInEveryUnit) {
     }
 }
 
+// The widest step, in a face's parameter plane, from the end of one use's
+// p-curve to the start of the next use's round every loop: the kernel gives
+// an edge's k-th p-curve on the surface to the loop's k-th use of the edge.
+double widestParameterStepInLoops(const topology::Brep& brep) {
+    double widest = 0.0;
+    for (const topology::Face& face : brep.storage.faces)
+        for (const topology::FaceBoundId& boundId : face.bounds) {
+            const topology::Loop* loop = brep.findLoop(brep.findFaceBound(boundId)->loop);
+            std::map<topology::EdgeId, std::size_t> seen;
+            std::vector<std::optional<std::pair<geometry::ParameterPoint2, geometry::ParameterPoint2>>> ends;
+            for (const topology::EdgeUseId& useId : loop->edgeUses) {
+                const topology::EdgeUse* use = brep.findEdgeUse(useId);
+                const topology::Edge* edge = brep.findEdge(use->edge);
+                const std::size_t occurrence = seen[edge->id]++;
+                const topology::PCurve* match = nullptr;
+                for (const topology::PCurve& pcurve : brep.storage.pCurves)
+                    if (pcurve.edge == edge->id && pcurve.surface == face.surface && pcurve.occurrence == occurrence)
+                        match = &pcurve;
+                if (match == nullptr) {
+                    ends.emplace_back();
+                    continue;
+                }
+                const geometry::ParameterDomain domain = match->curve.domain();
+                const geometry::ParameterPoint2 lower = match->curve.pointAt(domain.lower);
+                const geometry::ParameterPoint2 upper = match->curve.pointAt(domain.upper);
+                ends.emplace_back(use->orientation == edge->sameSense ? std::pair{lower, upper}
+                                                                      : std::pair{upper, lower});
+            }
+            for (std::size_t i = 0; i < ends.size(); ++i) {
+                const auto& current = ends[i];
+                const auto& next = ends[(i + 1) % ends.size()];
+                if (!current || !next) continue;
+                widest = std::max(widest, std::hypot(current->second.u - next->first.u, current->second.v - next->first.v));
+            }
+        }
+    return widest;
+}
+
 // A seam's two p-curves lie at either end of the angular period; the kernel
 // hands an edge's p-curves to its uses in loop order, so the importer must
 // pair them by where the neighbouring uses end, whatever order the file
@@ -222,6 +263,7 @@ TEST(Ap242Import, SeamPCurvesGoToTheUseTheyBoundInEitherOrder) {
         const Ap242ImportResult result =
             importAp242Model(graph, 7, topology::BrepValidationPolicy{}, step::test::ap242ImportLimits(), {});
         ASSERT_TRUE(result.model.has_value()) << messages(result);
+        EXPECT_LE(widestParameterStepInLoops(*result.model->brep), 1e-9);
         EXPECT_NEAR(topology::testing::trimmedRegionVolume(*result.model->brep), volume, volume * 1e-9);
     }
 }
