@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@ struct FarthestPoint {
     Point3 point{0, 0, 0};
 };
 
+// Points with negative x are measured on the mirror image of the sheet.
 FarthestPoint farthestFromSurface(const DisplayMesh& mesh, const Handle(Geom_Surface) & surface) {
     FarthestPoint farthest;
     double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
@@ -44,7 +48,7 @@ FarthestPoint farthestFromSurface(const DisplayMesh& mesh, const Handle(Geom_Sur
     GeomAPI_ProjectPointOnSurf projection;
     projection.Init(surface, u0, u1, v0, v1);
     const auto measure = [&](const Point3& p) {
-        projection.Perform(gp_Pnt(p.x(), p.y(), p.z()));
+        projection.Perform(gp_Pnt(std::abs(p.x()), p.y(), p.z()));
         const double distance =
             projection.NbPoints() > 0 ? projection.LowerDistance() : std::numeric_limits<double>::infinity();
         if (distance > farthest.distance) farthest = {distance, p};
@@ -77,6 +81,41 @@ TEST(TwistedEdgeTessellationTest, WavySheetStaysWithinTheChord) {
     }
 #else
     GTEST_SKIP() << "the reference library is not installed";
+#endif
+}
+
+// The two sheets' triangles along their common straight side: directed mesh
+// edges on x = 0 by exact positions, each of which must have its reverse.
+std::size_t seamEdgesWithoutTheirReverse(const DisplayMesh& mesh) {
+    std::map<std::array<double, 4>, int> directed;
+    for (const DisplayTriangle& t : mesh.triangles) {
+        const std::uint32_t v[3] = {t.a, t.b, t.c};
+        for (int k = 0; k < 3; ++k) {
+            const Point3& a = mesh.vertices[v[k]].position;
+            const Point3& b = mesh.vertices[v[(k + 1) % 3]].position;
+            if (a.x() == 0.0 && b.x() == 0.0) ++directed[{a.y(), a.z(), b.y(), b.z()}];
+        }
+    }
+    std::size_t unmatched = 0;
+    for (const auto& [key, count] : directed) {
+        const auto reverse = directed.find({key[2], key[3], key[0], key[1]});
+        if (count != 1 || reverse == directed.end() || reverse->second != 1) ++unmatched;
+    }
+    return unmatched;
+}
+
+TEST(TwistedEdgeTessellationTest, SheetsMeetingAtTheTwistedSideShareItsSamples) {
+    const TessellationTolerances tolerances{0.01, 0.3};
+    const std::vector<DisplayMesh> meshes = tessellateBrep(*testing::wavySheetPair(), tolerances, {});
+    ASSERT_EQ(meshes.size(), 1u);
+    const DisplayMesh& mesh = meshes.front();
+    testing::writeMeshStl(mesh, "wavy_sheet_pair");
+    EXPECT_EQ(seamEdgesWithoutTheirReverse(mesh), 0u);
+    EXPECT_EQ(testing::trianglesAgainstNormals(mesh), 0u);
+#if MORVI_TEST_WITH_OCCT
+    const FarthestPoint farthest = farthestFromSurface(mesh, testing::referenceWavySheet());
+    EXPECT_LE(farthest.distance, tolerances.chord)
+        << "at (" << farthest.point.x() << ", " << farthest.point.y() << ", " << farthest.point.z() << ")";
 #endif
 }
 

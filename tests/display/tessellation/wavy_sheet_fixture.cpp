@@ -30,42 +30,81 @@ std::vector<std::uint32_t> wavySheetMultiplicities() {
     return multiplicities;
 }
 
-std::shared_ptr<const topology::Brep> wavySheet() {
-    using namespace topology;
-    using geometry::ParameterLine;
-    using geometry::ParameterPoint2;
-    BrepBuilder builder(80, {}, standardBrepLimits());
-    std::vector<std::vector<Point3>> net(kWavySheetPoles);
-    for (int i = 0; i < kWavySheetPoles; ++i) {
-        for (int j = 0; j < kWavySheetPoles; ++j) net[i].push_back(wavySheetPole(i, j));
+namespace {
+
+using namespace topology;
+using geometry::ParameterLine;
+using geometry::ParameterPoint2;
+
+struct SheetBuilder {
+    BrepBuilder& builder;
+    // -1 mirrors the sheet in x, onto the other side of its straight edge.
+    double mirror = 1.0;
+
+    Point3 pole(int i, int j) const {
+        const Point3 p = wavySheetPole(i, j);
+        return {mirror * p.x(), p.y(), p.z()};
     }
-    const SurfaceId surface = builder.addBSplineSurface(kWavySheetDegree, kWavySheetDegree, net, wavySheetKnots(),
-                                                        wavySheetMultiplicities(), wavySheetKnots(),
-                                                        wavySheetMultiplicities(), false, false, false, false);
-    const auto side = [&](auto pole) {
+
+    CurveId side(auto pole) const {
         std::vector<Point3> poles;
         for (int k = 0; k < kWavySheetPoles; ++k) poles.push_back(pole(k));
         return builder.addBSplineCurve(kWavySheetDegree, poles, wavySheetKnots(), wavySheetMultiplicities(), false,
                                        false);
-    };
+    }
+
+    SurfaceId surface() const {
+        std::vector<std::vector<Point3>> net(kWavySheetPoles);
+        for (int i = 0; i < kWavySheetPoles; ++i) {
+            for (int j = 0; j < kWavySheetPoles; ++j) net[i].push_back(pole(i, j));
+        }
+        return builder.addBSplineSurface(kWavySheetDegree, kWavySheetDegree, net, wavySheetKnots(),
+                                         wavySheetMultiplicities(), wavySheetKnots(), wavySheetMultiplicities(), false,
+                                         false, false, false);
+    }
+
+    // The face over the whole parameter square; the straight side u = 0
+    // is `straight`, running from `v00` to `v01`. A mirrored sheet faces
+    // against its surface so that both sheets face +z.
+    FaceId face(EdgeId straight, VertexId v00, VertexId v01) const {
+        const SurfaceId s = surface();
+        const int last = kWavySheetPoles - 1;
+        const VertexId v10 = builder.addVertex(pole(last, 0));
+        const VertexId v11 = builder.addVertex(pole(last, last));
+        const EdgeId low = builder.addEdge(side([&](int k) { return pole(k, 0); }), v00, v10);
+        const EdgeId right = builder.addEdge(side([&](int k) { return pole(last, k); }), v10, v11);
+        const EdgeId high = builder.addEdge(side([&](int k) { return pole(k, last); }), v01, v11);
+        builder.addPCurve(low, s, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 1.0}));
+        builder.addPCurve(right, s, ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0.0, 1.0}));
+        builder.addPCurve(high, s, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {0.0, 1.0}));
+        builder.addPCurve(straight, s, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, 1.0}));
+        const bool upward = mirror > 0.0;
+        const std::vector<EdgeUseId> uses =
+            upward ? std::vector<EdgeUseId>{builder.addEdgeUse(low, true), builder.addEdgeUse(right, true),
+                                            builder.addEdgeUse(high, false), builder.addEdgeUse(straight, false)}
+                   : std::vector<EdgeUseId>{builder.addEdgeUse(straight, true), builder.addEdgeUse(high, true),
+                                            builder.addEdgeUse(right, false), builder.addEdgeUse(low, false)};
+        const LoopId loop = builder.addLoop(uses);
+        return builder.addFace(s, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, upward);
+    }
+};
+
+std::shared_ptr<const topology::Brep> sheets(bool pair) {
+    BrepBuilder builder(80, {}, standardBrepLimits());
+    const SheetBuilder sheet{builder};
     const int last = kWavySheetPoles - 1;
     const VertexId v00 = builder.addVertex(wavySheetPole(0, 0));
-    const VertexId v10 = builder.addVertex(wavySheetPole(last, 0));
-    const VertexId v11 = builder.addVertex(wavySheetPole(last, last));
     const VertexId v01 = builder.addVertex(wavySheetPole(0, last));
-    const EdgeId low = builder.addEdge(side([](int k) { return wavySheetPole(k, 0); }), v00, v10);
-    const EdgeId right = builder.addEdge(side([&](int k) { return wavySheetPole(last, k); }), v10, v11);
-    const EdgeId high = builder.addEdge(side([&](int k) { return wavySheetPole(k, last); }), v01, v11);
-    const EdgeId left = builder.addEdge(side([](int k) { return wavySheetPole(0, k); }), v00, v01);
-    builder.addPCurve(low, surface, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 1.0}));
-    builder.addPCurve(right, surface, ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0.0, 1.0}));
-    builder.addPCurve(high, surface, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {0.0, 1.0}));
-    builder.addPCurve(left, surface, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, 1.0}));
-    const LoopId loop = builder.addLoop({builder.addEdgeUse(low, true), builder.addEdgeUse(right, true),
-                                         builder.addEdgeUse(high, false), builder.addEdgeUse(left, false)});
-    const FaceId face = builder.addFace(surface, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
-    builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
+    const EdgeId straight = builder.addEdge(sheet.side([](int k) { return wavySheetPole(0, k); }), v00, v01);
+    std::vector<FaceId> faces{sheet.face(straight, v00, v01)};
+    if (pair) faces.push_back(SheetBuilder{builder, -1.0}.face(straight, v00, v01));
+    builder.addBody({builder.addShell(faces, std::nullopt, ShellRole::outer, true)}, false);
     return builder.build().brep;
 }
+
+}  // namespace
+
+std::shared_ptr<const topology::Brep> wavySheet() { return sheets(false); }
+std::shared_ptr<const topology::Brep> wavySheetPair() { return sheets(true); }
 
 }  // namespace morvi::display::testing

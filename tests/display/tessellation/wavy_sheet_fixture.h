@@ -26,5 +26,8 @@ inline constexpr int kWavySheetDegree = 3;
 
 // One open face in one body.
 [[nodiscard]] std::shared_ptr<const topology::Brep> wavySheet();
+// The sheet and its mirror image in x, one body of two faces meeting at the
+// straight side, both facing +z.
+[[nodiscard]] std::shared_ptr<const topology::Brep> wavySheetPair();
 
 }  // namespace morvi::display::testing
