@@ -94,7 +94,9 @@ geometry::BSplineSurface straightSidedSheet(bool saddle) {
         return geometry::BSplineSurface({6, 1}, 1, 1, net, {0.0, 1.0}, {2, 2}, {0.0, 1.0}, {2, 2}, false, false,
                                         false, false);
     }
-    net = {{{0, 0, 0}, {0, side, 0}}, {{side / 2, 0, 0}, {side / 2, side, 0}}, {{side, 0, side * side}, {side, side, side * side}}};
+    net = {{{0, 0, 0}, {0, side, 0}},
+           {{side / 2, 0, 0}, {side / 2, side, 0}},
+           {{side, 0, side * side}, {side, side, side * side}}};
     return geometry::BSplineSurface({6, 1}, 2, 1, net, {0.0, 1.0}, {3, 3}, {0.0, 1.0}, {2, 2}, false, false, false,
                                     false);
 }

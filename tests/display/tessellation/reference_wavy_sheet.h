@@ -6,7 +6,6 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -69,7 +69,8 @@ FarthestPoint farthestFromSurface(const DisplayMesh& mesh, const Handle(Geom_Sur
 TEST(TwistedEdgeTessellationTest, WavySheetStaysWithinTheChord) {
 #if MORVI_TEST_WITH_OCCT
     const Handle(Geom_Surface) reference = testing::referenceWavySheet();
-    for (const TessellationTolerances tolerances : {TessellationTolerances{0.01, 0.3}, TessellationTolerances{0.05, 0.5}}) {
+    for (const TessellationTolerances tolerances :
+         {TessellationTolerances{0.01, 0.3}, TessellationTolerances{0.05, 0.5}}) {
         const std::vector<DisplayMesh> meshes = tessellateBrep(*testing::wavySheet(), tolerances, {});
         ASSERT_EQ(meshes.size(), 1u);
         const DisplayMesh& mesh = meshes.front();
