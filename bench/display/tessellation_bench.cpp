@@ -1,7 +1,7 @@
 // Display tessellation of whole solids beside Open CASCADE's incremental
 // mesher at the same deflection and angle (the triangle counts are reported
-// as counters): a sphere, a torus, a 20 x 20-pole spline sheet and a plate
-// with 500 round holes; the
+// as counters): a sphere, a torus, a box with its four vertical edges
+// filleted, a 20 x 20-pole spline sheet and a plate with 500 round holes; the
 // growth with the number of bodies in one B-rep, and ear clipping of concave
 // polygons.
 
@@ -22,10 +22,15 @@
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
 #include "tests/display/tessellation/wavy_sheet_fixture.h"
+#include "tests/topology/blends/edge_blend_fixtures.h"
+#include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
+#include "topology/blends/evaluate_edge_blend.h"
 
 #ifdef MORVI_BENCH_WITH_OCCT
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -38,6 +43,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Poly_Triangulation.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
@@ -166,6 +172,35 @@ void BM_SplineSheetOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_SplineSheetOurs)->Unit(benchmark::kMillisecond);
 
+// A 20 mm cube with its four vertical edges rounded to radius 4.
+constexpr double kBoxSide = 20.0;
+constexpr double kBoxFillet = 4.0;
+
+std::shared_ptr<const Brep> filletedBox() {
+    namespace fixtures = topology::testing;
+    const fixtures::BoxFixture box = fixtures::makeBox(81, kBoxSide, kBoxSide, kBoxSide);
+    topology::EdgeBlendRequest request;
+    request.kind = topology::EdgeBlendKind::Fillet;
+    request.size = kBoxFillet;
+    for (const topology::Edge& edge : box.brep->storage.edges) {
+        const Point3 a = box.brep->findVertex(edge.start)->position;
+        const Point3 b = box.brep->findVertex(edge.end)->position;
+        if (std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9) request.edges.push_back(edge.id);
+    }
+    topology::setEdgeBlendVersionSwitches(request, 15);
+    return topology::evaluateEdgeBlend(fixtures::blendOperandOf({box.brep, box.body}), request, 900, {}, {}).brep;
+}
+
+void BM_FilletedBoxOurs(benchmark::State& state) {
+    const auto box = filletedBox();
+    if (box == nullptr) {
+        state.SkipWithError("the box's fillets did not build");
+        return;
+    }
+    tessellateOurs(state, *box);
+}
+BENCHMARK(BM_FilletedBoxOurs)->Unit(benchmark::kMicrosecond);
+
 void BM_SphereOurs(benchmark::State& state) { tessellateOurs(state, *sphereRow(1)); }
 BENCHMARK(BM_SphereOurs)->Unit(benchmark::kMicrosecond);
 
@@ -233,6 +268,22 @@ void BM_SplineSheetReference(benchmark::State& state) {
     state.counters["deviation"] = farthestCentroid(triangles);
 }
 BENCHMARK(BM_SplineSheetReference)->Unit(benchmark::kMillisecond);
+
+TopoDS_Shape referenceFilletedBox() {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(kBoxSide, kBoxSide, kBoxSide).Shape();
+    BRepFilletAPI_MakeFillet fillet(box);
+    for (TopExp_Explorer edges(box, TopAbs_EDGE); edges.More(); edges.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edges.Current());
+        TopoDS_Vertex first, last;
+        TopExp::Vertices(edge, first, last);
+        const gp_Pnt a = BRep_Tool::Pnt(first), b = BRep_Tool::Pnt(last);
+        if (std::abs(a.X() - b.X()) < 1e-9 && std::abs(a.Y() - b.Y()) < 1e-9) fillet.Add(kBoxFillet, edge);
+    }
+    return fillet.Shape();
+}
+
+void BM_FilletedBoxReference(benchmark::State& state) { meshReference(state, referenceFilletedBox()); }
+BENCHMARK(BM_FilletedBoxReference)->Unit(benchmark::kMicrosecond);
 
 void BM_HoledPlateReference(benchmark::State& state) { meshReference(state, referenceHoledPlate()); }
 BENCHMARK(BM_HoledPlateReference)->Unit(benchmark::kMillisecond);
