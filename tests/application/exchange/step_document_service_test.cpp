@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 #include "application/exchange/stl_document_service.h"
 #include "application/stl/stl_export_options.h"
 #include "document/dispatch/document.h"
+#include "document/features/feature_record.h"
 #include "document/state/document_state.h"
 #include "tests/application/support/exchange_documents.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
@@ -90,6 +92,18 @@ TEST(StepDocumentService, ExportAnswersTheFileOrSaysWhyNot) {
     EXPECT_TRUE(cancelled.output.empty());
     EXPECT_EQ(cancelled.messages, (std::vector<HostFileMessage>{
                                       {"operation_cancelled", "STEP export was cancelled", "", 8}}));
+}
+
+TEST(StepDocumentService, AnExceptionOfTheExportIsAnAnswer) {
+    testing::ExchangeDocumentBuilder builder;
+    (void)builder.addFeature(topology::testing::makeBlock(0x711, 0, 0, 0, 1, 1, 1).brep, "Box");
+    document::asBodyFeature(&builder.state.features.back())->uncertainty = std::numeric_limits<double>::infinity();
+    const auto document = builder.build();
+    const HostFileResult result = exportStepForHost(*document, CommandSource::human, nullptr, nullptr);
+    EXPECT_EQ(result.status, HostFileStatus::failed);
+    EXPECT_EQ(result.messages, (std::vector<HostFileMessage>{{"ap242_export_failed",
+                                                              "Imported uncertainty must be finite and non-negative",
+                                                              "", 8}}));
 }
 
 TEST(StepDocumentService, ImportCommitsOnlyAVerifiedFeature) {

@@ -153,10 +153,9 @@ TEST(StepExchangeCommands, ExportWritesTheShownBodiesUpToTheLimitExactly) {
     EXPECT_EQ(shown.output->find("'Requested name'"), std::string::npos);
 }
 
-TEST(StepExchangeCommands, ParseFailuresBecomeBoundedMessages) {
+TEST(StepExchangeCommands, ParseFailuresBecomeMessagesAndChangeNothing) {
     const StepDocument one = stepBoxes(1);
-    // A hundred broken instances; however many the reader reports, at most 64
-    // come back.
+    // A hundred broken instances: the reader stops at the first.
     std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
     for (int k = 1; k <= 100; ++k) text += "#" + std::to_string(k) + "=FOO(,,);\n";
     text += "ENDSEC;\nEND-ISO-10303-21;\n";
@@ -165,7 +164,7 @@ TEST(StepExchangeCommands, ParseFailuresBecomeBoundedMessages) {
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(result.status, 6U);
     ASSERT_FALSE(result.messages.empty());
-    EXPECT_LE(result.messages.size(), kExchangeMessageLimit);
+    EXPECT_EQ(result.messages.size(), 1U);
     for (const ExchangeMessage& message : result.messages) {
         EXPECT_EQ(message.severity, 2U);
         EXPECT_EQ(message.code, "part21_parse_failed");
