@@ -7,6 +7,7 @@
 
 #include "application/exchange/document_exchange_controller.h"
 #include "application/exchange/host_document_processing_observer.h"
+#include "application/exchange/host_file_answer.h"
 #include "application/exchange/stl_document_service.h"
 #include "document/dispatch/display_body_references.h"
 #include "document/dispatch/document.h"
@@ -19,15 +20,6 @@ VerificationExchangeResult stepExportFailure(std::string code, std::string messa
     VerificationExchangeResult result;
     result.code = std::move(code);
     result.message = std::move(message);
-    return result;
-}
-
-HostFileResult stepHostAnswer(const document::Document& document, HostFileStatus status, std::string code,
-                              std::string message) {
-    HostFileResult result;
-    result.status = status;
-    result.revision = document.headState()->revisionId;
-    result.messages.push_back({std::move(code), std::move(message), "", kHostPhaseWriting});
     return result;
 }
 
@@ -72,7 +64,8 @@ VerificationExchangeResult exportStepBody(document::Document& document, CommandS
 HostFileResult exportStepForHost(document::Document& document, CommandSource source,
                                  const HostFileCancellation* cancellation, HostFileProgressObserver* progress) {
     const auto cancelled = [&] {
-        return stepHostAnswer(document, HostFileStatus::cancelled, "operation_cancelled", "STEP export was cancelled");
+        return hostFileFailure(document, HostFileStatus::cancelled, "operation_cancelled", "STEP export was cancelled",
+                               kHostPhaseWriting);
     };
     if (progress != nullptr) progress->report({kHostPhaseWriting, 0, 0});
     if (cancellation != nullptr && cancellation->isCancelled()) return cancelled();
@@ -81,7 +74,7 @@ HostFileResult exportStepForHost(document::Document& document, CommandSource sou
     if (!exported.succeeded) {
         const HostFileStatus status =
             exported.code == "operation_cancelled" ? HostFileStatus::cancelled : HostFileStatus::failed;
-        return stepHostAnswer(document, status, std::move(exported.code), std::move(exported.message));
+        return hostFileFailure(document, status, std::move(exported.code), std::move(exported.message), kHostPhaseWriting);
     }
     if (cancellation != nullptr && cancellation->isCancelled()) return cancelled();
     HostFileResult result;

@@ -28,7 +28,7 @@
 #include "tests/application/support/exchange_documents.h"
 #include "tests/topology/support/planar_solid_fixtures.h"
 #if MORVI_TEST_WITH_OCCT
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 #endif
 
 namespace morvi::application {
