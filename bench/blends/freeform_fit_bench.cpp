@@ -5,16 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
 
+#include "bench/blends/peak_growth.h"
 #include "geometry/surfaces/bspline_surface.h"
 #include "tests/topology/blends/freeform_fixtures.h"
 #include "topology/blends/freeform_blend.h"
@@ -44,31 +41,6 @@ using namespace topology::edge_blend_detail;
 namespace fixtures = topology::testing;
 
 constexpr double filletSize = 1.5;
-
-// How far the peak resident size grows while `work` runs once, in KiB,
-// measured in a forked child so that earlier runs leave no freed memory to
-// reuse. Coarse (pages), but alike for both sides.
-double peakGrowthKiB(const std::function<void()>& work) {
-    int channel[2];
-    if (pipe(channel) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        work();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        const long growth = after.ru_maxrss - before.ru_maxrss;
-        (void)!write(channel[1], &growth, sizeof growth);
-        _exit(0);
-    }
-    close(channel[1]);
-    long growth = -1;
-    if (child < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    close(channel[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
-    return static_cast<double>(growth);
-}
 
 // Sections computed through a side's evaluator, counted by its focus calls.
 class CountingSide final : public SurfaceEvaluator {

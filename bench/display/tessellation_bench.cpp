@@ -21,6 +21,7 @@
 #include "geometry/pcurves/parametric_curve.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
+#include "tests/display/tessellation/wavy_sheet_fixture.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 
 #ifdef MORVI_BENCH_WITH_OCCT
@@ -32,9 +33,6 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
@@ -44,6 +42,8 @@
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
+
+#include "tests/display/tessellation/reference_wavy_sheet.h"
 #endif
 
 namespace morvi::bench {
@@ -131,85 +131,10 @@ std::shared_ptr<const Brep> holedPlate() {
     return makeCurvedPrism(79, rectangleProfile(0, 0, kHoleColumns, kHoleRows), 0.0, 1.0, holes).brep;
 }
 
-// A bicubic sheet of 20 x 20 poles over [0, 1]^2 with uniform knots, wavy
-// in z; its four sides are the boundary rows of poles as spline curves.
-constexpr int kPoles = 20;
-constexpr int kCubic = 3;
-
-geometry::Point3 wavyPole(int i, int j) {
-    return {static_cast<double>(i), static_cast<double>(j), 1.5 * std::sin(0.5 * i) * std::cos(0.4 * j)};
-}
-
-std::vector<double> uniformKnotValues() {
-    std::vector<double> values;
-    const int spans = kPoles - kCubic;
-    for (int k = 0; k <= spans; ++k) values.push_back(static_cast<double>(k) / spans);
-    return values;
-}
-
-std::vector<std::uint32_t> clampedMultiplicities() {
-    std::vector<std::uint32_t> multiplicities(kPoles - kCubic + 1, 1);
-    multiplicities.front() = multiplicities.back() = kCubic + 1;
-    return multiplicities;
-}
-
-std::shared_ptr<const Brep> splineSheet() {
-    BrepBuilder builder(80, {}, standardBrepLimits());
-    std::vector<std::vector<Point3>> net(kPoles);
-    for (int i = 0; i < kPoles; ++i) {
-        for (int j = 0; j < kPoles; ++j) net[i].push_back(wavyPole(i, j));
-    }
-    const SurfaceId surface = builder.addBSplineSurface(kCubic, kCubic, net, uniformKnotValues(),
-                                                        clampedMultiplicities(), uniformKnotValues(),
-                                                        clampedMultiplicities(), false, false, false, false);
-    const auto side = [&](auto pole) {
-        std::vector<Point3> poles;
-        for (int k = 0; k < kPoles; ++k) poles.push_back(pole(k));
-        return builder.addBSplineCurve(kCubic, poles, uniformKnotValues(), clampedMultiplicities(), false, false);
-    };
-    const int last = kPoles - 1;
-    const VertexId v00 = builder.addVertex(wavyPole(0, 0));
-    const VertexId v10 = builder.addVertex(wavyPole(last, 0));
-    const VertexId v11 = builder.addVertex(wavyPole(last, last));
-    const VertexId v01 = builder.addVertex(wavyPole(0, last));
-    const EdgeId low = builder.addEdge(side([](int k) { return wavyPole(k, 0); }), v00, v10);
-    const EdgeId right = builder.addEdge(side([&](int k) { return wavyPole(last, k); }), v10, v11);
-    const EdgeId high = builder.addEdge(side([&](int k) { return wavyPole(k, last); }), v01, v11);
-    const EdgeId left = builder.addEdge(side([](int k) { return wavyPole(0, k); }), v00, v01);
-    builder.addPCurve(low, surface, ParameterLine(ParameterPoint2(0, 0), {1, 0}, {0.0, 1.0}));
-    builder.addPCurve(right, surface, ParameterLine(ParameterPoint2(1, 0), {0, 1}, {0.0, 1.0}));
-    builder.addPCurve(high, surface, ParameterLine(ParameterPoint2(0, 1), {1, 0}, {0.0, 1.0}));
-    builder.addPCurve(left, surface, ParameterLine(ParameterPoint2(0, 0), {0, 1}, {0.0, 1.0}));
-    const LoopId loop = builder.addLoop({builder.addEdgeUse(low, true), builder.addEdgeUse(right, true),
-                                         builder.addEdgeUse(high, false), builder.addEdgeUse(left, false)});
-    const FaceId face = builder.addFace(surface, {builder.addFaceBound(loop, FaceBoundRole::outer, true)}, true);
-    builder.addBody({builder.addShell({face}, std::nullopt, ShellRole::outer, true)}, false);
-    return builder.build().brep;
-}
-
 #ifdef MORVI_BENCH_WITH_OCCT
-Handle(Geom_BSplineSurface) referenceWavySurface() {
-    TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
-    for (int i = 0; i < kPoles; ++i) {
-        for (int j = 0; j < kPoles; ++j) {
-            const Point3 p = wavyPole(i, j);
-            poles.SetValue(i + 1, j + 1, gp_Pnt(p.x(), p.y(), p.z()));
-        }
-    }
-    const std::vector<double> values = uniformKnotValues();
-    const std::vector<std::uint32_t> counts = clampedMultiplicities();
-    TColStd_Array1OfReal knots(1, static_cast<int>(values.size()));
-    TColStd_Array1OfInteger multiplicities(1, static_cast<int>(values.size()));
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        knots.SetValue(static_cast<int>(k) + 1, values[k]);
-        multiplicities.SetValue(static_cast<int>(k) + 1, static_cast<int>(counts[k]));
-    }
-    return new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, kCubic, kCubic);
-}
-
 // The achieved deviation: the farthest triangle centroid from the surface.
 double farthestCentroid(const std::vector<std::array<gp_Pnt, 3>>& triangles) {
-    const Handle(Geom_BSplineSurface) surface = referenceWavySurface();
+    const Handle(Geom_BSplineSurface) surface = display::testing::referenceWavySheet();
     double farthest = 0.0;
     for (const auto& t : triangles) {
         const gp_Pnt centroid((t[0].XYZ() + t[1].XYZ() + t[2].XYZ()) / 3.0);
@@ -221,7 +146,7 @@ double farthestCentroid(const std::vector<std::array<gp_Pnt, 3>>& triangles) {
 #endif
 
 void BM_SplineSheetOurs(benchmark::State& state) {
-    const auto sheet = splineSheet();
+    const auto sheet = display::testing::wavySheet();
     tessellateOurs(state, *sheet);
 #ifdef MORVI_BENCH_WITH_OCCT
     std::vector<std::array<gp_Pnt, 3>> triangles;
@@ -295,7 +220,7 @@ TopoDS_Shape referenceHoledPlate() {
 }
 
 void BM_SplineSheetReference(benchmark::State& state) {
-    const TopoDS_Face sheet = BRepBuilderAPI_MakeFace(referenceWavySurface(), 1e-7).Face();
+    const TopoDS_Face sheet = BRepBuilderAPI_MakeFace(display::testing::referenceWavySheet(), 1e-7).Face();
     meshReference(state, sheet);
     TopLoc_Location location;
     const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(sheet, location);

@@ -1062,7 +1062,7 @@ constexpr CatalogueRecord kRecords[] = {
     {3924, 3, "measure.edge_not_in_model"sv, "entity_not_found"sv, "The edge is not in the model."sv, false},
     {3925, 3, "measure.empty_volume"sv, "measurement_empty_volume"sv, "The body encloses no volume."sv, false},
     {3926, 3, "measure.entity_not_found"sv, "entity_not_found"sv, "The entity is not in the model."sv, false},
-    {3927, 3, "measure.entity_not_in_model"sv, ""sv, "The selected entity is not in the model."sv, false},
+    {3927, 3, "measure.entity_not_in_model"sv, ""sv, "That entity is not in the model."sv, false},
     {3928, 3, "measure.face_not_in_model"sv, "entity_not_found"sv, "The face is not in the model."sv, false},
     {3929, 2, "measure.mass_no_density"sv, ""sv, "{material} has no density."sv, false},
     {3930, 2, "measure.mass_no_material"sv, ""sv, "No material is assigned."sv, false},

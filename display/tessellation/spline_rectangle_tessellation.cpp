@@ -307,22 +307,25 @@ void tessellateRectangle(const Surface& surface, const SplineRectangleRequest& r
     }
 
     const auto gridIndex = [nuI](std::uint64_t row, std::uint64_t column) { return row * nuI + column; };
+    // Ring points take the perimeter's own coordinate (their place along the
+    // side they face), so the zip below matches each boundary sample to the
+    // ring point beside it; a ring stretched to the corners would pair
+    // samples near a corner with ring points well before it. The ring's
+    // corners stay on the perimeter's corners.
+    const double uRange = r.u.upper - r.u.lower;
+    const double vRange = r.v.upper - r.v.lower;
+    const auto alongU = [&](std::uint64_t c) { return (uBreaks[c + 1] - r.u.lower) / uRange; };
+    const auto alongV = [&](std::uint64_t row) { return (vBreaks[row + 1] - r.v.lower) / vRange; };
     std::vector<std::pair<double, std::uint64_t>> ring;
-    const double uSpan = uBreaks[nuI] - uBreaks[1];
-    const double vSpan = vBreaks[nvI] - vBreaks[1];
     ring.push_back({0.0, gridIndex(0, 0)});
-    for (std::uint64_t c = 1; c + 1 < nuI; ++c) ring.push_back({(uBreaks[c + 1] - uBreaks[1]) / uSpan, gridIndex(0, c)});
+    for (std::uint64_t c = 1; c + 1 < nuI; ++c) ring.push_back({alongU(c), gridIndex(0, c)});
     ring.push_back({1.0, gridIndex(0, nuI - 1)});
-    for (std::uint64_t row = 1; row + 1 < nvI; ++row) {
-        ring.push_back({1.0 + (vBreaks[row + 1] - vBreaks[1]) / vSpan, gridIndex(row, nuI - 1)});
-    }
+    for (std::uint64_t row = 1; row + 1 < nvI; ++row) ring.push_back({1.0 + alongV(row), gridIndex(row, nuI - 1)});
     ring.push_back({2.0, gridIndex(nvI - 1, nuI - 1)});
-    for (std::uint64_t c = nuI - 2; c >= 1 && c < nuI; --c) {
-        ring.push_back({3.0 - (uBreaks[c + 1] - uBreaks[1]) / uSpan, gridIndex(nvI - 1, c)});
-    }
+    for (std::uint64_t c = nuI - 2; c >= 1 && c < nuI; --c) ring.push_back({3.0 - alongU(c), gridIndex(nvI - 1, c)});
     ring.push_back({3.0, gridIndex(nvI - 1, 0)});
     for (std::uint64_t row = nvI - 2; row >= 1 && row < nvI; --row) {
-        ring.push_back({4.0 - (vBreaks[row + 1] - vBreaks[1]) / vSpan, gridIndex(row, 0)});
+        ring.push_back({4.0 - alongV(row), gridIndex(row, 0)});
     }
 
     struct LocalVertex {
@@ -361,10 +364,14 @@ void tessellateRectangle(const Surface& surface, const SplineRectangleRequest& r
     const std::uint64_t n = perimeter.size();
     const std::uint64_t t = ring.size();
     const std::uint64_t base = interior;
+    // Each boundary sample joins the ring point nearest along the perimeter:
+    // the ring moves on once the next sample lies past the middle between
+    // two ring points, so no sample fans across a whole side of the ring.
     for (std::uint64_t i = 0, j = 0; i < n || j < t;) {
         const double sP = i + 1 < n ? perimeter[i + 1].position : 4.0;
         const double sR = j + 1 < t ? ring[j + 1].first : 4.0;
-        if (j == t || (i < n && sP <= sR)) {
+        const double ringMiddle = j < t ? (ring[j].first + sR) / 2.0 : 4.0;
+        if (j == t || (i < n && sP <= ringMiddle)) {
             addTriangle(base + i, base + (i + 1) % n, ring[j % t].second);
             ++i;
         } else {

@@ -1,24 +1,18 @@
 #include "document/assembly/component_identity.h"
 
 #include "document/features/feature_record.h"
+#include "geometry/ids/split_mix64.h"
 
 namespace morvi::document {
 
 namespace {
 
 constexpr std::uint64_t componentIdentitySeed = 0x6173736D65626C79ULL;
-constexpr std::uint64_t identityGolden = 0x9E3779B97F4A7C15ULL;
-
-std::uint64_t splitMixOutput(std::uint64_t z) noexcept {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 }  // namespace
 
 std::uint64_t mixIdentityWord(std::uint64_t x, std::uint64_t word) noexcept {
-    return splitMixOutput((splitMixOutput(word + identityGolden) ^ x) + identityGolden);
+    return geometry::splitMix64(geometry::splitMix64(word) ^ x);
 }
 
 std::uint64_t componentEntityIdValue(const FeatureId& component, std::uint8_t kind, std::uint64_t sourceNamespace,

@@ -32,10 +32,10 @@ bool ExtrusionParameters::usesSideExtents() const noexcept {
 bool ExtrusionParameters::usesCurveChainKeys() const {
     if (!loft) return false;
     if (loft->chain || isCurveChainKey(profileKey)) return true;
-    for (const LoftSection& section : loft->sections) {
+    for (const LoftSectionReference& section : loft->sections) {
         if (section.chain || isCurveChainKey(section.profileKey)) return true;
     }
-    for (const LoftGuide& guide : loft->guides) {
+    for (const LoftGuideReference& guide : loft->guides) {
         if (isCurveChainKey(guide.key)) return true;
     }
     return false;

@@ -57,13 +57,13 @@ struct LoftChain {
     friend bool operator==(const LoftChain&, const LoftChain&) = default;
 };
 
-struct LoftSection {
+struct LoftSectionReference {
     SketchReference sketch;
     std::string profileKey;
     std::int64_t startShift = 0;
     std::optional<LoftChain> chain;
 
-    friend bool operator==(const LoftSection&, const LoftSection&) = default;
+    friend bool operator==(const LoftSectionReference&, const LoftSectionReference&) = default;
 };
 
 struct LoftStart {
@@ -73,20 +73,20 @@ struct LoftStart {
     friend bool operator==(const LoftStart&, const LoftStart&) = default;
 };
 
-struct LoftGuide {
+struct LoftGuideReference {
     SketchReference sketch;
     std::string key;
 
-    friend bool operator==(const LoftGuide&, const LoftGuide&) = default;
+    friend bool operator==(const LoftGuideReference&, const LoftGuideReference&) = default;
 };
 
-struct LoftPayload {
-    std::vector<LoftSection> sections;
+struct LoftParameters {
+    std::vector<LoftSectionReference> sections;
     std::optional<LoftStart> start;
     bool chain = false;  // the profile is a curve chain
-    std::vector<LoftGuide> guides;
+    std::vector<LoftGuideReference> guides;
 
-    friend bool operator==(const LoftPayload&, const LoftPayload&) = default;
+    friend bool operator==(const LoftParameters&, const LoftParameters&) = default;
 };
 
 struct HolePositionReference {
@@ -99,21 +99,21 @@ struct HolePositionReference {
     friend bool operator==(const HolePositionReference&, const HolePositionReference&) = default;
 };
 
-struct HolePosition {
+struct PickedHolePosition {
     double x = 0.0;  // mm
     double y = 0.0;
     double z = 0.0;
     std::optional<HolePositionReference> reference;
 
-    friend bool operator==(const HolePosition&, const HolePosition&) = default;
+    friend bool operator==(const PickedHolePosition&, const PickedHolePosition&) = default;
 };
 
 // A Hole placed on a face by positions instead of a placement sketch.
-struct HolePlacement {
+struct HoleFacePick {
     FaceId face;
-    std::vector<HolePosition> positions;
+    std::vector<PickedHolePosition> positions;
 
-    friend bool operator==(const HolePlacement&, const HolePlacement&) = default;
+    friend bool operator==(const HoleFacePick&, const HoleFacePick&) = default;
 };
 
 struct RibParameters {
@@ -175,7 +175,7 @@ public:
     FaceKey limitFaceKey;
     std::optional<RevolvePayload> revolve;
     std::optional<SweepPayload> sweep;
-    std::optional<LoftPayload> loft;
+    std::optional<LoftParameters> loft;
     bool surface = false;
     bool fill = false;
     std::vector<std::string> regionKeys;
@@ -187,7 +187,7 @@ public:
     std::optional<FaceId> chosenOppositeLimitFace;
     FaceKey oppositeLimitFaceKey;
     std::optional<HoleCallout> hole;
-    std::optional<HolePlacement> holePlacement;
+    std::optional<HoleFacePick> holePlacement;
     std::optional<RibParameters> rib;
     std::optional<SplitLineParameters> splitLine;
     std::optional<EmbossParameters> emboss;

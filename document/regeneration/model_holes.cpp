@@ -1,10 +1,15 @@
 #include "document/regeneration/model_holes.h"
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 
 #include "document/assembly/component_identity.h"
 #include "document/features/feature_kind.h"
+#include "document/features/extrusion_parameters.h"
 #include "document/features/feature_record.h"
+#include "document/holes/hole_placement.h"
+#include "document/sketch/sketch_feature.h"
 #include "document/state/document_state.h"
 #include "geometry/primitives/finite.h"
 #include "geometry/primitives/geometry_error.h"
@@ -26,6 +31,33 @@ std::array<double, 3> placedDirection(const geometry::Transform3& placement, con
     if (!geometry::isFinite(length)) geometry::detail::throwNonFiniteCoordinates();
     if (!(length > 1e-12)) return {turned.x(), turned.y(), turned.z()};
     return {turned.x() / length, turned.y() / length, turned.z() / length};
+}
+
+// A Hole feature's own holes; none when it has no single target, its
+// placement sketch does not come before it, or its placement cannot be
+// resolved now (its target gone, say): such a Hole is simply not listed.
+std::optional<ModelHole> holeFeatureHoles(const DocumentState& state, const ExtrusionFeature& feature,
+                                          std::size_t position) {
+    const ExtrusionParameters& parameters = feature.parameters;
+    if (feature.header.kind != FeatureKind::hole || !parameters.hole) return std::nullopt;
+    const std::vector<BodyId> targets = extrusionTargetBodies(parameters);
+    if (targets.empty()) return std::nullopt;
+    const std::optional<std::size_t> sketchAt = state.featureIndex(parameters.profile.feature);
+    if (!sketchAt || *sketchAt >= position) return std::nullopt;
+    const auto* sketch = state.features[*sketchAt].as<SketchFeature>();
+    if (sketch == nullptr) return std::nullopt;
+    ModelHole hole{feature.header.id, feature.header.name, *parameters.hole, {}};
+    try {
+        const HolePlacement placement = resolveHolePlacement(state, *sketch, targets.front(), position);
+        const geometry::Vector3 drill = -geometry::Vector3(placement.outwardNormal);
+        for (std::size_t i = 0; i < placement.points.size() && i < placement.positions.size(); ++i)
+            hole.placements.push_back({retagged<EntityIdTag>(placement.points[i]), placement.positions[i],
+                                       {drill.x(), drill.y(), drill.z()}});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (hole.placements.empty()) return std::nullopt;
+    return hole;
 }
 
 }  // namespace
@@ -50,9 +82,15 @@ std::vector<ModelHole> componentHoles(const std::vector<ModelHole>& sourceHoles,
 
 ModelHoleList modelHoles(const DocumentState& state) {
     std::vector<ModelHole> holes;
-    for (const FeatureRecord& feature : state.features) {
+    for (std::size_t position = 0; position < state.features.size(); ++position) {
+        const FeatureRecord& feature = state.features[position];
         const FeatureId& id = feature.id();
         const bool last = state.rollbackMarker == id;
+        const auto* extrusion = feature.as<ExtrusionFeature>();
+        if (extrusion != nullptr && !state.retainedSuppressions.contains(id)) {
+            if (std::optional<ModelHole> own = holeFeatureHoles(state, *extrusion, position))
+                holes.push_back(std::move(*own));
+        }
         const BodyFeature* component = asBodyFeature(&feature);
         if (!state.retainedSuppressions.contains(id) && isComponentKind(feature.kind()) && component != nullptr &&
             component->componentSource && component->componentSource->holes && featureHasBodies(feature) &&

@@ -1,8 +1,10 @@
 #include "document/state/reference_frame.h"
 
+#include <cstddef>
 #include <stdexcept>
 
 #include "document/coordinate_systems/coordinate_frames.h"
+#include "document/features/feature_record.h"
 #include "document/state/document_state.h"
 
 namespace morvi::document {
@@ -21,6 +23,18 @@ std::optional<ReferenceFrame> referenceFrame(const DocumentState& state, const E
                 return ReferenceFrame{frame.origin(), frame.axis()};
             default:
                 return std::nullopt;
+        }
+    }
+    // A secondary system names its X, Y and Z axes by its first three datums.
+    for (const FeatureRecord& candidate : state.features) {
+        const auto* system = candidate.as<SecondaryCoordinateFeature>();
+        if (system == nullptr) continue;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            if (system->datums[axis] != reference) continue;
+            const geometry::AxisPlacement3& frame = system->placement;
+            if (axis == 0) return ReferenceFrame{frame.origin(), frame.xDirection()};
+            if (axis == 1) return ReferenceFrame{frame.origin(), frame.yDirection()};
+            return ReferenceFrame{frame.origin(), frame.axis()};
         }
     }
     const FeatureId feature = retagged<geometry::FeatureIdTag>(reference);

@@ -35,4 +35,9 @@ bool BoundingBox3::disjointFrom(const BoundingBox3& other) const {
            low.z() > otherHigh.z() || otherLow.z() > high.z();
 }
 
+Vector3 BoundingBox3::size() const {
+    const Point3& low = minimum();
+    return maximum() - low;
+}
+
 }  // namespace morvi::geometry

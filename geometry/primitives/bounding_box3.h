@@ -14,6 +14,8 @@ public:
     [[nodiscard]] bool isEmpty() const noexcept { return !minimum_.has_value(); }
     [[nodiscard]] const Point3& minimum() const;
     [[nodiscard]] const Point3& maximum() const;
+    // maximum - minimum; throws as the corners do when empty.
+    [[nodiscard]] Vector3 size() const;
 
     // True when the boxes are strictly apart on at least one axis. Both boxes
     // need their corners: this box's minimum and maximum are read first, then

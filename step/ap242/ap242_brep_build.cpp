@@ -186,6 +186,10 @@ void Ap242BrepBuilder::build(Ap242ImportResult& result) {
                 return;
             }
         }
+        if (const step::Part21Instance* refused = addPendingPCurves()) {
+            result = fail(Ap242DiagnosticCode::malformedGeometry, "Invalid deferred surface trim", refused);
+            return;
+        }
 
         builder.fitCylinderDomains();
         builder.placeSeamsOnBuild = true;

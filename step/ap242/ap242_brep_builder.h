@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/pcurves/parametric_curve.h"
 #include "geometry/primitives/axis_placement3.h"
 #include "geometry/primitives/parameter_domain.h"
 #include "geometry/primitives/direction3.h"
@@ -140,6 +141,13 @@ public:
     // Queues the edge's p-curves while the items are read; reads them once
     // `deferredPhase` is set. False after a reported or limit failure.
     bool readPCurves(const step::Part21Instance& geometry, const topology::EdgeId& edge);
+    // Adds the p-curves read so far, each seam's two in the order its loop
+    // uses them (`seamPCurvesToExchange`); the surface curve whose p-curve
+    // the builder refused, or null.
+    const step::Part21Instance* addPendingPCurves();
+    // The (edge, surface) groups of `pendingPCurves` whose two p-curves the
+    // file lists in the opposite order to the loop's two uses of the seam.
+    [[nodiscard]] std::set<std::pair<topology::EdgeId, topology::SurfaceId>> seamPCurvesToExchange() const;
     // The parameter domain of the curve built for an EDGE_CURVE edge.
     [[nodiscard]] std::optional<geometry::ParameterDomain> builtCurveDomain(const topology::EdgeId& edge) const;
     // The p-curve in the kernel surface's own parameters.
@@ -183,6 +191,17 @@ public:
         topology::EdgeId edge;
     };
     std::vector<DeferredPCurve> deferredPCurves;
+    // Read p-curves waiting to be added: the kernel gives an edge's k-th
+    // p-curve on a surface to the loop's k-th use of that edge, so a seam's
+    // two wait until every p-curve around them is known.
+    struct PendingPCurve {
+        topology::EdgeId edge;
+        topology::SurfaceId surface;
+        geometry::ParametricCurve curve;
+        std::optional<topology::StepInstanceId> tag;
+        const step::Part21Instance* surfaceCurve;
+    };
+    std::vector<PendingPCurve> pendingPCurves;
     struct PolyEdge {
         topology::EdgeId edge;
         std::uint64_t startCorner;

@@ -1,9 +1,10 @@
 #include "step/ap242/ap242_export_verification.h"
 
-#include <mutex>
-#include <utility>
+#include <vector>
 
-#include "step/ap242/ap242_semantic_resolution.h"
+#include "step/ap242/ap242_diagnostic.h"
+#include "step/ap242/ap242_import.h"
+#include "step/ap242/ap242_import_result.h"
 #include "step/part21/part21_graph.h"
 #include "topology/brep/brep.h"
 #include "topology/validation/brep_validation_policy.h"
@@ -12,22 +13,7 @@ namespace morvi::application {
 
 namespace {
 
-std::mutex& importSlotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-Ap242ModelImport& importSlot() {
-    static Ap242ModelImport slot;
-    return slot;
-}
-
-Ap242ModelImport installedImport() {
-    std::lock_guard lock(importSlotMutex());
-    return importSlot();
-}
-
-std::optional<std::string> firstErrorOf(const std::vector<Ap242Diagnostic>& diagnostics) {
+std::optional<std::string> firstVerificationError(const std::vector<Ap242Diagnostic>& diagnostics) {
     for (const auto& diagnostic : diagnostics)
         if (diagnostic.severity == 1) return diagnostic.message;
     return std::nullopt;
@@ -41,23 +27,12 @@ topology::BrepLimits ap242VerificationLimits() noexcept {
     return topology::wholeBodyBrepLimits();
 }
 
-void setAp242ExportModelImport(Ap242ModelImport import) {
-    std::lock_guard lock(importSlotMutex());
-    importSlot() = std::move(import);
-}
-
 std::optional<std::string> verifyAp242ExportGraph(const step::Part21Graph& graph,
                                                   const topology::BrepValidationPolicy& policy) {
-    const Ap242SemanticResolution resolution = resolveAp242Semantics(graph, {});
-    if (!resolution.model) {
-        if (auto message = firstErrorOf(resolution.diagnostics)) return message;
-        return std::string("AP242 semantic resolution failed");
-    }
-    const Ap242ModelImport import = installedImport();
-    if (!import) return std::nullopt;
-    const Ap242ImportResult imported = import(graph, ap242VerificationNamespace, policy, ap242VerificationLimits());
+    const Ap242ImportResult imported =
+        importAp242Model(graph, ap242VerificationNamespace, policy, ap242VerificationLimits(), {});
     const bool hasBody = imported.model && imported.model->brep && !imported.model->brep->storage.bodies.empty();
-    const std::optional<std::string> error = firstErrorOf(imported.diagnostics);
+    const std::optional<std::string> error = firstVerificationError(imported.diagnostics);
     if (hasBody && !error) return std::nullopt;
     if (error) return error;
     if (!imported.diagnostics.empty()) return imported.diagnostics.front().message;

@@ -224,9 +224,8 @@ bool Ap242BrepBuilder::readPCurves(const step::Part21Instance& geometryInstance,
                     degree, std::move(controls), std::move(*knots), std::move(*multiplicities), *closed, false));
             }
         }
-        const std::optional<topology::StepInstanceId> tag = stepInstanceTag(pcurve->id);
-        if (!builder.addPCurve(edge, surface->second, pcurveOnSurface(surface->second, *curve), tag).isValid())
-            return false;
+        pendingPCurves.push_back({edge, surface->second, pcurveOnSurface(surface->second, *curve),
+                                  stepInstanceTag(pcurve->id), &geometryInstance});
     }
     return true;
 }

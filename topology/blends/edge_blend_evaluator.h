@@ -4,6 +4,7 @@
 // the B-rep under construction and the per-edge and per-vertex records.
 // It lives on the evaluating call's stack and nothing of it outlives it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,9 +49,34 @@ public:
     // Throws std::overflow_error "ID sequence exhausted" with the tables unchanged.
     EdgeId addEdge(const geometry::AnalyticCurve& curve, const VertexId& start, const VertexId& end, bool sameSense,
                    std::vector<SourceRecord> edgeSources);
-    // The first record with the identity; "Missing blend edge." otherwise.
+    // The record with the identity; "Missing blend edge." otherwise.
     [[nodiscard]] const Edge& findEdge(const EdgeId& edge) const;
+    [[nodiscard]] Edge& edgeRecord(const EdgeId& edge);
     [[nodiscard]] VertexId edgeEnd(const EdgeId& edge) const;
+    [[nodiscard]] VertexId edgeStart(const EdgeId& edge) const;
+    // The curve of that identity; "Missing blend curve." otherwise.
+    [[nodiscard]] const geometry::AnalyticCurve& findCurve(const CurveId& curve) const;
+    [[nodiscard]] geometry::AnalyticCurve* curveRecord(const CurveId& curve);
+
+    VertexId addVertex(const geometry::Point3& point, std::vector<SourceRecord> vertexSources);
+    // A line from start to end; "edge_finish_face_vanishes" when they lie
+    // within the linear tolerance.
+    EdgeId addStraightEdge(const VertexId& start, const VertexId& end, std::vector<SourceRecord> edgeSources);
+    // The arc of the ellipse origin + rx cos a x + ry sin a y (a circle when
+    // the radii agree) between the two vertices that passes the reference
+    // point's angle; "edge_finish_face_vanishes" when it has no sweep.
+    EdgeId addArcEdge(const geometry::AxisPlacement3& placement, double radiusX, double radiusY,
+                      const VertexId& start, const VertexId& end, const geometry::Point3& reference,
+                      std::vector<SourceRecord> edgeSources);
+
+private:
+    // Table positions by identity, so that a lookup does not scan the
+    // tables: refreshed from the tables whenever an entry is missing or
+    // stale, since the driver and the tests fill `storage` directly.
+    mutable std::map<EdgeId, std::size_t> edgePositions_;
+    mutable std::map<CurveId, std::size_t> curvePositions_;
+    [[nodiscard]] std::optional<std::size_t> edgePosition(const EdgeId& edge) const;
+    [[nodiscard]] std::optional<std::size_t> curvePosition(const CurveId& curve) const;
 };
 
 struct EndMiss {

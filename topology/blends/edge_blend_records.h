@@ -82,6 +82,8 @@ struct VertexPlan {
 };
 
 struct NewFace {
+    explicit NewFace(geometry::AnalyticSurface faceSurface) : surface(std::move(faceSurface)) {}
+
     geometry::AnalyticSurface surface;
     // The outward normal is the surface normal.
     bool sense = true;

@@ -15,6 +15,7 @@
 #include "geometry/curves/analytic_curve.h"
 #include "geometry/kernel/kernel_context.h"
 #include "geometry/surfaces/analytic_surface.h"
+#include "topology/blends/blend_assembly.h"
 #include "topology/blends/blend_refusal.h"
 #include "topology/blends/body_topology.h"
 #include "topology/blends/edge_blend_evaluator.h"
@@ -146,6 +147,7 @@ EdgeBlendResult evaluateCheckedEdgeBlend(const SolidUnionOperand& operand, const
         evaluator.checkCancelled();
         planVertex(evaluator, vertex);
     }
+    BlendAssembly(evaluator).run();
     return finishEdgeBlend(evaluator, policy, edgeSet);
 }
 

@@ -256,3 +256,22 @@ double relativeFitTolerance(double a, double b, double c) noexcept {
 }
 
 }  // namespace morvi::topology
+
+namespace morvi::topology {
+
+double curveLength(const SplineRecord& record, double a, double b) {
+    static constexpr std::array<std::pair<double, double>, 4> gaussLegendre8{
+        {{0.1834346424956498, 0.362683783378362},
+         {0.525532409916329, 0.3137066458778873},
+         {0.7966664774136267, 0.2223810344533745},
+         {0.9602898564975363, 0.1012285362903763}}};
+    const double middle = (a + b) / 2;
+    const double half = (b - a) / 2;
+    double sum = 0.0;
+    for (const auto& [node, weight] : gaussLegendre8)
+        sum += weight * (evaluateSplineRecord(record, middle - node * half).derivative.length() +
+                         evaluateSplineRecord(record, middle + node * half).derivative.length());
+    return sum * half;
+}
+
+}  // namespace morvi::topology

@@ -66,6 +66,10 @@ void insertSplineRecordKnot(SplineRecord& record, double x);
 [[nodiscard]] std::array<std::vector<double>, 3> splineBasisDerivatives(const SplineRecord& record, std::size_t span,
                                                                         double u);
 
+// The arc length from a to b by the 8-point Gauss-Legendre rule in one piece
+// (negative for b < a); callers split long ranges themselves.
+[[nodiscard]] double curveLength(const SplineRecord& record, double a, double b);
+
 // The unit vector, or the vector unchanged when its length is not positive.
 [[nodiscard]] geometry::Vector3 normalizedOrUnchanged(const geometry::Vector3& vector);
 

@@ -5,6 +5,7 @@
 
 #include "geometry/kernel/geometry_revision.h"
 #include "geometry/trims/trim_point_classification.h"
+#include "topology/features/coded_error.h"
 #include "topology/trims/face_trim_resolution.h"
 
 namespace morvi::topology {
@@ -48,17 +49,37 @@ NativeFaceTrims retryNativeFaceTrims(NativeFaceTrims first, const Brep& brep, co
                                   0.5 * tolerance, junctionTolerance);
 }
 
+namespace {
+
+NativeFaceTrims preparedFaceTrims(const Brep& brep, const FaceId& face, double tolerance,
+                                  const geometry::TrimLimits& limits, const std::function<bool()>& cancel) {
+    NativeFaceTrims strict = resolveNativeFaceTrims(brep, face, limits.subdivisionBudget, cancel, limits.workBudget,
+                                                    strictProjectionBudget, 0.0, 0.0);
+    return retryNativeFaceTrims(std::move(strict), brep, face, tolerance, strictLinearTolerance,
+                                limits.subdivisionBudget, cancel, limits.workBudget, strictProjectionBudget);
+}
+
+}  // namespace
+
 geometry::TrimPointClassification classifyNativeFacePoint(const Brep& brep, const FaceId& face,
                                                           const geometry::ParameterPoint2& point, double tolerance,
                                                           const geometry::TrimLimits& limits,
                                                           std::function<bool()> cancel) {
-    NativeFaceTrims strict = resolveNativeFaceTrims(brep, face, limits.subdivisionBudget, cancel, limits.workBudget,
-                                                    strictProjectionBudget, 0.0, 0.0);
-    NativeFaceTrims trims =
-        retryNativeFaceTrims(std::move(strict), brep, face, tolerance, strictLinearTolerance, limits.subdivisionBudget,
-                             cancel, limits.workBudget, strictProjectionBudget);
+    NativeFaceTrims trims = preparedFaceTrims(brep, face, tolerance, limits, cancel);
     if (!trims.ready()) return {geometry::TrimLocation::unresolved, trims.code, trims.message};
     return geometry::classifyTrimPoint(trims.loops, point, tolerance, limits, std::move(cancel));
+}
+
+geometry::TrimPointClassification prepareNativeFaceTrims(const Brep& brep, const FaceId& face,
+                                                         const geometry::ParameterPoint2& point, double tolerance,
+                                                         const geometry::TrimLimits& limits,
+                                                         std::function<bool()> cancel) {
+    NativeFaceTrims trims = preparedFaceTrims(brep, face, tolerance, limits, cancel);
+    if (!trims.ready()) return {geometry::TrimLocation::unresolved, trims.code, trims.message};
+    geometry::TrimPointClassification found =
+        geometry::classifyTrimPoint(trims.loops, point, tolerance, limits, std::move(cancel));
+    if (found.location == geometry::TrimLocation::unresolved) raiseCodedError(found.code, found.message);
+    return found;
 }
 
 }  // namespace morvi::topology

@@ -29,4 +29,14 @@ class Brep;
                                                                         const geometry::TrimLimits& limits,
                                                                         std::function<bool()> cancel);
 
+// The same, except that a point no winding ray can decide on prepared trims
+// throws its code and sentence (std::invalid_argument, "trim_point_ambiguous:
+// ..."): `unresolved` then means only that the trims could not be prepared,
+// with their failure as code and message.
+[[nodiscard]] geometry::TrimPointClassification prepareNativeFaceTrims(const Brep& brep, const FaceId& face,
+                                                                       const geometry::ParameterPoint2& point,
+                                                                       double tolerance,
+                                                                       const geometry::TrimLimits& limits,
+                                                                       std::function<bool()> cancel);
+
 }  // namespace morvi::topology

@@ -149,12 +149,12 @@ bool neutralDepths(const ExtrusionParameters& p) noexcept { return p.depth == 10
 void checkLoft(const ExtrusionParameters& p, std::uint16_t schema) {
     if (!p.loft) return;
     const auto fail = [] { failInvariant("Invalid Loft parameter payload"); };
-    const LoftPayload& loft = *p.loft;
+    const LoftParameters& loft = *p.loft;
     if (p.revolve || p.sweep || loft.sections.empty() || loft.sections.size() > 15 || !neutralDepths(p) ||
         !neutralExtrudeFields(p))
         fail();
     bool chained = loft.chain;
-    for (const LoftSection& section : loft.sections) {
+    for (const LoftSectionReference& section : loft.sections) {
         if (!section.sketch.feature.isValid() || !section.sketch.identifiers.isValid() ||
             section.sketch.feature == p.profile.feature || section.profileKey.empty() || section.startShift < -64 ||
             section.startShift > 64)
@@ -170,15 +170,15 @@ void checkLoft(const ExtrusionParameters& p, std::uint16_t schema) {
     if (loft.guides.size() > 8 || (schema >= 4) != p.usesCurveChainKeys()) fail();
     if (schema < 4 && loft.guides.empty() == (schema == 3)) fail();
     for (std::size_t i = 0; i < loft.guides.size(); ++i) {
-        const LoftGuide& guide = loft.guides[i];
+        const LoftGuideReference& guide = loft.guides[i];
         if (!guide.sketch.feature.isValid() || !guide.sketch.identifiers.isValid() ||
             guide.sketch.feature == p.profile.feature || !(guide.key.empty() || guide.key.starts_with("run-v1/")))
             fail();
-        for (const LoftSection& section : loft.sections) {
+        for (const LoftSectionReference& section : loft.sections) {
             if (section.sketch.feature == guide.sketch.feature) fail();
         }
         for (std::size_t j = 0; j < loft.guides.size(); ++j) {
-            const LoftGuide& other = loft.guides[j];
+            const LoftGuideReference& other = loft.guides[j];
             if (j == i || other.sketch.feature != guide.sketch.feature) continue;
             if (guide.key.empty() || other.key.empty() || guide.key == other.key) fail();
         }

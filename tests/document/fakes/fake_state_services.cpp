@@ -41,8 +41,8 @@ std::vector<FeatureId> referencedFeatures(const DocumentState& state, const Feat
             targets.push_back(p.sweep->guide.feature);
         }
         if (p.loft) {
-            for (const LoftSection& section : p.loft->sections) targets.push_back(section.sketch.feature);
-            for (const LoftGuide& guide : p.loft->guides) targets.push_back(guide.sketch.feature);
+            for (const LoftSectionReference& section : p.loft->sections) targets.push_back(section.sketch.feature);
+            for (const LoftGuideReference& guide : p.loft->guides) targets.push_back(guide.sketch.feature);
         }
         for (const auto& face : {p.limitFace, p.oppositeLimitFace}) {
             if (!face) continue;

@@ -157,7 +157,7 @@ TEST(FeatureRecordTest, ExtrusionKindFollowsFlagsAndPayloads) {
         {"loft over sweep",
          [](ExtrusionParameters& p) {
              p.sweep = SweepPayload{};
-             p.loft = LoftPayload{};
+             p.loft = LoftParameters{};
          },
          FeatureKind::loft},
         {"hole before rib",
@@ -169,7 +169,7 @@ TEST(FeatureRecordTest, ExtrusionKindFollowsFlagsAndPayloads) {
         {"rib",
          [](ExtrusionParameters& p) {
              p.rib = RibParameters{};
-             p.loft = LoftPayload{};
+             p.loft = LoftParameters{};
          },
          FeatureKind::rib},
         {"split line", [](ExtrusionParameters& p) { p.splitLine = SplitLineParameters{}; }, FeatureKind::splitLine},
@@ -197,13 +197,13 @@ TEST(FeatureRecordTest, ExtrusionKindFollowsFlagsAndPayloads) {
         {"surface loft",
          [](ExtrusionParameters& p) {
              p.surface = true;
-             p.loft = LoftPayload{};
+             p.loft = LoftParameters{};
          },
          FeatureKind::surfaceLoft},
         {"fill over loft",
          [](ExtrusionParameters& p) {
              p.surface = p.fill = true;
-             p.loft = LoftPayload{};
+             p.loft = LoftParameters{};
          },
          FeatureKind::fill},
         {"fill flag without surface", [](ExtrusionParameters& p) { p.fill = true; }, FeatureKind::extrude},

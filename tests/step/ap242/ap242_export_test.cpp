@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "step/ap242/ap242_export_context.h"
 #include "step/ap242/ap242_export_profile.h"
 #include "step/ap242/ap242_export_verification.h"
+#include "step/ap242/ap242_import.h"
 #include "step/ap242/ap242_semantic_resolution.h"
 #include "step/part21/part21_observers.h"
 #include "tests/step/support/ap242_export_fixtures.h"
+#include "tests/step/support/ap242_files.h"
 #include "tests/step/support/part21_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
@@ -281,27 +284,23 @@ TEST(Ap242ExportTest, ProfileCheckRefusesShapesOutsideTheProfiles) {
     }
 }
 
-TEST(Ap242ExportTest, AGraphThatDoesNotImportAgainIsNeverWritten) {
-    const step::test::ExportFixture cube = unitCube();
-    // An import that finds an error in every graph it is given.
-    setAp242ExportModelImport([](const step::Part21Graph&, std::uint64_t idNamespace,
-                                 const topology::BrepValidationPolicy&, const topology::BrepLimits& limits) {
-        EXPECT_EQ(idNamespace, ap242VerificationNamespace);
-        EXPECT_EQ(limits.maxKnots, 4000000u);
-        EXPECT_EQ(limits.maxControlPoints, 8000000u);
-        Ap242ImportResult refused;
-        refused.diagnostics.push_back(Ap242Diagnostic{});
-        refused.diagnostics.back().message = "re-read refused";
-        return refused;
-    });
-    const ExportOutcome outcome = exportBodies({{cube.brep.get(), cube.body}});
-    setAp242ExportModelImport({});
-    EXPECT_FALSE(outcome.report.succeeded);
-    EXPECT_EQ(outcome.report.profile, ap242AdvancedLineSolidProfile);
-    ASSERT_EQ(outcome.report.diagnostics.size(), 1u);
-    EXPECT_EQ(outcome.report.diagnostics[0].code, 8u);
-    EXPECT_EQ(outcome.report.diagnostics[0].message, "re-read refused");
-    EXPECT_EQ(outcome.text, "untouched");
+// The verification is the import itself: a written graph passes, and the
+// same graph with one face turned inside out is refused with the import's
+// own first error.
+TEST(Ap242ExportTest, VerificationRefusesAGraphTheImportRefuses) {
+    const std::string text = exportedText(unitCube());
+    const topology::BrepValidationPolicy policy;
+    EXPECT_EQ(verifyAp242ExportGraph(step::test::parsedGraph(text), policy), std::nullopt);
+
+    const std::string flipped = step::test::replacedOnce(text, "#59=ADVANCED_FACE('',(#58),#32,.T.)",
+                                                         "#59=ADVANCED_FACE('',(#58),#32,.F.)");
+    const step::Part21Graph graph = step::test::parsedGraph(flipped);
+    const Ap242ImportResult imported = importAp242Model(graph, 1, policy, ap242VerificationLimits(), {});
+    ASSERT_FALSE(imported.model.has_value());
+    ASSERT_FALSE(imported.diagnostics.empty());
+    const std::optional<std::string> refusal = verifyAp242ExportGraph(graph, policy);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(*refusal, imported.diagnostics.front().message);
 }
 
 TEST(Ap242ExportTest, ProfileFollowsTheLastMatchingRow) {

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/pcurves/parametric_curve.h"
+#include "geometry/primitives/parameter_point2.h"
 #include "step/ap242/ap242_brep_builder.h"
 #include "step/ap242/ap242_consolidation_outcome.h"
 #include "step/ap242/ap242_import.h"
@@ -189,6 +192,78 @@ TEST(Ap242Import, ConePCurvesMeetTheirEdgesInEveryUnit) {
         ASSERT_TRUE(result.model.has_value()) << messages(result);
         EXPECT_EQ(result.model->profile.identifier, "MORVICAD_AP242_ED4_SURFACE_CURVE_PCURVE_SOLID_V1");
         EXPECT_EQ(result.model->brep->storage.pCurves.size(), 4u);
+        EXPECT_NEAR(topology::testing::trimmedRegionVolume(*result.model->brep), volume, volume * 1e-9);
+    }
+}
+
+// The widest step, in a face's parameter plane, from the end of one use's
+// p-curve to the start of the next use's round every loop: the kernel gives
+// an edge's k-th p-curve on the surface to the loop's k-th use of the edge.
+double widestParameterStepInLoops(const topology::Brep& brep) {
+    double widest = 0.0;
+    for (const topology::Face& face : brep.storage.faces)
+        for (const topology::FaceBoundId& boundId : face.bounds) {
+            const topology::Loop* loop = brep.findLoop(brep.findFaceBound(boundId)->loop);
+            std::map<topology::EdgeId, std::size_t> seen;
+            std::vector<std::optional<std::pair<geometry::ParameterPoint2, geometry::ParameterPoint2>>> ends;
+            for (const topology::EdgeUseId& useId : loop->edgeUses) {
+                const topology::EdgeUse* use = brep.findEdgeUse(useId);
+                const topology::Edge* edge = brep.findEdge(use->edge);
+                const std::size_t occurrence = seen[edge->id]++;
+                const topology::PCurve* match = nullptr;
+                for (const topology::PCurve& pcurve : brep.storage.pCurves)
+                    if (pcurve.edge == edge->id && pcurve.surface == face.surface && pcurve.occurrence == occurrence)
+                        match = &pcurve;
+                if (match == nullptr) {
+                    ends.emplace_back();
+                    continue;
+                }
+                const geometry::ParameterDomain domain = match->curve.domain();
+                const geometry::ParameterPoint2 lower = match->curve.pointAt(domain.lower);
+                const geometry::ParameterPoint2 upper = match->curve.pointAt(domain.upper);
+                ends.emplace_back(use->orientation == edge->sameSense ? std::pair{lower, upper}
+                                                                      : std::pair{upper, lower});
+            }
+            for (std::size_t i = 0; i < ends.size(); ++i) {
+                const auto& current = ends[i];
+                const auto& next = ends[(i + 1) % ends.size()];
+                if (!current || !next) continue;
+                widest = std::max(widest, std::hypot(current->second.u - next->first.u, current->second.v - next->first.v));
+            }
+        }
+    return widest;
+}
+
+// A seam's two p-curves lie at either end of the angular period; the kernel
+// hands an edge's p-curves to its uses in loop order, so the importer must
+// pair them by where the neighbouring uses end, whatever order the file
+// lists them or the loop meets the seam's reversed use in.
+TEST(Ap242Import, SeamPCurvesGoToTheUseTheyBoundInEitherOrder) {
+    const double volume = 130.0 * std::acos(-1.0);
+    const std::string base = step::test::coneFrustumData(FixtureLengthUnit::millimetre, false);
+    // replacedOnce fails the test when the fixture lacks the text.
+    const auto swappedPCurves = [](std::string data) {
+        return step::test::replacedOnce(data, "#119=SURFACE_CURVE('',#116,(#220,#230)",
+                                        "#119=SURFACE_CURVE('',#116,(#230,#220)");
+    };
+    const auto reversedUseFirst = [](std::string data) {
+        return step::test::replacedOnce(data, "EDGE_LOOP('',(#130,#131,#132,#133))", "EDGE_LOOP('',(#132,#133,#130,#131))");
+    };
+    const std::vector<std::pair<const char*, std::string>> variants{
+        {"file order matches the loop", base},
+        {"p-curves listed the other way", swappedPCurves(base)},
+        {"loop meets the reversed use first", reversedUseFirst(base)},
+        {"both", reversedUseFirst(swappedPCurves(base))},
+    };
+    for (const auto& [what, data] : variants) {
+        SCOPED_TRACE(what);
+        const std::string file = step::test::ap242SolidFile(data, FixtureLengthUnit::millimetre);
+        const step::Part21Graph graph =
+            step::test::parsedGraph(step::test::fileWithSchema(step::test::ap242SchemaEntry, file));
+        const Ap242ImportResult result =
+            importAp242Model(graph, 7, topology::BrepValidationPolicy{}, step::test::ap242ImportLimits(), {});
+        ASSERT_TRUE(result.model.has_value()) << messages(result);
+        EXPECT_LE(widestParameterStepInLoops(*result.model->brep), 1e-9);
         EXPECT_NEAR(topology::testing::trimmedRegionVolume(*result.model->brep), volume, volume * 1e-9);
     }
 }

@@ -45,6 +45,16 @@ SolidUnionOperand blendOperandOf(const BlendSolid& solid, std::uint64_t identity
     return operand;
 }
 
+EdgeBlendRequest edgeBlendRequestFor(EdgeBlendKind kind, double size, std::vector<EdgeId> edges,
+                                    std::uint32_t version) {
+    EdgeBlendRequest request;
+    request.kind = kind;
+    request.size = size;
+    request.edges = std::move(edges);
+    setEdgeBlendVersionSwitches(request, version);
+    return request;
+}
+
 EdgeId edgeBetween(const Brep& brep, const Point3& a, const Point3& b) {
     for (const Edge& edge : brep.storage.edges) {
         const Point3 s = brep.findVertex(edge.start)->position;

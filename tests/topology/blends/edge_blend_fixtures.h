@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "topology/blends/edge_blend_request.h"
 #include "topology/boolean/solid_union_operand.h"
 #include "topology/brep/brep.h"
 
@@ -20,6 +21,10 @@ struct BlendSolid {
 
 // The operand of the solid with the identity placement.
 [[nodiscard]] SolidUnionOperand blendOperandOf(const BlendSolid& solid, std::uint64_t identity = 77);
+
+// A request for these edges with the switches of that evaluator version.
+[[nodiscard]] EdgeBlendRequest edgeBlendRequestFor(EdgeBlendKind kind, double size, std::vector<EdgeId> edges,
+                                                  std::uint32_t version = 15);
 
 // The edge from a to b (either way round); throws when there is none.
 [[nodiscard]] EdgeId edgeBetween(const Brep& brep, const geometry::Point3& a, const geometry::Point3& b);

@@ -26,6 +26,7 @@
 
 #include "geometry/curves/analytic_curve.h"
 #include "tests/topology/blends/edge_blend_fixtures.h"
+#include "tests/topology/blends/reference_blend_shapes.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "topology/blends/blend_cross_section.h"
 #include "topology/blends/body_topology.h"
@@ -35,19 +36,6 @@
 
 namespace morvi::topology::testing {
 namespace {
-
-// The reference edge from a to b among the shape's edges.
-TopoDS_Edge referenceEdgeBetween(const TopoDS_Shape& shape, const gp_Pnt& a, const gp_Pnt& b) {
-    for (TopExp_Explorer explorer(shape, TopAbs_EDGE); explorer.More(); explorer.Next()) {
-        const TopoDS_Edge edge = TopoDS::Edge(explorer.Current());
-        BRepAdaptor_Curve curve(edge);
-        const gp_Pnt s = curve.Value(curve.FirstParameter());
-        const gp_Pnt e = curve.Value(curve.LastParameter());
-        if ((s.Distance(a) < 1e-9 && e.Distance(b) < 1e-9) || (s.Distance(b) < 1e-9 && e.Distance(a) < 1e-9))
-            return edge;
-    }
-    return {};
-}
 
 // The first face of the kind in the shape.
 BRepAdaptor_Surface referenceFaceOf(const TopoDS_Shape& shape, GeomAbs_SurfaceType kind) {

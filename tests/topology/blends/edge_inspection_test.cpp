@@ -19,6 +19,7 @@
 #include "topology/blends/single_body_brep.h"
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_records.h"
+#include "topology/validation/brep_validation.h"
 #include "topology/validation/brep_validation_policy.h"
 
 namespace morvi::topology::testing {
@@ -127,9 +128,9 @@ TEST(EdgeInspection, EveryRowAgreesBetweenThePanelAndTheEvaluation) {
                                                                request.gateV2, request.gateV3, request.gateV4);
         EXPECT_EQ(check.eligible, row.eligible) << check.message;
         const EdgeBlendResult result = blendOne(solid, edge, row.version);
-        ASSERT_TRUE(result.failure);
-        EXPECT_EQ(result.brep, nullptr);
         if (!row.eligible) {
+            ASSERT_TRUE(result.failure);
+            EXPECT_EQ(result.brep, nullptr);
             EXPECT_EQ(check.code, "edge_finish_unsupported_edge");
             EXPECT_EQ(check.message, row.message);
             EXPECT_EQ(result.failure->code, check.code);
@@ -141,7 +142,13 @@ TEST(EdgeInspection, EveryRowAgreesBetweenThePanelAndTheEvaluation) {
         if (!row.support.empty()) {
             EXPECT_EQ(check.support, row.support);
         }
-        // An eligible edge passes the inspection and is stopped later.
+        // An eligible edge passes the inspection: it is blended into a valid
+        // body or stopped by a later stage.
+        if (!result.failure) {
+            ASSERT_NE(result.brep, nullptr);
+            EXPECT_TRUE(validateBrep(*result.brep, {}).valid);
+            continue;
+        }
         EXPECT_NE(result.failure->message, check.message);
         EXPECT_TRUE(result.failure->code != "edge_finish_unsupported_edge" ||
                     result.failure->message.find("freeform") != std::string::npos)

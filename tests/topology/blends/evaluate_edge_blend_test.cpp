@@ -35,15 +35,6 @@ BlendSolid driverBox() {
 
 EdgeId driverTopEdge(const BlendSolid& box) { return edgeBetween(*box.brep, {0, 0, 10}, {10, 0, 10}); }
 
-EdgeBlendRequest driverRequest(EdgeBlendKind kind, double size, std::vector<EdgeId> edges, std::uint32_t version) {
-    EdgeBlendRequest request;
-    request.kind = kind;
-    request.size = size;
-    request.edges = std::move(edges);
-    setEdgeBlendVersionSwitches(request, version);
-    return request;
-}
-
 struct RequestRow {
     const char* name;
     bool withBody;
@@ -60,10 +51,10 @@ TEST(EvaluateEdgeBlend, RequestsAreCheckedInOrder) {
     const EdgeId stranger(999, 7);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto fillet = [&](double size, std::vector<EdgeId> edges, std::uint32_t version = 15) {
-        return driverRequest(EdgeBlendKind::Fillet, size, std::move(edges), version);
+        return edgeBlendRequestFor(EdgeBlendKind::Fillet, size, std::move(edges), version);
     };
     const auto chamfer = [&](double size, std::vector<EdgeId> edges) {
-        return driverRequest(EdgeBlendKind::Chamfer, size, std::move(edges), 15);
+        return edgeBlendRequestFor(EdgeBlendKind::Chamfer, size, std::move(edges), 15);
     };
     const auto with = [](EdgeBlendRequest request, auto change) {
         change(request);
@@ -150,7 +141,7 @@ TEST(EvaluateEdgeBlend, CancelStopsBetweenInspectionsAndEveryExitRestoresTheSwit
         return ++polls == 2;
     };
     const EdgeBlendResult cancelled = evaluateEdgeBlend(
-        blendOperandOf(box), driverRequest(EdgeBlendKind::Fillet, 1, edges, 15), 5, {}, cancelOnSecond);
+        blendOperandOf(box), edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, edges, 15), 5, {}, cancelOnSecond);
     ASSERT_TRUE(cancelled.failure);
     EXPECT_EQ(cancelled.failure->code, "edge_finish_cancelled");
     EXPECT_EQ(cancelled.failure->message, "The evaluation was cancelled.");
@@ -164,7 +155,7 @@ TEST(EvaluateEdgeBlend, CancelStopsBetweenInspectionsAndEveryExitRestoresTheSwit
     seen.clear();
     polls = 5;
     const EdgeBlendResult older =
-        evaluateEdgeBlend(blendOperandOf(box), driverRequest(EdgeBlendKind::Fillet, 1, edges, 8), 5, {},
+        evaluateEdgeBlend(blendOperandOf(box), edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, edges, 8), 5, {},
                           [&] {
                               seen.push_back(currentSwitches());
                               return false;
@@ -173,11 +164,11 @@ TEST(EvaluateEdgeBlend, CancelStopsBetweenInspectionsAndEveryExitRestoresTheSwit
     EXPECT_EQ(seen.front(), (KernelSwitches{false, false, false}));
 
     const EdgeBlendResult refused =
-        evaluateEdgeBlend(blendOperandOf(box), driverRequest(EdgeBlendKind::Fillet, -1, edges, 15), 5, {}, {});
+        evaluateEdgeBlend(blendOperandOf(box), edgeBlendRequestFor(EdgeBlendKind::Fillet, -1, edges, 15), 5, {}, {});
     EXPECT_EQ(refused.failure->code, "edge_finish_size_invalid");
     EXPECT_EQ(currentSwitches(), before);
     const EdgeBlendResult thrown =
-        evaluateEdgeBlend(blendOperandOf(box), driverRequest(EdgeBlendKind::Fillet, 1, edges, 15), 5, {},
+        evaluateEdgeBlend(blendOperandOf(box), edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, edges, 15), 5, {},
                           [] () -> bool { throw std::runtime_error("cancel callback failed"); });
     EXPECT_EQ(thrown.failure->message, "The blend could not be built: cancel callback failed");
     EXPECT_EQ(currentSwitches(), before);
@@ -187,7 +178,7 @@ TEST(EvaluateEdgeBlend, VariableRadiiAndDistanceFacesAreCheckedAcrossEdges) {
     const BlendSolid box = driverBox();
     const EdgeId top = driverTopEdge(box);
     const EdgeId upright = edgeBetween(*box.brep, {0, 0, 0}, {0, 0, 10});
-    EdgeBlendRequest corner = driverRequest(EdgeBlendKind::Fillet, 1, {top, upright}, 15);
+    EdgeBlendRequest corner = edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, {top, upright}, 15);
     corner.endRadius = 2.0;
     const EdgeBlendResult refused = evaluateEdgeBlend(blendOperandOf(box), corner, 5, {}, {});
     ASSERT_TRUE(refused.failure);
@@ -201,7 +192,7 @@ TEST(EvaluateEdgeBlend, VariableRadiiAndDistanceFacesAreCheckedAcrossEdges) {
     EdgeId rim;
     for (const Edge& edge : cylinder.brep->storage.edges)
         if (edge.start == edge.end && cylinder.brep->findVertex(edge.start)->position.z() > 5) rim = edge.id;
-    EdgeBlendRequest closed = driverRequest(EdgeBlendKind::Fillet, 1, {rim}, 15);
+    EdgeBlendRequest closed = edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, {rim}, 15);
     closed.endRadius = 2.0;
     const EdgeBlendResult closedResult = evaluateEdgeBlend(blendOperandOf(cylinder), closed, 5, {}, {});
     ASSERT_TRUE(closedResult.failure);
@@ -210,7 +201,7 @@ TEST(EvaluateEdgeBlend, VariableRadiiAndDistanceFacesAreCheckedAcrossEdges) {
     EXPECT_EQ(closedResult.failure->edge, rim);
 
     // The bottom face is not beside the top edge.
-    EdgeBlendRequest chamfer = driverRequest(EdgeBlendKind::Chamfer, 1, {top}, 15);
+    EdgeBlendRequest chamfer = edgeBlendRequestFor(EdgeBlendKind::Chamfer, 1, {top}, 15);
     const BodyTopology topology = buildBodyTopology(*box.brep, box.body);
     FaceId bottom;
     for (const FaceId& face : topology.faces) {
@@ -231,7 +222,7 @@ TEST(EvaluateEdgeBlend, ShuffledAndRepeatedPicksGiveTheSameAnswer) {
     const EdgeId upright = edgeBetween(*split.solid.brep, {10, 10, 0}, {10, 10, 10});
     const auto run = [&](std::vector<EdgeId> picks) {
         return *evaluateEdgeBlend(blendOperandOf(split.solid),
-                                  driverRequest(EdgeBlendKind::Fillet, 1, std::move(picks), 15), 5, {}, {})
+                                  edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, std::move(picks), 15), 5, {}, {})
                     .failure;
     };
     const EdgeBlendFailure first = run({split.pieces[1], upright});
@@ -253,7 +244,7 @@ struct CommaDecimalPoint : std::numpunct<char> {
 TEST(FinishEdgeBlend, AnUnchangedBodyKeepsEveryIdentityAndItsProvenance) {
     const BlendSolid box = driverBox();
     const SolidUnionOperand operand = blendOperandOf(box, 4242);
-    const EdgeBlendRequest request = driverRequest(EdgeBlendKind::Fillet, 1, {driverTopEdge(box)}, 15);
+    const EdgeBlendRequest request = edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, {driverTopEdge(box)}, 15);
     const BodyTopology topology = buildBodyTopology(*box.brep, box.body);
     Evaluator evaluator(topology, *box.brep, operand, request, {}, 5, {});
     evaluator.builder.storage = box.brep->storage;
@@ -282,7 +273,7 @@ TEST(FinishEdgeBlend, AnUnchangedBodyKeepsEveryIdentityAndItsProvenance) {
 TEST(FinishEdgeBlend, NewEdgesTakeConsecutiveIdentitiesInTheNamespace) {
     const BlendSolid box = driverBox();
     const SolidUnionOperand operand = blendOperandOf(box);
-    const EdgeBlendRequest request = driverRequest(EdgeBlendKind::Fillet, 1, {driverTopEdge(box)}, 15);
+    const EdgeBlendRequest request = edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, {driverTopEdge(box)}, 15);
     const BodyTopology topology = buildBodyTopology(*box.brep, box.body);
     Evaluator evaluator(topology, *box.brep, operand, request, {}, 77, {});
     const Edge& existing = box.brep->storage.edges.front();
@@ -308,7 +299,7 @@ TEST(FinishEdgeBlend, NewEdgesTakeConsecutiveIdentitiesInTheNamespace) {
 TEST(FinishEdgeBlend, AnInvalidBodyIsReportedNotReturned) {
     const BlendSolid box = driverBox();
     const SolidUnionOperand operand = blendOperandOf(box);
-    const EdgeBlendRequest request = driverRequest(EdgeBlendKind::Fillet, 1, {driverTopEdge(box)}, 15);
+    const EdgeBlendRequest request = edgeBlendRequestFor(EdgeBlendKind::Fillet, 1, {driverTopEdge(box)}, 15);
     const BodyTopology topology = buildBodyTopology(*box.brep, box.body);
     BrepStorage open = box.brep->storage;
     open.shells.front().faces.pop_back();

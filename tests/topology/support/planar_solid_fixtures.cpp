@@ -115,6 +115,17 @@ PlanarSolid makePrism(std::uint64_t idNamespace, const std::vector<XY>& outline,
     return prism.build();
 }
 
+PlanarSolid makePolyhedron(std::uint64_t idNamespace, const std::vector<Point3>& corners,
+                           const std::vector<std::vector<std::size_t>>& faces) {
+    PrismBuilder polyhedron(idNamespace);
+    for (const Point3& corner : corners) (void)polyhedron.vertex(corner);
+    for (const std::vector<std::size_t>& face : faces) {
+        const Point3& a = corners[face[0]];
+        polyhedron.face({face}, cross(corners[face[1]] - a, corners[face[2]] - a));
+    }
+    return polyhedron.build();
+}
+
 PlanarSolid makeBlock(std::uint64_t idNamespace, double x0, double y0, double z0, double x1, double y1, double z1) {
     return makePrism(idNamespace, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, z0, z1);
 }

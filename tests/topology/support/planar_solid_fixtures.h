@@ -4,10 +4,12 @@
 // polygons, with polygonal holes through them, and the placements and
 // operands the Boolean takes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "geometry/primitives/point3.h"
 #include "geometry/primitives/transform3.h"
 #include "topology/boolean/solid_union_operand.h"
 #include "topology/brep/brep.h"
@@ -28,6 +30,10 @@ struct PlanarSolid {
 // with through holes (each clockwise seen from +z), published validated.
 [[nodiscard]] PlanarSolid makePrism(std::uint64_t idNamespace, const std::vector<XY>& outline, double z0, double z1,
                                     const std::vector<std::vector<XY>>& holes = {});
+// A solid of planar faces, each a cycle of corner indices counter-clockwise
+// seen from outside (its first three corners give its normal).
+[[nodiscard]] PlanarSolid makePolyhedron(std::uint64_t idNamespace, const std::vector<geometry::Point3>& corners,
+                                         const std::vector<std::vector<std::size_t>>& faces);
 [[nodiscard]] PlanarSolid makeBlock(std::uint64_t idNamespace, double x0, double y0, double z0, double x1, double y1,
                                     double z1);
 // A regular n-gon of circumradius r about (cx, cy), counter-clockwise.

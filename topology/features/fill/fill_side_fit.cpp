@@ -60,24 +60,11 @@ FillSideChain fillSideChain(const std::vector<SplineRecord>& loop, const std::ve
 }
 
 double splineRecordLength(const SplineRecord& record) {
-    static constexpr std::array<std::pair<double, double>, 4> gauss{{{0.1834346424956498, 0.362683783378362},
-                                                                     {0.525532409916329, 0.3137066458778873},
-                                                                     {0.7966664774136267, 0.2223810344533745},
-                                                                     {0.9602898564975363, 0.1012285362903763}}};
     const double first = record.knots.front();
     const double last = record.knots.back();
     double length = 0.0;
-    for (int i = 0; i < 16; ++i) {
-        const double a = std::lerp(first, last, i / 16.0);
-        const double b = std::lerp(first, last, (i + 1) / 16.0);
-        const double middle = (a + b) / 2;
-        const double half = (b - a) / 2;
-        for (const auto& [node, weight] : gauss) {
-            for (const double signedNode : {-node, node}) {
-                length += weight * half * evaluateSplineRecord(record, middle + signedNode * half).derivative.length();
-            }
-        }
-    }
+    for (int i = 0; i < 16; ++i)
+        length += curveLength(record, std::lerp(first, last, i / 16.0), std::lerp(first, last, (i + 1) / 16.0));
     return length;
 }
 

@@ -97,7 +97,7 @@ Edit loft(std::uint16_t schema, std::size_t sections, std::size_t guides,
           std::function<void(ExtrusionParameters&)> more = {}) {
     return [=](ExtrusionFeature& record, testing::StateBuilder& b) {
         const FeatureId id = record.header.id;
-        LoftPayload loft;  // adding sketches moves the feature list
+        LoftParameters loft;  // adding sketches moves the feature list
         for (std::size_t i = 0; i < sections; ++i) {
             const FeatureId section = b.addSketch();
             loft.sections.push_back({{section, b.sketch(section).identifiers}, "loop", 0, {}});
