@@ -8,29 +8,17 @@
 
 #include "application/exchange/document_exchange_controller.h"
 #include "application/exchange/host_document_processing_observer.h"
+#include "application/exchange/host_file_answer.h"
 #include "application/stl/stl_export_options.h"
 #include "application/stl/stl_export_service.h"
 #include "document/dispatch/document.h"
 #include "document/state/document_state.h"
 
 namespace morvi::application {
-namespace {
-
-HostFileResult stlHostAnswer(const document::Document& document, HostFileStatus status, std::string code,
-                             std::string message, std::uint32_t phase) {
-    HostFileResult result;
-    result.status = status;
-    result.revision = document.headState()->revisionId;
-    result.messages.push_back({std::move(code), std::move(message), "", phase});
-    return result;
-}
-
-}  // namespace
-
 HostFileResult exportStlForHost(document::Document& document, const StlExportOptions& options, CommandSource source,
                                 const HostFileCancellation* cancellation, HostFileProgressObserver* progress) {
     const auto cancelled = [&] {
-        return stlHostAnswer(document, HostFileStatus::cancelled, "operation_cancelled", "STL export was cancelled",
+        return hostFileFailure(document, HostFileStatus::cancelled, "operation_cancelled", "STL export was cancelled",
                              kHostPhaseStlExport);
     };
     if (progress != nullptr) progress->report({kHostPhaseStlExport, 0, 0});
@@ -60,9 +48,9 @@ HostFileResult exportStlForHost(document::Document& document, const StlExportOpt
             first.code == "operation_cancelled" ? HostFileStatus::cancelled : HostFileStatus::failed;
         if (first.code.empty()) first.code = "stl_export_failed";
         if (first.text.empty()) first.text = "STL export failed";
-        return stlHostAnswer(document, status, std::move(first.code), std::move(first.text), kHostPhaseWriting);
+        return hostFileFailure(document, status, std::move(first.code), std::move(first.text), kHostPhaseWriting);
     } catch (const std::exception& error) {
-        return stlHostAnswer(document, HostFileStatus::failed, "stl_tessellation_failed",
+        return hostFileFailure(document, HostFileStatus::failed, "stl_tessellation_failed",
                              std::string("STL export failed: ") + error.what(), kHostPhaseWriting);
     }
 }

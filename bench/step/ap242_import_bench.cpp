@@ -22,7 +22,7 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <STEPControl_Reader.hxx>
 
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 #endif
 
 namespace {

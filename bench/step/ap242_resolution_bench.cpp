@@ -24,7 +24,7 @@
 #if MORVI_BENCH_WITH_OCCT
 #include <STEPControl_Reader.hxx>
 
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 #include "tests/step/support/fnv1a_instance_hash.h"
 #endif
 

@@ -25,7 +25,7 @@
 #if MORVI_BENCH_WITH_OCCT
 #include <STEPControl_Reader.hxx>
 
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 #endif
 
 // Live and peak heap bytes of the whole process, for the peak of one read.

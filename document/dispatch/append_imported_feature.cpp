@@ -1,9 +1,13 @@
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "display/tessellation/body_tessellation.h"
+#include "document/bodies/brep_body_record.h"
 #include "document/dispatch/document.h"
 #include "document/state/document_kind.h"
 #include "document/state/document_state.h"
@@ -23,6 +27,16 @@ std::string importPayloadFault(const AppendImportedBrepFeatureCommand& append) {
     if (append.bodies.size() != append.brep->storage.bodies.size())
         return "Validated B-rep body count does not match import sources";
     return {};
+}
+
+// The display of the new feature's bodies, until the display builder owns
+// the document's display: tessellated once, inside the command, so that a
+// body that cannot be drawn never reaches the document.
+std::shared_ptr<const std::vector<display::DisplayMesh>> importedDisplayMeshes(const topology::Brep& brep,
+                                                                               const std::function<bool()>& cancel) {
+    const display::TessellationTolerances tolerances{0.05, 0.35};
+    return std::make_shared<const std::vector<display::DisplayMesh>>(
+        display::tessellateBrep(brep, tolerances, display::TessellationLimits{}, cancel));
 }
 
 }  // namespace
@@ -62,41 +76,71 @@ DocumentCommandResult Document::appendImportedFeature(const DocumentCommand& com
         return result;
     }
 
-    geometry::IdentifierGenerator identifiers = identifiers_;
-    ImportedBrepFeature feature;
-    feature.header.id = identifiers.next<geometry::FeatureIdTag>();
-    feature.header.kind = kind;
-    feature.header.name = append.featureName;
-    feature.sourceFormat = append.sourceFormat;
-    feature.sourceName = append.sourceName;
-    feature.sourceDetail = append.sourceIdentity;
-    feature.uncertainty = append.uncertainty;
-    for (const topology::Body& body : append.brep->storage.bodies) feature.bodies.push_back(body.id);
-    feature.brep = append.brep;
-    // The B-rep is already placed; the transform is kept as the source's.
-    feature.sourceTransform = append.placement;
-    feature.componentSource = append.componentSource;
+    const RevisionId head = headState()->revisionId;
+    recordCommandEvent(eventOf(command, execution, CommandStatus::accepted, head));
+    // Identities drawn here stay consumed when a later step fails.
+    DocumentTransaction opened;
+    try {
+        auto next = std::make_shared<DocumentState>(*headState());
+        next->revisionId = identifiers_.next<geometry::RevisionIdTag>();
+        ImportedBrepFeature feature;
+        feature.header.id = identifiers_.next<geometry::FeatureIdTag>();
+        feature.header.kind = kind;
+        feature.header.name = append.featureName;
+        feature.sourceFormat = append.sourceFormat;
+        feature.sourceName = append.sourceName;
+        feature.sourceDetail = append.sourceIdentity;
+        feature.uncertainty = append.uncertainty;
+        feature.brep = append.brep;
+        // The B-rep is already placed; the transform is kept as the source's.
+        feature.sourceTransform = append.placement;
+        feature.componentSource = append.componentSource;
+        const auto& brepBodies = append.brep->storage.bodies;
+        for (std::size_t k = 0; k < brepBodies.size(); ++k) {
+            BrepBodyRecord body;
+            body.id = identifiers_.next<geometry::BodyIdTag>();
+            body.producer = feature.header.id;
+            body.name = append.bodies[k].name;
+            if (append.bodies[k].stepInstance) body.stepInstance = topology::StepInstanceId(*append.bodies[k].stepInstance);
+            body.brepBody = brepBodies[k].id;
+            feature.bodies.push_back(body.id);
+            opened.bodies.push_back(body.id);
+            next->bodies.push_back(std::move(body));
+        }
+        opened.features.push_back(feature.header.id);
+        next->features.emplace_back(std::move(feature));
 
-    auto next = std::make_shared<DocumentState>(*headState());
-    next->features.emplace_back(feature);
-    next->revisionId = identifiers.next<geometry::RevisionIdTag>();
-    identifiers_ = identifiers;
+        opened.id = executions_.next<geometry::ExecutionIdTag>();
+        opened.baseRevision = head;
+        opened.display = DocumentDisplay{next->revisionId, importedDisplayMeshes(*append.brep, append.cancel)};
+        opened.workingState = std::move(next);
+        opened.changed = true;
+    } catch (const std::exception& error) {
+        CommandEvent failed = eventOf(command, execution, CommandStatus::failed, head);
+        failed.code = "validation_failed";
+        failed.message = error.what();
+        recordCommandEvent(std::move(failed));
+        result.status = CommandStatus::failed;
+        result.revision = head;
+        result.code = "validation_failed";
+        result.message = error.what();
+        return result;
+    }
 
     result.warnings = append.warnings;
-    if (append.uncertainty > next->properties.tolerance.sewing)
+    if (append.uncertainty > opened.workingState->properties.tolerance.sewing)
         result.warnings.push_back(
             {1, "source_uncertainty_exceeds_sewing", "Imported uncertainty exceeds the document sewing tolerance"});
-
-    states_.push_back(std::move(next));
-    headDisplay_ = DocumentDisplay{headState()->revisionId};
+    transaction_ = std::move(opened);
     ++changeCounter_;
-    CommandEvent event = eventOf(command, execution, CommandStatus::committed, headState()->revisionId);
-    event.features.push_back(feature.header.id);
-    event.bodies = feature.bodies;
+    CommandEvent event = eventOf(command, execution, CommandStatus::previewed, transaction_->workingState->revisionId);
+    event.features = transaction_->features;
+    event.bodies = transaction_->bodies;
     recordCommandEvent(std::move(event));
     result.succeeded = true;
-    result.status = CommandStatus::committed;
-    result.revision = headState()->revisionId;
+    result.status = CommandStatus::previewed;
+    result.revision = head;
+    result.transaction = transaction_->id;
     return result;
 }
 

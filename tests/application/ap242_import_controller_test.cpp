@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "application/document_processing_observer.h"
@@ -94,8 +96,12 @@ TEST_F(Ap242ImportControllerTest, ImportsTheBodiesNamedAfterTheProduct) {
     ASSERT_TRUE(result.outcome.model.has_value());
     EXPECT_FALSE(result.cancelled);
     ASSERT_TRUE(result.commandResult.succeeded) << result.commandResult.message;
-    ASSERT_EQ(document->states().size(), 2u);
-    const auto* feature = document->headState()->features.back().as<document::ImportedBrepFeature>();
+    EXPECT_EQ(result.commandResult.status, document::CommandStatus::previewed);
+    EXPECT_EQ(document->states().size(), 1u);  // the feature waits in the open transaction
+    const auto active = std::get<std::optional<document::ActiveTransactionInfo>>(
+        document->query(document::DocumentQuery{document::ActiveTransactionQuery{}}));
+    ASSERT_TRUE(active);
+    const auto* feature = active->workingState->features.back().as<document::ImportedBrepFeature>();
     ASSERT_NE(feature, nullptr);
     EXPECT_EQ(feature->header.name, "Bracket");  // the empty display name gives the product's
     EXPECT_EQ(feature->sourceDetail, "fnv1a64:abc");
@@ -184,6 +190,13 @@ TEST_F(Ap242ImportControllerTest, GeometryOnlyNoticesBecomeImportWarnings) {
         EXPECT_EQ(result.commandResult.warnings[0].code, row.code);
         EXPECT_EQ(result.commandResult.warnings[0].severity, 1u);
         EXPECT_EQ(result.commandResult.warnings[0].message, result.outcome.diagnostics[0].message);
+        // The import waits in its transaction; the next row starts afresh.
+        const document::DocumentState& head = *document->headState();
+        ASSERT_TRUE(document
+                        ->dispatch({document::CommandId(5, 61), CommandSource::human,
+                                    document::CancelTransactionCommand{
+                                        {head.revisionId, result.commandResult.transaction, head.documentId}}})
+                        .succeeded);
     }
 }
 

@@ -1,5 +1,6 @@
 // Appending an imported B-rep: every refusal of the handler leaves the
-// document as it was, a good payload becomes a committed feature.
+// document as it was, a good payload opens a transaction holding the
+// feature, its body records and its display.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "display/tessellation/display_mesh.h"
+#include "document/bodies/brep_body_record.h"
 #include "document/dispatch/document.h"
 #include "document/features/feature_kind.h"
 #include "document/state/document_state.h"
@@ -58,26 +63,49 @@ protected:
     std::uint64_t lastCommand = 0;
 };
 
-TEST_F(AppendImportedFeatureTest, AGoodPayloadCommitsOneImportedFeature) {
+TEST_F(AppendImportedFeatureTest, AGoodPayloadOpensATransactionThatCommitsOneImportedFeature) {
     AppendImportedBrepFeatureCommand append = payload();
     append.warnings = {{1, "step_import_warning", "noted"}};
     const DocumentCommandResult result = run(append);
     ASSERT_TRUE(result.succeeded) << result.message;
-    EXPECT_EQ(result.status, CommandStatus::committed);
-    ASSERT_EQ(document->states().size(), 2u);
-    EXPECT_EQ(result.revision, document->headState()->revisionId);
-    EXPECT_NE(result.revision, RevisionId(5, 2));
-    const FeatureRecord& record = document->headState()->features.back();
-    const auto* feature = record.as<ImportedBrepFeature>();
+    EXPECT_EQ(result.status, CommandStatus::previewed);
+    EXPECT_EQ(result.revision, RevisionId(5, 2));
+    ASSERT_TRUE(result.transaction.isValid());
+    EXPECT_EQ(document->states().size(), 1u);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0].code, "step_import_warning");
+
+    const auto active = std::get<std::optional<ActiveTransactionInfo>>(document->query(ActiveTransactionQuery{}));
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->transaction, result.transaction);
+    ASSERT_NE(active->display.meshes, nullptr);
+    EXPECT_EQ(active->display.meshes->size(), 1u);
+    const auto* feature = active->workingState->features.back().as<ImportedBrepFeature>();
     ASSERT_NE(feature, nullptr);
     EXPECT_EQ(feature->header.kind, FeatureKind::importedBrep);
     EXPECT_EQ(feature->header.name, "Bracket");
     EXPECT_EQ(feature->sourceName, "bracket.step");
     EXPECT_EQ(feature->sourceDetail, "fnv1a64:1f");
     EXPECT_EQ(feature->brep, append.brep);
-    EXPECT_EQ(feature->bodies, std::vector<BodyId>{BodyId(9, 50)});
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_EQ(result.warnings[0].code, "step_import_warning");
+    // The document names its bodies itself; each record points at its B-rep body.
+    ASSERT_EQ(feature->bodies.size(), 1u);
+    ASSERT_EQ(active->workingState->bodies.size(), 1u);
+    const BrepBodyRecord& body = active->workingState->bodies.front();
+    EXPECT_EQ(body.id, feature->bodies.front());
+    EXPECT_EQ(body.producer, feature->header.id);
+    EXPECT_EQ(body.brepBody, BodyId(9, 50));
+    EXPECT_EQ(body.name, "Bracket");
+    ASSERT_TRUE(body.stepInstance);
+    EXPECT_EQ(body.stepInstance->value(), 30u);
+
+    const DocumentCommandResult committed =
+        document->dispatch({CommandId(5, 99), CommandSource::human,
+                            CommitTransactionCommand{{RevisionId(5, 2), result.transaction, DocumentId(5, 1)}}});
+    ASSERT_TRUE(committed.succeeded) << committed.message;
+    EXPECT_EQ(committed.status, CommandStatus::committed);
+    ASSERT_EQ(document->states().size(), 2u);
+    EXPECT_EQ(document->headState()->features.back().id(), feature->header.id);
+    EXPECT_EQ(document->headDisplay().meshes, active->display.meshes);
 }
 
 TEST_F(AppendImportedFeatureTest, AnUncertaintyAboveTheSewingToleranceIsAcceptedWithAWarning) {

@@ -31,7 +31,7 @@
 #include "tests/topology/support/planar_solid_fixtures.h"
 #include "topology/brep/brep_entities.h"
 #if MORVI_TEST_WITH_OCCT
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 #endif
 
 namespace morvi::application {

@@ -21,7 +21,7 @@
 #include "topology/seams/seam_placement.h"
 #include "topology/validation/brep_validation_policy.h"
 #if MORVI_TEST_WITH_OCCT
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 #endif
 
 namespace morvi::application {

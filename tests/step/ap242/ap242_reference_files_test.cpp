@@ -16,7 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_file.h"
 #if MORVI_TEST_WITH_OCCT
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 #endif
 
 namespace morvi::application {

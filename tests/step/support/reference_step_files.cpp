@@ -3,7 +3,7 @@
 // itself. Compiled only where the reference library is usable
 // (tests/CMakeLists.txt).
 #if MORVI_TEST_WITH_OCCT
-#include "tests/step/reference/reference_step_files.h"
+#include "tests/step/support/reference_step_files.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
