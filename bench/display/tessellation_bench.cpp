@@ -22,10 +22,10 @@
 #include "topology/brep/brep_builder.h"
 #include "topology/brep/brep_entities.h"
 #include "tests/display/tessellation/wavy_sheet_fixture.h"
-#include "tests/topology/blends/edge_blend_fixtures.h"
 #include "tests/topology/support/brep_fixtures.h"
 #include "tests/topology/support/curved_prism_fixtures.h"
 #include "topology/blends/evaluate_edge_blend.h"
+#include "topology/boolean/solid_union_operand.h"
 
 #ifdef MORVI_BENCH_WITH_OCCT
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -188,7 +188,11 @@ std::shared_ptr<const Brep> filletedBox() {
         if (std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9) request.edges.push_back(edge.id);
     }
     topology::setEdgeBlendVersionSwitches(request, 15);
-    return topology::evaluateEdgeBlend(fixtures::blendOperandOf({box.brep, box.body}), request, 900, {}, {}).brep;
+    topology::SolidUnionOperand operand;
+    operand.identity = topology::IdentityWords{81, 1};
+    operand.brep = box.brep;
+    operand.body = box.body;
+    return topology::evaluateEdgeBlend(operand, request, 900, {}, {}).brep;
 }
 
 void BM_FilletedBoxOurs(benchmark::State& state) {
