@@ -112,12 +112,13 @@ TEST(Ap242ExportOrderingTest, LoopsStartAtTheirLeastVertexWithoutReversing) {
     const std::vector<Point3> corners = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(-1, 1, 0),
                                          Point3(-1, 2, 0)};
     const auto keyOf = [&](const std::vector<std::size_t>& order, std::size_t start, bool inner,
-                           const topology::Vertex** first = nullptr) {
+                           Point3* firstPosition = nullptr) {
         const LoopFixture fixture = loopThrough(corners, order, start, inner);
         bool valid = false;
         const Ap242ExportLoop loop = makeExportLoop(*fixture.brep, fixture.bound, valid);
         EXPECT_TRUE(valid);
-        if (first != nullptr) *first = loop.vertices.front();
+        // The loop's vertices live in the fixture's B-rep, gone when this returns.
+        if (firstPosition != nullptr) *firstPosition = loop.vertices.front()->position;
         return loop.key;
     };
     const std::vector<std::size_t> triangle = {0, 1, 2};
@@ -131,9 +132,9 @@ TEST(Ap242ExportOrderingTest, LoopsStartAtTheirLeastVertexWithoutReversing) {
 
     // Through the least vertex twice: the first visit in stored order wins.
     const std::vector<std::size_t> bowTie = {3, 0, 1, 2, 0, 4};
-    const topology::Vertex* first = nullptr;
+    Point3 first(0, 0, 0);
     const auto tie = keyOf(bowTie, 0, false, &first);
-    EXPECT_EQ(first->position, corners[3]);
+    EXPECT_EQ(first, corners[3]);
     EXPECT_EQ(std::vector<double>(tie.begin() + 3, tie.begin() + 9), (std::vector<double>{-1, 1, 0, 0, 0, 0}));
 }
 
