@@ -1,4 +1,5 @@
 #pragma once
+// Test support only, no tests here: the tests that use it make the assertions.
 // Independent readers of the STL files the export writes: the geometry
 // reference library's STL reader and the admesh command-line checker. Each
 // answers nothing when it is not installed, and the caller skips.

@@ -1,4 +1,5 @@
 #pragma once
+// Test support only, no tests here: the tests that use it make the assertions.
 // Part documents for the exchange tests: imported B-rep features holding
 // kernel solids (boxes, cylinders, spheres, tori from the topology
 // fixtures), each body with its record, optional placements and display

@@ -1,4 +1,5 @@
 #pragma once
+// Test support only, no tests here: the tests that use it make the assertions.
 // Solids and sheets the display tests need beyond the topology fixtures: a
 // disc bounded by one whole circle, a truncated cone, a spherical dome over
 // a disc, and two B-reps joined into one with a body each.

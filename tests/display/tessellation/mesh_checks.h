@@ -1,4 +1,5 @@
 #pragma once
+// Test support only, no tests here: the tests that use it make the assertions.
 // Independent measures of display meshes: enclosed volume and area from the
 // triangles alone, pairing of edges by exact positions, and an STL copy
 // under the build tree for looking at what a test checked.

@@ -1,4 +1,5 @@
 #pragma once
+// Test support only, no tests here: the tests that use it make the assertions.
 // A bicubic sheet of 20 x 20 poles (i, j, 1.5 sin(0.5 i) cos(0.4 j)) over
 // [0, 1]^2 with uniform clamped knots, its four sides spline curves with
 // p-curves. The side u = 0 is the straight line x = z = 0 while the sheet

@@ -1,5 +1,6 @@
 #pragma once
 
+// Test support only, no tests here: the tests that use it make the assertions.
 // Solids and a sheet for the export tests, each built through the B-rep
 // builder's validation, with the volume (or area) that closed-form geometry
 // gives them.

@@ -1,4 +1,5 @@
 #pragma once
+// Test support only, no tests here: the tests that use it make the assertions.
 // Whole AP242 files of small solids written as text: the base product of
 // ap242_files.h with its length and angle units chosen, and shells of
 // axis-aligned boxes bounded by planes and lines (optionally with p-curves,

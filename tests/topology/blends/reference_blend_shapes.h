@@ -1,5 +1,6 @@
 #pragma once
 
+// Test support only, no tests here: the tests that use it make the assertions.
 // Lookups in the reference library's shapes that the blend comparisons
 // share; only where that library is in the test build.
 

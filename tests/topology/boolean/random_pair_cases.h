@@ -1,5 +1,6 @@
 #pragma once
 
+// Test support only, no tests here: the tests that use it make the assertions.
 // Seeded random pairs of primitive solids (boxes, convex and star prisms,
 // cylinders, spheres, tori) of random sizes under random rigid placements,
 // for the differential test against the reference library and the

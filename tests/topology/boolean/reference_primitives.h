@@ -1,5 +1,6 @@
 #pragma once
 
+// Test support only, no tests here: the tests that use it make the assertions.
 // The random primitives of random_pair_cases.h built in the geometry
 // reference library, placed as ours are; only where the library is usable.
 

@@ -1,5 +1,6 @@
 #pragma once
 
+// Test support only, no tests here: the tests that use it make the assertions.
 // Analytic Surfs in tilted frames away from the origin, so that no formula
 // can lean on a world axis.
 
